@@ -1,0 +1,315 @@
+#include "app/error_handler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+namespace vl {
+
+namespace {
+
+struct Range {
+    int32_t lo, hi;
+};
+
+bool inAny(int32_t n, std::initializer_list<Range> ranges) {
+    for (const Range& r : ranges)
+        if (n >= r.lo && n <= r.hi) return true;
+    return false;
+}
+
+bool isOpenOrBatchProcedure(const QString& p) {
+    return p == "DoRunBatchReports" || p == "DoOpenBlankReport" || p == "DoOpenExistingReport";
+}
+
+}  // namespace
+
+QString errorCategory(int32_t n) {
+    if (inAny(n, {{40000, 41000}})) return "RDO Object Error";
+    if (inAny(n, {{20470, 28671}})) return "CommonDialog Control error";
+    if (inAny(n, {{1, 51}, {77, 99}, {444, 481}, {485, 521}})) return "Miscellaneous error";
+    if (inAny(n, {{52, 76}, {3040, 3047}, {3052, 3052}})) return "DOS File error";
+    if (inAny(n, {{260, 428}})) return "DDE and Form related error";
+    if (inAny(n, {{482, 484}})) return "Printer error";
+    if (inAny(n, {{35600, 35620}})) return "Win95 Custom Control error";
+    if (inAny(n, {{32751, 32766}, {31001, 31001}})) return "CommonDialog Control error";
+    if (inAny(n, {{31003, 31050}})) return "OLE container Control error";
+    if (inAny(n, {{30000, 30017}})) return "Grid Control error";
+    if (inAny(n, {{2420, 2448}, {3060, 3145}, {3184, 3194}})) return "Query error";
+    if (inAny(n, {{3000, 3039}, {3048, 3051}, {3053, 3059}, {3157, 3183}, {3195, 3230},
+                  {3239, 3246}, {3248, 3253}, {3255, 3298}, {3300, 3499}, {3608, 3622}}))
+        return "JET & ISAM etc error";
+    if (inAny(n, {{3146, 3156}, {3231, 3238}, {3247, 3247}, {3254, 3254}, {3299, 3299}}))
+        return "ODBC error";
+    if (inAny(n, {{3500, 3607}, {3623, 3623}})) return "Replication error";
+    if (n < 0) return "User defined Errors";
+    return "Unrecognised error";
+}
+
+QString debugLogFileName(const QDateTime& when) {
+    const qint64 days = QDate(1899, 12, 30).daysTo(when.date());
+    const QTime t = when.time();
+    const double secs = t.hour() * 3600 + t.minute() * 60 + t.second() + t.msec() / 1000.0;
+    return QString::number(days) + "_" + QString::number(std::llround(secs)) + ".txt";
+}
+
+ErrorHandler::ErrorHandler(AppState& app, const Settings& settings,
+                           const InstallationSettings& install, ErrorState& state,
+                           Interaction& ui)
+    : app_(app),
+      settings_(settings),
+      install_(install),
+      state_(state),
+      ui_(ui),
+      clock_([] { return QDateTime::currentDateTime(); }),
+      version_(QStringLiteral("1.0.0")) {}
+
+Decision ErrorHandler::handle(const VlError& error, const QString& procedure,
+                              const QString& module) {
+    state_.failingProcedure = procedure;
+    state_.failingModule = module;
+    return HandleError(error);
+}
+
+void ErrorHandler::raise(int32_t offset, const QString& description) {
+    throw VlError(appError(offset), description, QStringLiteral("Velmora"));
+}
+
+Decision ErrorHandler::abortRule() {
+    if (app_.startup) throw ProgramEnd(1);
+    const QString& proc = state_.failingProcedure;
+    if (app_.flags.reportRunning && proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
+    if (app_.flags.reportOpening && !isOpenOrBatchProcedure(proc))
+        raise(kAbortOpen, "Abort Open or New Report");
+    return Decision::Leave;
+}
+
+QString ErrorHandler::logFolder() const {
+    if (app_.flags.batchRunning) {
+        QString base = settings_.localQueryPath.isEmpty() ? QDir::currentPath()
+                                                          : settings_.localQueryPath;
+        while (base.endsWith('/')) base.chop(1);
+        return base + "/Results/";
+    }
+    QString base = app_.applicationFolder;
+    if (!base.endsWith('/')) base += '/';
+    return base;
+}
+
+Decision ErrorHandler::HandleError(const VlError& error) {
+    bool message = true;
+    bool log = true;
+    Decision decision = Decision::Leave;
+    state_.number = error.number();
+    state_.source = error.source();
+    state_.description = error.description();
+    state_.lastSystemError = error.systemError();
+    state_.engineErrors = error.engineErrors();
+
+    const QString category = errorCategory(error.number());
+    const QString& proc = state_.failingProcedure;
+    const OperationFlags& f = app_.flags;
+
+    if (error.number() == errnum::kFileDialogCancelled) {
+        state_.contextInfo.clear();
+        return Decision::Leave;
+    }
+
+    // The program's own numbers.
+    const int32_t offset = error.number() - kAppErrorBase;
+    if (error.number() < 0) {
+        switch (offset) {
+            case kReportBug: message = false; break;
+            case kLoginFailure:
+                if (!isOpenOrBatchProcedure(proc)) raise(kLoginFailure, "Login failure");
+                state_.contextInfo.clear();
+                return Decision::Leave;
+            case kAbortReport:
+                if (proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
+                state_.contextInfo.clear();
+                return Decision::Leave;
+            case kAbortOpen:
+                if (!isOpenOrBatchProcedure(proc)) raise(kAbortOpen, "Abort Open or New Report");
+                state_.contextInfo.clear();
+                return Decision::Leave;
+            case kAbortClose:
+                if (proc != "CloseReport") raise(kAbortClose, "Abort Close Report");
+                state_.contextInfo.clear();
+                return Decision::Next;
+            case kAbortBatch:
+                if (proc != "DoRunBatchReports") raise(kAbortBatch, "Abort Batch Report");
+                state_.contextInfo.clear();
+                return Decision::Next;
+            default: break;
+        }
+    }
+
+    // Quiet conditions.
+    if (f.suppressNextError) message = log = false;
+    if (proc != "CloseReport" && f.reportOpening && f.reportClosing && !f.batchRunning)
+        message = log = false;
+    if (proc != "DoRunBatchReports" && f.batchRunning) {
+        message = false;
+        log = !f.reportClosing;
+    }
+
+    QString text;
+    if (message) {
+        text = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) +
+               "\n" + "Description = " + redactSecrets(error.description()) + "\n";
+        if (!state_.contextInfo.isEmpty())
+            text += "Context Information (" + redactSecrets(state_.contextInfo) + ")\n";
+    }
+    QString path;
+    if (log) {
+        path = logFolder() + debugLogFileName(clock_());
+        state_.lastLogFile = path;
+        if (message) {
+            text += "\n(Error log will be filed in " + path + ".)\n\n";
+            text += settings_.debugFlag
+                        ? "Please email the file to " + install_.supportAddress + ". "
+                        : QStringLiteral("Please contact your Database administrator for help. ");
+            text += "\n";
+        }
+    }
+
+    if (message) {
+        const Answer a = ui_.msgBox(text,
+                                    settings_.debugFlag ? Buttons::AbortRetryIgnore
+                                                        : Buttons::OKCancel,
+                                    Icon::Exclamation, "Error Information");
+        if (log) WriteDebugLog(path, true);
+        if (settings_.debugFlag && a == Answer::Retry) decision = Decision::Retry;
+        else if (settings_.debugFlag && a == Answer::Ignore) decision = Decision::Next;
+        else decision = abortRule();
+    } else {
+        if (log) WriteDebugLog(path, false);
+        if (f.suppressNextError) {
+            if (f.reportRunning && proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
+            app_.flags.suppressNextError = false;
+            decision = Decision::Leave;
+        } else if (proc != "CloseReport" && f.reportOpening && f.reportClosing) {
+            decision = Decision::Next;
+        } else if (f.batchRunning && !f.reportClosing) {
+            if (proc != "DoRunBatchReports") raise(kAbortBatch, "Abort Batch Report");
+            decision = Decision::Next;
+        }
+    }
+    state_.contextInfo.clear();
+    return decision;
+}
+
+void ErrorHandler::WriteDebugLog(const QString& path, bool messageShown) {
+    QString body;
+    QTextStream out(&body);
+    const QLocale c = QLocale::c();
+    const QDateTime now = clock_();
+    out << "Debug Log as of " << c.toString(now, "dddd, MMMM dd, yyyy hh:mm:ss") << "\n";
+    out << "Version Number : " << version_ << "\n";
+    if (!state_.contextInfo.isEmpty())
+        out << "Context Information (" << state_.contextInfo << ")\n";
+    out << "\n";
+    out << "Error number: " << state_.number << "\n";
+    out << "Error message: " << state_.description << "\n";
+    out << "Error Source: " << state_.source << "\n";
+    out << "Error message form DLL: " << state_.lastSystemError << "\n";
+    out << "\n";
+    if (!state_.bugDescription.isEmpty()) {
+        out << "User's Bug Description: " << state_.bugDescription << "\n";
+        state_.bugDescription.clear();
+    }
+    out << "Last Action: " << app_.currentOperation << "\n";
+    for (int i = 0; i < 11; ++i)
+        out << "Action(" << i << ") = " << state_.lastActions[i] << "\n";
+    out << "Error occured in Module:" << state_.failingModule
+        << " and procedure:" << state_.failingProcedure << "\n";
+    out << "\n";
+    out << "The MetaDatabase is :" << settings_.metadataPath << "\n";
+    out << "The SystemDB is :" << settings_.systemDB << "\n";
+    out << "\n";
+    out << "The Family is:" << app_.familyName << "\n";
+    out << "The Database is:" << app_.databaseDescription << " of type " << app_.databaseType
+        << "\n";
+    out << "The Path/DSN is:" << app_.connectionData << "\n";
+    out << "\n";
+    out << "The database error(s) follow:(lowest level errors come first!)\n";
+    out << "Number,Description,Source,SQLRetCode,SQLState\n";
+    for (const auto& e : state_.engineErrors)
+        out << e.number << "\n" << e.description << "\n" << e.source << "\n";
+    out << "\n";
+    out << "The Local Report Path is :" << settings_.localQueryPath << "\n";
+    const QString& op = app_.currentOperation;
+    if (op == "Open Existing Report" || op == "Choose Drill Down Report" || op == "Save Query")
+        out << "The report Name : " << app_.reportName << "\n";
+    else if (op == "Define Drill Down")
+        out << "The report Name : " << app_.drillDownReportName << "\n";
+    out << "lastSQL: " << state_.lastSQL << "\n";
+    out << "ReportSQL:" << state_.reportSQL << "\n";
+    out << "\n";
+    if (reportData_) reportData_(out, messageShown);
+    out.flush();
+
+    // Passwords never reach the file in clear, whatever line carried them.
+    const QString safe = redactSecrets(body);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+        file.write(safe.toUtf8()) < 0 || !file.flush()) {
+        ui_.msgBox(file.errorString().isEmpty() ? QStringLiteral("Cannot write ") + path
+                                                : file.errorString(),
+                   Buttons::OK, Icon::None, {});
+        return;
+    }
+}
+
+void ErrorHandler::RecordAction(const QString& action) {
+    for (int i = 10; i > 0; --i) state_.lastActions[i] = state_.lastActions[i - 1];
+    state_.lastActions[0] = action;
+}
+
+int ErrorHandler::GetDataErrors(std::vector<EngineErrorEntry>& out) const {
+    out = state_.engineErrors;
+    return static_cast<int>(out.size());
+}
+
+void ErrorHandler::ReportBug() {
+    app_.currentOperation = "Report a Bug";
+    RecordAction("Report a Bug");
+    Procedure p(*this, "mnuReportBug_Click", "Orlin1");
+    p.step([&] {
+        const auto text = ui_.inputBox("Please type a (short) description of the bug.", {}, {});
+        state_.bugDescription = text.value_or(QString());
+        throw VlError(appError(kReportBug), "Report a Bug", "Velmora");
+    });
+}
+
+bool Procedure::step(const std::function<void()>& fn) {
+    if (leaving_) return false;
+    for (;;) {
+        Decision d;
+        try {
+            fn();
+            return true;
+        } catch (const VlError& e) {
+            d = handler_.handle(e, name_, module_);
+        } catch (const ProgramEnd&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            d = handler_.handle(VlError(errnum::kOutOfMemory, "Out of memory"), name_, module_);
+        } catch (const std::exception& e) {
+            d = handler_.handle(VlError(errnum::kInvalidArgument, QString::fromLocal8Bit(e.what())),
+                                name_, module_);
+        }
+        if (d == Decision::Retry) continue;
+        if (d == Decision::Next) return true;
+        leaving_ = true;
+        return false;
+    }
+}
+
+}  // namespace vl

@@ -1,0 +1,126 @@
+#pragma once
+// The central error protocol. A procedure that fails records its name and module and
+// hands the error to ErrorHandler::HandleError, which classifies it, shows it and/or
+// writes a diagnostic log, and answers retry, next or leave, or raises one of the
+// program's abort errors, which climb to the procedure owning the operation.
+//
+// Procedure expresses the protocol in code:
+//
+//   Procedure p(handler, "readfamily", "Orlin1");
+//   p.step([&] { IG_Orlin1_ReadFamily(...); });   // retry re-runs, next goes on,
+//   p.step([&] { LoginConnect(...); });           // leave skips the later steps
+//   // exit section: plain code after the steps
+//
+// An error raised by HandleError itself leaves step() as an exception; the caller's own
+// Procedure applies the protocol to it in turn.
+#include <QDateTime>
+#include <QString>
+#include <QTextStream>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/errors.h"
+#include "app/settings.h"
+#include "ui/interaction.h"
+
+namespace vl {
+
+enum class Decision { Retry, Next, Leave };
+
+struct ErrorState {
+    int32_t number = 0;
+    QString source;
+    QString description;
+    int32_t lastSystemError = 0;
+    std::vector<EngineErrorEntry> engineErrors;
+    QString failingProcedure;
+    QString failingModule;
+    QString contextInfo;     // explains the next error; cleared by every HandleError
+    QString bugDescription;  // "Report a Bug"; cleared once logged
+    QString lastSQL;         // last SQL of the metadata and group code
+    QString reportSQL;       // SQL of the last report run
+    QString lastLogFile;
+    std::array<QString, 11> lastActions;  // entry 0 newest
+};
+
+// The category text of an error number (the classification table of the handler).
+QString errorCategory(int32_t number);
+
+// The diagnostic log's file name for a moment: days since 30 December 1899, "_",
+// seconds since midnight rounded, ".txt" (for example 36510_45296.txt).
+QString debugLogFileName(const QDateTime& when);
+
+class ErrorHandler {
+public:
+    ErrorHandler(AppState& app, const Settings& settings, const InstallationSettings& install,
+                 ErrorState& state, Interaction& ui);
+
+    // Records the failing procedure and module, then HandleError.
+    Decision handle(const VlError& error, const QString& procedure, const QString& module);
+    // Classifies the error (failing procedure and module already set in the state).
+    // Throws VlError for the abort errors it raises, ProgramEnd during start-up.
+    Decision HandleError(const VlError& error);
+
+    // Writes the diagnostic log. A failure shows its own text and abandons the log.
+    void WriteDebugLog(const QString& path, bool messageShown);
+    // Pushes an action name onto the last-actions list.
+    void RecordAction(const QString& action);
+    // Copies the engine errors of the error being handled; returns their count.
+    int GetDataErrors(std::vector<EngineErrorEntry>& out) const;
+
+    // "Report a Bug": asks for a description and writes a log without a message box.
+    void ReportBug();
+
+    // The report's definition and grid contents for the log (set by the report code).
+    void setReportDataWriter(std::function<void(QTextStream&, bool messageShown)> writer) {
+        reportData_ = std::move(writer);
+    }
+    // The clock (tests fix it).
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    void setVersion(QString version) { version_ = std::move(version); }
+
+    ErrorState& state() { return state_; }
+    AppState& app() { return app_; }
+    Interaction& ui() { return ui_; }
+    const Settings& settings() const { return settings_; }
+
+private:
+    [[noreturn]] void raise(int32_t offset, const QString& description);
+    Decision abortRule();
+    QString logFolder() const;
+
+    AppState& app_;
+    const Settings& settings_;
+    const InstallationSettings& install_;
+    ErrorState& state_;
+    Interaction& ui_;
+    std::function<void(QTextStream&, bool)> reportData_;
+    std::function<QDateTime()> clock_;
+    QString version_;
+};
+
+// One procedure under the protocol (see the header comment).
+class Procedure {
+public:
+    Procedure(ErrorHandler& handler, QString name, QString module)
+        : handler_(handler), name_(std::move(name)), module_(std::move(module)) {}
+
+    // Runs `fn` unless the procedure is leaving. Returns true when the procedure goes on
+    // (the step succeeded or the decision was next), false when it is leaving.
+    bool step(const std::function<void()>& fn);
+    // Ends the procedure normally: the remaining steps are skipped.
+    void leave() { leaving_ = true; }
+    bool leaving() const { return leaving_; }
+    const QString& name() const { return name_; }
+
+private:
+    ErrorHandler& handler_;
+    QString name_;
+    QString module_;
+    bool leaving_ = false;
+};
+
+}  // namespace vl

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Shared by run.sh and test.sh: install what is missing, configure and build.
+set -euo pipefail
+
+VELMORA_TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VELMORA_BUILD="${VELMORA_BUILD:-$VELMORA_TOP/build}"
+
+VELMORA_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libgl-dev
+  libsqlite3-dev sqlite3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql postgresql-client
+  unixodbc unixodbc-dev odbc-postgresql
+  xdg-utils
+)
+
+velmora_install_packages() {
+  local missing=()
+  for p in "${VELMORA_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+velmora_build() {
+  local type="${VELMORA_BUILD_TYPE:-RelWithDebInfo}"
+  if [ ! -f "$VELMORA_BUILD/build.ninja" ]; then
+    cmake -S "$VELMORA_TOP" -B "$VELMORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+  fi
+  cmake --build "$VELMORA_BUILD" --parallel "$(nproc)"
+}

@@ -1,0 +1,117 @@
+#include "ui/qt_interaction.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace vl {
+
+namespace {
+
+QMessageBox::StandardButtons qtButtons(Buttons b) {
+    switch (b) {
+        case Buttons::OK: return QMessageBox::Ok;
+        case Buttons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+        case Buttons::AbortRetryIgnore:
+            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon qtIcon(Icon i) {
+    switch (i) {
+        case Icon::Critical: return QMessageBox::Critical;
+        case Icon::Question: return QMessageBox::Question;
+        case Icon::Exclamation: return QMessageBox::Warning;
+        case Icon::Information: return QMessageBox::Information;
+        case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer fromQt(int button, Buttons set) {
+    switch (button) {
+        case QMessageBox::Ok: return Answer::OK;
+        case QMessageBox::Cancel: return Answer::Cancel;
+        case QMessageBox::Abort: return Answer::Abort;
+        case QMessageBox::Retry: return Answer::Retry;
+        case QMessageBox::Ignore: return Answer::Ignore;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: break;
+    }
+    // Closed with the window button: the escape answer of the set.
+    switch (set) {
+        case Buttons::OK: return Answer::OK;
+        case Buttons::YesNo: return Answer::No;
+        case Buttons::AbortRetryIgnore: return Answer::Abort;
+        default: return Answer::Cancel;
+    }
+}
+
+}  // namespace
+
+Answer QtInteraction::msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+    QMessageBox box(qtIcon(icon), title.isEmpty() ? QStringLiteral("Velmora") : title, text,
+                    qtButtons(buttons), parent_);
+    return fromQt(box.exec(), buttons);
+}
+
+std::optional<QString> QtInteraction::inputBox(const QString& prompt, const QString& title,
+                                               const QString& defaultText) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent_, title.isEmpty() ? QStringLiteral("Velmora") : title,
+                                         prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+QString qtFileFilter(const QString& barFilter) {
+    const QStringList parts = barFilter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            patterns << p.toLower();
+            if (p.toUpper() != p.toLower()) patterns << p.toUpper();
+        }
+        out << parts[i] + " (" + patterns.join(' ') + ")";
+    }
+    return out.join(";;");
+}
+
+std::optional<QString> QtInteraction::openFileDialog(const FileDialogSpec& spec) {
+    QFileDialog dlg(parent_, spec.title, spec.directory, qtFileFilter(spec.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::ReadOnly, false);
+    if (!spec.defaultExtension.isEmpty()) dlg.setDefaultSuffix(spec.defaultExtension.mid(1));
+    if (!spec.fileName.isEmpty()) dlg.selectFile(spec.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QString> QtInteraction::saveFileDialog(const FileDialogSpec& spec) {
+    QFileDialog dlg(parent_, spec.title, spec.directory, qtFileFilter(spec.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!spec.mustExist) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!spec.defaultExtension.isEmpty()) dlg.setDefaultSuffix(spec.defaultExtension.mid(1));
+    if (!spec.fileName.isEmpty()) dlg.selectFile(spec.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+bool QtKeyState::isDown(Key key) const {
+    // Qt knows the modifier state at this moment; for F10 the main window keeps the
+    // last press/release it saw (installed as an event filter by the application).
+    if (key == Key::Shift) return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    return qApp && qApp->property("velmoraF10Down").toBool();
+}
+
+}  // namespace vl

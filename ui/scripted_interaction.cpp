@@ -1,0 +1,83 @@
+#include "ui/scripted_interaction.h"
+
+namespace vl {
+
+Answer defaultAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::OK:
+        case Buttons::OKCancel: return Answer::OK;
+        case Buttons::AbortRetryIgnore: return Answer::Abort;
+        case Buttons::YesNoCancel:
+        case Buttons::YesNo: return Answer::Yes;
+        case Buttons::RetryCancel: return Answer::Retry;
+    }
+    return Answer::OK;
+}
+
+Answer ScriptedInteraction::msgBox(const QString& text, Buttons buttons, Icon icon,
+                                   const QString& title) {
+    shown_.push_back({ShownDialog::Kind::Message, text, title, buttons, icon});
+    if (answers_.empty()) {
+        ++unanswered_;
+        return defaultAnswer(buttons);
+    }
+    Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedInteraction::inputBox(const QString& prompt, const QString& title,
+                                                     const QString& defaultText) {
+    shown_.push_back({ShownDialog::Kind::Input, prompt, title});
+    if (inputs_.empty()) {
+        ++unanswered_;
+        return std::nullopt;
+    }
+    auto a = inputs_.front();
+    inputs_.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedInteraction::openFileDialog(const FileDialogSpec& spec) {
+    shown_.push_back({ShownDialog::Kind::OpenFile, spec.title, spec.title});
+    if (files_.empty()) {
+        ++unanswered_;
+        return std::nullopt;
+    }
+    auto a = files_.front();
+    files_.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedInteraction::saveFileDialog(const FileDialogSpec& spec) {
+    shown_.push_back({ShownDialog::Kind::SaveFile, spec.title, spec.title});
+    if (files_.empty()) {
+        ++unanswered_;
+        return std::nullopt;
+    }
+    auto a = files_.front();
+    files_.pop_front();
+    return a;
+}
+
+int ScriptedInteraction::showForm(NamedForm& form) {
+    shown_.push_back({ShownDialog::Kind::Form, form.formName(), {}});
+    for (auto it = forms_.begin(); it != forms_.end(); ++it) {
+        if (it->first == form.formName()) {
+            FormScript script = std::move(it->second);
+            forms_.erase(it);
+            return script(form);
+        }
+    }
+    ++unanswered_;
+    return 0;
+}
+
+std::vector<QString> ScriptedInteraction::messages() const {
+    std::vector<QString> out;
+    for (const auto& s : shown_)
+        if (s.kind == ShownDialog::Kind::Message) out.push_back(s.text);
+    return out;
+}
+
+}  // namespace vl
