@@ -23,7 +23,10 @@ QString ReplaceCR(const QString& text, const QString& replacement) {
         // line break from being replaced again.
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = out.indexOf(kind, from);
+            qsizetype at = out.indexOf(kind, from);
+            // A lone CR is one not followed by LF (those are CR LF pairs of a replacement).
+            while (at >= 0 && kind.size() == 1 && at + 1 < out.size() && out[at + 1] == '\n')
+                at = out.indexOf(kind, at + 1);
             if (at < 0) break;
             if (at == 0) {
                 out.remove(0, kind.size());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/app/qt_print.h"
+
 #include "app/error_handler.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
