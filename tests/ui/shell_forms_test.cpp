@@ -76,12 +76,14 @@ struct OptionsFormFixture : ::testing::Test {
     std::unique_ptr<OptionsForm> form;
 
     void SetUp() override {
-        dir = vltest::freshDir(QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = vltest::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         store = std::make_unique<QSettings>(dir + "/store.conf", QSettings::IniFormat);
         reg = std::make_unique<Registry>(*store, dir);
         logic = std::make_unique<OptionsLogic>(*reg, settings, ui, app);
-        form = std::make_unique<OptionsForm>(*logic, [] { return QStringList{"Courier", "Arial"}; });
+        form = std::make_unique<OptionsForm>(*logic, [] {
+            return QStringList{"Courier", "Arial"};
+        });
         reg->SetDefaultRegEntries();
         reg->GetGlobalRegEntries(settings);
     }
@@ -121,7 +123,8 @@ TEST_F(OptionsFormFixture, MirrorsTheLogicAndSavesOnOk) {
 TEST_F(OptionsFormFixture, ExitAnswerEndsTheProgramFromExec) {
     // Paths are bad; Cancel asks the exit question and Yes ends the program.
     ui.answer(Answer::Yes);
-    QTimer::singleShot(0, form.get(), [&] { child<QPushButton>(form.get(), "cmdCancel")->click(); });
+    QTimer::singleShot(0, form.get(),
+                       [&] { child<QPushButton>(form.get(), "cmdCancel")->click(); });
     EXPECT_THROW(form->exec(), ProgramEnd);
     EXPECT_EQ(ui.messages().size(), 1u);
     EXPECT_FALSE(form->isVisible());
