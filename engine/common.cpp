@@ -73,6 +73,26 @@ QVariant toDateValue(const QVariant& v, bool dateOnly) {
         dt = QDateTime(date, QTime(0, 0)).addMSecs(std::llround(frac * 86400000.0));
     } else {
         const QString s = v.toString().trimmed();
+        // Fast path for the form the engine itself writes: yyyy-mm-dd[ hh:mm:ss].
+        auto digits = [&](int from, int n) {
+            int r = 0;
+            for (int k = from; k < from + n; ++k) {
+                const char16_t ch = s[k].unicode();
+                if (ch < u'0' || ch > u'9') return -1;
+                r = r * 10 + (ch - u'0');
+            }
+            return r;
+        };
+        if ((s.size() == 10 || s.size() == 19) && s[4] == u'-' && s[7] == u'-') {
+            const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+            QTime time(0, 0);
+            if (s.size() == 19 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && s[16] == u':')
+                time = QTime(digits(11, 2), digits(14, 2), digits(17, 2));
+            if (date.isValid() && time.isValid() && (s.size() == 10 || s[13] == u':')) {
+                if (dateOnly) return date;
+                return QDateTime(date, time);
+            }
+        }
         static const QRegularExpression iso(
             QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?)?$)"));
         static const QRegularExpression us(

@@ -106,6 +106,22 @@ public:
                 if (storage == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, i) != 0;
                 break;
             case kDate:
+                if (storage == SQLITE_TEXT && c.dateOnly && sqlite3_column_bytes(stmt_, i) == 10) {
+                    // The usual yyyy-mm-dd text, read without building a string first.
+                    const auto* p = sqlite3_column_text(stmt_, i);
+                    auto num = [p](int from, int n) {
+                        int r = 0;
+                        for (int k = from; k < from + n; ++k) {
+                            if (p[k] < '0' || p[k] > '9') return -1;
+                            r = r * 10 + (p[k] - '0');
+                        }
+                        return r;
+                    };
+                    if (p[4] == '-' && p[7] == '-') {
+                        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+                        if (d.isValid()) return d;
+                    }
+                }
                 return toDateValue(raw(i, storage), c.dateOnly);
             case kText:
             case kMemo:
