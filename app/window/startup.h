@@ -1,0 +1,109 @@
+#pragma once
+// The start-up sequence (`main`, module "Orlin1") as a function a test can call.
+//
+// startVelmora() runs the fifteen steps: application state, printer probe, print
+// defaults, splash window, engine check, settings (SetupRegistryInfo), data workspace
+// (OpenEnvironment), then loads and shows the main window in "CLOSE REPORT". Services
+// that belong to other subsystems come in through StartupServices; an unset service is a
+// step that is skipped.
+//
+// On success it returns the running session (its main window shown). When the program
+// ends during start-up (engine refused, settings or metadata refused, any error while the
+// start-up flag is set) it returns nullptr and sets the exit code.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/settings.h"
+#include "app/window/main_window.h"
+#include "app/window/print_defaults.h"
+#include "app/window/restart.h"
+#include "app/window/window_commands.h"
+#include "ui/interaction.h"
+
+class QApplication;
+
+namespace vl::window {
+
+struct StartupOptions {
+    bool splash = true;               // --no-splash turns the splash window off
+    QString sampleDir;                // --sample DIR: create the sample warehouse there and end
+    std::optional<int> factRows;      // --fact-rows N with --sample
+    bool help = false;                // --help
+};
+
+// Parses the program's arguments (the first is the program). Nothing, with `error`
+// set, for an unknown option or a missing or bad value.
+std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString* error);
+QString commandLineUsage();
+
+// The folder of the program file when it is writable, otherwise the user's data folder
+// (created when missing).
+QString chooseApplicationFolder(const QString& programFolder);
+
+struct Session;
+
+struct StartupServices {
+    // Step 6: true when a printer driver answers (default: a default printer exists).
+    std::function<bool()> probePrinter;
+    // Step 9: the printer's fonts, in its order.
+    std::function<QStringList()> printerFonts;
+    // Step 8: shows the splash window modally for the given time.
+    std::function<void(int milliseconds)> showSplash;
+    // Step 11: the engine's version and whether the program accepts it.
+    std::function<QString()> engineVersion;
+    std::function<bool(const QString&)> engineVersionSupported;
+    // Before step 12: on a first run with default settings whose metadata database does
+    // not exist, create the sample warehouse in the application folder.
+    std::function<void(Session&)> prepareSample;
+    // Step 12 (SetupRegistryInfo) and step 13 (OpenEnvironment).
+    std::function<void(Session&)> setupRegistryInfo;
+    std::function<void(Session&)> openEnvironment;
+    // After the main window exists: subsystems attach their commands, widgets and hooks.
+    std::function<void(Session&)> attachSubsystems;
+    // Where the Help commands open documents (default: the desktop's opener).
+    DocumentOpener openDocument;
+    std::function<std::optional<MemoryFigures>()> memoryFigures;
+};
+
+// The desktop's printer probe, printer fonts and splash window.
+StartupServices defaultServices();
+
+// The objects of one program run, owned here and passed by reference to the subsystems.
+struct Session {
+    explicit Session(Interaction& ui);
+    ~Session();
+
+    Interaction& ui;
+    AppState app;
+    Settings settings;
+    InstallationSettings install;
+    ErrorState errorState;
+    ErrorHandler errors;
+    PrintDefaults print;
+    RestartHooks restartHooks;
+    RestartProcedures restart;
+    std::unique_ptr<MainWindow> window;
+    int exitCode = 0;
+    bool ended = false;  // the program end was decided (exitCode holds the code)
+};
+
+// The message of a failed printer probe.
+QString noPrinterMessage();
+// The message of a refused engine version.
+QString engineRefusedMessage();
+
+std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& services,
+                                      const StartupOptions& options, int* exitCode,
+                                      const QString& programFile = {});
+
+// The whole program on an existing QApplication: parse the arguments, start up, run the
+// event loop. Returns the exit code. ProgramEnd never leaves it.
+int velmoraMain(QApplication& app, StartupServices services, Interaction& ui);
+
+}  // namespace vl::window
