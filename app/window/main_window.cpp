@@ -20,7 +20,6 @@
 #include "app/error_handler.h"
 #include "app/errors.h"
 #include "app/window/command_state.h"
-#include "app/window/status_panels.h"
 
 namespace vl::window {
 
@@ -64,8 +63,11 @@ MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWi
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(toolbar_);
     registry_->build(menuBar(), toolbar_);
-    status_ = new StatusPanels(this);
+    status_ = new QStatusBar(this);
+    status_->setObjectName("StatusBar1");
+    status_->setSizeGripEnabled(false);
     setStatusBar(status_);
+    panels_ = std::make_unique<QtStatusBar>(status_);
 
     workArea_ = new QWidget(this);
     workArea_->setObjectName("WorkArea");
@@ -106,8 +108,8 @@ void MainWindow::formLoad() {
     toolbar_->hide();
     status_->hide();
     app_.reportAreaMode = QStringLiteral("Half");
-    status_->setPanelText(StatusPanels::kPrompt, QString());
-    status_->setPanelText(StatusPanels::kVariable, QString());
+    panels_->setPanelText(panel::kPrompt, QString());
+    panels_->setPanelText(panel::kVariable, QString());
     app_.startup = false;
     app_.reportStorageKind = QStringLiteral("Q");
     app_.databaseType = QStringLiteral("ACCESS");
@@ -233,8 +235,8 @@ void MainWindow::layoutWorkArea() {
 
 void MainWindow::formActivate() {
     if (hooks_.rememberStatus)
-        hooks_.rememberStatus(status_->panelText(StatusPanels::kPrompt),
-                              status_->panelText(StatusPanels::kVariable));
+        hooks_.rememberStatus(panels_->panelText(panel::kPrompt),
+                              panels_->panelText(panel::kVariable));
 }
 
 void MainWindow::formResize() {
@@ -246,9 +248,10 @@ void MainWindow::formResize() {
         if (hooks_.displayStatusBar) {
             hooks_.displayStatusBar(QString(), QString(), true);
         } else {
-            status_->setPanelText(StatusPanels::kPrompt, QString());
-            status_->setPanelText(StatusPanels::kVariable, QString());
-            status_->updateClock();
+            panels_->setPanelText(panel::kPrompt, QString());
+            panels_->setPanelText(panel::kVariable, QString());
+            panels_->keepDateTimePanels();
+            panels_->refresh();
         }
         const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
         const int inner = height() - top;

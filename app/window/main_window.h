@@ -22,6 +22,9 @@
 #include "app/app_state.h"
 #include "app/window/action_registry.h"
 #include "ui/interaction.h"
+#include "ui/qt_status_bar.h"
+
+#include <memory>
 
 class QFrame;
 class QToolBar;
@@ -31,8 +34,6 @@ class ErrorHandler;
 }
 
 namespace vl::window {
-
-class StatusPanels;
 
 struct WindowHooks {
     std::function<void()> expandReport;           // Esc; toggles the report area
@@ -61,7 +62,9 @@ public:
 
     ActionRegistry& actions() { return *registry_; }
     WindowHooks& hooks() { return hooks_; }
-    StatusPanels* statusPanels() const { return status_; }
+    // The status bar's keyed panels ("Prompt", "Variable", "Family", date, time).
+    StatusBar& panels() { return *panels_; }
+    QStatusBar* statusWidget() const { return status_; }
     QToolBar* toolbar() const { return toolbar_; }
     QFrame* separatorLine() const { return line_; }
     AppState& app() { return app_; }
@@ -114,7 +117,8 @@ private:
     WindowHooks hooks_;
     ActionRegistry* registry_;
     QToolBar* toolbar_;
-    StatusPanels* status_;
+    QStatusBar* status_;
+    std::unique_ptr<QtStatusBar> panels_;
     QFrame* line_;
     QWidget* workArea_;
     QWidget* familyArea_;

@@ -11,7 +11,10 @@
 #include <cstdio>
 
 #include "app/errors.h"
+#include "app/shell_commands.h"
+#include "app/forms/shell_windows.h"
 #include "app/window/splash.h"
+#include "ui/qt_interaction.h"
 
 namespace vl::window {
 
@@ -90,6 +93,7 @@ StartupServices defaultServices() {
         SplashWindow splash;
         splash.showFor(ms);
     };
+    s.setupRegistryInfo = shellSetupRegistryInfo;
     s.openDocument = desktopOpener();
     s.memoryFigures = [] { return readMemoryFigures(); };
     return s;
@@ -98,9 +102,59 @@ StartupServices defaultServices() {
 Session::Session(Interaction& ui_)
     : ui(ui_),
       errors(app, settings, install, errorState, ui_),
+      keys(std::make_unique<QtKeyState>()),
       restart(app, errors, ui_, restartHooks) {
     errors.setVersion(VELMORA_VERSION);
+    status = std::make_unique<StatusDisplay>(app, ui_, *keys);
+    status->setProcessEvents([] { QCoreApplication::processEvents(); });
 }
+
+void shellSetupRegistryInfo(Session& s) {
+    if (auto install = openInstallationStore()) s.install = loadInstallationSettings(*install);
+    if (!s.store) s.store = Registry::openUserStore();
+    s.registry = std::make_unique<Registry>(*s.store, s.app.applicationFolder);
+    s.optionsLogic = std::make_unique<OptionsLogic>(*s.registry, s.settings, s.ui, s.app);
+    Session* session = &s;
+    s.optionsForm = std::make_unique<OptionsForm>(
+        *s.optionsLogic, [session] { return session->print.printerFonts; });
+    SetupRegistryInfo(s.errors, *s.registry, s.settings, *s.optionsForm, s.metadata.get());
+}
+
+namespace {
+
+// The shell's commands and the status bar writer, attached to the main window.
+void attachShell(Session& s) {
+    MainWindow& w = *s.window;
+    Session* session = &s;
+    ActionRegistry& a = w.actions();
+    a.attach("mnuTiming", [session, &w] {
+        ShowTimeForm form(session->timer, &w);
+        mnuTiming_Click(session->errors, form);
+    });
+    a.attach("mnuSQL", [session, &w] {
+        SqlForm form(session->errorState.reportSQL, &w);
+        mnuSQL_Click(session->errors, form);
+    });
+    a.attach("mnuOptions", [session] {
+        if (!session->optionsForm) return;
+        if (session->metadata) {
+            mnuOptions_Click(session->errors, session->settings, *session->optionsForm,
+                             *session->metadata);
+        } else {
+            session->ui.showForm(*session->optionsForm);
+        }
+    });
+    s.status->setCommandStateApplier([&w](const QString& state) { w.setCommandState(state); });
+    s.status->setWindowRefresh([&w] { w.repaint(); });
+    w.hooks().displayStatusBar = [session, &w](const QString& p, const QString& v, bool force) {
+        session->status->DisplayStatusBar(w.panels(), p, v, std::nullopt, force);
+    };
+    w.hooks().rememberStatus = [session, &w](const QString&, const QString&) {
+        session->status->rememberPanels(w.panels());
+    };
+}
+
+}  // namespace
 
 Session::~Session() = default;
 
@@ -173,7 +227,14 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
             if (sv.prepareSample) sv.prepareSample(*s);
         });
         p.step([&] {
-            if (sv.setupRegistryInfo) sv.setupRegistryInfo(*s);
+            if (sv.createMetadataStore) sv.createMetadataStore(*s);
+        });
+        p.step([&] {
+            if (!sv.setupRegistryInfo) return;
+            sv.setupRegistryInfo(*s);
+            // The settings replace the print fonts and, for European paper, the page size.
+            s->print.setAllFonts(s->settings.defaultFont);
+            if (s->settings.euroPaper) s->print.useEuroPaper();
         });
         // 13. Data workspace.
         p.step([&] {
@@ -196,6 +257,7 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
             if (sv.openDocument) ctx.openDocument = sv.openDocument;
             if (sv.memoryFigures) ctx.memory = sv.memoryFigures;
             installWindowCommands(w, &s->errors, ctx);
+            attachShell(*s);
             s->restartHooks.hideReport = [&w] { w.makeRptSpreadVisible(false); };
             if (sv.attachSubsystems) sv.attachSubsystems(*s);
             w.formLoad();

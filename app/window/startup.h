@@ -19,7 +19,12 @@
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "app/forms/options_form.h"
+#include "app/registry.h"
+#include "app/registry_setup.h"
 #include "app/settings.h"
+#include "app/status_display.h"
+#include "app/utility.h"
 #include "app/window/main_window.h"
 #include "app/window/print_defaults.h"
 #include "app/window/restart.h"
@@ -61,7 +66,10 @@ struct StartupServices {
     // Before step 12: on a first run with default settings whose metadata database does
     // not exist, create the sample warehouse in the application folder.
     std::function<void(Session&)> prepareSample;
-    // Step 12 (SetupRegistryInfo) and step 13 (OpenEnvironment).
+    // Before step 12: the metadata store's start-up side (Session::metadata), when built.
+    std::function<void(Session&)> createMetadataStore;
+    // Step 12 (SetupRegistryInfo; default shellSetupRegistryInfo) and step 13
+    // (OpenEnvironment).
     std::function<void(Session&)> setupRegistryInfo;
     std::function<void(Session&)> openEnvironment;
     // After the main window exists: subsystems attach their commands, widgets and hooks.
@@ -71,8 +79,13 @@ struct StartupServices {
     std::function<std::optional<MemoryFigures>()> memoryFigures;
 };
 
-// The desktop's printer probe, printer fonts and splash window.
+// The desktop's printer probe, printer fonts, splash window and the settings step.
 StartupServices defaultServices();
+
+// SetupRegistryInfo on the user's settings store: loads the installation settings,
+// creates the settings store, the Options dialog and its logic in the session, then runs
+// the settings step (with the session's metadata store when there is one).
+void shellSetupRegistryInfo(Session& s);
 
 // The objects of one program run, owned here and passed by reference to the subsystems.
 struct Session {
@@ -86,6 +99,14 @@ struct Session {
     ErrorState errorState;
     ErrorHandler errors;
     PrintDefaults print;
+    TaskTimer timer;
+    std::unique_ptr<KeyState> keys;              // F10 and Shift
+    std::unique_ptr<StatusDisplay> status;       // DisplayStatusBar of the main window
+    std::unique_ptr<QSettings> store;            // the user's settings store
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<OptionsLogic> optionsLogic;
+    std::unique_ptr<OptionsForm> optionsForm;
+    std::unique_ptr<MetadataStartup> metadata;   // set by the metadata store
     RestartHooks restartHooks;
     RestartProcedures restart;
     std::unique_ptr<MainWindow> window;

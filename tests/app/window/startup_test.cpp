@@ -3,10 +3,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QToolBar>
 
 #include "app/window/startup.h"
-#include "app/window/status_panels.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
 
@@ -146,6 +147,43 @@ TEST_F(StartupTest, ServicesRunInOrderAndSubsystemsAttachBeforeTheFirstState) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(order, (QStringList{"splash", "sample", "registry", "environment", "attach",
                                   "hide family"}));
+}
+
+TEST_F(StartupTest, BadSettingsShowTheRegistryMessageAndTheOptionsForm) {
+    QSettings("Velmora", "Velmora").clear();
+    services.setupRegistryInfo = shellSetupRegistryInfo;
+    int formsShown = 0;
+    ui.onForm("Options", [&](vl::NamedForm&) {
+        ++formsShown;
+        return 1;
+    });
+    auto s = start();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0],
+              "Your Registry entries are not Correct. \nPlease use 'Options' form to fix them.");
+    EXPECT_EQ(ui.shown()[0].title, "Registry.");
+    EXPECT_EQ(formsShown, 1);
+    EXPECT_TRUE(s->settings.metadataPathBad);
+    // The settings' font replaces the start-up default in every printed element.
+    EXPECT_EQ(s->print.titleFont, "Times New Roman");
+    EXPECT_EQ(s->print.bodyFont, "Times New Roman");
+    EXPECT_EQ(s->print.pageWidth, 612);
+
+    // With the three paths in place and European paper the start is silent.
+    const QString folder = s->app.applicationFolder;
+    s.reset();
+    QFile(folder + "/VLMETA.MDB").open(QIODevice::WriteOnly);
+    QFile(folder + "/NodalGrp.MDW").open(QIODevice::WriteOnly);
+    QDir(folder).mkpath("Query");
+    QSettings("Velmora", "Velmora").setValue("Euro Paper?", " yes ");
+    ui.clearRecord();
+    auto t = start();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(formsShown, 1);
+    EXPECT_EQ(t->print.pageWidth, 583);
+    EXPECT_EQ(t->print.pageHeight, 835);
 }
 
 TEST(CommandLine, OptionsAndRefusals) {

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -15,7 +16,6 @@
 #include "app/window/help_commands.h"
 #include "app/window/main_window.h"
 #include "app/window/splash.h"
-#include "app/window/status_panels.h"
 #include "app/window/window_commands.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
@@ -53,10 +53,12 @@ TEST_F(WindowTest, FormLoadSetsTheStartingState) {
     EXPECT_EQ(app.commandState, "CLOSE REPORT");
     // The first resize shows toolbar and status bar with the five panels.
     EXPECT_TRUE(window.toolbar()->isVisible());
-    EXPECT_TRUE(window.statusPanels()->isVisible());
+    EXPECT_TRUE(window.statusWidget()->isVisible());
     for (const char* key : {"Prompt", "Variable", "Family", "Date", "Time"})
-        EXPECT_NE(window.statusPanels()->findChild<QWidget*>(key), nullptr) << key;
-    EXPECT_FALSE(window.statusPanels()->panelText("Date").isEmpty());
+        EXPECT_NE(window.statusWidget()->findChild<QWidget*>(key), nullptr) << key;
+    auto* date = window.statusWidget()->findChild<QLabel*>("Date");
+    ASSERT_NE(date, nullptr);
+    EXPECT_FALSE(date->text().isEmpty());
 }
 
 TEST_F(WindowTest, EscTogglesTheExpandedReportTwice) {
