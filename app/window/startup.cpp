@@ -93,6 +93,7 @@ StartupServices defaultServices() {
         SplashWindow splash;
         splash.showFor(ms);
     };
+    s.createEngine = [] { return engine::createEngine(); };
     s.setupRegistryInfo = shellSetupRegistryInfo;
     s.openDocument = desktopOpener();
     s.memoryFigures = [] { return readMemoryFigures(); };
@@ -213,10 +214,11 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
         p.step([&] { app.likeWildcard = QLatin1Char('*'); });
         // 11. Engine check.
         p.step([&] {
-            if (!sv.engineVersion) return;
-            const QString version = sv.engineVersion();
+            if (sv.createEngine) s->engine = sv.createEngine();
+            if (!sv.engineVersion && !s->engine) return;
+            const QString version = sv.engineVersion ? sv.engineVersion() : s->engine->version();
             const bool ok = sv.engineVersionSupported ? sv.engineVersionSupported(version)
-                                                      : version == QStringLiteral("3.0");
+                                                      : engine::engineVersionSupported(version);
             if (!ok) {
                 ui.msgBox(engineRefusedMessage());
                 throw ProgramEnd(1);

@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "app/status_display.h"
 #include "app/utility.h"
+#include "engine/engine.h"
 #include "app/window/main_window.h"
 #include "app/window/print_defaults.h"
 #include "app/window/restart.h"
@@ -60,7 +61,10 @@ struct StartupServices {
     std::function<QStringList()> printerFonts;
     // Step 8: shows the splash window modally for the given time.
     std::function<void(int milliseconds)> showSplash;
-    // Step 11: the engine's version and whether the program accepts it.
+    // Step 11: the database engine (default engine::createEngine), and, to try other
+    // versions, a version text that replaces the engine's own. The version is checked
+    // with engine::engineVersionSupported unless another check is given.
+    std::function<std::unique_ptr<engine::Engine>()> createEngine;
     std::function<QString()> engineVersion;
     std::function<bool(const QString&)> engineVersionSupported;
     // Before step 12: on a first run with default settings whose metadata database does
@@ -99,6 +103,7 @@ struct Session {
     ErrorState errorState;
     ErrorHandler errors;
     PrintDefaults print;
+    std::unique_ptr<engine::Engine> engine;
     TaskTimer timer;
     std::unique_ptr<KeyState> keys;              // F10 and Shift
     std::unique_ptr<StatusDisplay> status;       // DisplayStatusBar of the main window

@@ -26,7 +26,7 @@ protected:
         programFile = vltest::freshDir("program") + "/velmora";
         services.probePrinter = [] { return true; };
         services.printerFonts = [] { return QStringList{"Courier", "Times"}; };
-        services.engineVersion = [] { return QStringLiteral("3.0"); };
+        services.createEngine = [] { return vl::engine::createEngine(); };
     }
     std::unique_ptr<Session> start(StartupOptions options = noSplash()) {
         return startVelmora(ui, services, options, &code, programFile);
@@ -62,6 +62,8 @@ TEST_F(StartupTest, NormalStartShowsTheWindowInCloseReport) {
     EXPECT_EQ(s->print.pageWidth, 612);
     EXPECT_EQ(s->print.pageHeight, 792);
     EXPECT_EQ(s->print.printerFonts, (QStringList{"Courier", "Times"}));
+    ASSERT_NE(s->engine, nullptr);
+    EXPECT_TRUE(vl::engine::engineVersionSupported(s->engine->version()));
     ASSERT_NE(s->window, nullptr);
     EXPECT_TRUE(s->window->isVisible());
     EXPECT_EQ(s->window->windowTitle(), "Velmora");
@@ -105,8 +107,8 @@ TEST_F(StartupTest, NoPrinterOneMessageThenNormalStartWithPrintingOff) {
 }
 
 TEST_F(StartupTest, RefusedEngineVersionEndsWithItsMessage) {
-    services.engineVersion = [] { return QStringLiteral("4.0"); };
-    services.engineVersionSupported = [](const QString& v) { return v == "3.0"; };
+    // An engine older than the one the program needs, judged by the engine's own check.
+    services.engineVersion = [] { return QStringLiteral("2.1"); };
     bool settingsRead = false;
     services.setupRegistryInfo = [&](Session&) { settingsRead = true; };
     auto s = start();
@@ -184,6 +186,44 @@ TEST_F(StartupTest, BadSettingsShowTheRegistryMessageAndTheOptionsForm) {
     EXPECT_EQ(formsShown, 1);
     EXPECT_EQ(t->print.pageWidth, 583);
     EXPECT_EQ(t->print.pageHeight, 835);
+}
+
+// Stand-in for the metadata store's start-up side: an empty metadata database.
+class NoFamilies : public vl::MetadataStartup {
+public:
+    explicit NoFamilies(QStringList& calls) : calls_(calls) {}
+    void useWorkgroupFile(const QString& path) override { calls_ << "workgroup " + path; }
+    void OpenMetaWkSpc() override { calls_ << "open"; }
+    bool ValidateMetaDB() override {
+        calls_ << "validate";
+        return false;
+    }
+
+private:
+    QStringList& calls_;
+};
+
+TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
+    QSettings("Velmora", "Velmora").clear();
+    const QString folder = QFileInfo(programFile).absolutePath();
+    QFile(folder + "/VLMETA.MDB").open(QIODevice::WriteOnly);
+    QFile(folder + "/NodalGrp.MDW").open(QIODevice::WriteOnly);
+    QDir(folder).mkpath("Query");
+    QStringList calls;
+    services.createMetadataStore = [&](Session& s) { s.metadata = std::make_unique<NoFamilies>(calls); };
+    services.setupRegistryInfo = shellSetupRegistryInfo;
+    bool environment = false;
+    services.openEnvironment = [&](Session&) { environment = true; };
+    ui.answer(vl::Answer::No);  // both answers end the program
+    auto s = start();
+    EXPECT_EQ(s, nullptr);
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(environment);
+    EXPECT_EQ(calls, (QStringList{"workgroup " + folder + "/NodalGrp.MDW", "open", "validate"}));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0],
+              "The chosen Meta database does not contain any Families.\nDo you want to exit "
+              "application?");
 }
 
 TEST(CommandLine, OptionsAndRefusals) {
