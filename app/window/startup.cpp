@@ -14,6 +14,7 @@
 #include "app/shell_commands.h"
 #include "app/forms/shell_windows.h"
 #include "app/window/splash.h"
+#include "tools/sample.h"
 #include "ui/qt_interaction.h"
 
 namespace vl::window {
@@ -94,7 +95,10 @@ StartupServices defaultServices() {
         splash.showFor(ms);
     };
     s.createEngine = [] { return engine::createEngine(); };
+    s.prepareSample = sampleOnFirstRun;
+    s.createMetadataStore = createMetaStore;
     s.setupRegistryInfo = shellSetupRegistryInfo;
+    s.openEnvironment = openDataEnvironment;
     s.openDocument = desktopOpener();
     s.memoryFigures = [] { return readMemoryFigures(); };
     return s;
@@ -119,6 +123,35 @@ void shellSetupRegistryInfo(Session& s) {
     s.optionsForm = std::make_unique<OptionsForm>(
         *s.optionsLogic, [session] { return session->print.printerFonts; });
     SetupRegistryInfo(s.errors, *s.registry, s.settings, *s.optionsForm, s.metadata.get());
+}
+
+void sampleOnFirstRun(Session& s) {
+    if (auto install = openInstallationStore()) s.install = loadInstallationSettings(*install);
+    if (!s.store) s.store = Registry::openUserStore();
+    Registry registry(*s.store, s.app.applicationFolder);
+    registry.SetDefaultRegEntries();
+    Settings configured;
+    registry.GetGlobalRegEntries(configured);
+    const bool created = sample::createSampleIfMissing(
+        s.app.applicationFolder, configured.metadataPath, configured.systemDB,
+        s.install.workgroupUser, s.install.workgroupPassword);
+    // The sample comes with its local report folder when that is the default one too.
+    const QString defaultQueryPath = s.app.applicationFolder + "/Query";
+    if (created && QFileInfo(configured.localQueryPath).absoluteFilePath() ==
+                       QFileInfo(defaultQueryPath).absoluteFilePath())
+        QDir().mkpath(defaultQueryPath);
+}
+
+void createMetaStore(Session& s) {
+    if (!s.engine) return;
+    s.meta = std::make_unique<MetaHandler>(*s.engine, s.errors, s.app, s.settings, s.install);
+    s.metadata = std::make_unique<MetaStartup>(*s.meta);
+}
+
+void openDataEnvironment(Session& s) {
+    if (!s.engine) return;
+    s.connection = std::make_unique<Connection>(*s.engine, s.errors, s.app, s.install);
+    if (!s.connection->OpenEnvironment()) throw ProgramEnd(1);
 }
 
 namespace {
@@ -287,8 +320,23 @@ int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
         return 0;
     }
     if (!options->sampleDir.isEmpty()) {
-        err << "The sample warehouse generator is not part of this build.\n";
-        return 2;
+        sample::SampleOptions o;
+        o.folder = options->sampleDir;
+        if (options->factRows) o.factRows = *options->factRows;
+        if (auto store = openInstallationStore()) {
+            const InstallationSettings install = loadInstallationSettings(*store);
+            o.workgroupUser = install.workgroupUser;
+            o.workgroupPassword = install.workgroupPassword;
+        }
+        o.progress = [&err](const QString& line) { err << line << "\n"; err.flush(); };
+        try {
+            QDir().mkpath(o.folder);
+            sample::generate(o);
+        } catch (const VlError& e) {
+            err << e.description() << "\n";
+            return 1;
+        }
+        return 0;
     }
     int code = 0;
     std::unique_ptr<Session> session = startVelmora(ui, services, *options, &code);

@@ -25,7 +25,9 @@
 #include "app/settings.h"
 #include "app/status_display.h"
 #include "app/utility.h"
+#include "connection/connection.h"
 #include "engine/engine.h"
+#include "metadata/meta_handler.h"
 #include "app/window/main_window.h"
 #include "app/window/print_defaults.h"
 #include "app/window/restart.h"
@@ -91,6 +93,14 @@ StartupServices defaultServices();
 // the settings step (with the session's metadata store when there is one).
 void shellSetupRegistryInfo(Session& s);
 
+// First run: with default settings whose metadata database does not exist, creates the
+// sample warehouse in the application folder.
+void sampleOnFirstRun(Session& s);
+// The metadata store over the session's engine (MetaHandler and its start-up side).
+void createMetaStore(Session& s);
+// OpenEnvironment: the data workspace; a failure ends the start-up.
+void openDataEnvironment(Session& s);
+
 // The objects of one program run, owned here and passed by reference to the subsystems.
 struct Session {
     explicit Session(Interaction& ui);
@@ -111,7 +121,9 @@ struct Session {
     std::unique_ptr<Registry> registry;
     std::unique_ptr<OptionsLogic> optionsLogic;
     std::unique_ptr<OptionsForm> optionsForm;
-    std::unique_ptr<MetadataStartup> metadata;   // set by the metadata store
+    std::unique_ptr<MetaHandler> meta;           // the metadata workspace and database
+    std::unique_ptr<MetadataStartup> metadata;   // its start-up side (SetupRegistryInfo)
+    std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
     RestartHooks restartHooks;
     RestartProcedures restart;
     std::unique_ptr<MainWindow> window;

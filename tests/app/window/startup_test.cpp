@@ -226,6 +226,27 @@ TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
               "application?");
 }
 
+// The whole chain of the program: first run on a machine without settings creates the
+// sample warehouse in the application folder and starts on it without a message.
+TEST_F(StartupTest, FirstRunStartsOnTheSampleWarehouse) {
+    QSettings("Velmora", "Velmora").clear();
+    StartupServices real = defaultServices();
+    real.probePrinter = [] { return true; };
+    real.printerFonts = [] { return QStringList{"Courier"}; };
+    services = real;
+    auto s = start();
+    ASSERT_NE(s, nullptr) << (ui.messages().empty() ? "" : ui.messages()[0].toStdString());
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    const QString folder = s->app.applicationFolder;
+    for (const char* f : {"VLMETA.MDB", "NodalGrp.MDW", "RETAIL.MDB"})
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + f)) << f;
+    EXPECT_EQ(s->settings.metadataPath, folder + "/VLMETA.MDB");
+    EXPECT_NE(s->meta, nullptr);
+    EXPECT_NE(s->connection, nullptr);
+    EXPECT_TRUE(s->window->isVisible());
+    EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
+}
+
 TEST(CommandLine, OptionsAndRefusals) {
     QString error;
     auto o = parseCommandLine({"velmora"}, &error);
