@@ -232,7 +232,16 @@ private:
                 TableDef d;
                 d.name = name;
                 d.attributes = attributes | (isSystemTableName(name) ? 0x80000002u : 0u);
-                const QSqlRecord rec = db.record(name);
+                QSqlRecord rec = db.record(name);
+                if (rec.isEmpty()) {
+                    // Some drivers cannot describe names with blanks through their catalog
+                    // functions; an empty query over the table describes it everywhere.
+                    QString quoted = name;
+                    quoted.replace(u'"', QStringLiteral("\"\""));
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE 1 = 0").arg(quoted)))
+                        rec = q.record();
+                }
                 for (int i = 0; i < rec.count(); ++i) {
                     const QSqlField f = rec.field(i);
                     DeclaredType dt = fieldType(Backend::ODBC, f);
