@@ -34,7 +34,7 @@ QStringList pgTables(const vltest::PgServer& s, const QString& dbName) {
 }
 
 class ServerFamily : public ::testing::TestWithParam<Via> {
-protected:
+  protected:
     // A sample warehouse on the server, and a metadata database pointing the families at
     // it through the parameter's way in.
     void prepare(const QString& name, bool sideTables) {
@@ -65,7 +65,8 @@ protected:
         where.dbDesc = dbName_;
         if (GetParam() == Via::QPSQL) {
             where.dbType = "POSTGRESQL";
-            where.dbConn = QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
+            where.dbConn =
+                QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
         } else {
             where.dbType = "MSSQL";
             where.dbConn = QString("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4")
@@ -104,8 +105,8 @@ TEST_P(ServerFamily, ReadFamilyOnTheServer) {
     EXPECT_EQ(m.factEntries[10].letterFormula, "(A-B)/C");
     QStringList defaults;
     for (const auto& d : m.dimensions) defaults << d.defaultGroup;
-    EXPECT_EQ(defaults, (QStringList{"All Periods", "All Products", "All Stores",
-                                     "All Promotions", "All Customers"}));
+    EXPECT_EQ(defaults, (QStringList{"All Periods", "All Products", "All Stores", "All Promotions",
+                                     "All Customers"}));
     // No side table was created: the sample has them all.
     EXPECT_EQ(f_->ui.shown().size(), 1u);  // the Login form only
 }
