@@ -176,6 +176,30 @@ void ReportGrid::setReportBaseGroup(int d, const ReportBaseGroup& g) {
     setAttr(kReportValueCol, baseGroupRow(d), g.compose());
 }
 
+void ReportGrid::writeBaseGroupCells(int d, const QString& reportLevel,
+                                     const QString& columnText,
+                                     const std::optional<QString>& onlyWhereBaseGroup) {
+    setAttr(kReportValueCol, baseGroupRow(d), reportLevel);
+    const int lastCol = model_.lastUsedCol();
+    const int s = stride();
+    for (int c = firstDataCol(); c <= lastReportCol(); ++c) {
+        for (int col = c; col <= std::max(c, lastCol); col += s) {
+            if (onlyWhereBaseGroup) {
+                const GroupCellParse own = parseGroupCell(baseGroupCell(col, d));
+                if (!own.ok() || own.cell->groupText != *onlyWhereBaseGroup) continue;
+            }
+            setBaseGroupCell(col, d, columnText);
+        }
+    }
+}
+
+void ReportGrid::fillEmptyResetAndBreakBy() {
+    for (int c = kFirstReportCol; c <= lastReportCol(); ++c) {
+        if (GetResetBy(c).isEmpty()) SetResetBy(c, QStringLiteral("-1"));
+        if (GetBreakBy(c).isEmpty()) SetBreakBy(c, QStringLiteral("-1"));
+    }
+}
+
 // ---- Operations ----
 
 void ReportGrid::ClearSetupArea(const PrintingSpecs& specs) {

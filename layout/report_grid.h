@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "grid/grid_model.h"
 #include "layout/setup_area.h"
@@ -58,6 +59,8 @@ public:
     void setColumnCount(int n) { n_ = n; }
     void setAttributeCount(int a) { a_ = a; }
     void setDimensionCount(int d) { d_ = d; }
+    // N = A = D = 0 (a closed report).
+    void resetCounts() { n_ = a_ = d_ = 0; }
     // S = N + 15: report column c has its companions at c + S, c + 2S, ...
     int stride() const { return n_ + kCompanionGap; }
     int firstDataCol() const { return kFirstReportCol + a_; }
@@ -142,6 +145,16 @@ public:
     void setVersusGroupCell(int c, int d, const QString& text);
     void setBaseGroupCell(int c, int d, const QString& text);
     void setReportBaseGroup(int d, const ReportBaseGroup& g);
+
+    // ---- Bulk writes used when a report is opened or restarted ----
+    // Writes `reportLevel` into (2, 51 + d) and `columnText` into row 51 + d of every data
+    // column and each of its companions (stepping by S up to the last used column). With
+    // `onlyWhereBaseGroup`, a column is written only when the group text of its own base
+    // group cell for d equals it (a cell that does not read as a group cell is left as is).
+    void writeBaseGroupCells(int d, const QString& reportLevel, const QString& columnText,
+                             const std::optional<QString>& onlyWhereBaseGroup = std::nullopt);
+    // Empty "Reset By:" and "Break By:" cells of the report columns become "-1".
+    void fillEmptyResetAndBreakBy();
 
     // ---- Operations under the error protocol ----
     // The blank-report state: grid reset, cell settings, capacity, header numbering,

@@ -312,3 +312,45 @@ TEST_F(LayoutTest, MalformedGroupCellIsShownOnceAndLoggedQuietly) {
 
 }  // namespace
 }  // namespace vl::layout
+
+namespace vl::layout {
+namespace {
+
+TEST_F(LayoutTest, BaseGroupCellsOfDataColumnsAndCompanions) {
+    // N = 3, A = 1: data columns 5 and 6, S = 18; companions 23, 24, 41, 42.
+    rg.setColumnCount(3);
+    rg.setAttributeCount(1);
+    const QString all = "Time!!!All***[T]=[T]\\\\\\";
+    const QString y97 = "Time!!!1997***[T]=[T]\\\\\\";
+    for (int c : {5, 23, 41}) rg.setBaseGroupCell(c, 1, all);
+    for (int c : {6, 24}) rg.setBaseGroupCell(c, 1, y97);
+    rg.setBaseGroupCell(42, 1, "broken");
+    rg.setBaseGroupCell(4, 1, all);  // a row header is never written
+
+    const QString y98 = "Time!!!1998***[T]=[T]\\\\\\";
+    rg.writeBaseGroupCells(1, "1998", y98, QString("All"));
+    EXPECT_EQ(m().text(2, 52), "1998");
+    for (int c : {5, 23, 41}) EXPECT_EQ(rg.baseGroupCell(c, 1), y98) << c;
+    for (int c : {6, 24}) EXPECT_EQ(rg.baseGroupCell(c, 1), y97) << c;
+    EXPECT_EQ(rg.baseGroupCell(42, 1), "broken");
+    EXPECT_EQ(rg.baseGroupCell(4, 1), all);
+    EXPECT_EQ(rg.baseGroupCell(5, 0), "");  // other dimensions untouched
+
+    rg.writeBaseGroupCells(1, "All", all);
+    for (int c : {5, 6, 23, 24, 41, 42}) EXPECT_EQ(rg.baseGroupCell(c, 1), all) << c;
+    EXPECT_EQ(m().text(2, 52), "All");
+}
+
+TEST_F(LayoutTest, EmptyResetAndBreakByBecomeMinusOne) {
+    rg.setColumnCount(2);
+    rg.SetResetBy(4, "3");
+    rg.fillEmptyResetAndBreakBy();
+    EXPECT_EQ(rg.GetResetBy(4), "3");
+    EXPECT_EQ(rg.GetBreakBy(4), "-1");
+    EXPECT_EQ(rg.GetResetBy(5), "-1");
+    EXPECT_EQ(rg.GetBreakBy(5), "-1");
+    EXPECT_EQ(rg.GetResetBy(6), "");  // not a report column
+}
+
+}  // namespace
+}  // namespace vl::layout
