@@ -41,7 +41,7 @@ struct ColumnRange {
 };
 
 class ReportGrid : public grid::GridObserver {
-public:
+  public:
     // `handler` supplies the error protocol, the action log and the application state
     // (database type, current operation, report-area mode); it must outlive the grid.
     explicit ReportGrid(ErrorHandler& handler);
@@ -53,9 +53,9 @@ public:
     const grid::GridModel& model() const { return model_; }
 
     // ---- Counts and ranges ----
-    int columnCount() const { return n_; }      // N
-    int attributeCount() const { return a_; }   // A
-    int dimensionCount() const { return d_; }   // D
+    int columnCount() const { return n_; }     // N
+    int attributeCount() const { return a_; }  // A
+    int dimensionCount() const { return d_; }  // D
     void setColumnCount(int n) { n_ = n; }
     void setAttributeCount(int a) { a_ = a; }
     void setDimensionCount(int d) { d_ = d; }
@@ -207,14 +207,16 @@ public:
     // Routed to the handlers below (nothing happens while none is set).
     void onDoubleClick(int col, int row);
     void onDrop(int x, int y);
-    void setDoubleClickHandler(std::function<void(int col, int row)> h) { dblClick_ = std::move(h); }
+    void setDoubleClickHandler(std::function<void(int col, int row)> h) {
+        dblClick_ = std::move(h);
+    }
     void setDropHandler(std::function<void(int x, int y)> h) { drop_ = std::move(h); }
 
     // grid::GridObserver
     void gridChanged(const grid::GridChange&) override {}
     void topLeftChanged(int leftCol, int topRow) override { onTopLeftChanged(leftCol, topRow); }
 
-private:
+  private:
     QString attr(int c, int r) const { return model_.text(c, r); }
     void setAttr(int c, int r, const QString& v) { model_.setText(c, r, v); }
     void clearResultCells(int c, int lastRow);
