@@ -101,7 +101,7 @@ struct PrintingSpecs {
     double marginPoints = 36;
     double columnGap = 12;
 
-    // The default specification in the given font.
+    // The default print settings in the given font.
     static PrintingSpecs defaults(const QString& fontName);
     QString toText() const;
 };
