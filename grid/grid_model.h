@@ -82,9 +82,9 @@ inline constexpr int kDefaultMaxRows = 10000;
 inline constexpr int kHardMaxCols = 16384;
 inline constexpr int kHardMaxRows = 1048576;
 
-inline constexpr int kDefaultColWidth = 1200;    // twips
+inline constexpr int kDefaultColWidth = 1200;  // twips
 inline constexpr int kDefaultHeaderColWidth = 600;
-inline constexpr int kDefaultRowHeight = 300;    // twips
+inline constexpr int kDefaultRowHeight = 300;  // twips
 inline constexpr int kDefaultMaxTextLength = 32767;
 inline constexpr double kDefaultNumberMin = -3.402823e35;
 inline constexpr double kDefaultNumberMax = 3.402823e35;
@@ -188,24 +188,24 @@ struct InteractionSettings {
     bool editable = true;
 };
 
-// One change, as the model tells its observers. Blocks are in grid numbers, never kAll
-// except in Kind::All. While repainting is suspended, changes collect into one Kind::All
-// sent when it resumes.
+// One change, as the model tells its observers. Blocks are in grid numbers and may hold
+// kAll (a whole-column or whole-row setting). While repainting is suspended, changes
+// collect into one Kind::All sent when it resumes.
 struct GridChange {
     enum class Kind : uint8_t {
-        Cells,         // values or settings of `block` changed
-        RowsMoved,     // rows from block.row1 to the end changed place (insert/delete/sort)
-        ColsMoved,     // columns from block.col1 to the end changed place
-        Sizes,         // column widths or row heights changed
-        Headers,       // header numbering or header texts changed
-        All            // anything may have changed (reset, capacity, resume repaint)
+        Cells,      // values or settings of `block` changed
+        RowsMoved,  // rows from block.row1 to the end changed place (insert/delete/sort)
+        ColsMoved,  // columns from block.col1 to the end changed place
+        Sizes,      // column widths or row heights changed
+        Headers,    // header numbering or header texts changed
+        All         // anything may have changed (reset, capacity, resume repaint)
     };
     Kind kind = Kind::All;
     Block block;
 };
 
 class GridObserver {
-public:
+  public:
     virtual ~GridObserver() = default;
     virtual void gridChanged(const GridChange& change) = 0;
     // The upper-left visible cell changed (setTopLeft, scrollActiveToTopLeft).
@@ -215,7 +215,7 @@ public:
 };
 
 class GridModel {
-public:
+  public:
     GridModel();
     ~GridModel();
     GridModel(const GridModel&) = delete;
@@ -367,7 +367,7 @@ public:
     void addObserver(GridObserver* observer);
     void removeObserver(GridObserver* observer);
 
-private:
+  private:
     struct Cell;
     struct Row;
     struct Rect;
@@ -399,7 +399,7 @@ private:
 
     int maxCols_ = kDefaultMaxCols;
     int maxRows_ = kDefaultMaxRows;
-    std::vector<Row> rows_;  // index = row number, 0..maxRows_
+    std::vector<Row> rows_;                                      // index = row number, 0..maxRows_
     std::vector<std::shared_ptr<const CompiledFormula>> slots_;  // formula per slot
     std::vector<int32_t> freeSlots_;
     int formulaCount_ = 0;

@@ -32,12 +32,15 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::TextAlignmentRole: {
             const CellFormat& f = grid_.cellFormat(c, r);
-            Qt::Alignment v = (f.type == CellType::StaticText && f.topAlign) ? Qt::AlignTop
-                                                                             : Qt::AlignVCenter;
+            Qt::Alignment v =
+                (f.type == CellType::StaticText && f.topAlign) ? Qt::AlignTop : Qt::AlignVCenter;
             switch (grid_.alignment(c, r)) {
-                case HAlign::Left: return int(v | Qt::AlignLeft);
-                case HAlign::Right: return int(v | Qt::AlignRight);
-                case HAlign::Center: return int(v | Qt::AlignHCenter);
+                case HAlign::Left:
+                    return int(v | Qt::AlignLeft);
+                case HAlign::Right:
+                    return int(v | Qt::AlignRight);
+                case HAlign::Center:
+                    return int(v | Qt::AlignHCenter);
             }
             return {};
         }
@@ -97,8 +100,10 @@ void GridTableModel::gridChanged(const GridChange& ch) {
         case GridChange::Kind::RowsMoved:
         case GridChange::Kind::ColsMoved: {
             const Block& b = ch.block;
-            int c1 = b.allCols() ? 0 : viewCol(b.col1), c2 = b.allCols() ? cols_ - 1 : viewCol(b.col2);
-            int r1 = b.allRows() ? 0 : viewRow(b.row1), r2 = b.allRows() ? rows_ - 1 : viewRow(b.row2);
+            int c1 = b.allCols() ? 0 : viewCol(b.col1),
+                c2 = b.allCols() ? cols_ - 1 : viewCol(b.col2);
+            int r1 = b.allRows() ? 0 : viewRow(b.row1),
+                r2 = b.allRows() ? rows_ - 1 : viewRow(b.row2);
             c1 = std::max(c1, 0);
             r1 = std::max(r1, 0);
             c2 = std::min(c2, cols_ - 1);

@@ -18,7 +18,7 @@ namespace {
 // A report-like grid shown from column 4 / row 72, with a listener that snaps back to
 // (4, 72) like the report's scroll guard does.
 class ReportViewTest : public ::testing::Test {
-protected:
+  protected:
     struct Guard : GridObserver {
         GridModel* g = nullptr;
         int snaps = 0;
