@@ -585,6 +585,29 @@ void GridModel::setNumber(int col, int row, double number) {
     afterDataChange(GridChange::Kind::Cells, Block::cell(col, row));
 }
 
+void GridModel::setValue(int col, int row, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        setText(col, row, QString());
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            setNumber(col, row, v.toDouble());
+            return;
+        default:
+            setText(col, row, v.toString());
+    }
+}
+
 bool GridModel::acceptsInput(int col, int row, const QString& text) const {
     checkCell(col, row, false, "acceptsInput");
     if (!interaction_.editable) return false;
@@ -1164,8 +1187,10 @@ void GridModel::sortRows(const Block& block, std::span<const SortKey> keys) {
 
 QString GridModel::blockText(const Block& block) const {
     Rect b = resolve(block, "blockText");
-    if (b.allRows) b.r2 = std::max(lastUsedRow(), 1);
-    if (b.allCols) b.c2 = std::max(lastUsedCol(), 1);
+    // Whole rows or columns stop at the used part; an empty grid gives "".
+    if (b.allRows) b.r2 = lastUsedRow();
+    if (b.allCols) b.c2 = lastUsedCol();
+    if (b.r2 < b.r1 || b.c2 < b.c1) return {};
     QString out;
     out.reserve(b.height() * (b.width() * 4 + 2));
     for (int r = b.r1; r <= b.r2; ++r) {

@@ -54,13 +54,15 @@
 // descending reverses numbers and texts but still puts empty cells last.
 //
 // Block text: the cells of a row joined by TAB, and every row ended by CR LF (so the text
-// of a block of n rows holds n CR LF). Cell texts are written as shown, unquoted: a text
+// of a block of n rows holds n CR LF). A block of whole rows or columns stops at the last
+// used row / column. Cell texts are written as shown, unquoted: a text
 // that itself holds a TAB or a CR LF splits into several cells when pasted back (a lone LF
 // or CR inside a cell survives).
 //
 // Ownership: the model owns every cell; observers and the text measurer are shared or
 // registered by the caller, who keeps an observer alive until it is removed.
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -244,6 +246,9 @@ class GridModel {
     // Sets a number; a text cell keeps it as its shortest exact decimal text. Throws for NaN
     // or infinity.
     void setNumber(int col, int row, double number);
+    // Sets a text or a number by the variant's type (numbers: int, double, ...; anything
+    // else through its text); a null or invalid variant clears the value.
+    void setValue(int col, int row, const QVariant& v);
     // True when the user may type `text` into the cell: not a static cell, within a text
     // cell's maximum length, a number within the limits for number and integer cells
     // (empty text is always accepted).

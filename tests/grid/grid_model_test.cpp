@@ -88,6 +88,12 @@ TEST(GridNumbers, TextIntoNumberCells) {
     g.setCellFormat(Block::cell(2, 2), CellFormat::number(0));
     EXPECT_EQ(g.text(2, 2), "3");
     EXPECT_TRUE(gridErrorOf([&] { g.setNumber(1, 1, std::nan("")); }).contains("not a number"));
+    g.setValue(3, 3, QVariant(12));
+    EXPECT_EQ(g.text(3, 3), "$12.00");
+    g.setValue(3, 3, QVariant(QStringLiteral("Total")));
+    EXPECT_EQ(g.text(3, 3), "Total");
+    g.setValue(3, 3, QVariant());
+    EXPECT_TRUE(g.isEmpty(3, 3));
 }
 
 TEST(GridCells, InputRulesByType) {
@@ -388,6 +394,7 @@ TEST(GridCapacity, OutOfRangeThrowsAndChangesNothing) {
     g.reset();
     EXPECT_EQ(g.lastUsedRow(), 0);
     EXPECT_EQ(g.lastUsedCol(), 0);
+    EXPECT_EQ(g.blockText(Block::all()), "");
 }
 
 TEST(GridLayout, WidthsHeadersAndMeasurer) {
