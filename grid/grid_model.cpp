@@ -20,13 +20,13 @@ namespace {
 enum : uint8_t { kEmpty = 0, kText = 1, kNumber = 2 };
 }
 
-struct GridModel::Cell {
+struct GridModel::Cell {  // 48 bytes: the grid holds up to 5 million
     QString text;
     double number = 0;
-    int32_t slot = -1;  // formula slot, -1 none
-    int32_t fmt = -1;   // settings of the cell itself, -1 = taken from row/column/grid
-    int32_t align = -1;
-    int32_t color = -1;
+    int32_t slot = -1;   // formula slot, -1 none
+    int32_t color = -1;  // settings of the cell itself, -1 = taken from row/column/grid
+    int16_t fmt = -1;
+    int8_t align = -1;
     uint8_t kind = kEmpty;
     uint8_t error = 0;  // FormulaError of the last evaluation
 
@@ -34,6 +34,7 @@ struct GridModel::Cell {
 };
 
 struct GridModel::Row {
+    static_assert(sizeof(Cell) <= 48, "cell grew: the grid holds millions of them");
     std::vector<Cell> cells;  // index = column number; may be shorter than the capacity
 };
 
@@ -325,6 +326,8 @@ GridModel::Cell& GridModel::cellRef(int col, int row) {
 int32_t GridModel::internFormat(const CellFormat& f) {
     for (size_t i = 0; i < formats_.size(); ++i)
         if (formats_[i] == f) return int32_t(i);
+    if (formats_.size() >= 32767)  // cells keep the index in 16 bits
+        gridError(QStringLiteral("too many different cell types"));
     formats_.push_back(f);
     return int32_t(formats_.size() - 1);
 }
@@ -682,9 +685,20 @@ Block GridModel::currentBlock() const {
 void GridModel::applySetting(const Block& block, Layer layer, int32_t v, const char* op) {
     const Rect b = resolve(block, op);
     const int l = int(layer);
-    auto field = [layer](Cell& c) -> int32_t& {
-        return layer == Layer::Format ? c.fmt : layer == Layer::Align ? c.align : c.color;
+    // A proxy so that the three differently sized fields share one loop.
+    struct Field {
+        Layer layer;
+        Cell& c;
+        void operator=(int32_t v) {
+            if (layer == Layer::Format)
+                c.fmt = int16_t(v);
+            else if (layer == Layer::Align)
+                c.align = int8_t(v);
+            else
+                c.color = v;
+        }
     };
+    auto field = [layer](Cell& c) { return Field{layer, c}; };
     if (b.allCols && b.allRows) {
         sheet_[l] = v;
         std::fill(colLayer_[l].begin(), colLayer_[l].end(), -1);
@@ -1061,8 +1075,8 @@ void GridModel::copyBlock(const Block& source, int destCol, int destRow) {
             cell.kind = sn.kind;
             cell.error = sn.error;
             if (sn.formula) cell.slot = newSlot(sn.formula);
-            cell.fmt = sn.fmt == lf ? -1 : sn.fmt;
-            cell.align = sn.align == la ? -1 : sn.align;
+            cell.fmt = int16_t(sn.fmt == lf ? -1 : sn.fmt);
+            cell.align = int8_t(sn.align == la ? -1 : sn.align);
             cell.color = sn.color == lc ? -1 : sn.color;
         }
     afterDataChange(GridChange::Kind::Cells,

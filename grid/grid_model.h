@@ -36,8 +36,9 @@
 // - A formula error is a value of the cell, never an exception: the cell shows ""
 //   (showErrorTexts(true) shows the error's text instead) and formulaError() names it.
 // - recalc() evaluates every formula once, in dependency order. With automatic
-//   recalculation on (the default) every change of cells recalculates at once; bulk work
-//   switches it off and calls recalc() at the end.
+//   recalculation on (the default) every change of cells recalculates at once, at the cost
+//   of one full recalculation per change while formulas exist; bulk work switches it off
+//   and calls recalc() at the end.
 // - setFormula(block, "") removes the formula and the cell keeps its last computed value as
 //   a plain value. setText()/setNumber()/clear on a formula cell remove the formula.
 // - A block formula puts the same text into every cell of the block; references are
@@ -58,6 +59,10 @@
 // used row / column. Cell texts are written as shown, unquoted: a text
 // that itself holds a TAB or a CR LF splits into several cells when pasted back (a lone LF
 // or CR inside a cell survives).
+//
+// Storage: row-major, each row a vector of 48-byte cells up to its last touched column;
+// settings of whole rows, columns and the grid are kept once, not per cell. The full
+// 500 x 10,000 capacity filled with numbers takes about 240 MB.
 //
 // Ownership: the model owns every cell; observers and the text measurer are shared or
 // registered by the caller, who keeps an observer alive until it is removed.

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <fstream>
 #include <random>
 
 #include "grid/grid_model.h"
@@ -34,6 +35,29 @@ void BM_Fill10000x100(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * kRows * kCols);
 }
 BENCHMARK(BM_Fill10000x100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Resident memory of this process in MB (Linux).
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096.0 / (1024 * 1024);
+}
+
+// Every cell of the full capacity: the memory the model needs at its limit.
+void BM_Fill10000x500(benchmark::State& st) {
+    double mb = 0;
+    for (auto _ : st) {
+        const double before = residentMb();
+        GridModel g;
+        reportDefaults(g);
+        fill(g, kRows, 500);
+        mb = residentMb() - before;
+        benchmark::DoNotOptimize(g.lastUsedCol());
+    }
+    st.counters["MB"] = mb;
+}
+BENCHMARK(BM_Fill10000x500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Sort10000RowsBy3Keys(benchmark::State& st) {
     GridModel g;
