@@ -1,6 +1,7 @@
 #include "grid/view/grid_table_model.h"
 
 #include <QColor>
+#include <QLocale>
 
 namespace vl::grid {
 
@@ -27,8 +28,11 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return grid_.text(c, r);
         case Qt::EditRole: {
-            const QString f = grid_.formula(c, r);
-            return f.isEmpty() ? grid_.text(c, r) : f;
+            // A number is edited at full precision; a formula cell shows its value.
+            const CellValue v = grid_.value(c, r);
+            if (v.kind == CellValue::Kind::Number && grid_.formula(c, r).isEmpty())
+                return QString::number(v.number, 'g', QLocale::FloatingPointShortest);
+            return grid_.text(c, r);
         }
         case Qt::TextAlignmentRole: {
             const CellFormat& f = grid_.cellFormat(c, r);
@@ -58,6 +62,8 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!index.isValid() || role != Qt::EditRole) return false;
     const int c = gridCol(index.column()), r = gridRow(index.row());
     const QString text = value.toString();
+    // An editor closed without a change leaves the cell alone (keeps a formula, a precision).
+    if (text == data(index, Qt::EditRole).toString()) return true;
     if (!grid_.acceptsInput(c, r, text)) return false;
     grid_.setText(c, r, text);  // announces the change through gridChanged
     return true;
