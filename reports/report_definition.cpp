@@ -160,6 +160,13 @@ QString headerRefusal(const QString& text, const DefinitionHeader& h) {
     if (h.velmoraVersion == 0 || h.dictionaryVersion == 0)
         return QStringLiteral(
             "it is not a Velmora report definition (its version numbers are missing)");
+    const qsizetype rows =
+        text.count(QLatin1String("\r\n")) + (text.endsWith(QLatin1String("\r\n")) ? 0 : 1);
+    if (rows < kDefinitionLastRow)
+        return QStringLiteral("it is incomplete (it holds %1 of the %2 rows of a report "
+                              "definition)")
+            .arg(rows)
+            .arg(kDefinitionLastRow);
     if (h.columns < 0 || h.columns > kMaxDefinitionColumns || h.attributes < 0 ||
         h.attributes > h.columns || h.dimensions < 0 || h.dimensions > kMaxDimensions)
         return QStringLiteral("its column counts are damaged (%1 columns, %2 attributes, "
@@ -217,7 +224,9 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes, int32_t* n
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write shows in write()'s count: a buffered device can
+    // lose the tail of a short write at commit without saying so.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int err = errno;
         const QFileInfo parent(QFileInfo(path).absolutePath());
         if (!parent.exists() || !parent.isDir())
@@ -227,7 +236,7 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes, int32_t* n
         return fail(fileErrorNumber(err, 75), file.errorString());
     }
     errno = 0;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
         const int err = errno;
         const QString why = file.errorString();
         file.cancelWriting();
@@ -356,20 +365,22 @@ bool checkAndPublish(ErrorHandler& eh, Procedure& p, CurrentReport& current,
                      const std::optional<QString>& text, const QString& what) {
     if (!text || p.leaving()) return false;
     DefinitionHeader header;
-    bool extracted = false;
-    p.step([&] {
+    QString why;
+    int32_t number = kBadReportDefinition;
+    try {
         header = ExtractRepDefVars(*text);
-        extracted = true;
-    });
-    if (p.leaving()) return false;
-    QString why = extracted ? headerRefusal(*text, header) : QStringLiteral("it is damaged");
+        why = headerRefusal(*text, header);
+    } catch (const VlError& e) {
+        // A header that cannot be read is refused like any other.
+        why = e.description();
+        why.remove(QStringLiteral("The report definition is damaged: "));
+        why = "it is damaged: " + why.chopped(why.endsWith(u'.') ? 1 : 0);
+        number = e.number();
+    }
     if (!why.isEmpty()) {
         // Tell the user why through the protocol (the handler may already end the open
         // here), then abandon the read as the owner of the open expects.
-        p.step([&] {
-            throw VlError(kBadReportDefinition, what + " cannot be opened: " + why + ".",
-                          kModule);
-        });
+        p.step([&] { throw VlError(number, what + " cannot be opened: " + why + ".", kModule); });
         throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
                       kModule);
     }
