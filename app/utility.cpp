@@ -23,7 +23,10 @@ QString ReplaceCR(const QString& text, const QString& replacement) {
         // line break from being replaced again.
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = out.indexOf(kind, from);
+            qsizetype at = out.indexOf(kind, from);
+            // A lone CR is one not followed by LF (those are CR LF pairs of a replacement).
+            while (at >= 0 && kind.size() == 1 && at + 1 < out.size() && out[at + 1] == '\n')
+                at = out.indexOf(kind, at + 1);
             if (at < 0) break;
             if (at == 0) {
                 out.remove(0, kind.size());
@@ -56,8 +59,7 @@ QString removedelimiters(const QString& text, const QString& open, const QString
     return out;
 }
 
-bool FoundIn(const QString& value, const QString& list, int dataType,
-             const QString& databaseType) {
+bool FoundIn(const QString& value, const QString& list, int dataType, const QString& databaseType) {
     if (dataType == 10) return list.contains("'" + enQuote(value) + "'");
     if (dataType == 8) {
         const QString q = databaseType == "ACCESS" ? QStringLiteral("#") : QStringLiteral("'");
