@@ -181,9 +181,9 @@ QString buildFileText(const grid::GridModel& grid, ReportShape shape, const Copy
 }
 
 void SystemClipboard::setText(const QString& text) {
-    QClipboard* clipboard =
-        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                      : nullptr;
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr;
     if (!clipboard)
         throw VlError(errnum::kInvalidArgument,
                       QStringLiteral("The clipboard is not available to this program."), kModule);
@@ -199,8 +199,8 @@ void writeCopyFile(const grid::GridModel& grid, ReportShape shape, const CopyOpt
     const QString why = writeFileSafely(path, encodeReportText(text), &number);
     if (!why.isEmpty())
         throw VlError(number,
-                      "The report could not be copied to " + QDir::toNativeSeparators(path) +
-                          ": " + why + ".",
+                      "The report could not be copied to " + QDir::toNativeSeparators(path) + ": " +
+                          why + ".",
                       kModule);
 }
 
@@ -247,8 +247,7 @@ void CopyReportLogic::ok() {
 void CopyReportLogic::cancel() { app_.currentOperation = QStringLiteral("CancelCopyReport"); }
 
 bool mnuCopyReport_Click(ErrorHandler& eh, CopyReportLogic& logic, NamedForm& form,
-                         const grid::GridModel& grid, ReportShape shape,
-                         ClipboardSink& clipboard) {
+                         const grid::GridModel& grid, ReportShape shape, ClipboardSink& clipboard) {
     eh.RecordAction(QStringLiteral("Copy Report"));
     logic.load();
     eh.ui().showForm(form);

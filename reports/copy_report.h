@@ -80,7 +80,7 @@ QString formatCopyLine(const grid::GridModel& grid, const CopyLine& line, CopyFo
 inline constexpr int kClipboardLimit = 32000;
 
 struct ClipboardCopy {
-    QString text;       // lines ending with CR LF, always tab-delimited
+    QString text;  // lines ending with CR LF, always tab-delimited
     int rowsCopied = 0;
     int rowsInBlock = 0;
     bool clipped = false;  // rows were left out at the limit
@@ -95,7 +95,7 @@ QString buildFileText(const grid::GridModel& grid, ReportShape shape, const Copy
 
 // Where a clipboard copy goes. setText throws VlError when the clipboard refuses it.
 class ClipboardSink {
-public:
+  public:
     virtual ~ClipboardSink() = default;
     virtual void setText(const QString& text) = 0;
 };
@@ -103,7 +103,7 @@ public:
 // The desktop's clipboard (QGuiApplication::clipboard). Refuses when the program has no
 // GUI application object.
 class SystemClipboard : public ClipboardSink {
-public:
+  public:
     void setText(const QString& text) override;
 };
 
@@ -121,7 +121,7 @@ bool copyReportToFile(ErrorHandler& eh, const grid::GridModel& grid, ReportShape
 // The logic of the dialog "CopyReport". The form mirrors `options` and forwards its
 // events; OK and Cancel set the current operation, which mnuCopyReport_Click reads.
 class CopyReportLogic {
-public:
+  public:
     explicit CopyReportLogic(AppState& app) : app_(app) {}
 
     // Dialog load: the defaults (headers 0, entire report, clipboard, tab, no name).
@@ -135,14 +135,13 @@ public:
 
     CopyOptions options;
 
-private:
+  private:
     AppState& app_;
 };
 
 // The menu command "&Copy Report": records the action, shows `form` (bound to `logic`)
 // and, unless the dialog was cancelled, copies. True when something was copied.
 bool mnuCopyReport_Click(ErrorHandler& eh, CopyReportLogic& logic, NamedForm& form,
-                         const grid::GridModel& grid, ReportShape shape,
-                         ClipboardSink& clipboard);
+                         const grid::GridModel& grid, ReportShape shape, ClipboardSink& clipboard);
 
 }  // namespace vl::reports

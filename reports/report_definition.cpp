@@ -26,14 +26,19 @@ int32_t fileErrorNumber(int err, int32_t fallback) {
     switch (err) {
         case ENOSPC:
         case EFBIG:
-        case EDQUOT: return errnum::kDiskFull;
+        case EDQUOT:
+            return errnum::kDiskFull;
         case EACCES:
         case EPERM:
-        case EROFS: return errnum::kPermissionDenied;
+        case EROFS:
+            return errnum::kPermissionDenied;
         case ENOENT:
-        case ENOTDIR: return errnum::kPathNotFound;
-        case EIO: return errnum::kFileIo;
-        default: return fallback;
+        case ENOTDIR:
+            return errnum::kPathNotFound;
+        case EIO:
+            return errnum::kFileIo;
+        default:
+            return fallback;
     }
 }
 
@@ -66,8 +71,8 @@ int16_t countValue(const QString& text, const QString& label) {
     const double r = std::nearbyint(leadingNumber(*v));
     if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max()))
         throw VlError(kOverflow,
-                      "The report definition is damaged: \"" + label + "\" holds " +
-                          v->left(40) + ", which is not a possible count.",
+                      "The report definition is damaged: \"" + label + "\" holds " + v->left(40) +
+                          ", which is not a possible count.",
                       kModule);
     return int16_t(r);
 }
@@ -84,8 +89,8 @@ double leadingNumber(const QString& text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     auto skip = [&] {
-        while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' ||
-                         text[i] == u'\r'))
+        while (i < n &&
+               (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r'))
             ++i;
     };
     auto digits = [&] {
@@ -163,14 +168,16 @@ QString headerRefusal(const QString& text, const DefinitionHeader& h) {
     const qsizetype rows =
         text.count(QLatin1String("\r\n")) + (text.endsWith(QLatin1String("\r\n")) ? 0 : 1);
     if (rows < kDefinitionLastRow)
-        return QStringLiteral("it is incomplete (it holds %1 of the %2 rows of a report "
-                              "definition)")
+        return QStringLiteral(
+                   "it is incomplete (it holds %1 of the %2 rows of a report "
+                   "definition)")
             .arg(rows)
             .arg(kDefinitionLastRow);
     if (h.columns < 0 || h.columns > kMaxDefinitionColumns || h.attributes < 0 ||
         h.attributes > h.columns || h.dimensions < 0 || h.dimensions > kMaxDimensions)
-        return QStringLiteral("its column counts are damaged (%1 columns, %2 attributes, "
-                              "%3 dimensions)")
+        return QStringLiteral(
+                   "its column counts are damaged (%1 columns, %2 attributes, "
+                   "%3 dimensions)")
             .arg(h.columns)
             .arg(h.attributes)
             .arg(h.dimensions);
@@ -206,8 +213,7 @@ void PutRepDeftoSS(grid::GridModel& grid, const QString& text, int columns) {
 }
 
 QString reportFileContent(const QString& definitionText) {
-    return reportFileFirstLine() + QLatin1String("\r\n") + definitionText +
-           QLatin1String("\r\n");
+    return reportFileFirstLine() + QLatin1String("\r\n") + definitionText + QLatin1String("\r\n");
 }
 
 QString definitionFromFileText(const QString& fileText) {
@@ -259,8 +265,7 @@ QString readReportFileText(const QString& path) {
     if (!info.exists())
         throw VlError(errnum::kFileNotFound, "The report file " + shown + " was not found.",
                       kModule);
-    if (info.isDir())
-        throw VlError(75, "The report file " + shown + " is a folder.", kModule);
+    if (info.isDir()) throw VlError(75, "The report file " + shown + " is a folder.", kModule);
     if (info.size() > kMaxReportFileBytes)
         throw VlError(kBadReportDefinition,
                       "The report file " + shown + " is too large to be a report definition.",
@@ -303,8 +308,8 @@ bool SaveRepDefToFile(ErrorHandler& eh, const QString& text, const QString& path
     p.step([&] {
         const bool existed = QFileInfo::exists(path);
         int32_t number = errnum::kFileIo;
-        const QString why = writeFileSafely(path, encodeReportText(reportFileContent(text)),
-                                            &number);
+        const QString why =
+            writeFileSafely(path, encodeReportText(reportFileContent(text)), &number);
         if (!why.isEmpty())
             throw VlError(number,
                           "The report could not be saved as " + QDir::toNativeSeparators(path) +
@@ -381,8 +386,7 @@ bool checkAndPublish(ErrorHandler& eh, Procedure& p, CurrentReport& current,
         // Tell the user why through the protocol (the handler may already end the open
         // here), then abandon the read as the owner of the open expects.
         p.step([&] { throw VlError(number, what + " cannot be opened: " + why + ".", kModule); });
-        throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
-                      kModule);
+        throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"), kModule);
     }
     current.header = header;
     current.definitionText = *text;
@@ -426,8 +430,8 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
             if (type == QLatin1String("Text Date")) {
                 grid.setText(c, 13, QStringLiteral("8"));
             } else if (leadingNumber(type) == 0) {
-                grid.setText(c, 13, grid.text(c, 14).isEmpty() ? QStringLiteral("10")
-                                                                : QStringLiteral("6"));
+                grid.setText(
+                    c, 13, grid.text(c, 14).isEmpty() ? QStringLiteral("10") : QStringLiteral("6"));
             }
         }
     });
@@ -472,7 +476,8 @@ void AddReportData(ErrorHandler& eh, QTextStream& out, const grid::GridModel& gr
     const int r = grid.lastUsedRow();
     out << "Data Column Count: " << c << "\n";
     out << "Data Row Count: " << r << "\n";
-    out << "Spreadsheet Follows:" << "\n";
+    out << "Spreadsheet Follows:"
+        << "\n";
     if (c < 1 || r < 1) {
         out << "\n";
         return;
@@ -498,25 +503,25 @@ void AddReportData(ErrorHandler& eh, QTextStream& out, const grid::GridModel& gr
     if (include) {
         out << grid.blockText(grid::Block::range(1, 1, cols, rows)) << "\n";
     } else {
-        out << grid.blockText(grid::Block::range(1, 1, cols, std::min(rows, kHeadingRow)))
+        out << grid.blockText(grid::Block::range(1, 1, cols, std::min(rows, kHeadingRow))) << "\n";
+        out << "Data suppressed by end user."
             << "\n";
-        out << "Data suppressed by end user." << "\n";
     }
 }
 
 void installReportDataWriter(ErrorHandler& eh, const grid::GridModel& grid,
                              std::function<int()> columns) {
-    eh.setReportDataWriter([&eh, &grid, columns = std::move(columns)](QTextStream& out,
-                                                                    bool messageShown) {
-        // Only the user's own bug report asks; an error log is written as it is.
-        const bool ask = !messageShown && eh.state().number == appError(kReportBug) &&
-                         !eh.app().flags.batchRunning;
-        try {
-            AddReportData(eh, out, grid, columns ? columns() : 0, ask);
-        } catch (const VlError& e) {
-            out << "The report data could not be written: " << e.description() << "\n";
-        }
-    });
+    eh.setReportDataWriter(
+        [&eh, &grid, columns = std::move(columns)](QTextStream& out, bool messageShown) {
+            // Only the user's own bug report asks; an error log is written as it is.
+            const bool ask = !messageShown && eh.state().number == appError(kReportBug) &&
+                             !eh.app().flags.batchRunning;
+            try {
+                AddReportData(eh, out, grid, columns ? columns() : 0, ask);
+            } catch (const VlError& e) {
+                out << "The report data could not be written: " << e.description() << "\n";
+            }
+        });
 }
 
 }  // namespace vl::reports

@@ -37,23 +37,22 @@ CopyReportForm::CopyReportForm(CopyReportLogic& logic, QWidget* parent)
     auto* main = new QVBoxLayout(this);
     scope_ = optionPanel(this, main, QStringLiteral("Option3D2"),
                          {QStringLiteral("Copy Selection"), QStringLiteral("Copy Entire Report")});
-    headers_ = optionPanel(this, main, QStringLiteral("Option3D1"),
-                           {QStringLiteral("Include Column and Row Headers"),
-                            QStringLiteral("Include Column Headers Only"),
-                            QStringLiteral("Include Row Headers Only"),
-                            QStringLiteral("No Headers")});
+    headers_ =
+        optionPanel(this, main, QStringLiteral("Option3D1"),
+                    {QStringLiteral("Include Column and Row Headers"),
+                     QStringLiteral("Include Column Headers Only"),
+                     QStringLiteral("Include Row Headers Only"), QStringLiteral("No Headers")});
     QWidget* destBox = nullptr;
-    destination_ = optionPanel(this, main, QStringLiteral("Option3D3"),
-                               {QStringLiteral("to Clipboard"),
-                                QStringLiteral("to File in Orlin dir:")},
-                               &destBox);
+    destination_ = optionPanel(
+        this, main, QStringLiteral("Option3D3"),
+        {QStringLiteral("to Clipboard"), QStringLiteral("to File in Orlin dir:")}, &destBox);
     fileName_ = new QLineEdit(destBox);
     fileName_->setObjectName(QStringLiteral("CopyReportFileName"));
     destBox->layout()->addWidget(fileName_);
     fileName_->installEventFilter(this);
-    format_ = optionPanel(this, main, QStringLiteral("Option3D4"),
-                          {QStringLiteral("Tab delimited Format"),
-                           QStringLiteral("Comma Delimited Format")});
+    format_ = optionPanel(
+        this, main, QStringLiteral("Option3D4"),
+        {QStringLiteral("Tab delimited Format"), QStringLiteral("Comma Delimited Format")});
 
     auto* buttons = new QHBoxLayout;
     ok_ = new QPushButton(QStringLiteral("OK"), this);

@@ -13,7 +13,7 @@
 namespace vl::reports {
 
 class CopyReportForm : public QDialog, public NamedForm {
-public:
+  public:
     explicit CopyReportForm(CopyReportLogic& logic, QWidget* parent = nullptr);
 
     QString formName() const override { return QStringLiteral("CopyReport"); }
@@ -31,10 +31,10 @@ public:
     QButtonGroup* formatGroup() const { return format_; }
     QLineEdit* fileNameBox() const { return fileName_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void push();  // logic -> widgets
     void pull();  // widgets -> logic
 

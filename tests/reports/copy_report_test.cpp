@@ -19,7 +19,7 @@ namespace {
 using grid::GridModel;
 
 class RecordingClipboard : public ClipboardSink {
-public:
+  public:
     void setText(const QString& t) override {
         text = t;
         ++calls;
@@ -86,7 +86,7 @@ std::vector<QStringList> tabLines(const QString& text) {
 // Two row headers (region text, month date) and three data columns over 10 rows; the
 // headings have 1, 1, 2, 1 and 3 lines.
 class CopyReport : public test::ReportFixture {
-protected:
+  protected:
     CopyReport() {
         const char* types[5] = {"10", "8", "6", "6", "10"};
         const char* heads[5] = {"Region", "Month", "Sales\rTotal", "Units", "Note\rfor\ryou"};
@@ -123,8 +123,8 @@ TEST_F(CopyReport, DefaultsGiveHeadingBandAndAllRowsOnTheClipboard) {
     EXPECT_EQ(lines[0], QStringList({"", "", "", "", "Note"}));
     EXPECT_EQ(lines[1], QStringList({"", "", "Sales", "", "for"}));
     EXPECT_EQ(lines[2], QStringList({"Region", "Month", "Total", "Units", "you"}));
-    EXPECT_EQ(lines[3], QStringList({"Region 0", "Jan 1, 1999", "1,230.50", "0",
-                                     "Smith, J \"Jr\" 0"}));
+    EXPECT_EQ(lines[3],
+              QStringList({"Region 0", "Jan 1, 1999", "1,230.50", "0", "Smith, J \"Jr\" 0"}));
     EXPECT_EQ(lines[12][0], "Region 9");
     EXPECT_TRUE(ui.messages().empty());
 
@@ -163,14 +163,19 @@ TEST_F(CopyReport, SelectionIsBroughtIntoTheDataColumnsAndResultRows) {
         std::vector<QStringList> expected;
     };
     const Case cases[] = {
-        {"2 x 3 data block", grid::Block::range(6, 75, 7, 77), 1, 1,
+        {"2 x 3 data block",
+         grid::Block::range(6, 75, 7, 77),
+         1,
+         1,
          {{"1,232.50", "14"}, {"1,233.50", "21"}, {"1,234.50", "28"}}},
-        {"starts in the row headers", grid::Block::range(4, 81, 6, 90), 1, 1,
+        {"starts in the row headers",
+         grid::Block::range(4, 81, 6, 90),
+         1,
+         1,
          {{"1,238.50"}, {"1,239.50"}}},
         {"whole column", grid::Block::columns(8, 8), 1, 1, {}},
         {"above the results", grid::Block::range(7, 2, 7, 73), 1, 1, {{"0"}}},
-        {"whole rows", grid::Block::rows(74, 74), 1, 1,
-         {{"1,231.50", "7", "Smith, J \"Jr\" 1"}}},
+        {"whole rows", grid::Block::rows(74, 74), 1, 1, {{"1,231.50", "7", "Smith, J \"Jr\" 1"}}},
         {"active cell only", std::nullopt, 2, 500, {{"1,239.50"}}},
     };
     for (const Case& c : cases) {
@@ -180,8 +185,8 @@ TEST_F(CopyReport, SelectionIsBroughtIntoTheDataColumnsAndResultRows) {
         else
             g.clearSelection();
         g.setActiveCell(c.activeCol, c.activeRow);
-        ASSERT_TRUE(DoCopyReport(eh, g, shape, opts(CopyHeaders::None, CopyScope::Selection),
-                                 clip));
+        ASSERT_TRUE(
+            DoCopyReport(eh, g, shape, opts(CopyHeaders::None, CopyScope::Selection), clip));
         const auto lines = tabLines(clip.text);
         if (std::string(c.name) == "whole column") {
             ASSERT_EQ(lines.size(), 10u);

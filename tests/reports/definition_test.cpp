@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/workgroup.h"
 #include "reports/report_definition.h"
+#include "reports/report_grid_io.h"
 #include "reports/text_codec.h"
 #include "tests/reports/report_fixture.h"
 
@@ -24,14 +25,36 @@ namespace {
 using grid::GridModel;
 using test::ReportFixture;
 
-const char* const kLabels[30] = {
-    "Report Descriptor:", "Velmora Version:", "Dictionary Version:", "Database Type:",
-    "Database Name:", "Family:", "Report Title:", "Number of Columns:",
-    "Number of Dimensions:", "Number of Attributes:", "Table Name:", "Field Name:",
-    "Data Type:", "Aggregation Type:", "Compare Type:", "Display Type:", "Reverse Flag:",
-    "Hide Flag:", "Sort Priority:", "Exception:", "Reset By:", "Break By:", "Break Filler:",
-    "Format Spec:", "Column Head:", "Time Type:", "Drill Down Report:", "Printing Specs:",
-    "Status:", "Atom Count:"};
+const char* const kLabels[30] = {"Report Descriptor:",
+                                 "Velmora Version:",
+                                 "Dictionary Version:",
+                                 "Database Type:",
+                                 "Database Name:",
+                                 "Family:",
+                                 "Report Title:",
+                                 "Number of Columns:",
+                                 "Number of Dimensions:",
+                                 "Number of Attributes:",
+                                 "Table Name:",
+                                 "Field Name:",
+                                 "Data Type:",
+                                 "Aggregation Type:",
+                                 "Compare Type:",
+                                 "Display Type:",
+                                 "Reverse Flag:",
+                                 "Hide Flag:",
+                                 "Sort Priority:",
+                                 "Exception:",
+                                 "Reset By:",
+                                 "Break By:",
+                                 "Break Filler:",
+                                 "Format Spec:",
+                                 "Column Head:",
+                                 "Time Type:",
+                                 "Drill Down Report:",
+                                 "Printing Specs:",
+                                 "Status:",
+                                 "Atom Count:"};
 
 // A setup area with N columns (the first `attrs` of them row headers) and the text
 // kinds a user can type: `extra` goes into the descriptor, the title and a heading.
@@ -105,8 +128,9 @@ TEST_F(Definition, EverySetupCellSurvivesSaveAndReopen) {
         ASSERT_TRUE(SaveRepDefToFile(eh, GetRepDefFromSS(source, 5), path));
 
         const QByteArray bytes = readBytes(path);
-        ASSERT_TRUE(bytes.startsWith("Spreadsheet Setup Area Follows:\t\t\t\t\t\r\nReport "
-                                     "Descriptor:\t"));
+        ASSERT_TRUE(
+            bytes.startsWith("Spreadsheet Setup Area Follows:\t\t\t\t\t\r\nReport "
+                             "Descriptor:\t"));
         EXPECT_TRUE(bytes.endsWith("\r\n\r\n"));
         FileEncoding used;
         decodeReportText(bytes, &used);
@@ -134,6 +158,44 @@ TEST_F(Definition, EverySetupCellSurvivesSaveAndReopen) {
         for (int r = 1; r <= 71; ++r) ASSERT_EQ(reopened.text(8, r), source.text(8, r));
     }
     EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(Definition, ReportGridRoundTripThroughItsReadersAndWriters) {
+    layout::ReportGrid saved(eh);
+    saved.ClearSetupArea(layout::PrintingSpecs::defaults("Arial"));
+    saved.setColumnCount(3);
+    saved.setAttributeCount(1);
+    saved.setDimensionCount(2);
+    saved.setHeaderValue(1, QString::fromUtf8("4: Ventes d'été – Ω"));
+    saved.setHeaderValue(2, "2.056");
+    saved.setHeaderValue(3, "2.056");
+    saved.setHeaderValue(6, "Retail Sales");
+    saved.setHeaderValue(8, "3");
+    saved.setHeaderValue(9, "2");
+    saved.setHeaderValue(10, "1");
+    saved.SetColTable(4, "Store Region");
+    saved.SetColDataType(4, 10);
+    saved.SetColTable(5, "Sales Fact");
+    saved.SetColDataType(5, 6);
+    saved.SetAggregationType(5, "Sum");
+    saved.SetColumnHead(5, "Sales\nTotal");
+    saved.SetColTable(6, "Sales Fact");
+    saved.SetAggregationType(6, "Count");
+    saved.SetFormatSpec(6, "$#,##0.00");
+    saved.setBaseGroupCell(5, 1, "Time!!!Year***[TimeKey]=[TimeKey]\\\\\\");
+    const QString path = dir + "/grid.qry";
+    ASSERT_TRUE(SaveRepDefToFile(eh, GetRepDefFromSS(saved), path));
+
+    layout::ReportGrid opened(eh);
+    opened.ClearSetupArea(layout::PrintingSpecs::defaults("Arial"));
+    CurrentReport current;
+    ASSERT_TRUE(FileToSpread(eh, current, path));
+    ASSERT_TRUE(LoadSSFromRepDef(eh, opened, current));
+    saved.SetColDataType(6, 6);  // what the loader makes of the empty type
+    expectSameSetup(saved.model(), opened.model(), 3);
+    EXPECT_EQ(opened.ColumnHead(5), "Sales\rTotal");
+    EXPECT_EQ(opened.GetColDataType(6), 6);  // an empty type of a data column
+    EXPECT_EQ(opened.baseGroupCell(5, 1), saved.baseGroupCell(5, 1));
 }
 
 TEST_F(Definition, ZeroColumnReportWritesThreeCellsPerRow) {
@@ -174,7 +236,9 @@ TEST_F(Definition, SeparatorsTypedIntoCellsCannotShiftTheDefinition) {
 TEST_F(Definition, Windows1252FileOpensWithItsLetters) {
     QByteArray def;
     def += "Spreadsheet Setup Area Follows:\t\t\t\t\t\r\n";
-    def += "Report Descriptor:\t7: Caf\xE9 \x80 Stra\xDF" "e \x93quoted\x94\t\r\n";
+    def +=
+        "Report Descriptor:\t7: Caf\xE9 \x80 Stra\xDF"
+        "e \x93quoted\x94\t\r\n";
     def += "Velmora Version:\t2.056\t\r\nDictionary Version:\t2.056\t\r\n";
     def += "Database Type:\tACCESS\t\r\nDatabase Name:\tM\xFCnchen\t\r\n";
     def += "Family:\tR\xE9gion\t\r\nReport Title:\t\x8A\x9E\x9F \x99\t\r\n";
@@ -198,11 +262,17 @@ TEST_F(Definition, Windows1252FileOpensWithItsLetters) {
 }
 
 TEST(TextCodec, EveryTextReadsBackAsWritten) {
-    const QString texts[] = {
-        "", "abc", QString::fromUtf8("é"), QString::fromUtf8("Ã©"), QString::fromUtf8("€™œŸ"),
-        QString::fromUtf8("Ω"), QString(QChar(0x81)) + QChar(0x9D), QString::fromUtf8("漢字"),
-        QString::fromUtf8("a\u00A0b\u00FF"), QString::fromUtf8("😀 smile"),
-        QString::fromUtf8("\u00C2\u00A0")};
+    const QString texts[] = {"",
+                             "abc",
+                             QString::fromUtf8("é"),
+                             QString::fromUtf8("Ã©"),
+                             QString::fromUtf8("€™œŸ"),
+                             QString::fromUtf8("Ω"),
+                             QString(QChar(0x81)) + QChar(0x9D),
+                             QString::fromUtf8("漢字"),
+                             QString::fromUtf8("a\u00A0b\u00FF"),
+                             QString::fromUtf8("😀 smile"),
+                             QString::fromUtf8("\u00C2\u00A0")};
     for (const QString& t : texts) {
         FileEncoding used;
         const QByteArray bytes = encodeReportText(t, &used);
@@ -218,13 +288,16 @@ TEST(TextCodec, EveryTextReadsBackAsWritten) {
     QByteArray back;
     ASSERT_TRUE(toWindows1252(fromWindows1252(all), back));
     EXPECT_EQ(back, all);
-    EXPECT_EQ(decodeReportText("\xEF\xBB\xBF" "abc"), "abc");
+    EXPECT_EQ(decodeReportText("\xEF\xBB\xBF"
+                               "abc"),
+              "abc");
 }
 
 // A definition text from label/value pairs, each row "label TAB value TAB CR LF".
 QString defText(std::initializer_list<std::pair<const char*, QString>> rows) {
     QString t;
-    for (const auto& [label, value] : rows) t += QString::fromLatin1(label) + "\t" + value + "\t\r\n";
+    for (const auto& [label, value] : rows)
+        t += QString::fromLatin1(label) + "\t" + value + "\t\r\n";
     return t;
 }
 
@@ -247,7 +320,7 @@ TEST(HeaderReader, FirstOccurrenceOfEachLabelWins) {
     EXPECT_EQ(h.databaseType, "informix");
     EXPECT_EQ(h.title, "");  // no such label
     EXPECT_EQ(h.databaseName, "");
-    EXPECT_EQ(h.columns, 2);     // halves to even
+    EXPECT_EQ(h.columns, 2);  // halves to even
     EXPECT_EQ(h.dimensions, 4);
     EXPECT_EQ(h.attributes, 1);  // the label is found whatever its case
 
@@ -293,18 +366,19 @@ TEST_F(BadReportFile, IsRefusedWithAClearMessageAndNothingPublished) {
     const Case cases[] = {
         {"empty", {}, "it is empty"},
         {"binary", binary, "not a text file"},
-        {"cut inside the header", good.left(good.indexOf("Sample") + 3),
-         "does not end with a TAB"},
-        {"cut after the header", good.left(good.indexOf("Table Name:")),
-         "it is incomplete"},
+        {"cut inside the header", good.left(good.indexOf("Sample") + 3), "does not end with a TAB"},
+        {"cut after the header", good.left(good.indexOf("Table Name:")), "it is incomplete"},
         {"no family",
-         defText({{"Report Descriptor:", "1"}, {"Velmora Version:", "2.056"},
+         defText({{"Report Descriptor:", "1"},
+                  {"Velmora Version:", "2.056"},
                   {"Dictionary Version:", "2.056"}})
              .toLatin1(),
          "names no family"},
         {"version abc",
-         defText({{"Report Descriptor:", "1"}, {"Velmora Version:", "abc"},
-                  {"Dictionary Version:", "2.056"}, {"Family:", "Retail"}})
+         defText({{"Report Descriptor:", "1"},
+                  {"Velmora Version:", "abc"},
+                  {"Dictionary Version:", "2.056"},
+                  {"Family:", "Retail"}})
              .toLatin1(),
          "version numbers are missing"},
     };
@@ -363,7 +437,7 @@ TEST_F(BadReportFile, MissingFileOutsideAnOpenFailsWithoutAbort) {
 }
 
 class SafeSave : public ReportFixture {
-protected:
+  protected:
     QString definition(int n) {
         GridModel g;
         fillSetup(g, n, 0, "x");
@@ -487,8 +561,8 @@ void createReportsTable(const QString& path, const QString& name, const QString&
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO Reports VALUES (?, 'Retail Sales', 1, ?)", -1,
-                                 &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO Reports VALUES (?, 'Retail Sales', 1, ?)", -1, &st,
+                                 nullptr),
               SQLITE_OK);
     const QByteArray n = name.toUtf8(), d = definition.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
@@ -544,7 +618,7 @@ TEST_F(Central, DefinitionsComeFromTheReportsTable) {
 }
 
 class Snapshot : public ReportFixture {
-protected:
+  protected:
     static void fillGrid(GridModel& g, int cols, int rows) {
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) g.setText(c, r, QStringLiteral("%1.%2").arg(c).arg(r));
@@ -569,8 +643,11 @@ TEST_F(Snapshot, BlockIsCutToAboutTwoThousandCells) {
         int cols, rows, n;
         std::pair<int, int> shape;  // rows, columns written
     };
-    const Case cases[] = {{9, 300, 6, {222, 9}}, {9, 100, 6, {100, 9}}, {9, 50, 6, {50, 9}},
-                          {40, 80, 5, {80, 8}},  {30, 80, 10, {80, 13}}};
+    const Case cases[] = {{9, 300, 6, {222, 9}},
+                          {9, 100, 6, {100, 9}},
+                          {9, 50, 6, {50, 9}},
+                          {40, 80, 5, {80, 8}},
+                          {30, 80, 10, {80, 13}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
         GridModel g;

@@ -13,10 +13,10 @@
 namespace vl::reports::test {
 
 class ReportFixture : public ::testing::Test {
-protected:
+  protected:
     ReportFixture() : eh(app, settings, install, errors, ui) {
-        dir = vltest::freshDir(QString::fromUtf8(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = vltest::freshDir(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         app.applicationFolder = dir + "/app";
         settings.localQueryPath = dir;
     }
