@@ -417,9 +417,19 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
     Procedure p(eh, QStringLiteral("LoadSSFromRepDef"), kModule);
     const int n = current.header.columns;
     const int last = 3 + n;
-    const bool autoRecalc = grid.autoRecalc();
-    grid.suspendRepaint();
-    grid.setAutoRecalc(false);
+    // Repainting and recalculation come back on every way out, an abort included.
+    struct BulkChange {
+        grid::GridModel& g;
+        bool autoRecalc;
+        explicit BulkChange(grid::GridModel& m) : g(m), autoRecalc(m.autoRecalc()) {
+            g.suspendRepaint();
+            g.setAutoRecalc(false);
+        }
+        ~BulkChange() {
+            g.setAutoRecalc(autoRecalc);
+            g.resumeRepaint();
+        }
+    } bulk(grid);
 
     p.step([&] { PutRepDeftoSS(grid, current.definitionText, n); });
 
@@ -464,10 +474,7 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
             }
         });
     }
-    const bool completed = !p.leaving();
-    grid.setAutoRecalc(autoRecalc);
-    grid.resumeRepaint();
-    return completed;
+    return !p.leaving();
 }
 
 void AddReportData(ErrorHandler& eh, QTextStream& out, const grid::GridModel& grid, int columns,
@@ -514,7 +521,8 @@ void installReportDataWriter(ErrorHandler& eh, const grid::GridModel& grid,
     eh.setReportDataWriter(
         [&eh, &grid, columns = std::move(columns)](QTextStream& out, bool messageShown) {
             // Only the user's own bug report asks; an error log is written as it is.
-            const bool ask = !messageShown && eh.state().number == appError(kReportBug) &&
+            const bool ask = !messageShown &&
+                             eh.app().currentOperation == QLatin1String("Report a Bug") &&
                              !eh.app().flags.batchRunning;
             try {
                 AddReportData(eh, out, grid, columns ? columns() : 0, ask);
