@@ -19,7 +19,8 @@ int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimen
         const int last = grid.model().lastUsedCol();
         for (int c = grid.firstDataCol(); c <= last; ++c) {
             for (int d = 0; d < layout::kMaxDimensions; ++d) {
-                const layout::GroupCellParse cell = layout::parseGroupCell(grid.baseGroupCell(c, d));
+                const layout::GroupCellParse cell =
+                    layout::parseGroupCell(grid.baseGroupCell(c, d));
                 if (!cell.ok()) continue;
                 if (cell.cell->dimensionTable.compare(table, Qt::CaseInsensitive) != 0) continue;
                 if (cell.cell->groupText.trimmed() != remembered) continue;

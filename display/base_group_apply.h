@@ -21,8 +21,8 @@ namespace vl::display {
 struct ReportHooks {
     // ReplaceGroupName(column, "Base"): applies the group being dragged to a data column.
     std::function<void(int column, const QString& kind)> replaceGroupName;
-    std::function<void()> fillInGroupPanel;            // FillInGroupPanel
-    std::function<void(bool reset)> buildColLabels;    // BuildColLabels
+    std::function<void()> fillInGroupPanel;               // FillInGroupPanel
+    std::function<void(bool reset)> buildColLabels;       // BuildColLabels
     std::function<void(bool enabled)> enableRemoveStudy;  // "Remove Study from Report"
 };
 

@@ -26,7 +26,7 @@ inline const QString kKindGroup = QStringLiteral("Group");
 inline const QString kKindStudy = QStringLiteral("Study");
 
 struct DragValues {
-    QString kind;         // "Field", "Group" or "Study"
+    QString kind;  // "Field", "Group" or "Study"
     QString table;
     QString field;
     QString aggregation;  // "", "Sum", "Calculation" or "Column Calculation"

@@ -52,7 +52,7 @@ struct BusyPointer {
 // the drag values); moving the mouse past the drag distance with the button held starts
 // the drag and deselects the entry.
 class DragList : public QListWidget {
-public:
+  public:
     explicit DragList(QWidget* parent) : QListWidget(parent) {
         setSelectionMode(QAbstractItemView::SingleSelection);
     }
@@ -60,7 +60,7 @@ public:
     std::function<void()> startDrag;
     std::function<void()> doubleClicked;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         QListWidget::mousePressEvent(e);
         armed_ = false;
@@ -91,7 +91,7 @@ protected:
             doubleClicked();
     }
 
-private:
+  private:
     bool armed_ = false;
     QPoint pressAt_;
 };
@@ -189,8 +189,8 @@ void StarDisplay::createPanel(int index) {
     p->tabs->addTab(QStringLiteral("GROUPS"));
     p->tabs->addTab(QStringLiteral("STUDIES"));
     p->tabs->setExpanding(false);
-    controls_.tabHeaderHeight = std::max(controls_.tabHeaderHeight,
-                                         double(p->tabs->sizeHint().height()));
+    controls_.tabHeaderHeight =
+        std::max(controls_.tabHeaderHeight, double(p->tabs->sizeHint().height()));
     p->list = new DragList(p->frame);
     p->list->setObjectName("DimensionList" + n);
     auto box = [&](const QString& name) {
@@ -213,11 +213,12 @@ void StarDisplay::createPanel(int index) {
     p->remove = button("DeleteStudy", "Delete Study");
     for (QWidget* w : p->studyControls()) w->hide();
 
-    for (auto [b, op] : {std::pair{p->unionButton, "Union"},
-                         std::pair{p->intersection, "Intersection"},
-                         std::pair{p->difference, "Difference"}}) {
+    for (auto [b, op] :
+         {std::pair{p->unionButton, "Union"}, std::pair{p->intersection, "Intersection"},
+          std::pair{p->difference, "Difference"}}) {
         const QString word = QString::fromLatin1(op);
-        connect(b, &QPushButton::clicked, this, [this, word] { state_.pendingSetOperation = word; });
+        connect(b, &QPushButton::clicked, this,
+                [this, word] { state_.pendingSetOperation = word; });
     }
     connect(p->tabs, &QTabBar::tabBarClicked, this, [this, index](int tab) {
         if (tab < 0 || index >= panelCount()) return;
@@ -496,7 +497,9 @@ void StarDisplay::relayout() {
     for (int i = 0; i < dimensionCount_ && i < panelCount(); ++i) {
         const QString& tab = s_.model.dimensions[i].selectedTab;
         layoutTab(metrics_, controls_, m,
-                  tab == kGroups ? Tab::Groups : tab == kStudies ? Tab::Studies : Tab::Fields,
+                  tab == kGroups    ? Tab::Groups
+                  : tab == kStudies ? Tab::Studies
+                                    : Tab::Fields,
                   layouts_[i]);
         placePanel(i);
     }
@@ -658,8 +661,7 @@ void StarDisplay::SSList1_Click(int entry) {
 
 void StarDisplay::BrowseButton_Click(int i) {
     int dimension = i;
-    if (s_.model.singleDimension && ssList1_->currentRow() >= 0)
-        dimension = ssList1_->currentRow();
+    if (s_.model.singleDimension && ssList1_->currentRow() >= 0) dimension = ssList1_->currentRow();
     if (s_.browse) s_.browse(dimension);
 }
 

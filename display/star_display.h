@@ -78,15 +78,14 @@ struct DisplayState {
 };
 
 class StarDisplay : public QWidget, public FamilyDisplay {
-public:
+  public:
     explicit StarDisplay(DisplayServices services, QWidget* parent = nullptr);
     ~StarDisplay() override;
 
     // ---- FamilyDisplay (called by readfamily) ----
     void setReportFamily(const QString& familyName) override;  // grid (2, 6)
     void setFactCaption(const QString& caption) override;      // FamilyLegend
-    void drawschema(const FamilyModel& model, int dimensionCount, bool create,
-                    int panel) override;
+    void drawschema(const FamilyModel& model, int dimensionCount, bool create, int panel) override;
 
     // ---- The display procedures ----
     void drawschema(int dimensionCount, bool create, int panel);
@@ -151,11 +150,11 @@ public:
     ControlMetrics& controls() { return controls_; }
     const std::optional<DragValues>& dragValues() const { return drag_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     struct Panel;
     Panel& panel(int i) { return *panels_[i]; }
     void createPanel(int index);

@@ -82,8 +82,7 @@ void layoutNormalPanel(const WindowMetrics& w, const ControlMetrics& c, int i, P
     p.list = tabClientArea(p.tabs, c);
 }
 
-void layoutWidePanel(const WindowMetrics& w, const ControlMetrics& c, bool single,
-                     PanelLayout& p) {
+void layoutWidePanel(const WindowMetrics& w, const ControlMetrics& c, bool single, PanelLayout& p) {
     const double W = w.innerWidth, m = w.margin, T = w.offset;
     const double D = diagramHeight(w);
     const double P = 0.5 * W - 2 * m;
@@ -119,13 +118,10 @@ void layoutWidePanel(const WindowMetrics& w, const ControlMetrics& c, bool singl
     s.firstStudy = {boxLeft, S, boxWidth, d};
     s.secondStudy = {boxLeft, cTop, boxWidth, d};
     const double third = a / 3, half = a / 2;
-    auto centred = [](double from, double span, double width) {
-        return from + (span - width) / 2;
-    };
+    auto centred = [](double from, double span, double width) { return from + (span - width) / 2; };
     s.unionButton = {centred(x0, third, c.setButtonWidth), S + d, c.setButtonWidth, bh};
     s.intersection = {centred(x0 + third, third, c.setButtonWidth), S + d, c.setButtonWidth, bh};
-    s.difference = {centred(x0 + 2 * third, third, c.setButtonWidth), S + d, c.setButtonWidth,
-                    bh};
+    s.difference = {centred(x0 + 2 * third, third, c.setButtonWidth), S + d, c.setButtonWidth, bh};
     s.createStudy = {centred(x0, half, c.studyButtonWidth), cTop + d, c.studyButtonWidth, bh};
     s.deleteStudy = {centred(x0 + half, half, c.studyButtonWidth), cTop + d, c.studyButtonWidth,
                      bh};
@@ -133,8 +129,8 @@ void layoutWidePanel(const WindowMetrics& w, const ControlMetrics& c, bool singl
 
 }  // namespace
 
-void layoutDimensions(const WindowMetrics& w, const ControlMetrics& c, DisplayMode mode,
-                      int count, int expanded, std::vector<PanelLayout>& panels) {
+void layoutDimensions(const WindowMetrics& w, const ControlMetrics& c, DisplayMode mode, int count,
+                      int expanded, std::vector<PanelLayout>& panels) {
     switch (mode) {
         case DisplayMode::Normal:
             for (int i = 0; i < count && i < 4; ++i) layoutNormalPanel(w, c, i, panels[i]);
@@ -182,10 +178,18 @@ void layoutJoins(const WindowMetrics& w, const ControlMetrics& c, DisplayMode mo
             const double listTop = panels[i].list.top;
             JoinLine& l = lines[i];
             switch (i) {
-                case 0: l = {0.3 * W, T + m + listTop, 0.4 * W, T + factTop + m}; break;
-                case 1: l = {0.6 * W, T + m + factTop + 2 * m, 0.7 * W, T + listTop + m}; break;
-                case 2: l = {0.3 * W, T + m + listTop + lower, 0.4 * W, T + factTop + 3 * m}; break;
-                case 3: l = {0.6 * W, T + m + factTop + 4 * m, 0.7 * W, T + listTop + lower}; break;
+                case 0:
+                    l = {0.3 * W, T + m + listTop, 0.4 * W, T + factTop + m};
+                    break;
+                case 1:
+                    l = {0.6 * W, T + m + factTop + 2 * m, 0.7 * W, T + listTop + m};
+                    break;
+                case 2:
+                    l = {0.3 * W, T + m + listTop + lower, 0.4 * W, T + factTop + 3 * m};
+                    break;
+                case 3:
+                    l = {0.6 * W, T + m + factTop + 4 * m, 0.7 * W, T + listTop + lower};
+                    break;
             }
         }
         return;

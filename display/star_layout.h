@@ -32,20 +32,20 @@ DisplayMode displayMode(bool singleDimension, bool expanded);
 
 // The fixed sizes of the controls (their design sizes), in window units.
 struct ControlMetrics {
-    double legendHeight = 18;        // Lh
-    double bevel = 2;                // Bv: a panel's bevel width in pixels x p
-    double unitsPerPixel = 1;        // p
-    double browseWidth = 64;         // bw: the browse (and expand) button's width
-    double expandTop = 24;           // the expand button's design top
+    double legendHeight = 18;  // Lh
+    double bevel = 2;          // Bv: a panel's bevel width in pixels x p
+    double unitsPerPixel = 1;  // p
+    double browseWidth = 64;   // bw: the browse (and expand) button's width
+    double expandTop = 24;     // the expand button's design top
     double expandHeight = 24;
-    double browseTop = 52;           // bt
-    double browseHeight = 24;        // bb
-    double buttonHeight = 24;        // bh: the height of the Union button
-    double setButtonWidth = 84;      // Union, Intersection, Difference
-    double studyButtonWidth = 96;    // Create Study, Delete Study
-    double legendDesignLeft = 8;     // a dimension legend's design left
-    double tabHeaderHeight = 24;     // the tabs' row at the top of a tab strip
-    double tabInset = 2;             // the client area's margin inside a tab strip
+    double browseTop = 52;         // bt
+    double browseHeight = 24;      // bb
+    double buttonHeight = 24;      // bh: the height of the Union button
+    double setButtonWidth = 84;    // Union, Intersection, Difference
+    double studyButtonWidth = 96;  // Create Study, Delete Study
+    double legendDesignLeft = 8;   // a dimension legend's design left
+    double tabHeaderHeight = 24;   // the tabs' row at the top of a tab strip
+    double tabInset = 2;           // the client area's margin inside a tab strip
 };
 
 struct FactLayout {
@@ -56,7 +56,7 @@ struct FactLayout {
 };
 
 struct StudyControlsLayout {
-    Rect firstStudy, secondStudy;              // FirstStudyArg, SecondStudyArg
+    Rect firstStudy, secondStudy;  // FirstStudyArg, SecondStudyArg
     Rect unionButton, intersection, difference;
     Rect createStudy, deleteStudy;
     bool operator==(const StudyControlsLayout&) const = default;
@@ -93,8 +93,8 @@ FactLayout layoutFact(const WindowMetrics& w, const ControlMetrics& c, DisplayMo
 // 0..3 in the corners; SingleDimension places every panel at the same place with SSList1;
 // Expanded places panel `expanded` only. A panel whose tab strip would get a non-positive
 // width or height keeps its layout.
-void layoutDimensions(const WindowMetrics& w, const ControlMetrics& c, DisplayMode mode,
-                      int count, int expanded, std::vector<PanelLayout>& panels);
+void layoutDimensions(const WindowMetrics& w, const ControlMetrics& c, DisplayMode mode, int count,
+                      int expanded, std::vector<PanelLayout>& panels);
 
 // The tab strip's client area (where the list goes, showtabdimension / ShowTabStudy).
 Rect tabClientArea(const Rect& tabs, const ControlMetrics& c);
@@ -111,9 +111,9 @@ void layoutTab(const WindowMetrics& w, const ControlMetrics& c, DisplayMode mode
 
 // What the join lines need besides the metrics.
 struct JoinInput {
-    int count = 0;           // dimension count
-    int panel = 0;           // r: the panel shown (single-dimension, expanded)
-    int firstVisible = 0;    // index of the first visible entry of SSList1
+    int count = 0;                // dimension count
+    int panel = 0;                // r: the panel shown (single-dimension, expanded)
+    int firstVisible = 0;         // index of the first visible entry of SSList1
     double itemHeightPixels = 0;  // SSList1's item height
 };
 

@@ -28,12 +28,12 @@ TEST(DragValues, FactListEntries) {
     };
     const Case cases[] = {
         {"DOLLAR_SALES", 2, "DOLLAR_SALES", "Sum"},
-        {"unit_sales", 3, "unit_sales", "Sum"},            // without regard to case
-        {"Margin*", 6, "Margin", "Calculation"},           // the "*" is removed
+        {"unit_sales", 3, "unit_sales", "Sum"},   // without regard to case
+        {"Margin*", 6, "Margin", "Calculation"},  // the "*" is removed
         {"AVERAGE PRICE*", 7, "AVERAGE PRICE", "Calculation"},
-        {"STORE_KEY", 0, "STORE_KEY", ""},                  // not an additive measure
+        {"STORE_KEY", 0, "STORE_KEY", ""},  // not an additive measure
         {"Report Columns*", 8, "Report Columns", "Column Calculation"},
-        {"Margins", 9, "Margins", ""},                      // a column, not the measure
+        {"Margins", 9, "Margins", ""},  // a column, not the measure
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
@@ -74,13 +74,12 @@ TEST(DragValues, MimeTextRoundTripAndRefusals) {
     EXPECT_EQ(DragValues::fromMimeText(v.toMimeText()), v);
     const DragValues f{"Field", "SALES_FACT", "Margin", "Calculation", 6, "", -1, false};
     EXPECT_EQ(DragValues::fromMimeText(f.toMimeText()), f);
-    for (const QString& bad :
-         {QString("Margin"), QString("VELMORA-DRAG\tGroup"),
-          QString("OTHER\tField\tT\tF\t\t1\t\t-1\t0"),
-          QString("VELMORA-DRAG\tColumn\tT\tF\t\t1\t\t-1\t0"),
-          QString("VELMORA-DRAG\tField\tT\tF\t\tx\t\t-1\t0"),
-          QString("VELMORA-DRAG\tField\tT\tF\t\t1\t\t-1\t2"),
-          QString("VELMORA-DRAG\tField\tT\tF\t\t1\t\t-1\t0\textra")})
+    for (const QString& bad : {QString("Margin"), QString("VELMORA-DRAG\tGroup"),
+                               QString("OTHER\tField\tT\tF\t\t1\t\t-1\t0"),
+                               QString("VELMORA-DRAG\tColumn\tT\tF\t\t1\t\t-1\t0"),
+                               QString("VELMORA-DRAG\tField\tT\tF\t\tx\t\t-1\t0"),
+                               QString("VELMORA-DRAG\tField\tT\tF\t\t1\t\t-1\t2"),
+                               QString("VELMORA-DRAG\tField\tT\tF\t\t1\t\t-1\t0\textra")})
         EXPECT_FALSE(DragValues::fromMimeText(bad).has_value()) << bad.toStdString();
 }
 

@@ -20,9 +20,7 @@ namespace {
 using namespace vl::display;
 using vl::layout::Rect;
 
-QRect px(const Rect& r) {
-    return QRect(int(r.left), int(r.top), int(r.width), int(r.height));
-}
+QRect px(const Rect& r) { return QRect(int(r.left), int(r.top), int(r.width), int(r.height)); }
 
 QStringList entries(QListWidget* list) {
     QStringList out;
@@ -55,14 +53,12 @@ struct DisplayFixture {
     }
     bool read(const QString& family) {
         fx.app.familyName = family;
-        vl::FamilyServices fs{*fx.handler, fx.app, fx.ui, *fx.meta, *fx.connection, fx.model,
-                              fx.dateFields, star.get(), {}};
+        vl::FamilyServices fs{*fx.handler, fx.app,        fx.ui,      *fx.meta, *fx.connection,
+                              fx.model,    fx.dateFields, star.get(), {}};
         return vl::readfamily(fs);
     }
     // Selects a tab of panel i as a click on the strip would.
-    void clickTab(int i, int tab) {
-        emit star->dimTabs(i)->tabBarClicked(tab);
-    }
+    void clickTab(int i, int tab) { emit star->dimTabs(i)->tabBarClicked(tab); }
     void selectEntry(int i, const QString& text) {
         QListWidget* list = star->dimensionList(i);
         auto found = list->findItems(text, Qt::MatchExactly);
@@ -92,8 +88,8 @@ TEST(StarDisplay, FourDimensionsFillTheFourCorners) {
     EXPECT_EQ(s.factPanel()->geometry(), QRect(400, 10, 200, 380));
     EXPECT_EQ(entries(s.familyList()), d.fx.model.factList);
     EXPECT_EQ(s.familyList()->item(s.familyList()->count() - 1)->text(), "Report Columns*");
-    const QRect corners[4] = {{10, 10, 290, 185}, {700, 10, 290, 185}, {10, 205, 290, 185},
-                              {700, 205, 290, 185}};
+    const QRect corners[4] = {
+        {10, 10, 290, 185}, {700, 10, 290, 185}, {10, 205, 290, 185}, {700, 205, 290, 185}};
     const QStringList names{"PERIOD", "PRODUCT", "STORE", "SUPPLIER"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -179,8 +175,7 @@ TEST(StarDisplay, ExpandAndReduceKeepTheTabs) {
         EXPECT_EQ(s.studyControl(2, name)->parentWidget(), s.dimensionPanel(2));
     }
     EXPECT_EQ(s.studyControl(2, "FirstStudyArg")->geometry().top(), 161);
-    EXPECT_EQ(entries(s.dimensionList(2)),
-              QStringList{"WESTSTORES: Stores of the West region"});
+    EXPECT_EQ(entries(s.dimensionList(2)), QStringList{"WESTSTORES: Stores of the West region"});
 
     s.expandButton(2)->click();
     EXPECT_FALSE(s.state().expanded);
@@ -329,8 +324,7 @@ TEST(StarDisplay, DoubleClickOnAGroupMakesItTheBaseGroup) {
     d.selectEntry(1, "Kids' Snacks");
     s.DimensionList_DblClick(1);
     EXPECT_EQ(g.headerValue(52), "Kids' Snacks" + kBs + "MYSTUDY");
-    EXPECT_EQ(g.baseGroupCell(22, 1),
-              "PRODUCT!!!Kids' Snacks***[PRODUCT_KEY]=[PRODUCT_KEY]" + kBs);
+    EXPECT_EQ(g.baseGroupCell(22, 1), "PRODUCT!!!Kids' Snacks***[PRODUCT_KEY]=[PRODUCT_KEY]" + kBs);
 }
 
 TEST(StarDisplay, DoubleClickOnAStudyAppliesItToEveryDataColumn) {

@@ -53,8 +53,8 @@ TEST(StarLayout, FourCorners) {
     const ControlMetrics c;
     std::vector<PanelLayout> panels(4, designPanel(c));
     layoutDimensions(w, c, DisplayMode::Normal, 4, -1, panels);
-    const Rect expected[4] = {{10, 10, 290, 185}, {700, 10, 290, 185},
-                              {10, 205, 290, 185}, {700, 205, 290, 185}};
+    const Rect expected[4] = {
+        {10, 10, 290, 185}, {700, 10, 290, 185}, {10, 205, 290, 185}, {700, 205, 290, 185}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(panels[i].panel, expected[i]);
@@ -120,12 +120,9 @@ TEST(StarLayout, TabStripHeights) {
         double height;
     };
     const Case cases[] = {
-        {DisplayMode::Normal, Tab::Fields, 155},
-        {DisplayMode::Normal, Tab::Groups, 155},
-        {DisplayMode::Normal, Tab::Studies, 155},
-        {DisplayMode::SingleDimension, Tab::Fields, 340},
-        {DisplayMode::Expanded, Tab::Groups, 340},
-        {DisplayMode::Expanded, Tab::Studies, 136},
+        {DisplayMode::Normal, Tab::Fields, 155},   {DisplayMode::Normal, Tab::Groups, 155},
+        {DisplayMode::Normal, Tab::Studies, 155},  {DisplayMode::SingleDimension, Tab::Fields, 340},
+        {DisplayMode::Expanded, Tab::Groups, 340}, {DisplayMode::Expanded, Tab::Studies, 136},
     };
     for (const Case& k : cases) {
         auto h = tabStripHeight(w, c, k.mode, k.tab);
@@ -164,8 +161,7 @@ TEST(StarLayout, JoinLines) {
     std::vector<PanelLayout> five(5, designPanel(c));
     layoutDimensions(w, c, DisplayMode::SingleDimension, 5, -1, five);
     std::vector<JoinLine> fiveLines(5);
-    layoutJoins(w, c, DisplayMode::SingleDimension, fact, five, JoinInput{5, 3, 1, 17},
-                fiveLines);
+    layoutJoins(w, c, DisplayMode::SingleDimension, fact, five, JoinInput{5, 3, 1, 17}, fiveLines);
     EXPECT_EQ(fiveLines[3], (JoinLine{300, 58, 510, 140}));
     EXPECT_EQ(fiveLines[0], JoinLine{});
 }

@@ -11,7 +11,7 @@ using vltest::MetaFixture;
 
 // One sample warehouse, read as the four-dimension family, for the listing tests.
 class GroupListsTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         fx = new MetaFixture("groups_lists");
         ASSERT_TRUE(fx->read(vl::sample::kInventoryFamily));
@@ -38,9 +38,8 @@ TEST_F(GroupListsTest, GroupsOfTheGroupTableIncludingAnApostropheName) {
 }
 
 TEST_F(GroupListsTest, PrivateGroupsAreListedForTheirOwnerOnly) {
-    vltest::sqliteExec(fx->warehouse(),
-                       {"INSERT INTO STORE_GP VALUES (1, 'Mine', 'O''Hara', '', "
-                        "'[STORE].[STORE_TYPE] IN (''Mall'')')"});
+    vltest::sqliteExec(fx->warehouse(), {"INSERT INTO STORE_GP VALUES (1, 'Mine', 'O''Hara', '', "
+                                         "'[STORE].[STORE_TYPE] IN (''Mall'')')"});
     QStringList owner, others;
     // The owner name is trimmed and its quote doubled inside the literal.
     ASSERT_TRUE(vl::GroupsTabClick1(*fx->connection, "STORE_GP", " O'Hara ", owner));
@@ -104,7 +103,7 @@ TEST(GroupPrefix, StemByDatabaseType) {
 
 // The cell editors over a real report grid.
 class CellEditTest : public ::testing::Test {
-protected:
+  protected:
     CellEditTest() : handler(app, settings, install, errors, ui), grid(handler) {}
     vl::AppState app;
     vl::Settings settings;
@@ -134,7 +133,8 @@ TEST_F(CellEditTest, EnterGroupName) {
     };
     for (const Case& c : cases) {
         grid.setBaseGroupCell(c.column, 3, c.before);
-        EXPECT_EQ(vl::EnterGroupName(grid, c.column, 3, c.group), c.written) << c.before.toStdString();
+        EXPECT_EQ(vl::EnterGroupName(grid, c.column, 3, c.group), c.written)
+            << c.before.toStdString();
         EXPECT_EQ(grid.baseGroupCell(c.column, 3), c.after) << c.before.toStdString();
         EXPECT_EQ(grid.cellText(c.column, 54), c.after);  // row 51 + dimension
     }
