@@ -46,6 +46,10 @@ class Pager {
         PrintOutcome out;
         int pageFirstRow = firstRow_;
         int firstPrintable = grid_.firstDataCol();
+        // The pages beside a band's first page print exactly its rows, even where their
+        // shorter heading block would leave room for more: otherwise the rows gained would
+        // never print in the band's first columns.
+        int bandLastRow = 0;
         for (int page = 1;; ++page) {
             if (interruptRequested && interruptRequested()) {
                 out.interrupted = true;
@@ -72,14 +76,18 @@ class Pager {
                     printRow(cols, r, y);
                     lastPrinted = r;
                     y += 1.25 * headingSize_;
-                    if (r >= lastRow_ || y > footerY_ - 2 * bodySize_) break;
+                    if (r >= lastRow_ || (bandLastRow && r >= bandLastRow) ||
+                        y > footerY_ - 2 * bodySize_)
+                        break;
                 }
             }
             if (leftover) {
                 firstPrintable = leftover;
+                bandLastRow = lastPrinted;
             } else if (lastPrinted < lastRow_) {
                 pageFirstRow = lastPrinted + 1;
                 firstPrintable = grid_.firstDataCol();
+                bandLastRow = 0;
             } else {
                 break;
             }
