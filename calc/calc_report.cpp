@@ -18,7 +18,7 @@ namespace {
 
 // Suspends repainting for the pass; resume() ends it early, the destructor on any way out.
 class RepaintOff {
-public:
+  public:
     explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
         if (owned_) m_.suspendRepaint();
     }
@@ -28,13 +28,13 @@ public:
         owned_ = false;
     }
 
-private:
+  private:
     grid::GridModel& m_;
     bool owned_;
 };
 
 class RecalcRestore {
-public:
+  public:
     explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
     ~RecalcRestore() {
         try {
@@ -44,7 +44,7 @@ public:
         }
     }
 
-private:
+  private:
     grid::GridModel& m_;
     bool was_;
 };

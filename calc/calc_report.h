@@ -76,40 +76,40 @@ struct CalcEnv {
 // What the last CalcReport did, for the run's caller and the tests.
 struct CalcSummary {
     int cycles = 0;
-    bool formulasPlaced = false;       // step 1 (or the step 7 slot) evaluated the columns
-    int columnCalculations = 0;        // column-calculation columns computed per cycle
-    QStringList stepsNotBuilt;         // slots reached that did nothing
-    bool headingsRebuilt = false;      // BuildColLabels was called
+    bool formulasPlaced = false;   // step 1 (or the step 7 slot) evaluated the columns
+    int columnCalculations = 0;    // column-calculation columns computed per cycle
+    QStringList stepsNotBuilt;     // slots reached that did nothing
+    bool headingsRebuilt = false;  // BuildColLabels was called
 };
 
 class ReportCalc {
-public:
+  public:
     explicit ReportCalc(CalcEnv& env) : env_(env) {}
 
     void CalcReport();
 
     const CalcSummary& summary() const { return summary_; }
 
-private:
+  private:
     void status(const QString& prompt);
     void log(const QString& text);
     bool hasColumnCalculation() const;
 
     // The steps, in order.
-    void stepFormulas();                // 1
-    void stepSequenceNumbers();         // 2
-    void stepRanksAndExceptions();      // 3: not built
-    void stepRestrictRows();            // 4: not built
-    void stepFinalSort();               // 5: not built
-    void stepRowHeaderDates();          // 6
-    void stepBreakRows();               // 7: not built, but evaluates formulas (see top)
-    void stepSequentialFunctions();     // 8: not built
-    void stepColumnCalculations();      // 9
-    void stepDisplayForms();            // 10
-    void stepPercentRecalc();           // 11
-    void stepHeadings(int runStart);    // 12
-    void stepHiddenDimensions();        // 13: not built
-    void removeResultFormulas();        // end of each cycle
+    void stepFormulas();              // 1
+    void stepSequenceNumbers();       // 2
+    void stepRanksAndExceptions();    // 3: not built
+    void stepRestrictRows();          // 4: not built
+    void stepFinalSort();             // 5: not built
+    void stepRowHeaderDates();        // 6
+    void stepBreakRows();             // 7: not built, but evaluates formulas (see top)
+    void stepSequentialFunctions();   // 8: not built
+    void stepColumnCalculations();    // 9
+    void stepDisplayForms();          // 10
+    void stepPercentRecalc();         // 11
+    void stepHeadings(int runStart);  // 12
+    void stepHiddenDimensions();      // 13: not built
+    void removeResultFormulas();      // end of each cycle
     void notBuilt(const QString& step);
 
     CalcEnv& env_;

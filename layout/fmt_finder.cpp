@@ -14,19 +14,18 @@ using grid::Block;
 const std::vector<FormatSample>& formatSamples() {
     static const std::vector<FormatSample> kSamples = [] {
         std::vector<FormatSample> v;
-        for (const char* s : {"0", "0.0", "0.00", "0.000", "#,##0", "#,##0.0", "#,##0.00",
-                              "#,##0.000", "$#,##0", "$#,##0.00", "R0", "R0.00", "R#,##0",
-                              "R#,##0.00", "0%", "0.0%", "0.00%", "0.000%"})
+        for (const char* s :
+             {"0", "0.0", "0.00", "0.000", "#,##0", "#,##0.0", "#,##0.00", "#,##0.000", "$#,##0",
+              "$#,##0.00", "R0", "R0.00", "R#,##0", "R#,##0.00", "0%", "0.0%", "0.00%", "0.000%"})
             v.push_back({QString::fromLatin1(s), QString::fromLatin1(s)});
-        const std::pair<const char*, const char*> dates[] = {
-            {"12/7/58", "m/d/yy"},
-            {"12/7/1958", "m/d/yyyy"},
-            {"581207", "yymmdd"},
-            {"19581207", "yyyymmdd"},
-            {"December 7, 1958", "mmmm d, yyyy"},
-            {"Dec 7, 1958", "mmm d, yyyy"},
-            {"7-December-58", "d-mmmm-yy"},
-            {"7 December", "d mmmm"}};
+        const std::pair<const char*, const char*> dates[] = {{"12/7/58", "m/d/yy"},
+                                                             {"12/7/1958", "m/d/yyyy"},
+                                                             {"581207", "yymmdd"},
+                                                             {"19581207", "yyyymmdd"},
+                                                             {"December 7, 1958", "mmmm d, yyyy"},
+                                                             {"Dec 7, 1958", "mmm d, yyyy"},
+                                                             {"7-December-58", "d-mmmm-yy"},
+                                                             {"7 December", "d mmmm"}};
         for (const auto& [shown, spec] : dates)
             v.push_back({QString::fromLatin1(shown), QString::fromLatin1(spec)});
         return v;
@@ -61,7 +60,7 @@ void FmtFinderLogic::cancel() {
 namespace {
 
 class RepaintOff {
-public:
+  public:
     explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
         if (owned_) m_.suspendRepaint();
     }
@@ -69,13 +68,13 @@ public:
         if (owned_) m_.resumeRepaint();
     }
 
-private:
+  private:
     grid::GridModel& m_;
     bool owned_;
 };
 
 class RecalcRestore {
-public:
+  public:
     explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
     ~RecalcRestore() {
         try {
@@ -85,7 +84,7 @@ public:
         }
     }
 
-private:
+  private:
     grid::GridModel& m_;
     bool was_;
 };
@@ -125,8 +124,10 @@ void reformulate(FormatCommandEnv& env, int i, const QString& oldSpec, const QSt
         }
         if (rg.isDataCol(i) && i + s <= m.maxCols()) {
             const grid::CellValue v = m.value(i + s, r);
-            if (v.kind == grid::CellValue::Kind::Number) m.setNumber(i + s, r, v.number);
-            else if (v.kind == grid::CellValue::Kind::Text) m.setText(i + s, r, v.text);
+            if (v.kind == grid::CellValue::Kind::Number)
+                m.setNumber(i + s, r, v.number);
+            else if (v.kind == grid::CellValue::Kind::Text)
+                m.setText(i + s, r, v.text);
         }
     }
     m.setAutoRecalc(true);

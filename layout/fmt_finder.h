@@ -45,7 +45,7 @@ struct FormatSample {
 const std::vector<FormatSample>& formatSamples();
 
 class FmtFinderLogic {
-public:
+  public:
     FmtFinderLogic(ErrorHandler& handler, AppState& app) : handler_(handler), app_(app) {}
 
     // The list texts, in order.
@@ -65,7 +65,7 @@ public:
     // The chosen Format Spec; empty until OK with a non-empty box.
     const QString& result() const { return result_; }
 
-private:
+  private:
     ErrorHandler& handler_;
     AppState& app_;
     QString box_;
@@ -73,13 +73,13 @@ private:
 };
 
 class FmtFinderForm : public NamedForm {
-public:
+  public:
     FmtFinderForm(ErrorHandler& handler, AppState& app) : logic_(handler, app) {}
     QString formName() const override { return QStringLiteral("FmtFinder"); }
     int exec() override { return 0; }
     FmtFinderLogic& logic() { return logic_; }
 
-private:
+  private:
     FmtFinderLogic logic_;
 };
 

@@ -15,7 +15,7 @@ class QPushButton;
 namespace vl::layout {
 
 class FmtFinderDialog : public QDialog, public FmtFinderForm {
-public:
+  public:
     FmtFinderDialog(ErrorHandler& handler, AppState& app, QWidget* parent = nullptr);
     int exec() override;
 
@@ -24,10 +24,10 @@ public:
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-protected:
+  protected:
     void reject() override;
 
-private:
+  private:
     QListWidget* list_;
     QLineEdit* result_;
     QPushButton* ok_;

@@ -25,20 +25,17 @@ struct NumberRow {
 
 // The numeric rows of the format table.
 constexpr NumberRow kNumberRows[] = {
-    {"0", 0, false, false},         {"0%", 0, false, false},
-    {"R0", 0, false, false},        {"0.0", 1, false, false},
-    {"0.0%", 1, false, false},      {"0.00", 2, false, false},
-    {"0.00%", 2, false, false},     {"R0.00", 2, false, false},
-    {"0.000", 3, false, false},     {"0.000%", 3, false, false},
-    {"#,##0", 0, true, false},      {"R#,##0", 0, true, false},
-    {"#,##0.0", 1, true, false},    {"#,##0.00", 2, true, false},
-    {"R#,##0.00", 2, true, false},  {"#,##0.000", 3, true, false},
-    {"$#,##0", 0, true, true},      {"$#,##0.00", 2, true, true},
+    {"0", 0, false, false},        {"0%", 0, false, false},      {"R0", 0, false, false},
+    {"0.0", 1, false, false},      {"0.0%", 1, false, false},    {"0.00", 2, false, false},
+    {"0.00%", 2, false, false},    {"R0.00", 2, false, false},   {"0.000", 3, false, false},
+    {"0.000%", 3, false, false},   {"#,##0", 0, true, false},    {"R#,##0", 0, true, false},
+    {"#,##0.0", 1, true, false},   {"#,##0.00", 2, true, false}, {"R#,##0.00", 2, true, false},
+    {"#,##0.000", 3, true, false}, {"$#,##0", 0, true, true},    {"$#,##0.00", 2, true, true},
 };
 
 // Restores repainting on every way out when this scope suspended it.
 class RepaintScope {
-public:
+  public:
     RepaintScope(grid::GridModel& m, bool active) : m_(m) {
         if (active && !m_.repaintSuspended()) {
             m_.suspendRepaint();
@@ -49,7 +46,7 @@ public:
         if (owned_) m_.resumeRepaint();
     }
 
-private:
+  private:
     grid::GridModel& m_;
     bool owned_ = false;
 };
@@ -84,8 +81,9 @@ std::optional<QDate> parseDateText(QString t) {
         return std::nullopt;
     }
     static const char* const kFourDigit[] = {
-        "M/d/yyyy", "yyyy-MM-dd", "MMM d, yyyy", "MMMM d, yyyy", "dddd, MMMM d, yyyy",
-        "ddd, MMM d, yyyy", "d-MMMM-yyyy", "d MMMM yyyy", "yyyy-MM-ddTHH:mm:ss",
+        "M/d/yyyy",           "yyyy-MM-dd",         "MMM d, yyyy",
+        "MMMM d, yyyy",       "dddd, MMMM d, yyyy", "ddd, MMM d, yyyy",
+        "d-MMMM-yyyy",        "d MMMM yyyy",        "yyyy-MM-ddTHH:mm:ss",
         "yyyy-MM-dd HH:mm:ss"};
     for (const char* f : kFourDigit) {
         QDate d = c.toDate(t, QString::fromLatin1(f));
@@ -135,7 +133,8 @@ bool isDateFormat(const QString& spec) { return dateFormats().contains(spec); }
 std::optional<CellFormat> numberCellFormat(const QString& spec) {
     if (isDateFormat(spec)) return std::nullopt;
     for (const NumberRow& r : kNumberRows)
-        if (spec == QLatin1String(r.spec)) return CellFormat::number(r.decimals, r.thousands, r.currency);
+        if (spec == QLatin1String(r.spec))
+            return CellFormat::number(r.decimals, r.thousands, r.currency);
     return CellFormat::number(2, false, false);
 }
 
@@ -165,8 +164,10 @@ std::optional<QDate> dateOfCell(const CellValue& v) {
             if (!d.isValid()) return std::nullopt;
             return d;
         }
-        case CellValue::Kind::Text: return parseDateText(v.text);
-        default: return std::nullopt;
+        case CellValue::Kind::Text:
+            return parseDateText(v.text);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -177,24 +178,33 @@ QString formatDate(const QDate& d, const QString& pattern) {
         const QChar ch = pattern[i].toLower();
         if (ch == QLatin1Char('d')) {
             const int n = runLength(pattern, i, ch);
-            if (n == 1) out += QString::number(d.day());
-            else if (n == 2) out += QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-            else if (n == 3) out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            if (n == 1)
+                out += QString::number(d.day());
+            else if (n == 2)
+                out += QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+            else if (n == 3)
+                out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
             i += n;
         } else if (ch == QLatin1Char('m')) {
             const int n = runLength(pattern, i, ch);
-            if (n == 1) out += QString::number(d.month());
-            else if (n == 2) out += QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-            else if (n == 3) out += c.monthName(d.month(), QLocale::ShortFormat);
-            else out += c.monthName(d.month(), QLocale::LongFormat);
+            if (n == 1)
+                out += QString::number(d.month());
+            else if (n == 2)
+                out += QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
+            else if (n == 3)
+                out += c.monthName(d.month(), QLocale::ShortFormat);
+            else
+                out += c.monthName(d.month(), QLocale::LongFormat);
             i += n;
         } else if (ch == QLatin1Char('y')) {
             const int n = runLength(pattern, i, ch);
             if (n <= 2)
                 out += QStringLiteral("%1").arg(((d.year() % 100) + 100) % 100, 2, 10,
                                                 QLatin1Char('0'));
-            else out += QString::number(d.year());
+            else
+                out += QString::number(d.year());
             i += n;
         } else {
             out += pattern[i];
@@ -220,8 +230,10 @@ QString formatNumber(double v, const QString& spec) {
         for (int i = dot + 1; i < spec.size() && spec[i] == QLatin1Char('0'); ++i) ++decimals;
     double x = percent ? v * 100 : v;
     QLocale loc = QLocale::c();
-    if (!thousands) loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    else loc.setNumberOptions(QLocale::DefaultNumberOptions);
+    if (!thousands)
+        loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    else
+        loc.setNumberOptions(QLocale::DefaultNumberOptions);
     const bool negative = x < 0 && std::round(std::fabs(x) * std::pow(10, decimals)) != 0;
     QString body = loc.toString(std::fabs(x), 'f', decimals);
     return (negative ? QStringLiteral("-") : QString()) + prefix + body +
@@ -251,7 +263,8 @@ void Formats::SetFormat(int col, bool repaint) {
         if (last < row::kFirstResult) return;
         const QString spec = rg_.GetFormatSpec(col);
         if (!isDateFormat(spec)) {
-            m.setCellFormat(Block::range(col, row::kFirstResult, col, last), *numberCellFormat(spec));
+            m.setCellFormat(Block::range(col, row::kFirstResult, col, last),
+                            *numberCellFormat(spec));
             return;
         }
         for (int r = row::kFirstResult; r <= last; ++r) {
@@ -290,8 +303,10 @@ void Formats::applyRForm(int col) { staticForm(col, QStringLiteral("R "), QStrin
 
 void Formats::applyDisplayForm(int col) {
     const QString spec = rg_.GetFormatSpec(col);
-    if (isPercentFormat(spec)) applyPercentForm(col);
-    else if (isRFormat(spec)) applyRForm(col);
+    if (isPercentFormat(spec))
+        applyPercentForm(col);
+    else if (isRFormat(spec))
+        applyRForm(col);
 }
 
 }  // namespace vl::layout

@@ -69,7 +69,7 @@ QString formatCellValue(const grid::CellValue& v, const QString& spec);
 
 // The report's display-format operations over the report grid.
 class Formats {
-public:
+  public:
     Formats(ReportGrid& grid, ErrorHandler& handler) : rg_(grid), handler_(handler) {}
 
     // Applies column `col`'s Format Spec to its result rows (73 to the last used row).
@@ -86,7 +86,7 @@ public:
     // The percent form for a percent spec, the "R" form for an "R" spec, nothing else.
     void applyDisplayForm(int col);
 
-private:
+  private:
     void staticForm(int col, const QString& prefix, const QString& suffix);
 
     ReportGrid& rg_;

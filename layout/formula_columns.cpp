@@ -15,8 +15,10 @@ namespace {
 
 // Switches automatic recalculation off for a scope and restores it on every way out.
 class RecalcOff {
-public:
-    explicit RecalcOff(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) { m_.setAutoRecalc(false); }
+  public:
+    explicit RecalcOff(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {
+        m_.setAutoRecalc(false);
+    }
     ~RecalcOff() {
         try {
             m_.setAutoRecalc(was_);
@@ -25,7 +27,7 @@ public:
         }
     }
 
-private:
+  private:
     grid::GridModel& m_;
     bool was_;
 };
@@ -43,8 +45,10 @@ bool allowedFormulaChar(QChar ch) {
         case '*':
         case '/':
         case '(':
-        case ')': return true;
-        default: return false;
+        case ')':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -70,7 +74,8 @@ QString compareFormula(const QString& t, const QString& a, const QString& b) {
     if (t == QLatin1String("Ratio")) return "(" + a + ") / (" + b + ")";
     if (t == QLatin1String("Index") || t == QLatin1String("Share"))
         return "100*(" + a + ") / (" + b + ")";
-    if (t == QLatin1String("Index Difference")) return "100*((" + a + ") - (" + b + "))/(" + b + ")";
+    if (t == QLatin1String("Index Difference"))
+        return "100*((" + a + ") - (" + b + "))/(" + b + ")";
     if (t == QLatin1String("Percent")) return "(" + a + ") / (" + b + ")";
     if (t == QLatin1String("Percent Difference")) return "((" + a + ") - (" + b + "))/(" + b + ")";
     return a;
@@ -101,10 +106,14 @@ QString substituteAtomLetters(const QString& letterFormula, int m,
 }
 
 bool isReferenceableAggregation(const QString& t) {
-    static const QStringList kTypes = {
-        QStringLiteral("Sum"), QStringLiteral("Count"),        QStringLiteral("Max"),
-        QStringLiteral("Min"), QStringLiteral("Avg"),          QStringLiteral("AvgPeriodSum"),
-        QStringLiteral("AvgPeriodCount"), QStringLiteral("Calculation")};
+    static const QStringList kTypes = {QStringLiteral("Sum"),
+                                       QStringLiteral("Count"),
+                                       QStringLiteral("Max"),
+                                       QStringLiteral("Min"),
+                                       QStringLiteral("Avg"),
+                                       QStringLiteral("AvgPeriodSum"),
+                                       QStringLiteral("AvgPeriodCount"),
+                                       QStringLiteral("Calculation")};
     return kTypes.contains(t);
 }
 
@@ -128,8 +137,8 @@ ColumnFormulaCheck checkColumnFormula(const QString& formula, const ReportGrid& 
         if (col < first || col > last) {
             out.kind = ColumnFormulaCheck::Kind::OutOfRange;
             out.message = "Your reference to column " + QString(ch) +
-                          " is invalid. Please use letters between " + userLetter(first) +
-                          " and " + userLetter(last) + ".";
+                          " is invalid. Please use letters between " + userLetter(first) + " and " +
+                          userLetter(last) + ".";
             return out;
         }
         if (!isReferenceableAggregation(rg.GetAggregationType(col))) {
@@ -178,8 +187,10 @@ QString FormulaColumns::columnCalculationFormula(int c, int r) const {
         }
         const int col = kFirstReportCol + (ch.unicode() - 'A');
         const QString ref = grid::columnName(col) + rowText;
-        if (rg_.GetFormatSpec(col).endsWith(QLatin1Char('%'))) out += "(" + ref + "/100)";
-        else out += ref;
+        if (rg_.GetFormatSpec(col).endsWith(QLatin1Char('%')))
+            out += "(" + ref + "/100)";
+        else
+            out += ref;
     }
     return out;
 }

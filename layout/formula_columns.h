@@ -75,7 +75,7 @@ bool isReferenceableAggregation(const QString& aggregationType);
 struct ColumnFormulaCheck {
     enum class Kind { Ok, BadCharacter, OutOfRange, Unsupported, NotWellFormed };
     Kind kind = Kind::Ok;
-    QString message;      // the text to show; empty for Ok
+    QString message;         // the text to show; empty for Ok
     int firstLetterCol = 0;  // grid column of the first accepted letter; 0 when none
 };
 // Checks characters left to right: the allowed characters, every letter naming a data
@@ -91,9 +91,9 @@ struct FormulaHooks {
 };
 
 class FormulaColumns {
-public:
-    FormulaColumns(ReportGrid& grid, ErrorHandler& handler, Formats& formats,
-                   StatusDisplay& status, TaskTimer& timer, FormulaHooks hooks = {});
+  public:
+    FormulaColumns(ReportGrid& grid, ErrorHandler& handler, Formats& formats, StatusDisplay& status,
+                   TaskTimer& timer, FormulaHooks hooks = {});
 
     void setHooks(FormulaHooks hooks) { hooks_ = std::move(hooks); }
 
@@ -117,7 +117,7 @@ public:
     // wraps a formula that does not begin with "100*" or "(100*" in "100*(" ... ")".
     static QString percentWrapped(const QString& formula, const QString& spec);
 
-private:
+  private:
     QString formulaOrThrow(int c, int r) const;
     QString dataColumnFormula(int c, int r) const;
     QString columnCalculationFormula(int c, int r) const;

@@ -32,7 +32,8 @@ TEST(FmtFinderDialog, DoubleClickFillsTheBoxAndOkReturnsIt) {
     EXPECT_EQ(d.windowTitle(), "Format Finder");
     ASSERT_EQ(d.formatList()->count(), 26);
     d.show();
-    QListWidgetItem* item = d.formatList()->findItems("December 7, 1958", Qt::MatchExactly).value(0);
+    QListWidgetItem* item =
+        d.formatList()->findItems("December 7, 1958", Qt::MatchExactly).value(0);
     ASSERT_NE(item, nullptr);
     emit d.formatList()->itemDoubleClicked(item);
     EXPECT_EQ(d.formatResult()->text(), "mmmm d, yyyy");

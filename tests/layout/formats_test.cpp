@@ -21,16 +21,26 @@ TEST_F(FormulaTest, SetFormatAppliesEachNumericRowOfTheTable) {
         const char* shown;  // 1234.5678 in the column
     };
     const Row rows[] = {
-        {"0", 0, false, false, "1235"},          {"0%", 0, false, false, "1235"},
-        {"R0", 0, false, false, "1235"},         {"0.0", 1, false, false, "1234.6"},
-        {"0.0%", 1, false, false, "1234.6"},     {"0.00", 2, false, false, "1234.57"},
-        {"0.00%", 2, false, false, "1234.57"},   {"R0.00", 2, false, false, "1234.57"},
-        {"0.000", 3, false, false, "1234.568"},  {"0.000%", 3, false, false, "1234.568"},
-        {"#,##0", 0, true, false, "1,235"},      {"R#,##0", 0, true, false, "1,235"},
-        {"#,##0.0", 1, true, false, "1,234.6"},  {"#,##0.00", 2, true, false, "1,234.57"},
-        {"R#,##0.00", 2, true, false, "1,234.57"}, {"#,##0.000", 3, true, false, "1,234.568"},
-        {"$#,##0", 0, true, true, "$1,235"},     {"$#,##0.00", 2, true, true, "$1,234.57"},
-        {"General", 2, false, false, "1234.57"}, {"", 2, false, false, "1234.57"},
+        {"0", 0, false, false, "1235"},
+        {"0%", 0, false, false, "1235"},
+        {"R0", 0, false, false, "1235"},
+        {"0.0", 1, false, false, "1234.6"},
+        {"0.0%", 1, false, false, "1234.6"},
+        {"0.00", 2, false, false, "1234.57"},
+        {"0.00%", 2, false, false, "1234.57"},
+        {"R0.00", 2, false, false, "1234.57"},
+        {"0.000", 3, false, false, "1234.568"},
+        {"0.000%", 3, false, false, "1234.568"},
+        {"#,##0", 0, true, false, "1,235"},
+        {"R#,##0", 0, true, false, "1,235"},
+        {"#,##0.0", 1, true, false, "1,234.6"},
+        {"#,##0.00", 2, true, false, "1,234.57"},
+        {"R#,##0.00", 2, true, false, "1,234.57"},
+        {"#,##0.000", 3, true, false, "1,234.568"},
+        {"$#,##0", 0, true, true, "$1,235"},
+        {"$#,##0.00", 2, true, true, "$1,234.57"},
+        {"General", 2, false, false, "1234.57"},
+        {"", 2, false, false, "1234.57"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.spec);
@@ -63,18 +73,19 @@ TEST_F(FormulaTest, SetFormatWritesDatesInEachDatePattern) {
     for (const auto& [spec, text] : rows) {
         SCOPED_TRACE(spec);
         m().setCellFormat(Block::range(5, 73, 5, 75), resultCellFormat());
-        m().setNumber(5, 73, 21526);             // the day serial of 7 December 1958
-        m().setText(5, 74, "12/7/1958");         // a date result as the run writes it
-        m().setText(5, 75, "Dec 7, 2021");       // a text written by an earlier date format
+        m().setNumber(5, 73, 21526);        // the day serial of 7 December 1958
+        m().setText(5, 74, "12/7/1958");    // a date result as the run writes it
+        m().setText(5, 75, "Dec 7, 2021");  // a text written by an earlier date format
         rg.SetFormatSpec(5, spec);
         formats.SetFormat(5, false);
         EXPECT_EQ(m().text(5, 73), text);
         EXPECT_EQ(m().text(5, 74), text);
-        EXPECT_EQ(m().text(5, 75), QString(text).replace("1958", "2021").replace("58", "21").replace(
-                                        "Sunday", "Tuesday"));
-        EXPECT_EQ(m().cellFormat(5, 73).type,
-                  QString(text).contains(QRegularExpression("^[0-9]+$")) ? grid::CellType::Text
-                                                                        : grid::CellType::Number);
+        EXPECT_EQ(
+            m().text(5, 75),
+            QString(text).replace("1958", "2021").replace("58", "21").replace("Sunday", "Tuesday"));
+        EXPECT_EQ(m().cellFormat(5, 73).type, QString(text).contains(QRegularExpression("^[0-9]+$"))
+                                                  ? grid::CellType::Text
+                                                  : grid::CellType::Number);
     }
 }
 
@@ -162,7 +173,7 @@ TEST_F(FormulaTest, FmtFinderLogic) {
 // "Format Column Data" on a report whose run has finished: Sum columns B and C, a Percent
 // comparison in D.
 class FormatCommandTest : public FormulaTest {
-protected:
+  protected:
     void SetUp() override {
         report(4, 1, 3);
         dataColumn(5, "Sum");
@@ -196,8 +207,10 @@ protected:
                 return 0;
             }
             const int i = logic.sampleTexts().indexOf(sample);
-            if (i >= 0) logic.chooseSample(i);
-            else logic.setResultBox(sample);
+            if (i >= 0)
+                logic.chooseSample(i);
+            else
+                logic.setResultBox(sample);
             logic.ok();
             return 1;
         });
@@ -274,7 +287,8 @@ TEST_F(FormatCommandTest, CancelAndNoSelectionChangeNothing) {
     m().clearSelection();
     m().setActiveCell(2, 72);
     run();
-    EXPECT_EQ(ui.messages(), std::vector<QString>{"Please select a spreadsheet column header first"});
+    EXPECT_EQ(ui.messages(),
+              std::vector<QString>{"Please select a spreadsheet column header first"});
     EXPECT_EQ(m().blockText(Block::range(1, 1, 60, 75)), before);
 }
 

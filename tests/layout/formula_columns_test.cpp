@@ -22,7 +22,8 @@ TEST(FormulaTexts, ComparisonFormsReadExactly) {
         {"Percent Difference", "((D73) - (E73))/(E73)"},
     };
     for (const auto& [type, text] : cases)
-        EXPECT_EQ(compareFormula(QString::fromLatin1(type), "D73", "E73"), QString::fromLatin1(text))
+        EXPECT_EQ(compareFormula(QString::fromLatin1(type), "D73", "E73"),
+                  QString::fromLatin1(text))
             << type;
     EXPECT_EQ(cellReference(23, 73), "W73");
     EXPECT_EQ(cellReference(27, 80), "AA80");
@@ -33,7 +34,8 @@ TEST(FormulaTexts, AtomLettersAreReplacedInOrderOfAppearance) {
     EXPECT_EQ(substituteAtomLetters("A/B", 2, ref), "X1Y/X2Y");
     EXPECT_EQ(substituteAtomLetters("(A-B)/C", 3, ref), "(X1Y-X2Y)/X3Y");
     // References themselves hold letters: the search goes on after each replacement.
-    EXPECT_EQ(substituteAtomLetters("A+B", 2, [](int b) { return b == 1 ? QString("AB73") : QString("B9"); }),
+    EXPECT_EQ(substituteAtomLetters("A+B", 2,
+                                    [](int b) { return b == 1 ? QString("AB73") : QString("B9"); }),
               "AB73+B9");
     const auto ac = parseCalculationAtomCount("2,A/B");
     ASSERT_TRUE(ac);
@@ -45,7 +47,7 @@ TEST(FormulaTexts, AtomLettersAreReplacedInOrderOfAppearance) {
 
 // One data column (grid 5) over a row header: base atoms in V (5 + 17), versus atoms in AM.
 class ComparisonTest : public FormulaTest {
-protected:
+  protected:
     void SetUp() override {
         report(2, 1, 4);
         for (int r = 73; r <= 76; ++r) {
@@ -69,10 +71,12 @@ TEST_F(ComparisonTest, EveryComparisonShowsTheArithmeticOverItsAtoms) {
         {"Difference", "0", "(V73) - (AM73)", [](double a, double b) { return a - b; }, false},
         {"Ratio", "0.00", "(V73) / (AM73)", [](double a, double b) { return a / b; }, true},
         {"Index", "0", "100*(V73) / (AM73)", [](double a, double b) { return 100 * a / b; }, true},
-        {"Share", "0.0", "100*(V73) / (AM73)", [](double a, double b) { return 100 * a / b; }, true},
+        {"Share", "0.0", "100*(V73) / (AM73)", [](double a, double b) { return 100 * a / b; },
+         true},
         {"Index Difference", "0.0", "100*((V73) - (AM73))/(AM73)",
          [](double a, double b) { return 100 * (a - b) / b; }, true},
-        {"Percent", "0.00%", "(V73) / (AM73)", [](double a, double b) { return 100 * a / b; }, true},
+        {"Percent", "0.00%", "(V73) / (AM73)", [](double a, double b) { return 100 * a / b; },
+         true},
         {"Percent Difference", "0.00%", "((V73) - (AM73))/(AM73)",
          [](double a, double b) { return 100 * (a - b) / b; }, true},
     };
@@ -91,7 +95,8 @@ TEST_F(ComparisonTest, EveryComparisonShowsTheArithmeticOverItsAtoms) {
                 SCOPED_TRACE(r);
                 EXPECT_EQ(m().formula(5, r), "") << "formulas are removed after evaluation";
                 if (!base[r - 73] || !versus[r - 73]) {
-                    EXPECT_TRUE(m().isEmpty(5, r)) << "an atom without a value leaves the cell empty";
+                    EXPECT_TRUE(m().isEmpty(5, r))
+                        << "an atom without a value leaves the cell empty";
                     continue;
                 }
                 double a = *base[r - 73], b = *versus[r - 73];
@@ -138,7 +143,8 @@ TEST_F(FormulaTest, CalculatedMeasureWithThreeReferences) {
     EXPECT_EQ(formulas.Formula(5, 73), "100*(V73-AM73)/BD73");
     formulas.SetFormulasAndRecalc(bar, 1);
     for (int r = 73; r <= 75; ++r)
-        EXPECT_NEAR(m().value(5, r).number, 100 * (sales[r - 73] - cost[r - 73]) / sales[r - 73], 1e-9);
+        EXPECT_NEAR(m().value(5, r).number, 100 * (sales[r - 73] - cost[r - 73]) / sales[r - 73],
+                    1e-9);
     EXPECT_EQ(m().text(5, 74), "-20.0");
 
     // With a comparison the versus term uses the atoms m + 1 .. 2m.
@@ -153,8 +159,8 @@ TEST_F(FormulaTest, CalculatedMeasureWithThreeReferences) {
     EXPECT_EQ(formulas.Formula(5, 73), "(100*(BU73-CL73)/DC73) - (100*(V73-AM73)/BD73)");
     formulas.SetFormulasAndRecalc(bar, 1);
     for (int r = 73; r <= 75; ++r)
-        EXPECT_NEAR(m().value(5, r).number, 10 - 100 * (sales[r - 73] - cost[r - 73]) / sales[r - 73],
-                    1e-9);
+        EXPECT_NEAR(m().value(5, r).number,
+                    10 - 100 * (sales[r - 73] - cost[r - 73]) / sales[r - 73], 1e-9);
     // Any empty atom, base or versus, leaves the cell empty.
     m().clearBlock(Block::cell(5 + 5 * S(), 74));
     EXPECT_EQ(formulas.Formula(5, 74), kNoFormula);
@@ -253,9 +259,9 @@ TEST_F(FormulaTest, RefusedOrEmptyColumnFormulasRemoveTheColumn) {
     columnCalculation(7, kReportColumnsField);
     ui.typeInput(QStringLiteral("B+C"));
     formulas.EnterColumnCalculation(7);
-    EXPECT_EQ(ui.messages(), std::vector<QString>{
-                                 "The columns referenced in your formula must be aggregate or "
-                                 "regular calculation columns. You can't use column C"});
+    EXPECT_EQ(ui.messages(),
+              std::vector<QString>{"The columns referenced in your formula must be aggregate or "
+                                   "regular calculation columns. You can't use column C"});
     EXPECT_EQ(deleted, std::vector<int>{7});
 
     // Another column calculation cannot be used either.

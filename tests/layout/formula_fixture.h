@@ -26,7 +26,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace vl::layout {
 
 class FormulaTest : public ::testing::Test {
-protected:
+  protected:
     FormulaTest() {
         app.applicationFolder = vltest::freshDir(QStringLiteral("app"));
         rg.model().setTextMeasurer(std::make_shared<grid::FixedWidthMeasurer>(100));
@@ -58,7 +58,8 @@ protected:
     void dataColumn(int c, const QString& agg, const QString& compare = {}, bool reverse = false,
                     const QString& format = QStringLiteral("0"), const QString& atomCount = {}) {
         rg.SetColTable(c, QStringLiteral("Fact"));
-        rg.SetColField(c, agg == kAggCalculation ? QStringLiteral("Margin") : QStringLiteral("Sales"));
+        rg.SetColField(c,
+                       agg == kAggCalculation ? QStringLiteral("Margin") : QStringLiteral("Sales"));
         rg.SetColDataType(c, 6);
         rg.SetAggregationType(c, agg);
         rg.SetCompareType(c, compare);
@@ -74,7 +75,8 @@ protected:
         }
     }
 
-    void columnCalculation(int c, const QString& formula, const QString& format = QStringLiteral("0")) {
+    void columnCalculation(int c, const QString& formula,
+                           const QString& format = QStringLiteral("0")) {
         rg.SetColTable(c, QStringLiteral("Fact"));
         rg.SetColField(c, formula);
         rg.SetColDataType(c, 6);
