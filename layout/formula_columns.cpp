@@ -214,11 +214,12 @@ QString FormulaColumns::dataColumnFormula(int c, int r) const {
             if (m.text(c + k * s, r).isEmpty()) return kNoFormula;
             if (comparison && m.text(c + (ac->atoms + k) * s, r).isEmpty()) return kNoFormula;
         }
+        // Each atom reference stands in parentheses: "A/B" reads "(P73)/(Q73)".
         a = substituteAtomLetters(ac->letterFormula, ac->atoms,
-                                  [&](int k) { return cellReference(c + k * s, r); });
+                                  [&](int k) { return "(" + cellReference(c + k * s, r) + ")"; });
         if (comparison)
             b = substituteAtomLetters(ac->letterFormula, ac->atoms, [&](int k) {
-                return cellReference(c + (ac->atoms + k) * s, r);
+                return "(" + cellReference(c + (ac->atoms + k) * s, r) + ")";
             });
     } else {
         if (m.text(c + s, r).isEmpty()) return kNoFormula;

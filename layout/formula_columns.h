@@ -5,7 +5,7 @@
 //   companion columns at the stride S = N + 15): the base term, or for a comparison the
 //   comparison of the base term with the versus term ("(a) - (b)", "100*(a) / (b)", ...).
 //   A "Calculation" column's terms are its letter formula (row 30, "m,A/B") with each
-//   letter replaced by the reference of its atom cell.
+//   letter replaced by the reference of its atom cell in parentheses ("(P73)/(Q73)").
 // - A column calculation ("Column Calculation") holds, in row 12, a formula over report
 //   column letters (A = grid column 4), digits, + - * / ( ) and blanks; each letter
 //   becomes the reference of that column's cell in the same row, divided by 100 when the

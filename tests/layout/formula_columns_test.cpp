@@ -140,7 +140,7 @@ TEST_F(FormulaTest, CalculatedMeasureWithThreeReferences) {
         atom(5, 2, r, cost[r - 73]);
         atom(5, 3, r, sales[r - 73]);
     }
-    EXPECT_EQ(formulas.Formula(5, 73), "100*(V73-AM73)/BD73");
+    EXPECT_EQ(formulas.Formula(5, 73), "100*((V73)-(AM73))/(BD73)");
     formulas.SetFormulasAndRecalc(bar, 1);
     for (int r = 73; r <= 75; ++r)
         EXPECT_NEAR(m().value(5, r).number, 100 * (sales[r - 73] - cost[r - 73]) / sales[r - 73],
@@ -154,13 +154,20 @@ TEST_F(FormulaTest, CalculatedMeasureWithThreeReferences) {
         atom(5, 5, r, 90);
         atom(5, 6, r, 100);
     }
-    EXPECT_EQ(formulas.Formula(5, 73), "(100*(V73-AM73)/BD73) - (100*(BU73-CL73)/DC73)");
+    EXPECT_EQ(formulas.Formula(5, 73),
+              "(100*((V73)-(AM73))/(BD73)) - (100*((BU73)-(CL73))/(DC73))");
     dataColumn(5, "Calculation", "Difference", true, "0.0", "3,100*(A-B)/C");
-    EXPECT_EQ(formulas.Formula(5, 73), "(100*(BU73-CL73)/DC73) - (100*(V73-AM73)/BD73)");
+    EXPECT_EQ(formulas.Formula(5, 73),
+              "(100*((BU73)-(CL73))/(DC73)) - (100*((V73)-(AM73))/(BD73))");
     formulas.SetFormulasAndRecalc(bar, 1);
     for (int r = 73; r <= 75; ++r)
         EXPECT_NEAR(m().value(5, r).number,
                     10 - 100 * (sales[r - 73] - cost[r - 73]) / sales[r - 73], 1e-9);
+    // A ratio of two facts: each atom reference in parentheses.
+    dataColumn(5, "Calculation", QString(), false, "0.00", "2,A/B");
+    EXPECT_EQ(formulas.Formula(5, 73), "(V73)/(AM73)");
+    dataColumn(5, "Calculation", "Difference", false, "0.0", "3,100*(A-B)/C");
+
     // Any empty atom, base or versus, leaves the cell empty.
     m().clearBlock(Block::cell(5 + 5 * S(), 74));
     EXPECT_EQ(formulas.Formula(5, 74), kNoFormula);
