@@ -67,7 +67,7 @@ ErrorHandler::ErrorHandler(AppState& app, const Settings& settings,
       state_(state),
       ui_(ui),
       clock_([] { return QDateTime::currentDateTime(); }),
-      version_(QStringLiteral("1.0.0")) {}
+      version_(QStringLiteral(VELMORA_VERSION)) {}
 
 Decision ErrorHandler::handle(const VlError& error, const QString& procedure,
                               const QString& module) {
@@ -115,36 +115,36 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     const QString& proc = state_.failingProcedure;
     const OperationFlags& f = app_.flags;
 
-    if (error.number() == errnum::kFileDialogCancelled) {
-        state_.contextInfo.clear();
-        return Decision::Leave;
-    }
+    // A cancelled file dialog is silent and leaves the procedure.
+    if (error.number() == errnum::kFileDialogCancelled) message = log = false;
 
-    // The program's own numbers.
-    const int32_t offset = error.number() - kAppErrorBase;
+    // The program's own numbers. An abort error raised here passes to the caller of the
+    // failing procedure at once: nothing is shown or logged for it.
     if (error.number() < 0) {
-        switch (offset) {
+        switch (error.number() - kAppErrorBase) {
             case kReportBug: message = false; break;
             case kLoginFailure:
                 if (!isOpenOrBatchProcedure(proc)) raise(kLoginFailure, "Login failure");
-                state_.contextInfo.clear();
-                return Decision::Leave;
+                message = log = false;
+                break;
             case kAbortReport:
                 if (proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
-                state_.contextInfo.clear();
-                return Decision::Leave;
+                message = log = false;
+                break;
             case kAbortOpen:
                 if (!isOpenOrBatchProcedure(proc)) raise(kAbortOpen, "Abort Open or New Report");
-                state_.contextInfo.clear();
-                return Decision::Leave;
+                message = log = false;
+                break;
             case kAbortClose:
                 if (proc != "CloseReport") raise(kAbortClose, "Abort Close Report");
-                state_.contextInfo.clear();
-                return Decision::Next;
+                message = log = false;
+                decision = Decision::Next;
+                break;
             case kAbortBatch:
                 if (proc != "DoRunBatchReports") raise(kAbortBatch, "Abort Batch Report");
-                state_.contextInfo.clear();
-                return Decision::Next;
+                message = log = false;
+                decision = Decision::Next;
+                break;
             default: break;
         }
     }
@@ -154,8 +154,9 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     if (proc != "CloseReport" && f.reportOpening && f.reportClosing && !f.batchRunning)
         message = log = false;
     if (proc != "DoRunBatchReports" && f.batchRunning) {
+        // Batches run unattended: errors go to the log only (none while a report closes).
         message = false;
-        log = !f.reportClosing;
+        if (f.reportClosing) log = false;
     }
 
     QString text;

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "tests/app/qt_print.h"
+
+#include "app/error_handler.h"
+#include "app/status_display.h"
+#include "ui/scripted_interaction.h"
+#include "ui/status_bar.h"
+
+namespace vl {
+namespace {
+
+struct StatusFixture : ::testing::Test {
+    AppState app;
+    ScriptedInteraction ui;
+    ScriptedKeyState keys;
+    RecordingStatusBar bar;
+    StatusDisplay display{app, ui, keys};
+    int events = 0;
+    int rowsDeleted = 0;
+    int windowRefreshes = 0;
+    std::vector<QString> applied;
+
+    void SetUp() override {
+        display.setProcessEvents([&] { ++events; });
+        display.setDeleteAllRows([&] { ++rowsDeleted; });
+        display.setCommandStateApplier([&](const QString& s) { applied.push_back(s); });
+        display.setWindowRefresh([&] { ++windowRefreshes; });
+    }
+};
+
+TEST_F(StatusFixture, RepaintsOnlyWhenSomethingChanged) {
+    display.DisplayStatusBar(bar, QString("Reading family"), QString("Sales"));
+    display.DisplayStatusBar(bar, QString("Reading family"), QString("Sales"));
+    EXPECT_EQ(bar.refreshes(), 1);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(bar.panelText(panel::kPrompt), "Reading family");
+
+    // Null texts keep the remembered ones: nothing changed, no repaint.
+    display.DisplayStatusBar(bar, std::nullopt, std::nullopt);
+    EXPECT_EQ(bar.refreshes(), 1);
+    // Changing the variable alone repaints and keeps the prompt.
+    display.DisplayStatusBar(bar, std::nullopt, QString("Product"));
+    EXPECT_EQ(bar.refreshes(), 2);
+    EXPECT_EQ(bar.panelText(panel::kPrompt), "Reading family");
+    EXPECT_EQ(bar.panelText(panel::kVariable), "Product");
+    // A family or force repaints even with the same texts; only a family writes "Family".
+    display.DisplayStatusBar(bar, std::nullopt, std::nullopt, QString("Retail"));
+    EXPECT_EQ(bar.refreshes(), 3);
+    EXPECT_EQ(bar.panelText(panel::kFamily), "Retail");
+    display.DisplayStatusBar(bar, QString(), QString(), std::nullopt, true);
+    EXPECT_EQ(bar.refreshes(), 4);
+    EXPECT_EQ(bar.panelText(panel::kFamily), "Retail");
+    EXPECT_EQ(bar.panelText(panel::kPrompt), "");
+    EXPECT_EQ(bar.dateTimeKept(), 4);
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_F(StatusFixture, RememberPanelsTakesTheBarsTexts) {
+    bar.setPanelText(panel::kPrompt, "P");
+    bar.setPanelText(panel::kVariable, "V");
+    display.rememberPanels(bar);
+    display.DisplayStatusBar(bar, QString("P"), QString("V"));
+    EXPECT_EQ(bar.refreshes(), 0);
+}
+
+TEST_F(StatusFixture, F10IsIgnoredOutsideARun) {
+    keys.hold(Key::F10, true);
+    display.DisplayStatusBar(bar, QString("x"), QString("y"));
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_F(StatusFixture, F10NoKeepsTheRunGoing) {
+    app.flags.reportRunning = true;
+    app.commandState = cmdstate::kRunning;
+    keys.hold(Key::F10, true);
+    ui.answer(Answer::No);
+    EXPECT_NO_THROW(display.DisplayStatusBar(bar, QString("Running"), QString("1")));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text, "Do you want to abort running report?");
+    EXPECT_EQ(ui.shown()[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(ui.shown()[0].icon, Icon::Exclamation);
+    EXPECT_EQ(windowRefreshes, 1);
+    EXPECT_EQ(rowsDeleted, 0);
+    EXPECT_EQ(app.commandState, cmdstate::kRunning);
+}
+
+TEST_F(StatusFixture, F10YesAbortsTheRunAtItsOwner) {
+    Settings settings;
+    InstallationSettings install;
+    ErrorState state;
+    ErrorHandler handler(app, settings, install, state, ui);
+    app.flags.reportRunning = true;
+    keys.hold(Key::F10, true);
+    ui.answer(Answer::Yes);
+
+    bool runExitSection = false;
+    bool laterStepRan = false;
+    {
+        Procedure run(handler, "DoCreateReport", "Orlin1");
+        run.step([&] {
+            Procedure load(handler, "LoadResults", "Orlin1");
+            load.step([&] { display.DisplayStatusBar(bar, QString("Loading"), QString("row 10")); });
+            load.step([&] { laterStepRan = true; });
+        });
+        run.step([&] { laterStepRan = true; });
+        runExitSection = true;
+    }
+    EXPECT_TRUE(runExitSection);
+    EXPECT_FALSE(laterStepRan);
+    EXPECT_EQ(rowsDeleted, 1);
+    EXPECT_EQ(app.commandState, cmdstate::kSomeColumns);
+    EXPECT_EQ(applied, std::vector<QString>{cmdstate::kSomeColumns});
+    // Only the abort question was shown: the abort itself is silent and writes no log.
+    EXPECT_EQ(ui.messages().size(), 1u);
+    EXPECT_TRUE(state.lastLogFile.isEmpty());
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,54 @@
+#include "ui/qt_status_bar.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace vl {
+
+QtStatusBar::QtStatusBar(QStatusBar* bar) : bar_(bar) {
+    auto make = [&](const QString& name, int stretch) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(name);
+        bar->addPermanentWidget(l, stretch);
+        return l;
+    };
+    prompt_ = make(panel::kPrompt, 3);
+    variable_ = make(panel::kVariable, 3);
+    family_ = make(panel::kFamily, 2);
+    date_ = make(QStringLiteral("Date"), 0);
+    time_ = make(QStringLiteral("Time"), 0);
+    clock_ = new QTimer(bar);
+    clock_->setInterval(1000);
+    QObject::connect(clock_, &QTimer::timeout, bar, [this] { keepDateTimePanels(); });
+    clock_->start();
+    keepDateTimePanels();
+}
+
+QLabel* QtStatusBar::label(const QString& key) const {
+    if (key == panel::kPrompt) return prompt_;
+    if (key == panel::kVariable) return variable_;
+    if (key == panel::kFamily) return family_;
+    return nullptr;
+}
+
+void QtStatusBar::setPanelText(const QString& key, const QString& text) {
+    if (QLabel* l = label(key)) l->setText(text);
+}
+
+QString QtStatusBar::panelText(const QString& key) const {
+    QLabel* l = label(key);
+    return l ? l->text() : QString();
+}
+
+void QtStatusBar::keepDateTimePanels() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale loc;
+    if (date_) date_->setText(loc.toString(now.date(), QLocale::ShortFormat));
+    if (time_) time_->setText(loc.toString(now.time(), QLocale::ShortFormat));
+}
+
+void QtStatusBar::refresh() {
+    if (bar_) bar_->repaint();
+}
+
+}  // namespace vl
