@@ -42,7 +42,12 @@ struct TableDef {
 };
 
 // Result set types and options as the program passes them.
+// A snapshot is read completely when opened (record count known, move first, find
+// first); a forward-only result (type kForwardOnlyType or option kForwardOnly) holds one
+// row at a time. The pass-through option is accepted and changes nothing: every backend
+// gets the translated text.
 inline constexpr int kSnapshot = 4;
+inline constexpr int kForwardOnlyType = 8;
 inline constexpr int kForwardOnly = 256;
 inline constexpr int kPassThrough = 64;
 
@@ -85,12 +90,27 @@ public:
     virtual void close() = 0;
 };
 
+// Connect texts of Workspace::openDatabase:
+// - empty: `source` is the path of an existing SQLite database file. A missing file is
+//   error 3024, an empty file or one that is not a database 3343; nothing is created.
+// - "ODBC;<odbc connection text>": everything after "ODBC;" goes to the ODBC driver
+//   manager unchanged: "DSN=name;UID=user;PWD=secret" or a driver connection string
+//   "DRIVER={PostgreSQL Unicode};SERVER=host;PORT=5432;DATABASE=db;UID=u;PWD={a;b}".
+//   A value holding ';', '{' or '}' must be wrapped in {} (odbcConnectText does it).
+//   `source` is only the database's display name.
+// - "POSTGRESQL;<key=value ...>": libpq keywords separated by blanks, a value with blanks
+//   or quotes written in single quotes with \' and \\ escapes (postgresConnectText):
+//   "POSTGRESQL;host=127.0.0.1 port=5432 dbname=sales user=velmora password='a b'".
+//   host, port, dbname (or database), user, password are recognised; other keywords
+//   (sslmode, connect_timeout ...) go to libpq as they are; connect_timeout defaults to
+//   10 seconds. `source` is only the display name (the dbname when empty).
+// - anything else: error 3170 (no such connection kind).
+// A server that cannot be reached or refuses the login is error 3151; descriptions never
+// hold the password.
 class Workspace {
 public:
     virtual ~Workspace() = default;
     virtual QString name() const = 0;
-    // `source` is a file path when `connect` is empty; otherwise `connect` selects the
-    // backend: "ODBC;<odbc connection text>" or "POSTGRESQL;<key=value ...>".
     virtual std::unique_ptr<Database> openDatabase(const QString& source, bool exclusive,
                                                    bool readOnly, const QString& connect) = 0;
     virtual void close() = 0;
@@ -109,12 +129,24 @@ public:
     virtual const std::vector<EngineErrorEntry>& errors() const = 0;
 };
 
-// The engine of this program (all three backends).
+// The engine of this program (all three backends). version() is the embedded SQLite
+// library's version (sqlite3_libversion). createWorkspace checks the account against the
+// workgroup file set by setSystemDB (engine/workgroup.h); a missing or empty workgroup
+// path, a file that is not a workgroup file, an unknown user or a wrong password throw
+// VlError 3029 "Not a valid account name or password.".
 std::unique_ptr<Engine> createEngine();
 
-// The minimum embedded engine version the program needs, and the check of a version text.
+// The minimum embedded engine version the program needs ("3.31.0"), and the check of a
+// version text ("3.40.1"): true when it is that version or later; false for lower or
+// unreadable texts.
 QString requiredEngineVersion();
 bool engineVersionSupported(const QString& version);
+
+// Builds the connect texts above from their parts, quoting values where needed.
+// `base` is a DSN name or a driver connection string without UID/PWD.
+QString odbcConnectText(const QString& base, const QString& user, const QString& password);
+QString postgresConnectText(const QString& host, int port, const QString& dbname,
+                            const QString& user, const QString& password);
 
 // Translates an SQL text of the program's flavour into a backend's dialect.
 QString translateSql(const QString& sql, Backend backend);

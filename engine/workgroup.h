@@ -1,0 +1,19 @@
+#pragma once
+// The workgroup file ("SystemDB"): an SQLite file holding the workgroup accounts, each a
+// user name (compared ignoring case) with a salted PBKDF2-HMAC-SHA256 hash of its
+// password. The password itself is never stored.
+#include <QString>
+
+namespace vl::engine {
+
+// Creates the workgroup file at `path` when it does not exist and adds the account, or
+// replaces the password of an account of the same name. Throws vl::VlError (engine
+// numbers of errors.h) when the file cannot be created or written, or is not a
+// workgroup file.
+void createWorkgroupFile(const QString& path, const QString& user, const QString& password);
+
+// True when the file exists, is a workgroup file and holds the account with this
+// password. Never throws.
+bool workgroupAccountValid(const QString& path, const QString& user, const QString& password);
+
+}  // namespace vl::engine

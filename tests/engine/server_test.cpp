@@ -1,0 +1,187 @@
+// The engine against the run's real PostgreSQL server, through QPSQL and through ODBC
+// (psqlODBC): the same core cases for both, plus connection failures.
+#include <gtest/gtest.h>
+
+#include "app/error_handler.h"
+#include "engine/engine.h"
+#include "engine/workgroup.h"
+#include "tests/support/pg_test_env.h"
+#include "tests/support/test_env.h"
+
+namespace vl::engine {
+namespace {
+
+template <typename F>
+VlError expectError(F&& f, int32_t number) {
+    try {
+        f();
+    } catch (const VlError& e) {
+        EXPECT_EQ(e.number(), number) << e.description().toStdString();
+        return e;
+    }
+    ADD_FAILURE() << "no error, expected " << number;
+    return VlError(0, {});
+}
+
+enum class Via { QPSQL, ODBC };
+
+class ServerEngine : public ::testing::TestWithParam<Via> {
+protected:
+    static void SetUpTestSuite() {
+        wg_ = new QString(vltest::freshDir("workgroup") + "/system.vwg");
+        createWorkgroupFile(*wg_, "admin", "pw");
+    }
+    static void TearDownTestSuite() { delete wg_; }
+
+    void SetUp() override {
+        pg_ = vltest::pgServer();
+        ASSERT_TRUE(pg_);
+        dbName_ = vltest::pgFreshDatabase(*pg_, GetParam() == Via::QPSQL ? "vl_engine_qpsql"
+                                                                          : "vl_engine_odbc");
+        ASSERT_FALSE(dbName_.isEmpty());
+        engine_ = createEngine();
+        engine_->setSystemDB(*wg_);
+        ws_ = engine_->createWorkspace("DATA", "admin", "pw");
+    }
+
+    QString connect(const QString& password = {}, int port = 0) const {
+        vltest::PgServer s = *pg_;
+        if (port) s.port = port;
+        return GetParam() == Via::QPSQL ? vltest::pgConnect(s, dbName_, password)
+                                        : vltest::pgOdbcConnect(s, dbName_, password);
+    }
+    std::unique_ptr<Database> open() { return ws_->openDatabase("Warehouse", false, false, connect()); }
+    Backend backend() const { return GetParam() == Via::QPSQL ? Backend::PostgreSQL : Backend::ODBC; }
+
+    static QString* wg_;
+    std::optional<vltest::PgServer> pg_;
+    QString dbName_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Workspace> ws_;
+};
+QString* ServerEngine::wg_ = nullptr;
+
+TEST_P(ServerEngine, GroupTablesDefaultGroupAndDates) {
+    auto db = open();
+    EXPECT_EQ(db->backend(), backend());
+    EXPECT_EQ(db->name(), "Warehouse");
+    db->execute("CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), "
+                "[Store_OWNER] CHAR(20), [Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))");
+    db->execute("INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+                "[Store_SQL]) VALUES (0, 'All Stores', 'Public', 'default', '')");
+    db->execute("INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+                "[Store_SQL]) VALUES (1, 'Kid''s * stores', 'Public', '', '[Opened] > #1/1/2020#')");
+    db->execute("CREATE TABLE STUDY_DICT (STUDY_KEY INTEGER, STUDY_TABLE_NAME CHAR(50), STUDY_OWNER "
+                "CHAR(20), STUDY_DIMENSION CHAR(30), STUDY_DESCRIP CHAR(255))");
+
+    auto def = db->openRecordset(
+        "SELECT [Store_GRP_NAME] AS COL1 FROM [Store_GP] WHERE [Store_TYPE] LIKE 'default*'",
+        kSnapshot, kPassThrough);
+    ASSERT_EQ(def->recordCount(), 1);
+    EXPECT_EQ(def->value("col1").toString().trimmed(), "All Stores");
+    EXPECT_EQ(def->fieldType(0), kText);
+
+    auto kid = db->openRecordset(
+        "SELECT [Store_SQL] FROM [Store_GP] WHERE [Store_GRP_NAME] = 'Kid''s * stores'");
+    ASSERT_EQ(kid->recordCount(), 1);
+    EXPECT_EQ(kid->value(0).toString().trimmed(), "[Opened] > #1/1/2020#");
+
+    db->execute("CREATE TABLE [Day] ([DayKey] INTEGER, [Day] DATE, [Stamp] TIMESTAMP, "
+                "[Sales] DOUBLE PRECISION, [Rate] REAL, [Note] TEXT)");
+    db->execute("INSERT INTO [Day] VALUES (1, #12/30/2019#, #12/30/2019 11:15:00 PM#, 10.5, 0.5, 'x'),"
+                " (2, #1/2/2020#, NULL, 20, NULL, NULL), (3, #2/1/20#, NULL, 30, NULL, NULL)");
+    auto days = db->openRecordset("SELECT DISTINCTROW [DayKey], [Day], [Stamp], [Sales], [Rate], [Note] "
+                                  "FROM [Day] WHERE [Day] >= #1/1/2020# ORDER BY [Day]");
+    ASSERT_EQ(days->recordCount(), 2);
+    const int types[] = {kLong, kDate, kDate, kDouble, kNumber, kMemo};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(days->fieldType(i), types[i]) << i;
+    EXPECT_EQ(days->value("Day").metaType().id(), QMetaType::QDate);
+    EXPECT_EQ(days->value("Day").toDate(), QDate(2020, 1, 2));
+    EXPECT_EQ(days->value("DayKey").toInt(), 2);
+    EXPECT_TRUE(days->value("Stamp").isNull());
+    days->findFirst("[Day] = #2/1/2020#");
+    ASSERT_FALSE(days->noMatch());
+    EXPECT_DOUBLE_EQ(days->value("Sales").toDouble(), 30.0);
+    days->findFirst("[DayKey] = 1");
+    EXPECT_TRUE(days->noMatch());
+
+    auto stamp = db->openRecordset("SELECT [Stamp] FROM [Day] WHERE [DayKey] = 1", kSnapshot, kForwardOnly);
+    ASSERT_FALSE(stamp->eof());
+    EXPECT_EQ(stamp->value(0).toDateTime(), QDateTime(QDate(2019, 12, 30), QTime(23, 15)));
+    stamp->moveNext();
+    EXPECT_TRUE(stamp->eof());
+}
+
+TEST_P(ServerEngine, QuotedIdentifiersKeepTheirCaseAndTableDefsListColumns) {
+    auto db = open();
+    db->execute("CREATE TABLE [Product Dim] ([ProductKey] INTEGER, [BrandName] VARCHAR(40), [Launch] DATE)");
+    db->execute("INSERT INTO [Product Dim] ([ProductKey], [BrandName], [Launch]) VALUES (7, 'Acme', #3/4/2021#)");
+    auto rs = db->openRecordset("[Product Dim]");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->fieldName(1), "BrandName");
+    EXPECT_EQ(rs->value("brandname").toString(), "Acme");
+    EXPECT_EQ(rs->value("Launch").toDate(), QDate(2021, 3, 4));
+    // Unquoted, the server folds the name to lower case: a different (missing) table.
+    expectError([&] { db->openRecordset("SELECT ProductKey FROM ProductDim"); }, 3011);
+
+    const auto defs = db->tableDefs();
+    const TableDef* t = nullptr;
+    for (const auto& d : defs)
+        if (d.name == "Product Dim") t = &d;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->attributes & kSystemObjectMask, 0u);
+    ASSERT_EQ(t->columns.size(), 3u);
+    EXPECT_EQ(t->columns[0].name, "ProductKey");
+    EXPECT_EQ(t->columns[0].typeCode, kLong);
+    EXPECT_EQ(t->columns[1].name, "BrandName");
+    EXPECT_EQ(t->columns[1].typeCode, kText);
+    EXPECT_EQ(t->columns[1].definedSize, 40);
+    EXPECT_EQ(t->columns[2].typeCode, kDate);
+}
+
+TEST_P(ServerEngine, FailingStatementsCarryNumbersAndTheServersMessage) {
+    auto db = open();
+    db->execute("CREATE TABLE [T] ([A] INTEGER)");
+    struct Case {
+        const char* sql;
+        int32_t number;
+        const char* category;
+    } cases[] = {
+        {"SELECT * FROM [NoSuchTable]", 3011, "JET & ISAM etc error"},
+        {"SELECT [NoSuchColumn] FROM [T]", 3265, "JET & ISAM etc error"},
+        {"SELEC * FROM [T]", 3075, "Query error"},
+        {"CREATE TABLE [T] ([A] INTEGER)", 3010, "JET & ISAM etc error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const VlError e = expectError([&] { db->execute(c.sql); }, c.number);
+        EXPECT_EQ(errorCategory(e.number()), c.category);
+        EXPECT_FALSE(e.description().isEmpty());
+        ASSERT_EQ(engine_->errors().size(), 1u);
+        EXPECT_EQ(engine_->errors()[0].number, c.number);
+        expectError([&] { db->openRecordset(c.sql); }, c.number);
+    }
+}
+
+TEST_P(ServerEngine, UnreachableServerAndWrongPasswordAreOdbcErrorsWithoutThePassword) {
+    const QString wrong = "Wr0ng;Secret";
+    const VlError bad =
+        expectError([&] { ws_->openDatabase("W", false, false, connect(wrong)); }, 3151);
+    EXPECT_EQ(errorCategory(bad.number()), "ODBC error");
+    EXPECT_FALSE(bad.description().contains("Wr0ng")) << bad.description().toStdString();
+    EXPECT_FALSE(bad.description().isEmpty());
+    ASSERT_EQ(engine_->errors().size(), 1u);
+    EXPECT_FALSE(engine_->errors()[0].description.contains("Wr0ng"));
+
+    // A port nobody listens on: the server's own port + 1 is free at least for a moment.
+    const VlError down =
+        expectError([&] { ws_->openDatabase("W", false, false, connect({}, pg_->port + 1)); }, 3151);
+    EXPECT_FALSE(down.description().contains(pg_->password));
+    EXPECT_NE(ws_->openDatabase("W", false, false, connect()), nullptr) << "the right password works";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerEngine, ::testing::Values(Via::QPSQL, Via::ODBC),
+                         [](const auto& info) { return info.param == Via::QPSQL ? "QPSQL" : "ODBC"; });
+
+}  // namespace
+}  // namespace vl::engine
