@@ -1,0 +1,91 @@
+#pragma once
+// Module Connection: the data workspace, the family's data database and the statements
+// run on it. One Connection object lives from start-up to the end of the program; its
+// database lives from a family's login to the report's close.
+//
+// Every operation runs under the error protocol (procedure name = the operation's name,
+// module "Connection"): a failing engine call is handed to the ErrorHandler, and the
+// operation then returns its failure value (false, nullptr, empty) when the handler
+// leaves it, or lets the handler's abort error climb to the caller.
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/settings.h"
+#include "connection/dialect.h"
+#include "engine/engine.h"
+
+namespace vl {
+
+// The engine's connect text for a server type: the connection data with the user name
+// and password of the login added in the form of the type's backend. The password is
+// quoted so that no character of it can change the meaning of the text.
+QString serverConnectText(const Dialect& dialect, const QString& connectionData,
+                          const QString& user, const QString& password);
+
+// The path of an "ACCESS" database file: folder + separator (unless present) + file.
+QString accessDatabasePath(const QString& folder, const QString& fileName);
+
+class Connection {
+public:
+    Connection(engine::Engine& engine, ErrorHandler& handler, AppState& app,
+               const InstallationSettings& install);
+    ~Connection();
+
+    // Creates the data workspace "DATA" with the workgroup account. True on success;
+    // false when the error handler left it.
+    bool OpenEnvironment();
+    // Opens the data database (closing one that is open). False when the open failed
+    // and the error handler left it.
+    bool OpenConnection(const QString& databaseType, const QString& connectionData,
+                        const QString& description, const QString& user,
+                        const QString& password);
+    // Closes the data database (nothing to do when none is open). Always true.
+    bool CloseConnection();
+    // Executes a statement that returns no rows; false when it failed.
+    bool ExecuteStatement(const QString& sql);
+    // Opens a result set of an SQL text (after DoJetConvert); nullptr when it failed.
+    std::unique_ptr<engine::ResultSet> openResults(const QString& sql,
+                                                   int type = engine::kSnapshot,
+                                                   int options = engine::kPassThrough);
+    // The data database's table definitions, refreshed; empty when it failed.
+    std::vector<engine::TableDef> OpenDBTables();
+    static bool IsOrdinaryTable(const engine::TableDef& table);
+    // Name and defined size of the column at `index` (0 based) of a table; empty / 0
+    // when there is no such table or column.
+    QString GetTableColumn(const QString& table, int index);
+    int GetTableColumnwidth(const QString& table, int index);
+    // The columns of a table, in table order. False, without a message, when the table
+    // cannot be found.
+    bool GetTableFields(const QString& table, std::vector<engine::ColumnDef>& fields);
+    // The engine's error list of the last failing call.
+    const std::vector<EngineErrorEntry>& GetErrors() const;
+
+    // Module DATA: the SQL text as sent to the current database type.
+    QString DoJetConvert(const QString& sql) const;
+
+    bool isOpen() const { return db_ != nullptr; }
+    engine::Database* database() { return db_.get(); }
+    engine::Engine& engine() { return engine_; }
+    ErrorHandler& handler() { return handler_; }
+    AppState& app() { return app_; }
+
+private:
+    engine::Database& requireDb();
+    engine::TableDef* findTable(std::vector<engine::TableDef>& defs, const QString& table);
+
+    engine::Engine& engine_;
+    ErrorHandler& handler_;
+    AppState& app_;
+    const InstallationSettings& install_;
+    std::unique_ptr<engine::Workspace> workspace_;
+    std::unique_ptr<engine::Database> db_;
+};
+
+// Module DATA: the prefix of a dimension's group-table columns for a database type.
+QString GroupColumnPrefix(const QString& dimensionName, const QString& databaseType);
+
+}  // namespace vl

@@ -1,0 +1,174 @@
+#include "connection/login.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+namespace vl {
+
+void LoginLogic::load(const QString& familyName) {
+    caption = familyName;
+    userBox.clear();
+    passwordBox.clear();
+    accepted_ = false;
+}
+
+void LoginLogic::pressOK() {
+    handler_.RecordAction("OK Database Login");
+    userName_ = userBox;
+    password_ = passwordBox;
+    userBox.clear();
+    passwordBox.clear();
+    accepted_ = true;
+}
+
+void LoginLogic::pressCancel() {
+    handler_.RecordAction("Cancel Database Login");
+    app_.currentOperation = "Cancel Database Login";
+    accepted_ = false;
+}
+
+// ---- batch logins ----
+
+namespace {
+
+QString escapeField(const QString& s) {
+    QString out;
+    for (QChar c : s) {
+        if (c == ':' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+QStringList splitFields(const QString& line) {
+    QStringList fields{QString()};
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            fields.back() += line[++i];
+        } else if (c == ':') {
+            fields.push_back(QString());
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+QString BatchLoginStore::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/batch-logins";
+}
+
+std::optional<Credentials> BatchLoginStore::read(const QString& key) const {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path_);
+    if (::stat(native.constData(), &st) != 0) return std::nullopt;
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw VlError(errnum::kPermissionDenied,
+                      "The batch login file " + path_ +
+                          " can be read by other users; it is not used. "
+                          "Allow access to its owner only (chmod 600).",
+                      "Velmora");
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw VlError(errnum::kPermissionDenied, "Cannot read " + path_ + ": " + f.errorString(),
+                      "Velmora");
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+        const QStringList fields = splitFields(line);
+        if (fields.size() >= 3 && fields[0].compare(key, Qt::CaseInsensitive) == 0)
+            return Credentials{fields[1], fields[2]};
+    }
+    return std::nullopt;
+}
+
+void BatchLoginStore::write(const QString& key, const Credentials& credentials) {
+    QStringList keep;
+    {
+        QFile f(path_);
+        if (f.exists()) {
+            if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+                throw VlError(errnum::kPermissionDenied,
+                              "Cannot read " + path_ + ": " + f.errorString(), "Velmora");
+            QTextStream in(&f);
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                const QStringList fields = splitFields(line);
+                if (!line.trimmed().isEmpty() && fields[0].compare(key, Qt::CaseInsensitive) != 0)
+                    keep << line;
+            }
+        }
+    }
+    keep << escapeField(key) + ":" + escapeField(credentials.user) + ":" +
+                escapeField(credentials.password);
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QSaveFile out(path_);
+    // The temporary file gets the owner-only mode before any secret is written to it.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw VlError(errnum::kPermissionDenied, "Cannot write " + path_ + ": " + out.errorString(),
+                      "Velmora");
+    QTextStream ts(&out);
+    for (const QString& l : keep) ts << l << "\n";
+    ts.flush();
+    if (!out.commit())
+        throw VlError(errnum::kFileIo, "Cannot write " + path_ + ": " + out.errorString(),
+                      "Velmora");
+    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// ---- LoginConnect ----
+
+void LoginConnect(LoginServices& s) {
+    Procedure p(s.handler, "LoginConnect", "DATA");
+    bool known = false;
+    p.step([&] { known = s.meta.GetMeta_DBInfo(); });
+    if (!known) return;
+    if (s.app.currentOperation == "Drill Across") return;  // the open connection serves
+
+    const Dialect d = dialectFor(s.app.databaseType);
+    p.step([&] {
+        if (!d.login) {
+            s.connection.OpenConnection(s.app.databaseType, s.app.connectionData,
+                                        s.app.databaseDescription, QString(), QString());
+            return;
+        }
+        QString user;
+        QString password;
+        bool ok = false;
+        if (s.app.currentOperation != "Run Batch") {
+            std::unique_ptr<LoginForm> form =
+                s.makeForm ? s.makeForm(s.handler, s.app)
+                           : std::make_unique<LoginForm>(s.handler, s.app);
+            form->logic().load(s.app.familyName);
+            s.ui.showForm(*form);
+            ok = form->logic().accepted();
+            user = form->logic().userName();
+            password = form->logic().password();
+        } else {
+            ok = true;
+            if (s.batchLogins && !d.batchLoginKey.isEmpty()) {
+                if (auto c = s.batchLogins->read(d.batchLoginKey)) {
+                    user = c->user;
+                    password = c->password;
+                }
+            }
+        }
+        if (!ok) throw VlError(appError(kLoginFailure), "Login failure", "Velmora");
+        if (!s.app.applicationFolder.isEmpty()) QDir::setCurrent(s.app.applicationFolder);
+        s.connection.OpenConnection(s.app.databaseType, s.app.connectionData,
+                                    s.app.databaseDescription, user, password);
+    });
+}
+
+}  // namespace vl

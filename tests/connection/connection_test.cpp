@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "connection/connection.h"
+#include "connection/dialect.h"
+#include "connection/login.h"
+#include "connection/star_schema.h"
+#include "tests/metadata/meta_fixture.h"
+
+using vltest::MetaFixture;
+
+TEST(Dialect, OneRowPerType) {
+    struct Case {
+        const char* type;
+        const char* prefix;  // of LONGDIMENSIONNAME_WITH_MORE_THAN_21
+        bool login;
+        QChar dateDelimiter;
+        vl::IdentifierQuoting quoting;
+    } cases[] = {
+        {"ACCESS", "LONGDIMENSIONNAME_WITH_MORE_THAN_21", false, '#', vl::IdentifierQuoting::Brackets},
+        {"INFORMIX", "LONGDIMEN", true, '\'', vl::IdentifierQuoting::Brackets},
+        {"MSSQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
+        {"SYBASE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
+        {"REDBRICK", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
+        {"ORACLE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::None},
+        {"POSTGRESQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::DoubleQuotes},
+    };
+    for (const Case& c : cases) {
+        const vl::Dialect d = vl::dialectFor(c.type);
+        EXPECT_EQ(d.type, c.type);
+        EXPECT_EQ(vl::GroupColumnPrefix("LONGDIMENSIONNAME_WITH_MORE_THAN_21", c.type), c.prefix)
+            << c.type;
+        EXPECT_EQ(d.login, c.login) << c.type;
+        EXPECT_EQ(d.dateDelimiter, c.dateDelimiter) << c.type;
+        EXPECT_EQ(d.quoting, c.quoting) << c.type;
+        EXPECT_EQ(d.likeWildcard, QChar('*'));
+    }
+    EXPECT_EQ(vl::dialectFor("sybase").batchLoginKey, vl::dialectFor("MSSQL").batchLoginKey);
+    EXPECT_EQ(vl::dialectFor("POSTGRESQL").dateFormat, "yyyy-MM-dd");
+    EXPECT_EQ(vl::dialectFor("POSTGRESQL").backend, vl::engine::Backend::PostgreSQL);
+    EXPECT_FALSE(vl::dialectFor("ACCESS").countDistinct);
+    EXPECT_FALSE(vl::dialectFor("REDBRICK").browserCountDistinct);
+    EXPECT_TRUE(vl::dialectFor("REDBRICK").countDistinct);
+}
+
+TEST(Connection, JetConvertAndConnectTexts) {
+    MetaFixture f("convert");
+    const QString sql = "SELECT [A].[B] FROM [A] WHERE [B] LIKE 'x*'";
+    f.app.databaseType = "ORACLE";
+    EXPECT_EQ(f.connection->DoJetConvert(sql), "SELECT A.B FROM A WHERE B LIKE 'x*'");
+    for (const char* t : {"ACCESS", "MSSQL", "POSTGRESQL", "INFORMIX"}) {
+        f.app.databaseType = t;
+        EXPECT_EQ(f.connection->DoJetConvert(sql), sql) << t;
+    }
+    EXPECT_EQ(vl::accessDatabasePath("/data/", "RETAIL.MDB"), "/data/RETAIL.MDB");
+    EXPECT_EQ(vl::accessDatabasePath("/data", "RETAIL.MDB"), "/data/RETAIL.MDB");
+    EXPECT_EQ(vl::accessDatabasePath("C:\\data\\", "RETAIL.MDB"), "C:\\data\\RETAIL.MDB");
+
+    EXPECT_EQ(vl::serverConnectText(vl::dialectFor("MSSQL"), "DSN=sales;", "bob", "a;b}c"),
+              "ODBC;DSN=sales;UID=bob;PWD={a;b}}c}");
+    EXPECT_EQ(vl::serverConnectText(vl::dialectFor("POSTGRESQL"), "host=h dbname=d", "bob",
+                                    "it's a\\b"),
+              "POSTGRESQL;host=h dbname=d user='bob' password='it\\'s a\\\\b'");
+}
+
+TEST(BatchLogins, OwnerOnlyFileSharedPairs) {
+    const QString path = vltest::freshDir("batch") + "/batch-logins";
+    vl::BatchLoginStore store(path);
+    EXPECT_FALSE(store.read("MSSQL").has_value());
+    store.write("MSSQL", {"sa", "p:w\\d"});
+    store.write("INFORMIX", {"inf", "x"});
+    store.write("MSSQL", {"sa2", "new"});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto c = store.read("MSSQL");
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->user, "sa2");
+    EXPECT_EQ(c->password, "new");
+    EXPECT_EQ(store.read("INFORMIX")->password, "x");
+
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_THROW(store.read("MSSQL"), vl::VlError);
+}
+
+TEST(StarSchema, RepairCreatesGroupTablesWithTheDefaultGroup) {
+    MetaFixture f("repair", /*sideTables=*/false);
+    f.connection->OpenEnvironment();
+    ASSERT_TRUE(f.connection->OpenConnection("ACCESS", f.folder, "RETAIL.MDB", {}, {}));
+    const QStringList dims{"PERIOD", "PRODUCT", "STORE", "PROMOTION", "CUSTOMER"};
+    std::vector<bool> present;
+    bool study = true;
+    ASSERT_TRUE(vl::ValidateStarSchema(*f.connection, dims, present, study));
+    EXPECT_EQ(present, std::vector<bool>(5, false));
+    EXPECT_FALSE(study);
+
+    f.ui.typeInput(QString());             // empty: keeps the proposal
+    f.ui.typeInput(QString("Kids' Stuff"));  // an apostrophe survives
+    f.ui.typeInput(std::nullopt);          // cancel: keeps the proposal
+    f.ui.typeInput(QString("Every Promo"));
+    f.ui.typeInput(QString());
+    QStringList status;
+    vl::FixStarSchema(*f.connection, f.ui, [&](const QString& s) { status << s; }, dims, present,
+                      study);
+    EXPECT_EQ(status, (QStringList{"Creating PERIOD_GP", "Creating PRODUCT_GP", "Creating STORE_GP",
+                                   "Creating PROMOTION_GP", "Creating CUSTOMER_GP",
+                                   "Creating STUDY_DICT"}));
+    ASSERT_EQ(f.ui.shown().size(), 5u);
+    EXPECT_EQ(f.ui.shown()[0].text,
+              "Please approve or edit the default group name for the PERIOD dimension:");
+    EXPECT_TRUE(f.ui.messages().empty());
+    QStringList names;
+    for (const QString& d : dims) names << vl::ReadFamilyName(*f.connection, d);
+    EXPECT_EQ(names, (QStringList{"All Periods", "Kids' Stuff", "All Stores", "Every Promo",
+                                  "All Customers"}));
+
+    // A second check finds everything (names compared without regard to case); nothing is
+    // asked again.
+    f.ui.clearRecord();
+    ASSERT_TRUE(vl::ValidateStarSchema(*f.connection, {"period", "Product"}, present, study));
+    EXPECT_EQ(present, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(study);
+    vl::FixStarSchema(*f.connection, f.ui, {}, {"period", "Product"}, present, study);
+    EXPECT_TRUE(f.ui.shown().empty());
+}
+
+TEST(StarSchema, ProposedNames) {
+    EXPECT_EQ(vl::proposedDefaultGroupName("SALES REGION"), "All Sales Regions");
+    EXPECT_EQ(vl::proposedDefaultGroupName("PRODUCT"), "All Products");
+    EXPECT_EQ(vl::groupTableDDL("SALES", "INFORMIX"),
+              "CREATE TABLE [SALES_GP] ([SALES_KEY] INTEGER, [SALES_GRP_NAME] CHAR(50), "
+              "[SALES_OWNER] CHAR(20), [SALES_TYPE] CHAR(10), [SALES_SQL] CHAR(51))");
+    EXPECT_EQ(vl::defaultGroupInsert("LONGDIMENSIONNAME", "INFORMIX", "O'Neil"),
+              "INSERT INTO [LONGDIMENSIONNAME_GP] ([LONGDIMEN_KEY], [LONGDIMEN_GRP_NAME], "
+              "[LONGDIMEN_OWNER], [LONGDIMEN_TYPE], [LONGDIMEN_SQL]) VALUES (0, 'O''Neil', "
+              "'Public', 'default', '')");
+}
+
+TEST(Connection, TableColumnsAndClosedDatabase) {
+    MetaFixture f("columns");
+    f.connection->OpenEnvironment();
+    ASSERT_TRUE(f.connection->OpenConnection("ACCESS", f.folder + "/", "RETAIL.MDB", {}, {}));
+    EXPECT_EQ(f.connection->GetTableColumn("store", 1), "STORE_NAME");
+    EXPECT_EQ(f.connection->GetTableColumnwidth("STORE", 1), 40);
+    std::vector<vl::engine::ColumnDef> cols;
+    EXPECT_TRUE(f.connection->GetTableFields("SALES_FACT", cols));
+    EXPECT_EQ(cols.size(), 9u);
+    EXPECT_FALSE(f.connection->GetTableFields("NO_SUCH_TABLE", cols));
+    EXPECT_TRUE(f.ui.messages().empty());
+
+    EXPECT_FALSE(f.connection->ExecuteStatement("CREATE TABLE [BROKEN"));
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.errors.failingProcedure, "ExecuteStatement");
+
+    f.connection->CloseConnection();
+    f.ui.clearRecord();
+    EXPECT_EQ(f.connection->openResults("SELECT 1"), nullptr);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_TRUE(f.ui.messages()[0].contains("Number = 3420"));
+    EXPECT_EQ(f.errors.failingProcedure, "openResults");
+}
+
+TEST(Connection, MissingAccessFileIsReportedNotCreated) {
+    MetaFixture f("missingfile");
+    f.connection->OpenEnvironment();
+    EXPECT_FALSE(f.connection->OpenConnection("ACCESS", f.folder, "NOWHERE.MDB", {}, {}));
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_TRUE(f.ui.messages()[0].contains("Number = 3024")) << f.ui.messages()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.folder + "/NOWHERE.MDB"));
+}

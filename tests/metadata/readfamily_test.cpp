@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "tests/metadata/meta_fixture.h"
+
+using vltest::MetaFixture;
+
+TEST(ReadFamily, SalesFamilyFromTheSample) {
+    MetaFixture f("sales");
+    ASSERT_TRUE(f.read(vl::sample::kSalesFamily));
+    const vl::FamilyModel& m = f.model;
+
+    EXPECT_TRUE(f.ui.messages().empty()) << f.ui.messages().front().toStdString();
+    EXPECT_EQ(f.display.family, "Retail Sales");
+    EXPECT_EQ(f.display.caption, "Sales Facts");
+    EXPECT_EQ(f.display.drawn, 1);
+    EXPECT_EQ(f.display.drawnCount, 5);
+    EXPECT_EQ(f.app.databaseType, "ACCESS");
+    EXPECT_EQ(m.familyVersion, "2");
+    EXPECT_TRUE(m.drillAcrossAllowed);
+    EXPECT_TRUE(m.nameCasing);
+    EXPECT_EQ(m.casingWords, (QStringList{"SKU", "ID"}));
+
+    // Fact columns in table order, re-cased, then the calculated measures.
+    EXPECT_EQ(m.factList,
+              (QStringList{"Period_Key", "Product_Key", "Store_Key", "Promotion_Key",
+                           "Customer_Key", "Dollar_Sales", "Unit_Sales", "Dollar_Cost",
+                           "Discount_Amount", "Margin*", "Average Price*", "Report Columns*"}));
+    EXPECT_EQ(m.factEntries[1].format, "0");  // a key, not an additive field
+    EXPECT_EQ(m.factEntries[6].format, "$#,##0.00");
+    EXPECT_EQ(m.factEntries[7].format, "#,##0");
+    const vl::FactListEntry& margin = m.factEntries[10];
+    EXPECT_EQ(margin.format, "0.00%");
+    EXPECT_EQ(margin.letterFormula, "(A-B)/C");
+    EXPECT_EQ(margin.fieldList, "DOLLAR_SALES,DOLLAR_COST,DOLLAR_SALES");
+    EXPECT_EQ(margin.references, 3);
+    EXPECT_EQ(m.factEntries[11].letterFormula, "A/B");
+    EXPECT_EQ(m.factEntries[11].references, 2);
+
+    // Dimensions in family order; five of them force the single-dimension display.
+    ASSERT_EQ(m.dimensionCount(), 5);
+    EXPECT_TRUE(m.singleDimension);
+    EXPECT_EQ(m.dimensionNames(),
+              (QStringList{"PERIOD", "PRODUCT", "STORE", "PROMOTION", "CUSTOMER"}));
+    EXPECT_EQ(m.dimensions[2].joinText, "[STORE_KEY]=[STORE_KEY]");
+    EXPECT_EQ(m.dimensions[2].groupTable, "STORE_GP");
+    EXPECT_EQ(m.timeDimensionIndex, 0);
+    EXPECT_EQ(m.timeDimensionGroupTable, "PERIOD_GP");
+    QStringList defaults;
+    for (const auto& d : m.dimensions) defaults << d.defaultGroup;
+    EXPECT_EQ(defaults, (QStringList{"All Periods", "All Products", "All Stores",
+                                     "All Promotions", "All Customers"}));
+    // Single-dimension display: panel 0 keeps its tab, the others show "Fields".
+    EXPECT_EQ(m.dimensions[0].selectedTab, "");
+    EXPECT_EQ(m.dimensions[4].selectedTab, "Fields");
+
+    EXPECT_EQ(f.dateFields.used(), 1);
+    EXPECT_EQ(f.dateFields.slot(1).field, "PERIOD_DATE");
+    EXPECT_EQ(f.dateFields.slot(1).typeCode, 8);
+    EXPECT_EQ(f.dateFields.slot(1).format, "mmm d, yyyy");
+    EXPECT_TRUE(f.status.contains("Checking Default Groups"));
+    EXPECT_EQ(f.status.last(), "Open Blank Report");
+    EXPECT_EQ(f.errors.lastSQL,
+              "ReadFamily: SELECT [CUSTOMER_GRP_NAME] AS COL1 FROM [CUSTOMER_GP] WHERE "
+              "[CUSTOMER_TYPE] LIKE 'default*'");
+}
+
+TEST(ReadFamily, InventoryFamilyHasFourPanelsAndNoRecasing) {
+    MetaFixture f("inventory");
+    ASSERT_TRUE(f.read(vl::sample::kInventoryFamily));
+    const vl::FamilyModel& m = f.model;
+    EXPECT_EQ(m.dimensionCount(), 4);
+    EXPECT_FALSE(m.singleDimension);
+    EXPECT_FALSE(m.drillAcrossAllowed);
+    EXPECT_FALSE(m.nameCasing);
+    EXPECT_EQ(m.factList.first(), "PERIOD_KEY");
+    EXPECT_EQ(m.factList.mid(7), (QStringList{"Sell Through*", "Report Columns*"}));
+    EXPECT_EQ(m.factEntries[8].letterFormula, "A/B");
+    EXPECT_EQ(m.dimensions[0].selectedTab, "Fields");
+    EXPECT_EQ(m.dimensions[3].defaultGroup, "All Suppliers");
+}
+
+TEST(ReadFamily, DateFieldTableGrowsAcrossFamilies) {
+    MetaFixture f("datefields");
+    ASSERT_TRUE(f.read(vl::sample::kSalesFamily));
+    f.model.clear();
+    ASSERT_TRUE(f.read(vl::sample::kInventoryFamily));
+    EXPECT_EQ(f.dateFields.used(), 2);
+    EXPECT_EQ(f.dateFields.slot(2).format, "mm/dd/yyyy");
+}
+
+TEST(ReadFamily, CalculatedMeasureNamingANonAdditiveFieldStops) {
+    MetaFixture f("badcalc", /*sideTables=*/false);
+    vltest::sqliteExec(f.settings.metadataPath,
+                       {"UPDATE Fld SET CalcExpression = 'Average Price={DOLLAR_SALES}/{PROFIT}' "
+                        "WHERE FieldName = 'Average Price'"});
+    EXPECT_FALSE(f.read(vl::sample::kSalesFamily));
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.ui.messages()[0],
+              "Error in calculation definition for Average Price. The field name PROFIT cannot "
+              "be found in the list of additive fields in the meta database.");
+    // Stopped at once: no diagram, no repair, no default groups; what was read stays.
+    EXPECT_EQ(f.display.drawn, 0);
+    EXPECT_FALSE(vltest::sqliteTables(f.warehouse()).contains("PRODUCT_GP"));
+    EXPECT_EQ(f.model.dimensions[1].defaultGroup, "");
+    EXPECT_EQ(f.model.factList.last(), "Average Price*");
+    EXPECT_EQ(f.model.factEntries[10].letterFormula, "(A-B)/C");
+}
+
+TEST(ReadFamily, FamilyWithoutDatabaseRowEndsTheOpenQuietly) {
+    MetaFixture f("nodb");
+    vltest::sqliteExec(f.settings.metadataPath, {"DELETE FROM [Database]"});
+    f.meta->OpenMetaWkSpc();
+    f.connection->OpenEnvironment();
+    f.app.familyName = vl::sample::kSalesFamily;
+    f.app.flags.reportOpening = true;
+    bool ranAfter = false;
+    {
+        // The open procedure leaves quietly on the login failure.
+        vl::Procedure open(*f.handler, "DoOpenBlankReport", "Orlin1");
+        open.step([&] {
+            auto s = f.services();
+            vl::readfamily(s);
+            ranAfter = true;
+        });
+        EXPECT_TRUE(open.leaving());
+    }
+    EXPECT_FALSE(ranAfter);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.ui.messages()[0], "Family Retail Sales does not have a defined database!");
+    EXPECT_FALSE(f.connection->isOpen());
+
+    // In a batch run there is no message.
+    f.ui.clearRecord();
+    f.app.currentOperation = "Run Batch";
+    vl::Procedure batch(*f.handler, "DoRunBatchReports", "Reports");
+    batch.step([&] {
+        auto s = f.services();
+        vl::readfamily(s);
+    });
+    EXPECT_TRUE(f.ui.messages().empty());
+}
+
+TEST(ReadFamily, MissingDimensionTableIsReportedAndNothingIsCreated) {
+    MetaFixture f("nodim", /*sideTables=*/false);
+    vltest::sqliteExec(f.warehouse(), {"DROP TABLE CUSTOMER"});
+    EXPECT_FALSE(f.read(vl::sample::kSalesFamily));
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    const QString msg = f.ui.messages()[0];
+    EXPECT_TRUE(msg.contains("Type = User defined Errors")) << msg.toStdString();
+    EXPECT_TRUE(msg.contains("Description = Bad Dimension Table"));
+    EXPECT_TRUE(msg.contains("Context Information (Dimension Table 'CUSTOMER' is not in Database.)"));
+    EXPECT_EQ(f.errors.failingProcedure, "ValidateStarSchema");
+    for (const QString& t : vltest::sqliteTables(f.warehouse()))
+        EXPECT_FALSE(t.endsWith("_GP") || t == "STUDY_DICT") << t.toStdString();
+}
+
+TEST(ReadFamily, UnknownFamilyLeavesTheModelEmpty) {
+    MetaFixture f("unknown");
+    f.meta->OpenMetaWkSpc();
+    f.app.familyName = "No Such Family";
+    f.meta->IG_Orlin1_ReadFamily(f.model, f.dateFields, &f.display);
+    EXPECT_EQ(f.model.familyName, "");
+    EXPECT_EQ(f.model.dimensionCount(), 0);
+    EXPECT_EQ(f.display.family, "");
+}
+
+TEST(LetterFormula, ReferencesBecomeLetters) {
+    const QStringList additive{"Sales", "Cost", "Units"};
+    struct Case {
+        const char* expr;
+        const char* formula;
+        const char* fields;
+        int refs;
+    } cases[] = {
+        {"({Sales}-{Cost})/{Sales}", "(A-B)/C", "Sales,Cost,Sales", 3},
+        {"{sales}/{UNITS}*100", "A/B*100", "sales,UNITS", 2},
+        {"42", "42", "", 0},
+    };
+    for (const Case& c : cases) {
+        vl::LetterFormula lf;
+        QString unknown;
+        ASSERT_TRUE(vl::buildLetterFormula(c.expr, additive, lf, unknown)) << c.expr;
+        EXPECT_EQ(lf.formula, c.formula);
+        EXPECT_EQ(lf.fieldList, c.fields);
+        EXPECT_EQ(lf.references, c.refs);
+    }
+    vl::LetterFormula lf;
+    QString unknown;
+    EXPECT_FALSE(vl::buildLetterFormula("{Sales}/{Profit}", additive, lf, unknown));
+    EXPECT_EQ(unknown, "Profit");
+}
