@@ -36,6 +36,17 @@ bool validStudyName(const QString& name) {
     return true;
 }
 
+// One stored piece of a group constraint. The group code cuts the constraint (with its
+// quotes doubled) into pieces of at most 50 characters and marks a full piece with a
+// trailing "0"; a fixed-width column may pad the piece with blanks. The marker and the
+// padding are not part of the constraint.
+QString groupPiece(const QString& raw) {
+    const int n = CountQuotes(raw.left(51));
+    QString piece = raw.left(51 - n);
+    if (piece.size() + n == 51 && piece.endsWith(QLatin1Char('0'))) piece.chop(1);
+    return piece.left(50);
+}
+
 }  // namespace
 
 bool ReportSqlBuilder::dialectIs(const char* type) const {
@@ -293,7 +304,7 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
         bool toDefault = false;
         for (; !rs->eof(); rs->moveNext()) {
             const QVariant v = rs->value(0);
-            QString piece = v.isNull() ? QString() : v.toString().left(50);
+            QString piece = v.isNull() ? QString() : groupPiece(v.toString());
             if (piece.size() == 50 && !dialectIs("INFORMIX")) {
                 const int n = CountQuotes(piece);
                 if (n >= 1 && n <= 20 && piece.right(n).trimmed().isEmpty()) piece.chop(n);
@@ -397,7 +408,9 @@ QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     const qlonglong n = rs->eof() ? 0 : rs->value(0).toLongLong();
     rs->close();
-    return "/ " + QString::number(n);
+    // Written as a decimal so the division is a real division on every backend (an
+    // integer sum divided by an integer count would otherwise be truncated).
+    return "/ " + QString::number(n) + ".0";
 }
 
 }  // namespace vl::query
