@@ -41,8 +41,16 @@ QString errorCategory(int32_t n) {
     if (inAny(n, {{31003, 31050}})) return "OLE container Control error";
     if (inAny(n, {{30000, 30017}})) return "Grid Control error";
     if (inAny(n, {{2420, 2448}, {3060, 3145}, {3184, 3194}})) return "Query error";
-    if (inAny(n, {{3000, 3039}, {3048, 3051}, {3053, 3059}, {3157, 3183}, {3195, 3230},
-                  {3239, 3246}, {3248, 3253}, {3255, 3298}, {3300, 3499}, {3608, 3622}}))
+    if (inAny(n, {{3000, 3039},
+                  {3048, 3051},
+                  {3053, 3059},
+                  {3157, 3183},
+                  {3195, 3230},
+                  {3239, 3246},
+                  {3248, 3253},
+                  {3255, 3298},
+                  {3300, 3499},
+                  {3608, 3622}}))
         return "JET & ISAM etc error";
     if (inAny(n, {{3146, 3156}, {3231, 3238}, {3247, 3247}, {3254, 3254}, {3299, 3299}}))
         return "ODBC error";
@@ -59,8 +67,7 @@ QString debugLogFileName(const QDateTime& when) {
 }
 
 ErrorHandler::ErrorHandler(AppState& app, const Settings& settings,
-                           const InstallationSettings& install, ErrorState& state,
-                           Interaction& ui)
+                           const InstallationSettings& install, ErrorState& state, Interaction& ui)
     : app_(app),
       settings_(settings),
       install_(install),
@@ -91,8 +98,8 @@ Decision ErrorHandler::abortRule() {
 
 QString ErrorHandler::logFolder() const {
     if (app_.flags.batchRunning) {
-        QString base = settings_.localQueryPath.isEmpty() ? QDir::currentPath()
-                                                          : settings_.localQueryPath;
+        QString base =
+            settings_.localQueryPath.isEmpty() ? QDir::currentPath() : settings_.localQueryPath;
         while (base.endsWith('/')) base.chop(1);
         return base + "/Results/";
     }
@@ -122,7 +129,9 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     // failing procedure at once: nothing is shown or logged for it.
     if (error.number() < 0) {
         switch (error.number() - kAppErrorBase) {
-            case kReportBug: message = false; break;
+            case kReportBug:
+                message = false;
+                break;
             case kLoginFailure:
                 if (!isOpenOrBatchProcedure(proc)) raise(kLoginFailure, "Login failure");
                 message = log = false;
@@ -145,7 +154,8 @@ Decision ErrorHandler::HandleError(const VlError& error) {
                 message = log = false;
                 decision = Decision::Next;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -161,8 +171,8 @@ Decision ErrorHandler::HandleError(const VlError& error) {
 
     QString text;
     if (message) {
-        text = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) +
-               "\n" + "Description = " + redactSecrets(error.description()) + "\n";
+        text = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) + "\n" +
+               "Description = " + redactSecrets(error.description()) + "\n";
         if (!state_.contextInfo.isEmpty())
             text += "Context Information (" + redactSecrets(state_.contextInfo) + ")\n";
     }
@@ -180,14 +190,16 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     }
 
     if (message) {
-        const Answer a = ui_.msgBox(text,
-                                    settings_.debugFlag ? Buttons::AbortRetryIgnore
-                                                        : Buttons::OKCancel,
-                                    Icon::Exclamation, "Error Information");
+        const Answer a =
+            ui_.msgBox(text, settings_.debugFlag ? Buttons::AbortRetryIgnore : Buttons::OKCancel,
+                       Icon::Exclamation, "Error Information");
         if (log) WriteDebugLog(path, true);
-        if (settings_.debugFlag && a == Answer::Retry) decision = Decision::Retry;
-        else if (settings_.debugFlag && a == Answer::Ignore) decision = Decision::Next;
-        else decision = abortRule();
+        if (settings_.debugFlag && a == Answer::Retry)
+            decision = Decision::Retry;
+        else if (settings_.debugFlag && a == Answer::Ignore)
+            decision = Decision::Next;
+        else
+            decision = abortRule();
     } else {
         if (log) WriteDebugLog(path, false);
         if (f.suppressNextError) {
@@ -225,8 +237,7 @@ void ErrorHandler::WriteDebugLog(const QString& path, bool messageShown) {
         state_.bugDescription.clear();
     }
     out << "Last Action: " << app_.currentOperation << "\n";
-    for (int i = 0; i < 11; ++i)
-        out << "Action(" << i << ") = " << state_.lastActions[i] << "\n";
+    for (int i = 0; i < 11; ++i) out << "Action(" << i << ") = " << state_.lastActions[i] << "\n";
     out << "Error occured in Module:" << state_.failingModule
         << " and procedure:" << state_.failingProcedure << "\n";
     out << "\n";

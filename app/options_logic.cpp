@@ -88,7 +88,8 @@ void OptionsLogic::leaveMetadataPath() {
     probe.metadataPath = metadataPath.text;
     probe.systemDB = systemDB.text;
     probe.localQueryPath = queryPath.text;
-    if (Registry::CheckRegValid(probe)) metadataPath.colour = probe.metadataPathBad ? red() : black();
+    if (Registry::CheckRegValid(probe))
+        metadataPath.colour = probe.metadataPathBad ? red() : black();
 }
 
 void OptionsLogic::leaveSystemDB() {
@@ -118,14 +119,22 @@ void OptionsLogic::browse(Box& box, const QString& storedPath, const FileDialogS
 
 void OptionsLogic::browseMetadata() {
     browse(metadataPath, settings_.metadataPath,
-           {QStringLiteral("Choose a Jet Database V3.0 file."), {}, {},
-            QStringLiteral("Jet Databases V3.0 File(*.MDB)|*.MDB"), QStringLiteral(".MDB"), true});
+           {QStringLiteral("Choose a Jet Database V3.0 file."),
+            {},
+            {},
+            QStringLiteral("Jet Databases V3.0 File(*.MDB)|*.MDB"),
+            QStringLiteral(".MDB"),
+            true});
 }
 
 void OptionsLogic::browseSystemDB() {
     browse(systemDB, settings_.systemDB,
-           {QStringLiteral("Choose a System.MDW workgroup Security File."), {}, {},
-            QStringLiteral("Workgroup Databases (*.MDW)|*.MDW"), QStringLiteral(".MDW"), true});
+           {QStringLiteral("Choose a System.MDW workgroup Security File."),
+            {},
+            {},
+            QStringLiteral("Workgroup Databases (*.MDW)|*.MDW"),
+            QStringLiteral(".MDW"),
+            true});
 }
 
 bool OptionsLogic::exitQuestionOrStay() {

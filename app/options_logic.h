@@ -17,7 +17,7 @@
 namespace vl {
 
 class OptionsLogic {
-public:
+  public:
     struct Box {
         QString text = QStringLiteral("Invalid");
         QColor colour = QColor(0, 0, 0);
@@ -30,7 +30,7 @@ public:
     // is available). A failure ends the activation quietly.
     void activate(const QStringList& printerFonts);
 
-    void leaveQueryPath();    // txQP lost focus
+    void leaveQueryPath();     // txQP lost focus
     void leaveMetadataPath();  // txMP lost focus
     void leaveSystemDB();      // tbxSystemDB lost focus
     void browseMetadata();     // cmdMetaPath
@@ -42,20 +42,20 @@ public:
     QString selectedFontName() const;
 
     // Control contents (the form reads and writes these).
-    Box queryPath;     // txQP
-    Box systemDB;      // tbxSystemDB
-    Box metadataPath;  // txMP
+    Box queryPath;         // txQP
+    Box systemDB;          // tbxSystemDB
+    Box metadataPath;      // txMP
     QString privateGroup;  // txPG
     QStringList fonts;     // cmbFont, sorted
     int selectedFont = -1;
-    bool euro = false;     // ckEuro
-    QString dateLabel;     // lblDate
-    QString timeLabel;     // lblTime
+    bool euro = false;  // ckEuro
+    QString dateLabel;  // lblDate
+    QString timeLabel;  // lblTime
 
     static QColor red();
     static QColor black();
 
-private:
+  private:
     void colourFromFlags();
     void browse(Box& box, const QString& storedPath, const FileDialogSpec& spec);
     bool exitQuestionOrStay();

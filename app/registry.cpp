@@ -27,7 +27,9 @@ QString joinPath(const QString& folder, const QString& name) {
 }  // namespace
 
 QString registryDate(const QDate& d) { return d.toString(QStringLiteral("MM-dd-yyyy")); }
-QString registryTime(const QTime& t) { return QLocale::c().toString(t, QStringLiteral("hh:mm:ss")); }
+QString registryTime(const QTime& t) {
+    return QLocale::c().toString(t, QStringLiteral("hh:mm:ss"));
+}
 
 Registry::Registry(QSettings& store, QString applicationFolder, Clock clock)
     : store_(store), appFolder_(std::move(applicationFolder)), clock_(std::move(clock)) {}
@@ -38,9 +40,19 @@ std::unique_ptr<QSettings> Registry::openUserStore() {
 
 QStringList Registry::valueNames() {
     using namespace regvalue;
-    return {kDate,          kTime,          kDefaultFont,          kEuroPaper,  kSystemDB,
-            kLocalQueryPath, kMetadataPath, kMetadataFileName, kPrivateGroupUserName,
-            kDebugFlag,     kSquareBraces,  kDaoToRdo,             kFieldSentinel};
+    return {kDate,
+            kTime,
+            kDefaultFont,
+            kEuroPaper,
+            kSystemDB,
+            kLocalQueryPath,
+            kMetadataPath,
+            kMetadataFileName,
+            kPrivateGroupUserName,
+            kDebugFlag,
+            kSquareBraces,
+            kDaoToRdo,
+            kFieldSentinel};
 }
 
 QString Registry::defaultValue(const QString& name) const {
@@ -106,9 +118,8 @@ QStringList Registry::GetGlobalRegEntries(Settings& s) {
     return repaired;
 }
 
-void Registry::SetGlobalRegEntries(const Settings& s, const QString& font,
-                                   const QString& dateLabel, const QString& timeLabel,
-                                   int euroCheckbox) {
+void Registry::SetGlobalRegEntries(const Settings& s, const QString& font, const QString& dateLabel,
+                                   const QString& timeLabel, int euroCheckbox) {
     using namespace regvalue;
     write(kLocalQueryPath, s.localQueryPath);
     write(kSystemDB, s.systemDB);

@@ -40,12 +40,13 @@ QString registryDate(const QDate& d);
 QString registryTime(const QTime& t);
 
 class Registry {
-public:
+  public:
     using Clock = std::function<QDateTime()>;
 
     // Uses `store` (not owned). Defaults are made from `applicationFolder`.
-    Registry(QSettings& store, QString applicationFolder,
-             Clock clock = [] { return QDateTime::currentDateTime(); });
+    Registry(
+        QSettings& store, QString applicationFolder,
+        Clock clock = [] { return QDateTime::currentDateTime(); });
     // Opens the user's store: QSettings("Velmora", "Velmora").
     static std::unique_ptr<QSettings> openUserStore();
 
@@ -76,7 +77,7 @@ public:
     const QString& applicationFolder() const { return appFolder_; }
     QDateTime now() const { return clock_(); }
 
-private:
+  private:
     void write(const QString& name, const QString& text);
 
     QSettings& store_;

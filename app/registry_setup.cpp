@@ -23,8 +23,8 @@ void SetupRegistryInfo(ErrorHandler& handler, Registry& registry, Settings& sett
     p.step([&] {
         if (metadata->ValidateMetaDB()) return;
         // Both answers end the program.
-        ui.msgBox(QStringLiteral("The chosen Meta database does not contain any Families.") +
-                      "\n" + "Do you want to exit application?",
+        ui.msgBox(QStringLiteral("The chosen Meta database does not contain any Families.") + "\n" +
+                      "Do you want to exit application?",
                   Buttons::YesNo, Icon::Exclamation, {});
         throw ProgramEnd(1);
     });
@@ -45,12 +45,12 @@ void mnuOptions_Click(ErrorHandler& handler, Settings& settings, NamedForm& opti
             p.step([&] { valid = metadata.ValidateMetaDB(); });
         }
         if (valid) return;
-        const Answer a = ui.msgBox(
-            QStringLiteral("The chosen Meta database is invalid or does not contain any "
-                           "Families.") +
-                "\n" + "Please contact your administrator." + "\n" +
-                "Do you want to exit application?",
-            Buttons::YesNo, Icon::Exclamation, {});
+        const Answer a =
+            ui.msgBox(QStringLiteral("The chosen Meta database is invalid or does not contain any "
+                                     "Families.") +
+                          "\n" + "Please contact your administrator." + "\n" +
+                          "Do you want to exit application?",
+                      Buttons::YesNo, Icon::Exclamation, {});
         if (a == Answer::Yes) throw ProgramEnd(0);
     }
 }

@@ -14,7 +14,7 @@
 namespace vl {
 
 class MetadataStartup {
-public:
+  public:
     virtual ~MetadataStartup() = default;
     // Points the database engine at the workgroup (security) file.
     virtual void useWorkgroupFile(const QString& systemDB) = 0;

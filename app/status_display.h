@@ -18,7 +18,7 @@
 namespace vl {
 
 class StatusDisplay {
-public:
+  public:
     StatusDisplay(AppState& app, Interaction& ui, const KeyState& keys)
         : app_(app), ui_(ui), keys_(keys) {}
 
@@ -37,8 +37,7 @@ public:
     // "Family" panel too.
     void DisplayStatusBar(StatusBar& bar, const std::optional<QString>& prompt,
                           const std::optional<QString>& variable,
-                          const std::optional<QString>& family = std::nullopt,
-                          bool force = false);
+                          const std::optional<QString>& family = std::nullopt, bool force = false);
 
     // Form_Activate: remember the texts the bar shows now.
     void rememberPanels(const StatusBar& bar);
@@ -46,7 +45,7 @@ public:
     const QString& rememberedPrompt() const { return prompt_; }
     const QString& rememberedVariable() const { return variable_; }
 
-private:
+  private:
     void pollAbort();
 
     AppState& app_;

@@ -59,8 +59,7 @@ QString removedelimiters(const QString& text, const QString& open, const QString
     return out;
 }
 
-bool FoundIn(const QString& value, const QString& list, int dataType,
-             const QString& databaseType) {
+bool FoundIn(const QString& value, const QString& list, int dataType, const QString& databaseType) {
     if (dataType == 10) return list.contains("'" + enQuote(value) + "'");
     if (dataType == 8) {
         const QString q = databaseType == "ACCESS" ? QStringLiteral("#") : QStringLiteral("'");

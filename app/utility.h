@@ -58,7 +58,7 @@ QString prepareSqlWindowText(QString& reportSQL, int maxChars = 32767);
 // The step timer: each Tasktiming call appends "<elapsed> seconds. <text>" + CR LF to the
 // timing text, which is kept for the whole program run.
 class TaskTimer {
-public:
+  public:
     using Clock = std::function<QTime()>;
     explicit TaskTimer(Clock clock = [] { return QTime::currentTime(); })
         : clock_(std::move(clock)) {}
@@ -71,7 +71,7 @@ public:
     const QString& text() const { return text_; }
     int lastMark() const { return lastMark_; }
 
-private:
+  private:
     Clock clock_;
     QString text_;
     int lastMark_ = 0;

@@ -11,7 +11,7 @@
 namespace vl {
 
 class QtStatusBar : public StatusBar {
-public:
+  public:
     // Adds the panels to `bar` (which stays owned by its window).
     explicit QtStatusBar(QStatusBar* bar);
 
@@ -22,7 +22,7 @@ public:
 
     QStatusBar* bar() const { return bar_; }
 
-private:
+  private:
     QLabel* label(const QString& key) const;
 
     QPointer<QStatusBar> bar_;

@@ -16,7 +16,7 @@ inline const QString kFamily = QStringLiteral("Family");
 }  // namespace panel
 
 class StatusBar {
-public:
+  public:
     virtual ~StatusBar() = default;
     // Writes the text of a keyed panel. An unknown key is ignored.
     virtual void setPanelText(const QString& key, const QString& text) = 0;
@@ -29,7 +29,7 @@ public:
 
 // Records every write and repaint.
 class RecordingStatusBar : public StatusBar {
-public:
+  public:
     void setPanelText(const QString& key, const QString& text) override {
         panels_[key] = text;
         writes_.push_back({key, text});
@@ -45,7 +45,7 @@ public:
     int dateTimeKept() const { return dateTimeKept_; }
     const std::vector<std::pair<QString, QString>>& writes() const { return writes_; }
 
-private:
+  private:
     std::map<QString, QString> panels_;
     std::vector<std::pair<QString, QString>> writes_;
     int refreshes_ = 0;

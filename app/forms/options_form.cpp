@@ -19,12 +19,12 @@ OptionsForm::OptionsForm(OptionsLogic& logic, std::function<QStringList()> print
     lblDate_ = static_cast<QLabel*>(named(new QLabel(this), "lblDate"));
     lblTime_ = static_cast<QLabel*>(named(new QLabel(this), "lblTime"));
     cmbFont_ = static_cast<QComboBox*>(named(new QComboBox(this), "cmbFont"));
-    ckEuro_ = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("Euro Paper?"), this),
-                                            "ckEuro"));
+    ckEuro_ = static_cast<QCheckBox*>(
+        named(new QCheckBox(QStringLiteral("Euro Paper?"), this), "ckEuro"));
     txQP_ = static_cast<QLineEdit*>(named(new QLineEdit(this), "txQP"));
     tbxSystemDB_ = static_cast<QLineEdit*>(named(new QLineEdit(this), "tbxSystemDB"));
-    cmdSysMDW_ = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("..."), this),
-                                                 "cmdSysMDW"));
+    cmdSysMDW_ =
+        static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("..."), this), "cmdSysMDW"));
     txMP_ = static_cast<QLineEdit*>(named(new QLineEdit(this), "txMP"));
     cmdMetaPath_ = static_cast<QPushButton*>(
         named(new QPushButton(QStringLiteral("..."), this), "cmdMetaPath"));
@@ -65,8 +65,10 @@ OptionsForm::OptionsForm(OptionsLogic& logic, std::function<QStringList()> print
     resize(560, 260);
 
     for (QLineEdit* box : {txQP_, tbxSystemDB_, txMP_}) box->installEventFilter(this);
-    connect(cmdSysMDW_, &QPushButton::clicked, this, [this] { run([this] { logic_.browseSystemDB(); }); });
-    connect(cmdMetaPath_, &QPushButton::clicked, this, [this] { run([this] { logic_.browseMetadata(); }); });
+    connect(cmdSysMDW_, &QPushButton::clicked, this,
+            [this] { run([this] { logic_.browseSystemDB(); }); });
+    connect(cmdMetaPath_, &QPushButton::clicked, this,
+            [this] { run([this] { logic_.browseMetadata(); }); });
     connect(cmdOK_, &QPushButton::clicked, this, [this] {
         bool hide = false;
         run([&] { hide = logic_.ok(); });
@@ -123,9 +125,12 @@ void OptionsForm::run(const std::function<void()>& fn) {
 
 bool OptionsForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == txQP_) run([this] { logic_.leaveQueryPath(); });
-        else if (watched == txMP_) run([this] { logic_.leaveMetadataPath(); });
-        else if (watched == tbxSystemDB_) run([this] { logic_.leaveSystemDB(); });
+        if (watched == txQP_)
+            run([this] { logic_.leaveQueryPath(); });
+        else if (watched == txMP_)
+            run([this] { logic_.leaveMetadataPath(); });
+        else if (watched == tbxSystemDB_)
+            run([this] { logic_.leaveSystemDB(); });
     }
     return QDialog::eventFilter(watched, event);
 }

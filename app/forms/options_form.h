@@ -20,7 +20,7 @@
 namespace vl {
 
 class OptionsForm : public QDialog, public NamedForm {
-public:
+  public:
     // `printerFonts` gives the printer's font list when the dialog activates.
     OptionsForm(OptionsLogic& logic, std::function<QStringList()> printerFonts,
                 QWidget* parent = nullptr);
@@ -35,10 +35,10 @@ public:
 
     OptionsLogic& logic() { return logic_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void pull();  // widgets -> logic
     void push();  // logic -> widgets
     void run(const std::function<void()>& fn);

@@ -11,7 +11,7 @@
 namespace vl {
 
 class ShowTimeForm : public QDialog, public NamedForm {
-public:
+  public:
     ShowTimeForm(const TaskTimer& timer, QWidget* parent = nullptr);
     QString formName() const override { return QStringLiteral("ShowTime"); }
     // Fills the box with the timing text so far, then shows the window.
@@ -20,13 +20,13 @@ public:
     void load();
     QPlainTextEdit* box() const { return box_; }
 
-private:
+  private:
     const TaskTimer& timer_;
     QPlainTextEdit* box_;
 };
 
 class SqlForm : public QDialog, public NamedForm {
-public:
+  public:
     // `reportSQL` is the report SQL text kept by the program (brackets are removed from
     // it on activation).
     SqlForm(QString& reportSQL, QWidget* parent = nullptr);
@@ -35,7 +35,7 @@ public:
     void load();
     QPlainTextEdit* box() const { return box_; }
 
-private:
+  private:
     QString& reportSQL_;
     QPlainTextEdit* box_;
 };

@@ -1,13 +1,18 @@
-// The program's entry. The start-up sequence lives in app/startup; this file only
-// creates the Qt application and hands over.
+// The program's entry: creates the Qt application and hands over to the start-up
+// sequence (app/window/startup.h) with the desktop's services.
 #include <QApplication>
-#include <QLabel>
+
+#include "app/window/startup.h"
+#include "ui/qt_interaction.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora");
-    QLabel label("Velmora");
-    label.show();
-    return app.exec();
+    QCoreApplication::setApplicationVersion(VELMORA_VERSION);
+
+    vl::QtInteraction ui;
+    vl::window::StartupServices services = vl::window::defaultServices();
+    services.attachSubsystems = [&ui](vl::window::Session& s) { ui.setParent(s.window.get()); };
+    return vl::window::velmoraMain(app, std::move(services), ui);
 }

@@ -16,39 +16,71 @@ const QDateTime kNow(QDate(1999, 12, 16), QTime(12, 34, 56));
 
 TEST(ErrorCategory, FirstMatchingRowWins) {
     const std::pair<int32_t, const char*> cases[] = {
-        {40000, "RDO Object Error"},           {41000, "RDO Object Error"},
-        {20470, "CommonDialog Control error"}, {28671, "CommonDialog Control error"},
-        {1, "Miscellaneous error"},            {51, "Miscellaneous error"},
-        {77, "Miscellaneous error"},           {481, "Miscellaneous error"},
-        {485, "Miscellaneous error"},          {521, "Miscellaneous error"},
-        {52, "DOS File error"},                {76, "DOS File error"},
-        {3040, "DOS File error"},              {3047, "DOS File error"},
-        {3052, "DOS File error"},              {260, "DDE and Form related error"},
-        {428, "DDE and Form related error"},   {482, "Printer error"},
-        {484, "Printer error"},                {35600, "Win95 Custom Control error"},
-        {35620, "Win95 Custom Control error"}, {32751, "CommonDialog Control error"},
-        {32755, "CommonDialog Control error"}, {32766, "CommonDialog Control error"},
-        {31001, "CommonDialog Control error"}, {31003, "OLE container Control error"},
-        {31050, "OLE container Control error"}, {30000, "Grid Control error"},
-        {30017, "Grid Control error"},         {2420, "Query error"},
-        {2448, "Query error"},                 {3060, "Query error"},
-        {3078, "Query error"},                 {3145, "Query error"},
-        {3184, "Query error"},                 {3194, "Query error"},
-        {3000, "JET & ISAM etc error"},        {3039, "JET & ISAM etc error"},
-        {3048, "JET & ISAM etc error"},        {3053, "JET & ISAM etc error"},
-        {3157, "JET & ISAM etc error"},        {3195, "JET & ISAM etc error"},
-        {3246, "JET & ISAM etc error"},        {3248, "JET & ISAM etc error"},
-        {3255, "JET & ISAM etc error"},        {3300, "JET & ISAM etc error"},
-        {3499, "JET & ISAM etc error"},        {3608, "JET & ISAM etc error"},
-        {3622, "JET & ISAM etc error"},        {3146, "ODBC error"},
-        {3156, "ODBC error"},                  {3231, "ODBC error"},
-        {3238, "ODBC error"},                  {3247, "ODBC error"},
-        {3254, "ODBC error"},                  {3299, "ODBC error"},
-        {3500, "Replication error"},           {3607, "Replication error"},
-        {3623, "Replication error"},           {-1, "User defined Errors"},
+        {40000, "RDO Object Error"},
+        {41000, "RDO Object Error"},
+        {20470, "CommonDialog Control error"},
+        {28671, "CommonDialog Control error"},
+        {1, "Miscellaneous error"},
+        {51, "Miscellaneous error"},
+        {77, "Miscellaneous error"},
+        {481, "Miscellaneous error"},
+        {485, "Miscellaneous error"},
+        {521, "Miscellaneous error"},
+        {52, "DOS File error"},
+        {76, "DOS File error"},
+        {3040, "DOS File error"},
+        {3047, "DOS File error"},
+        {3052, "DOS File error"},
+        {260, "DDE and Form related error"},
+        {428, "DDE and Form related error"},
+        {482, "Printer error"},
+        {484, "Printer error"},
+        {35600, "Win95 Custom Control error"},
+        {35620, "Win95 Custom Control error"},
+        {32751, "CommonDialog Control error"},
+        {32755, "CommonDialog Control error"},
+        {32766, "CommonDialog Control error"},
+        {31001, "CommonDialog Control error"},
+        {31003, "OLE container Control error"},
+        {31050, "OLE container Control error"},
+        {30000, "Grid Control error"},
+        {30017, "Grid Control error"},
+        {2420, "Query error"},
+        {2448, "Query error"},
+        {3060, "Query error"},
+        {3078, "Query error"},
+        {3145, "Query error"},
+        {3184, "Query error"},
+        {3194, "Query error"},
+        {3000, "JET & ISAM etc error"},
+        {3039, "JET & ISAM etc error"},
+        {3048, "JET & ISAM etc error"},
+        {3053, "JET & ISAM etc error"},
+        {3157, "JET & ISAM etc error"},
+        {3195, "JET & ISAM etc error"},
+        {3246, "JET & ISAM etc error"},
+        {3248, "JET & ISAM etc error"},
+        {3255, "JET & ISAM etc error"},
+        {3300, "JET & ISAM etc error"},
+        {3499, "JET & ISAM etc error"},
+        {3608, "JET & ISAM etc error"},
+        {3622, "JET & ISAM etc error"},
+        {3146, "ODBC error"},
+        {3156, "ODBC error"},
+        {3231, "ODBC error"},
+        {3238, "ODBC error"},
+        {3247, "ODBC error"},
+        {3254, "ODBC error"},
+        {3299, "ODBC error"},
+        {3500, "Replication error"},
+        {3607, "Replication error"},
+        {3623, "Replication error"},
+        {-1, "User defined Errors"},
         {appError(kAbortReport), "User defined Errors"},
-        {0, "Unrecognised error"},             {429, "Unrecognised error"},
-        {31002, "Unrecognised error"},         {3624, "Unrecognised error"},
+        {0, "Unrecognised error"},
+        {429, "Unrecognised error"},
+        {31002, "Unrecognised error"},
+        {3624, "Unrecognised error"},
         {99999, "Unrecognised error"},
     };
     for (auto [n, cat] : cases) EXPECT_EQ(errorCategory(n), cat) << n;
@@ -70,8 +102,8 @@ struct HandlerFixture : ::testing::Test {
     QString appDir;
 
     void SetUp() override {
-        appDir = vltest::freshDir(QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        appDir = vltest::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         app.applicationFolder = appDir;
         settings.localQueryPath = appDir + "/Query";
         settings.metadataPath = "/meta/VLMETA.MDB";
@@ -86,9 +118,12 @@ struct HandlerFixture : ::testing::Test {
     QStringList logsUnder(const QString& dir) const {
         QStringList out;
         QDir d(dir);
-        for (const QFileInfo& fi : d.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (fi.isDir()) out << logsUnder(fi.filePath());
-            else if (fi.suffix() == "txt") out << fi.filePath();
+        for (const QFileInfo& fi :
+             d.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (fi.isDir())
+                out << logsUnder(fi.filePath());
+            else if (fi.suffix() == "txt")
+                out << fi.filePath();
         }
         return out;
     }
@@ -120,8 +155,10 @@ TEST_F(HandlerFixture, MessageAndLogForAPlainError) {
     EXPECT_EQ(ui.messages()[0],
               "Type = Query error\nNumber = 3078\nDescription = The table FACT was not found.\n"
               "Context Information (Family Sales does not have a defined database!)\n"
-              "\n(Error log will be filed in " + log + ".)\n\n"
-              "Please contact your Database administrator for help. \n");
+              "\n(Error log will be filed in " +
+                  log +
+                  ".)\n\n"
+                  "Please contact your Database administrator for help. \n");
     EXPECT_EQ(ui.shown()[0].title, "Error Information");
     EXPECT_EQ(ui.shown()[0].buttons, Buttons::OKCancel);
     EXPECT_EQ(ui.shown()[0].icon, Icon::Exclamation);
@@ -139,7 +176,10 @@ TEST_F(HandlerFixture, DebugModeButtonsRetryIgnoreAbort) {
     ui.answer(Answer::Ignore);
     {
         Procedure p(*h, "SetUpCol", "Orlin1");
-        p.step([&] { ++tries; fail(9, "Subscript out of range"); });
+        p.step([&] {
+            ++tries;
+            fail(9, "Subscript out of range");
+        });
         p.step([&] { ++after; });
     }
     EXPECT_EQ(tries, 2);  // retried once, then next
@@ -194,7 +234,8 @@ TEST_F(HandlerFixture, ErrorDeepInARunShowsOnceAndUnwindsToDoCreateReport) {
     EXPECT_EQ(ui.messages().size(), 1u);
     EXPECT_TRUE(ui.messages()[0].startsWith("Type = JET & ISAM etc error\nNumber = 3021\n"));
     EXPECT_EQ(logsUnder(appDir).size(), 1);
-    EXPECT_TRUE(read(logsUnder(appDir)[0]).contains("Error occured in Module:Orlin1 and procedure:MergeRow"));
+    EXPECT_TRUE(read(logsUnder(appDir)[0])
+                    .contains("Error occured in Module:Orlin1 and procedure:MergeRow"));
 }
 
 struct AbortCase {
@@ -388,7 +429,8 @@ TEST_F(HandlerFixture, ReportABugWithAndWithoutDescription) {
     EXPECT_EQ(app.currentOperation, "Report a Bug");
     EXPECT_EQ(state.lastActions[0], "Report a Bug");
     const QString first = read(state.lastLogFile);
-    EXPECT_TRUE(first.contains("\nUser's Bug Description: Totals are wrong\nLast Action: Report a Bug\n"));
+    EXPECT_TRUE(
+        first.contains("\nUser's Bug Description: Totals are wrong\nLast Action: Report a Bug\n"));
     EXPECT_TRUE(state.bugDescription.isEmpty());
 
     QFile::remove(state.lastLogFile);
@@ -451,7 +493,9 @@ TEST_F(HandlerFixture, DebugLogLinesInOrder) {
         "3146\nODBC--call failed.\nDAO\n"
         "-1\n[server] bad login\nODBC\n"
         "\n"
-        "The Local Report Path is :" + settings.localQueryPath + "\n"
+        "The Local Report Path is :" +
+        settings.localQueryPath +
+        "\n"
         "The report Name : Weekly\n"
         "lastSQL: SELECT 1\n"
         "ReportSQL:SELECT [x] FROM [t]\n"
@@ -474,8 +518,9 @@ TEST_F(HandlerFixture, DebugLogNamesTheDrillTargetAndSkipsOptionalLines) {
     EXPECT_TRUE(log.contains("\nThe report Name : Detail\n"));
     EXPECT_FALSE(log.contains("Weekly"));
     EXPECT_FALSE(log.contains("Context Information"));
-    EXPECT_TRUE(log.startsWith("Debug Log as of Thursday, December 16, 1999 12:34:56\n"
-                               "Version Number : 2.3.4\n\nError number: 5\n"));
+    EXPECT_TRUE(
+        log.startsWith("Debug Log as of Thursday, December 16, 1999 12:34:56\n"
+                       "Version Number : 2.3.4\n\nError number: 5\n"));
 }
 
 TEST_F(HandlerFixture, PasswordsNeverAppearInClear) {

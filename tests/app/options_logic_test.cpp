@@ -33,8 +33,8 @@ struct OptionsFixture : ::testing::Test {
     std::unique_ptr<ErrorHandler> handler;
 
     void SetUp() override {
-        dir = vltest::freshDir(QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = vltest::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         store = std::make_unique<QSettings>(dir + "/store.conf", QSettings::IniFormat);
         reg = std::make_unique<Registry>(*store, dir, [] { return kMoment; });
         logic = std::make_unique<OptionsLogic>(*reg, settings, ui, app);
@@ -147,7 +147,7 @@ TEST_F(OptionsFixture, BrowseButtonsUseTheirDialogsAndCancelChangesNothing) {
 
 // Captures the file dialog spec the logic asks for.
 class SpecRecorder : public ScriptedInteraction {
-public:
+  public:
     std::optional<QString> openFileDialog(const FileDialogSpec& spec) override {
         specs.push_back(spec);
         return std::nullopt;
@@ -239,7 +239,7 @@ struct LogicForm : NamedForm {
 };
 
 class FakeMetadata : public MetadataStartup {
-public:
+  public:
     void useWorkgroupFile(const QString& systemDB) override { calls << "workgroup " + systemDB; }
     void OpenMetaWkSpc() override {
         calls << "open";
@@ -247,7 +247,11 @@ public:
     }
     bool ValidateMetaDB() override {
         calls << "validate";
-        return valid.empty() ? true : [&] { bool v = valid.front(); valid.erase(valid.begin()); return v; }();
+        return valid.empty() ? true : [&] {
+            bool v = valid.front();
+            valid.erase(valid.begin());
+            return v;
+        }();
     }
     QStringList calls;
     std::vector<bool> valid;

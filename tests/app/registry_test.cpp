@@ -20,8 +20,8 @@ struct RegistryFixture : ::testing::Test {
     std::unique_ptr<Registry> reg;
 
     void SetUp() override {
-        dir = vltest::freshDir(QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = vltest::freshDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         store = std::make_unique<QSettings>(dir + "/store.conf", QSettings::IniFormat);
         reg = std::make_unique<Registry>(*store, "/opt/velmora", [] { return kMoment; });
     }
@@ -47,7 +47,8 @@ TEST_F(RegistryFixture, FirstRunWritesAllThirteenDefaults) {
     ASSERT_EQ(Registry::valueNames().size(), 13);
     // Read back through a second store object on the same file: the values were written.
     QSettings again(dir + "/store.conf", QSettings::IniFormat);
-    for (const auto& [name, value] : expected) EXPECT_EQ(again.value(name).toString(), value) << name;
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(again.value(name).toString(), value) << name;
     EXPECT_EQ(again.allKeys().size(), 13);
 }
 
@@ -77,8 +78,8 @@ TEST_F(RegistryFixture, ReadsValuesAndRepairsGarbage) {
     EXPECT_EQ(s.fieldSentinel, "124");
     EXPECT_EQ(s.defaultFont, "");  // an empty font is a stored choice, not garbage
     EXPECT_EQ(s.metadataPath, "/opt/velmora/VLMETA.MDB");
-    EXPECT_EQ(repaired, (QStringList{"Private Group User Name", "Debug Flag",
-                                     "Field Sentinel Character"}));
+    EXPECT_EQ(repaired,
+              (QStringList{"Private Group User Name", "Debug Flag", "Field Sentinel Character"}));
     EXPECT_EQ(reg->value("Debug Flag"), "False");
 
     store->setValue("Debug Flag", "true");
@@ -126,10 +127,13 @@ TEST_F(RegistryFixture, CheckRegValidFlagsEachBadPath) {
         bool meta, query, sys;
     };
     const Case cases[] = {
-        {"missing metadata", [&](Settings& s) { s.metadataPath = dir + "/none.MDB"; }, true, false, false},
-        {"metadata is a folder", [&](Settings& s) { s.metadataPath = dir + "/Query"; }, true, false, false},
+        {"missing metadata", [&](Settings& s) { s.metadataPath = dir + "/none.MDB"; }, true, false,
+         false},
+        {"metadata is a folder", [&](Settings& s) { s.metadataPath = dir + "/Query"; }, true, false,
+         false},
         {"empty query path", [](Settings& s) { s.localQueryPath.clear(); }, false, true, false},
-        {"query path is a file", [&](Settings& s) { s.localQueryPath = dir + "/VLMETA.MDB"; }, false, true, false},
+        {"query path is a file", [&](Settings& s) { s.localQueryPath = dir + "/VLMETA.MDB"; },
+         false, true, false},
         {"empty system db", [](Settings& s) { s.systemDB.clear(); }, false, false, true},
         {"all bad", [](Settings& s) { s = Settings(); }, true, true, true},
     };
@@ -154,9 +158,9 @@ TEST(RegistryStore, UserStoreFollowsXdgConfigHome) {
     auto store = Registry::openUserStore();
     Registry reg(*store, "/opt/velmora");
     reg.SetDefaultRegEntries();
-    const QString expected =
-        qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmora/Velmora.conf";
-    EXPECT_EQ(QFileInfo(store->fileName()).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
+    const QString expected = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmora/Velmora.conf";
+    EXPECT_EQ(QFileInfo(store->fileName()).absoluteFilePath(),
+              QFileInfo(expected).absoluteFilePath());
     EXPECT_TRUE(QFileInfo::exists(expected));
 }
 

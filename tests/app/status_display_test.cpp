@@ -100,7 +100,8 @@ TEST_F(StatusFixture, F10YesAbortsTheRunAtItsOwner) {
         Procedure run(handler, "DoCreateReport", "Orlin1");
         run.step([&] {
             Procedure load(handler, "LoadResults", "Orlin1");
-            load.step([&] { display.DisplayStatusBar(bar, QString("Loading"), QString("row 10")); });
+            load.step(
+                [&] { display.DisplayStatusBar(bar, QString("Loading"), QString("row 10")); });
             load.step([&] { laterStepRan = true; });
         });
         run.step([&] { laterStepRan = true; });

@@ -76,7 +76,8 @@ TEST(TextHelpers, FoundIn) {
         {"number inside later item", "3", "12, 13", 6, "ACCESS", false},
         {"unknown type", "1", "1", 12, "ACCESS", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(FoundIn(c.value, c.list, c.type, c.db), c.found) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(FoundIn(c.value, c.list, c.type, c.db), c.found) << c.name;
 }
 
 TEST(TextHelpers, CountLines) {
@@ -110,9 +111,9 @@ TEST(TextHelpers, PrettyCase) {
 }
 
 TEST(TextHelpers, ColumnLetters) {
-    const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"}, {52, "AZ"},
-                                                 {53, "BA"}, {500, "SF"}, {702, "ZZ"},
-                                                 {703, "AAA"}, {0, ""},   {-3, ""}};
+    const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},  {52, "AZ"},
+                                                 {53, "BA"}, {500, "SF"}, {702, "ZZ"}, {703, "AAA"},
+                                                 {0, ""},    {-3, ""}};
     for (auto [n, text] : cases) EXPECT_EQ(ColumnLetters(n), text) << n;
 }
 
@@ -141,7 +142,7 @@ TEST(SqlWindow, PreparesText) {
 TEST(TaskTiming, AppendsStepsWithElapsedSeconds) {
     QTime now(10, 0, 0);
     TaskTimer timer([&] { return now; });
-    timer.Tasktiming("first");  // from mark 0 (midnight)
+    timer.Tasktiming("first");   // from mark 0 (midnight)
     now = QTime(10, 0, 0, 400);  // same second
     timer.Tasktiming("same second");
     now = QTime(10, 0, 12, 600);  // rounds to 13

@@ -1,0 +1,302 @@
+#include "app/window/main_window.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/error_handler.h"
+#include "app/errors.h"
+#include "app/window/command_state.h"
+
+namespace vl::window {
+
+namespace {
+
+// Backspace belongs to a text box that has the focus; the window takes it elsewhere.
+bool editsText(const QWidget* w) {
+    if (!w) return false;
+    if (auto* le = qobject_cast<const QLineEdit*>(w)) return !le->isReadOnly();
+    if (auto* te = qobject_cast<const QTextEdit*>(w)) return !te->isReadOnly();
+    if (auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return !pe->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox*>(w)) return true;
+    if (auto* cb = qobject_cast<const QComboBox*>(w)) return cb->isEditable();
+    return false;
+}
+
+void fillWith(QWidget* container, QWidget* child) {
+    auto* layout = qobject_cast<QVBoxLayout*>(container->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(child);
+}
+
+}  // namespace
+
+double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight) {
+    const int usable = std::max(0, innerHeight - toolbarHeight - statusBarHeight);
+    return innerHeight - statusBarHeight - 0.3 * (usable / 100.0);
+}
+
+MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWidget* parent)
+    : QMainWindow(parent), app_(app), ui_(ui), errors_(errors) {
+    setObjectName("frmMain");
+    registry_ = new ActionRegistry(
+        this, [this](const QString& name, const ActionRegistry::Handler& h) { runGuarded(name, h); });
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName("Toolbar1");
+    toolbar_->setMovable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(toolbar_);
+    registry_->build(menuBar(), toolbar_);
+    status_ = new QStatusBar(this);
+    status_->setObjectName("StatusBar1");
+    status_->setSizeGripEnabled(false);
+    setStatusBar(status_);
+    panels_ = std::make_unique<QtStatusBar>(status_);
+
+    workArea_ = new QWidget(this);
+    workArea_->setObjectName("WorkArea");
+    familyArea_ = new QWidget(workArea_);
+    familyArea_->setObjectName("FamilyArea");
+    reportFrame_ = new QFrame(workArea_);
+    reportFrame_->setObjectName("RptFrame");
+    static_cast<QFrame*>(reportFrame_)->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setCentralWidget(workArea_);
+    workArea_->installEventFilter(this);
+
+    line_ = new QFrame(this);
+    line_->setObjectName("Line1");
+    line_->setFrameShape(QFrame::HLine);
+    line_->setFrameShadow(QFrame::Sunken);
+
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+void MainWindow::setFamilyDisplay(QWidget* display) {
+    if (familyDisplay_) familyDisplay_->deleteLater();
+    familyDisplay_ = display;
+    fillWith(familyArea_, display);
+}
+
+void MainWindow::setReportGrid(QWidget* grid) {
+    if (reportGrid_) reportGrid_->deleteLater();
+    reportGrid_ = grid;
+    fillWith(reportFrame_, grid);
+    grid->setVisible(reportFrame_->isVisible());
+}
+
+void MainWindow::formLoad() {
+    toolbar_->hide();
+    status_->hide();
+    app_.reportAreaMode = QStringLiteral("Half");
+    panels_->setPanelText(panel::kPrompt, QString());
+    panels_->setPanelText(panel::kVariable, QString());
+    app_.startup = false;
+    app_.reportStorageKind = QStringLiteral("Q");
+    app_.databaseType = QStringLiteral("ACCESS");
+    setWindowTitle("Velmora");
+    setCommandState(cmdstate::kClose);
+}
+
+void MainWindow::showMain() {
+    firstResize_ = true;
+    showMaximized();
+    // Platforms without a window manager may not resize on show: lay out once anyway.
+    formResize();
+}
+
+void MainWindow::setCommandState(const QString& stateWord) {
+    SetCommandState(*registry_, app_, ui_, stateWord);
+}
+
+void MainWindow::makeRptSpreadVisible(bool visible) {
+    if (visible) {
+        reportFrame_->show();
+        if (reportGrid_) reportGrid_->show();
+    } else {
+        reportFrame_->hide();
+        if (reportGrid_) reportGrid_->hide();
+    }
+    if (!hooks_.doResizeSpread) layoutWorkArea();
+}
+
+bool MainWindow::formKeyPress(int charCode) {
+    switch (charCode) {
+        case 27:
+            runGuarded("Form_KeyPress", [this] {
+                if (hooks_.expandReport) hooks_.expandReport();
+                app_.reportExpanded = !app_.reportExpanded;
+            });
+            return true;
+        case 5:
+            runGuarded("Form_KeyPress", [this] {
+                repaint();
+                if (hooks_.jumpToResultEnd) hooks_.jumpToResultEnd();
+                repaint();
+            });
+            return true;
+        case 8:
+            runGuarded("Form_KeyPress", [this] {
+                if (hooks_.positionSpreadToZero) hooks_.positionSpreadToZero();
+                repaint();
+            });
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::toolbarButtonClick(const QString& key) {
+    if (key == QStringLiteral("Run Report")) registry_->trigger(key);
+}
+
+bool MainWindow::unloadRequested() {
+    if (ending_) return true;
+    Answer answer = Answer::No;
+    bool failed = false;
+    runGuarded("Form_Unload", [&] {
+        failed = true;
+        if (hooks_.saveChangedReport) answer = hooks_.saveChangedReport();
+        failed = false;
+    });
+    // A save question that failed keeps the window: nothing is lost by staying.
+    if (failed || answer == Answer::Cancel) return false;
+    return true;
+}
+
+void MainWindow::runGuarded(const QString& name, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const ProgramEnd& e) {
+        endProgram(e.code());
+    } catch (const VlError& e) {
+        if (!errors_) {
+            ui_.msgBox(e.description(), Buttons::OK, Icon::Exclamation, "Velmora");
+            return;
+        }
+        try {
+            errors_->handle(e, name, "Orlin1");
+        } catch (const ProgramEnd& end) {
+            endProgram(end.code());
+        } catch (const VlError&) {
+            // An abort error that reached the top: its operation has ended.
+        }
+    } catch (const std::exception& e) {
+        ui_.msgBox(QString::fromLocal8Bit(e.what()), Buttons::OK, Icon::Exclamation, "Velmora");
+    }
+}
+
+void MainWindow::endProgram(int code) {
+    ending_ = true;
+    if (hooks_.endProgram) {
+        hooks_.endProgram(code);
+    } else {
+        QCoreApplication::exit(code);
+    }
+}
+
+void MainWindow::layoutWorkArea() {
+    const QRect r = workArea_->rect();
+    const bool reportShown = !reportFrame_->isHidden();
+    if (!reportShown) {
+        familyArea_->setGeometry(r);
+        familyArea_->show();
+        return;
+    }
+    if (app_.reportAreaMode == QStringLiteral("Full")) {
+        familyArea_->hide();
+        reportFrame_->setGeometry(r);
+        return;
+    }
+    familyArea_->show();
+    const int half = r.height() / 2;
+    familyArea_->setGeometry(r.x(), r.y(), r.width(), half);
+    reportFrame_->setGeometry(r.x(), r.y() + half, r.width(), r.height() - half);
+}
+
+void MainWindow::formActivate() {
+    if (hooks_.rememberStatus)
+        hooks_.rememberStatus(panels_->panelText(panel::kPrompt),
+                              panels_->panelText(panel::kVariable));
+}
+
+void MainWindow::formResize() {
+    runGuarded("Form_Resize", [this] {
+        if (hooks_.doResizeSpread) hooks_.doResizeSpread();
+        else layoutWorkArea();
+        toolbar_->show();
+        status_->show();
+        if (hooks_.displayStatusBar) {
+            hooks_.displayStatusBar(QString(), QString(), true);
+        } else {
+            panels_->setPanelText(panel::kPrompt, QString());
+            panels_->setPanelText(panel::kVariable, QString());
+            panels_->keepDateTimePanels();
+            panels_->refresh();
+        }
+        const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
+        const int inner = height() - top;
+        const int tool = toolbar_->isVisible() ? toolbar_->height() : 0;
+        const int bar = status_->isVisible() ? status_->height() : 0;
+        const double y = separatorLineY(inner, tool, bar);
+        line_->setGeometry(0, top + static_cast<int>(std::lround(y)) - 1, width(), 2);
+        line_->raise();
+    });
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) formActivate();
+    return QMainWindow::event(e);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    formResize();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (!unloadRequested()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (!ending_) endProgram(0);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == workArea_ && e->type() == QEvent::Resize && !hooks_.doResizeSpread) {
+        layoutWorkArea();
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    int code = 0;
+    if (key->key() == Qt::Key_Escape) code = 27;
+    else if (key->key() == Qt::Key_E && (key->modifiers() & Qt::ControlModifier)) code = 5;
+    else if (key->key() == Qt::Key_Backspace && !editsText(w)) code = 8;
+    if (code == 0) return false;
+    return formKeyPress(code);
+}
+
+}  // namespace vl::window

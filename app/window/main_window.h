@@ -1,0 +1,132 @@
+#pragma once
+// The main window: a host for the subsystems' widgets and commands, not their owner.
+//
+// Attachment points:
+// - commands: actions() is the one registry of menus, entries and the toolbar button,
+//   built from the command table; a subsystem attaches its handlers by control name
+//   (actions().attach("mnuSave", ...)). setCommandState() switches them by state.
+// - widgets: setFamilyDisplay() places the star diagram and dimension panels in the upper
+//   work area, setReportGrid() the report grid inside the report frame. The report area's
+//   half / full layout is the report grid's own (hooks().doResizeSpread); until a grid
+//   attaches one, the window splits the work area itself by AppState::reportAreaMode.
+// - events: hooks() holds the calls the window's events make into other subsystems
+//   (ExpandReport, SaveChangedReport, ...). An unset hook does nothing (the save
+//   question then answers No: nothing to save).
+// Every handler runs through runGuarded(), so no exception crosses the event loop.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "app/app_state.h"
+#include "app/window/action_registry.h"
+#include "ui/interaction.h"
+#include "ui/qt_status_bar.h"
+
+#include <memory>
+
+class QFrame;
+class QToolBar;
+
+namespace vl {
+class ErrorHandler;
+}
+
+namespace vl::window {
+
+struct WindowHooks {
+    std::function<void()> expandReport;           // Esc; toggles the report area
+    std::function<void()> jumpToResultEnd;        // Ctrl+E: column 4, last data row - 5
+    std::function<void()> positionSpreadToZero;   // Backspace: first result row and column
+    std::function<void()> doResizeSpread;         // first step of every resize
+    std::function<Answer()> saveChangedReport;    // Yes / No / Cancel
+    // Form_Activate hands the panel texts to the status-bar writer's memory.
+    std::function<void(const QString& prompt, const QString& variable)> rememberStatus;
+    // The status-bar writer (prompt, variable, force); without one the panels are written.
+    std::function<void(const QString& prompt, const QString& variable, bool force)>
+        displayStatusBar;
+    std::function<void(int code)> endProgram;     // default: leave the event loop
+};
+
+// Where the separator line above the status bar goes (client coordinates below the
+// menu bar): inner height - status bar height - 0.3 x (1 % of the usable height), the
+// usable height being the inner height less toolbar and status bar, never below 0.
+double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight);
+
+class MainWindow : public QMainWindow {
+public:
+    MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors = nullptr,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ActionRegistry& actions() { return *registry_; }
+    WindowHooks& hooks() { return hooks_; }
+    // The status bar's keyed panels ("Prompt", "Variable", "Family", date, time).
+    StatusBar& panels() { return *panels_; }
+    QStatusBar* statusWidget() const { return status_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    QFrame* separatorLine() const { return line_; }
+    AppState& app() { return app_; }
+    Interaction& ui() { return ui_; }
+
+    // Attachment points for the subsystems' widgets (the window takes ownership).
+    void setFamilyDisplay(QWidget* display);
+    void setReportGrid(QWidget* grid);
+    QWidget* familyArea() const { return familyArea_; }
+    QWidget* reportFrame() const { return reportFrame_; }
+    QWidget* workArea() const { return workArea_; }
+
+    // Form_Load (see the class comment); the window is not shown yet.
+    void formLoad();
+    // Shows the window maximised (the first resize shows toolbar and status bar).
+    void showMain();
+    void setCommandState(const QString& stateWord);
+    // A non-zero flag shows the report frame and then the grid; zero hides both.
+    void makeRptSpreadVisible(bool visible);
+
+    // Form_KeyPress with a typed character code (27 Esc, 5 Ctrl+E, 8 Backspace); true when
+    // the key was the window's.
+    bool formKeyPress(int charCode);
+    // Toolbar1_ButtonClick: "Run Report" runs the report; other keys do nothing.
+    void toolbarButtonClick(const QString& key);
+    // Form_Unload / mnuExit_Click: the save question; true when the program ends.
+    bool unloadRequested();
+
+    // Runs one command's handler, turning whatever it throws into the error protocol:
+    // VlError -> HandleError, ProgramEnd -> endProgram, anything else -> a message.
+    void runGuarded(const QString& name, const std::function<void()>& fn);
+
+    // The default split of the work area (used while no grid attaches doResizeSpread).
+    void layoutWorkArea();
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void formActivate();
+    void formResize();
+    void endProgram(int code);
+
+    AppState& app_;
+    Interaction& ui_;
+    ErrorHandler* errors_;
+    WindowHooks hooks_;
+    ActionRegistry* registry_;
+    QToolBar* toolbar_;
+    QStatusBar* status_;
+    std::unique_ptr<QtStatusBar> panels_;
+    QFrame* line_;
+    QWidget* workArea_;
+    QWidget* familyArea_;
+    QWidget* reportFrame_;
+    QPointer<QWidget> familyDisplay_;
+    QPointer<QWidget> reportGrid_;
+    bool ending_ = false;      // the program end was decided: close without asking
+    bool firstResize_ = true;
+};
+
+}  // namespace vl::window

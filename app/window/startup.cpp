@@ -1,0 +1,352 @@
+#include "app/window/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "app/errors.h"
+#include "app/shell_commands.h"
+#include "app/forms/shell_windows.h"
+#include "app/window/splash.h"
+#include "tools/sample.h"
+#include "ui/qt_interaction.h"
+
+namespace vl::window {
+
+namespace {
+
+constexpr int kSplashMilliseconds = 4000;
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0.0.0"
+#endif
+
+}  // namespace
+
+std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString* error) {
+    StartupOptions o;
+    auto fail = [&](const QString& text) -> std::optional<StartupOptions> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--no-splash") {
+            o.splash = false;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--sample") {
+            if (i + 1 >= args.size() || args[i + 1].startsWith("--"))
+                return fail("--sample needs a folder");
+            o.sampleDir = args[++i];
+        } else if (a == "--fact-rows") {
+            bool ok = false;
+            const int n = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || n < 1) return fail("--fact-rows needs a positive whole number");
+            o.factRows = n;
+            ++i;
+        } else if (a.startsWith("-platform") || a.startsWith("-style")) {
+            ++i;  // Qt's own options, already taken by QApplication
+        } else {
+            return fail("Unknown option: " + a);
+        }
+    }
+    if (o.factRows && o.sampleDir.isEmpty()) return fail("--fact-rows goes with --sample DIR");
+    return o;
+}
+
+QString commandLineUsage() {
+    return "Usage: velmora [--no-splash] [--sample DIR [--fact-rows N]]\n"
+           "  --no-splash          start without the splash window\n"
+           "  --sample DIR         create the sample warehouse in DIR and end\n"
+           "  --fact-rows N        number of fact rows of the sample\n";
+}
+
+QString chooseApplicationFolder(const QString& programFolder) {
+    const QFileInfo info(programFolder);
+    if (!programFolder.isEmpty() && info.isDir() && info.isWritable())
+        return QDir::cleanPath(info.absoluteFilePath());
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return QDir::cleanPath(data);
+}
+
+QString noPrinterMessage() {
+    return "You have not installed a printer driver on this computer. Printing will be disabled "
+           "until you install a printer...";
+}
+
+QString engineRefusedMessage() {
+    return "This application only supports Jet V3.0 databases. The Meta Store requires it.";
+}
+
+StartupServices defaultServices() {
+    StartupServices s;
+    s.probePrinter = [] { return !QPrinterInfo::defaultPrinter().isNull(); };
+    s.printerFonts = [] { return QFontDatabase::families(); };
+    s.showSplash = [](int ms) {
+        SplashWindow splash;
+        splash.showFor(ms);
+    };
+    s.createEngine = [] { return engine::createEngine(); };
+    s.prepareSample = sampleOnFirstRun;
+    s.createMetadataStore = createMetaStore;
+    s.setupRegistryInfo = shellSetupRegistryInfo;
+    s.openEnvironment = openDataEnvironment;
+    s.openDocument = desktopOpener();
+    s.memoryFigures = [] { return readMemoryFigures(); };
+    return s;
+}
+
+Session::Session(Interaction& ui_)
+    : ui(ui_),
+      errors(app, settings, install, errorState, ui_),
+      keys(std::make_unique<QtKeyState>()),
+      restart(app, errors, ui_, restartHooks) {
+    errors.setVersion(VELMORA_VERSION);
+    status = std::make_unique<StatusDisplay>(app, ui_, *keys);
+    status->setProcessEvents([] { QCoreApplication::processEvents(); });
+}
+
+void shellSetupRegistryInfo(Session& s) {
+    if (auto install = openInstallationStore()) s.install = loadInstallationSettings(*install);
+    if (!s.store) s.store = Registry::openUserStore();
+    s.registry = std::make_unique<Registry>(*s.store, s.app.applicationFolder);
+    s.optionsLogic = std::make_unique<OptionsLogic>(*s.registry, s.settings, s.ui, s.app);
+    Session* session = &s;
+    s.optionsForm = std::make_unique<OptionsForm>(
+        *s.optionsLogic, [session] { return session->print.printerFonts; });
+    SetupRegistryInfo(s.errors, *s.registry, s.settings, *s.optionsForm, s.metadata.get());
+}
+
+void sampleOnFirstRun(Session& s) {
+    if (auto install = openInstallationStore()) s.install = loadInstallationSettings(*install);
+    if (!s.store) s.store = Registry::openUserStore();
+    Registry registry(*s.store, s.app.applicationFolder);
+    registry.SetDefaultRegEntries();
+    Settings configured;
+    registry.GetGlobalRegEntries(configured);
+    const bool created = sample::createSampleIfMissing(
+        s.app.applicationFolder, configured.metadataPath, configured.systemDB,
+        s.install.workgroupUser, s.install.workgroupPassword);
+    // The sample comes with its local report folder when that is the default one too.
+    const QString defaultQueryPath = s.app.applicationFolder + "/Query";
+    if (created && QFileInfo(configured.localQueryPath).absoluteFilePath() ==
+                       QFileInfo(defaultQueryPath).absoluteFilePath())
+        QDir().mkpath(defaultQueryPath);
+}
+
+void createMetaStore(Session& s) {
+    if (!s.engine) return;
+    s.meta = std::make_unique<MetaHandler>(*s.engine, s.errors, s.app, s.settings, s.install);
+    s.metadata = std::make_unique<MetaStartup>(*s.meta);
+}
+
+void openDataEnvironment(Session& s) {
+    if (!s.engine) return;
+    s.connection = std::make_unique<Connection>(*s.engine, s.errors, s.app, s.install);
+    if (!s.connection->OpenEnvironment()) throw ProgramEnd(1);
+}
+
+namespace {
+
+// The shell's commands and the status bar writer, attached to the main window.
+void attachShell(Session& s) {
+    MainWindow& w = *s.window;
+    Session* session = &s;
+    ActionRegistry& a = w.actions();
+    a.attach("mnuTiming", [session, &w] {
+        ShowTimeForm form(session->timer, &w);
+        mnuTiming_Click(session->errors, form);
+    });
+    a.attach("mnuSQL", [session, &w] {
+        SqlForm form(session->errorState.reportSQL, &w);
+        mnuSQL_Click(session->errors, form);
+    });
+    a.attach("mnuOptions", [session] {
+        if (!session->optionsForm) return;
+        if (session->metadata) {
+            mnuOptions_Click(session->errors, session->settings, *session->optionsForm,
+                             *session->metadata);
+        } else {
+            session->ui.showForm(*session->optionsForm);
+        }
+    });
+    s.status->setCommandStateApplier([&w](const QString& state) { w.setCommandState(state); });
+    s.status->setWindowRefresh([&w] { w.repaint(); });
+    w.hooks().displayStatusBar = [session, &w](const QString& p, const QString& v, bool force) {
+        session->status->DisplayStatusBar(w.panels(), p, v, std::nullopt, force);
+    };
+    w.hooks().rememberStatus = [session, &w](const QString&, const QString&) {
+        session->status->rememberPanels(w.panels());
+    };
+}
+
+}  // namespace
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv,
+                                      const StartupOptions& options, int* exitCode,
+                                      const QString& programFile) {
+    auto s = std::make_unique<Session>(ui);
+    AppState& app = s->app;
+    if (exitCode) *exitCode = 0;
+    try {
+        // 1. Errors end the program until the main window is loaded.
+        app.startup = true;
+        Procedure p(s->errors, "main", "Orlin1");
+        p.step([&] {
+            // 2-5. Application state.
+            app.columnStatusWord = QStringLiteral("full");
+            app.dayNames = standardDayNames();
+            app.reportName.clear();
+            const QString program =
+                programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile;
+            const QFileInfo info(program);
+            app.programFileName = info.fileName();
+            app.applicationFolder = chooseApplicationFolder(info.absolutePath());
+            s->print.printJobCounter = 0;
+            app.reportExpanded = false;
+            app.drillAcrossAllowed = true;
+            app.printerAvailable = true;
+            app.flags.reportRunning = false;
+            app.flags.reportOpening = false;
+            app.flags.batchRunning = false;
+        });
+        // 6. Printer probe: without a printer, printing stays disabled for the run.
+        p.step([&] {
+            bool ok = false;
+            try {
+                ok = !sv.probePrinter || sv.probePrinter();
+            } catch (...) {
+                ok = false;
+            }
+            if (!ok) {
+                ui.msgBox(noPrinterMessage());
+                app.printerAvailable = false;
+            }
+        });
+        // 7. Print defaults (a fresh PrintDefaults holds them).
+        p.step([&] { s->print = PrintDefaults{}; });
+        // 8. Splash window.
+        p.step([&] {
+            if (options.splash && sv.showSplash) sv.showSplash(kSplashMilliseconds);
+        });
+        // 9. The print setup's font list.
+        p.step([&] {
+            if (app.printerAvailable && sv.printerFonts) s->print.printerFonts = sv.printerFonts();
+        });
+        // 10. Jet's LIKE wildcard.
+        p.step([&] { app.likeWildcard = QLatin1Char('*'); });
+        // 11. Engine check.
+        p.step([&] {
+            if (sv.createEngine) s->engine = sv.createEngine();
+            if (!sv.engineVersion && !s->engine) return;
+            const QString version = sv.engineVersion ? sv.engineVersion() : s->engine->version();
+            const bool ok = sv.engineVersionSupported ? sv.engineVersionSupported(version)
+                                                      : engine::engineVersionSupported(version);
+            if (!ok) {
+                ui.msgBox(engineRefusedMessage());
+                throw ProgramEnd(1);
+            }
+        });
+        // 12. Settings, metadata workspace and metadata validation.
+        p.step([&] {
+            if (sv.prepareSample) sv.prepareSample(*s);
+        });
+        p.step([&] {
+            if (sv.createMetadataStore) sv.createMetadataStore(*s);
+        });
+        p.step([&] {
+            if (!sv.setupRegistryInfo) return;
+            sv.setupRegistryInfo(*s);
+            // The settings replace the print fonts and, for European paper, the page size.
+            s->print.setAllFonts(s->settings.defaultFont);
+            if (s->settings.euroPaper) s->print.useEuroPaper();
+        });
+        // 13. Data workspace.
+        p.step([&] {
+            if (sv.openEnvironment) sv.openEnvironment(*s);
+        });
+        // 14.
+        app.resultsPresent = false;
+        // 15. Main window.
+        p.step([&] {
+            s->window = std::make_unique<MainWindow>(app, ui, &s->errors);
+            MainWindow& w = *s->window;
+            Session* session = s.get();
+            w.hooks().endProgram = [session](int code) {
+                session->ended = true;
+                session->exitCode = code;
+                QCoreApplication::exit(code);
+            };
+            WindowCommandContext ctx;
+            ctx.version = VELMORA_VERSION;
+            if (sv.openDocument) ctx.openDocument = sv.openDocument;
+            if (sv.memoryFigures) ctx.memory = sv.memoryFigures;
+            installWindowCommands(w, &s->errors, ctx);
+            attachShell(*s);
+            s->restartHooks.hideReport = [&w] { w.makeRptSpreadVisible(false); };
+            if (sv.attachSubsystems) sv.attachSubsystems(*s);
+            w.formLoad();
+            s->restart.clearandhide();
+            w.showMain();
+        });
+        if (p.leaving()) throw ProgramEnd(1);
+    } catch (const ProgramEnd& e) {
+        if (exitCode) *exitCode = e.code();
+        return nullptr;
+    }
+    return s;
+}
+
+int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
+    QString error;
+    const auto options = parseCommandLine(QCoreApplication::arguments(), &error);
+    QTextStream err(stderr);
+    if (!options) {
+        err << error << "\n" << commandLineUsage();
+        return 2;
+    }
+    if (options->help) {
+        QTextStream(stdout) << commandLineUsage();
+        return 0;
+    }
+    if (!options->sampleDir.isEmpty()) {
+        sample::SampleOptions o;
+        o.folder = options->sampleDir;
+        if (options->factRows) o.factRows = *options->factRows;
+        if (auto store = openInstallationStore()) {
+            const InstallationSettings install = loadInstallationSettings(*store);
+            o.workgroupUser = install.workgroupUser;
+            o.workgroupPassword = install.workgroupPassword;
+        }
+        o.progress = [&err](const QString& line) { err << line << "\n"; err.flush(); };
+        try {
+            QDir().mkpath(o.folder);
+            sample::generate(o);
+        } catch (const VlError& e) {
+            err << e.description() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    int code = 0;
+    std::unique_ptr<Session> session = startVelmora(ui, services, *options, &code);
+    if (!session) return code;
+    try {
+        code = qapp.exec();
+    } catch (const ProgramEnd& e) {
+        code = e.code();
+    }
+    return session->ended ? session->exitCode : code;
+}
+
+}  // namespace vl::window

@@ -1,0 +1,147 @@
+#pragma once
+// The start-up sequence (`main`, module "Orlin1") as a function a test can call.
+//
+// startVelmora() runs the fifteen steps: application state, printer probe, print
+// defaults, splash window, engine check, settings (SetupRegistryInfo), data workspace
+// (OpenEnvironment), then loads and shows the main window in "CLOSE REPORT". Services
+// that belong to other subsystems come in through StartupServices; an unset service is a
+// step that is skipped.
+//
+// On success it returns the running session (its main window shown). When the program
+// ends during start-up (engine refused, settings or metadata refused, any error while the
+// start-up flag is set) it returns nullptr and sets the exit code.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/forms/options_form.h"
+#include "app/registry.h"
+#include "app/registry_setup.h"
+#include "app/settings.h"
+#include "app/status_display.h"
+#include "app/utility.h"
+#include "connection/connection.h"
+#include "engine/engine.h"
+#include "metadata/meta_handler.h"
+#include "app/window/main_window.h"
+#include "app/window/print_defaults.h"
+#include "app/window/restart.h"
+#include "app/window/window_commands.h"
+#include "ui/interaction.h"
+
+class QApplication;
+
+namespace vl::window {
+
+struct StartupOptions {
+    bool splash = true;               // --no-splash turns the splash window off
+    QString sampleDir;                // --sample DIR: create the sample warehouse there and end
+    std::optional<int> factRows;      // --fact-rows N with --sample
+    bool help = false;                // --help
+};
+
+// Parses the program's arguments (the first is the program). Nothing, with `error`
+// set, for an unknown option or a missing or bad value.
+std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString* error);
+QString commandLineUsage();
+
+// The folder of the program file when it is writable, otherwise the user's data folder
+// (created when missing).
+QString chooseApplicationFolder(const QString& programFolder);
+
+struct Session;
+
+struct StartupServices {
+    // Step 6: true when a printer driver answers (default: a default printer exists).
+    std::function<bool()> probePrinter;
+    // Step 9: the printer's fonts, in its order.
+    std::function<QStringList()> printerFonts;
+    // Step 8: shows the splash window modally for the given time.
+    std::function<void(int milliseconds)> showSplash;
+    // Step 11: the database engine (default engine::createEngine), and, to try other
+    // versions, a version text that replaces the engine's own. The version is checked
+    // with engine::engineVersionSupported unless another check is given.
+    std::function<std::unique_ptr<engine::Engine>()> createEngine;
+    std::function<QString()> engineVersion;
+    std::function<bool(const QString&)> engineVersionSupported;
+    // Before step 12: on a first run with default settings whose metadata database does
+    // not exist, create the sample warehouse in the application folder.
+    std::function<void(Session&)> prepareSample;
+    // Before step 12: the metadata store's start-up side (Session::metadata), when built.
+    std::function<void(Session&)> createMetadataStore;
+    // Step 12 (SetupRegistryInfo; default shellSetupRegistryInfo) and step 13
+    // (OpenEnvironment).
+    std::function<void(Session&)> setupRegistryInfo;
+    std::function<void(Session&)> openEnvironment;
+    // After the main window exists: subsystems attach their commands, widgets and hooks.
+    std::function<void(Session&)> attachSubsystems;
+    // Where the Help commands open documents (default: the desktop's opener).
+    DocumentOpener openDocument;
+    std::function<std::optional<MemoryFigures>()> memoryFigures;
+};
+
+// The desktop's printer probe, printer fonts, splash window and the settings step.
+StartupServices defaultServices();
+
+// SetupRegistryInfo on the user's settings store: loads the installation settings,
+// creates the settings store, the Options dialog and its logic in the session, then runs
+// the settings step (with the session's metadata store when there is one).
+void shellSetupRegistryInfo(Session& s);
+
+// First run: with default settings whose metadata database does not exist, creates the
+// sample warehouse in the application folder.
+void sampleOnFirstRun(Session& s);
+// The metadata store over the session's engine (MetaHandler and its start-up side).
+void createMetaStore(Session& s);
+// OpenEnvironment: the data workspace; a failure ends the start-up.
+void openDataEnvironment(Session& s);
+
+// The objects of one program run, owned here and passed by reference to the subsystems.
+struct Session {
+    explicit Session(Interaction& ui);
+    ~Session();
+
+    Interaction& ui;
+    AppState app;
+    Settings settings;
+    InstallationSettings install;
+    ErrorState errorState;
+    ErrorHandler errors;
+    PrintDefaults print;
+    std::unique_ptr<engine::Engine> engine;
+    TaskTimer timer;
+    std::unique_ptr<KeyState> keys;              // F10 and Shift
+    std::unique_ptr<StatusDisplay> status;       // DisplayStatusBar of the main window
+    std::unique_ptr<QSettings> store;            // the user's settings store
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<OptionsLogic> optionsLogic;
+    std::unique_ptr<OptionsForm> optionsForm;
+    std::unique_ptr<MetaHandler> meta;           // the metadata workspace and database
+    std::unique_ptr<MetadataStartup> metadata;   // its start-up side (SetupRegistryInfo)
+    std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
+    RestartHooks restartHooks;
+    RestartProcedures restart;
+    std::unique_ptr<MainWindow> window;
+    int exitCode = 0;
+    bool ended = false;  // the program end was decided (exitCode holds the code)
+};
+
+// The message of a failed printer probe.
+QString noPrinterMessage();
+// The message of a refused engine version.
+QString engineRefusedMessage();
+
+std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& services,
+                                      const StartupOptions& options, int* exitCode,
+                                      const QString& programFile = {});
+
+// The whole program on an existing QApplication: parse the arguments, start up, run the
+// event loop. Returns the exit code. ProgramEnd never leaves it.
+int velmoraMain(QApplication& app, StartupServices services, Interaction& ui);
+
+}  // namespace vl::window

@@ -1,0 +1,180 @@
+// clearandhide and globalRestart over recording stand-ins for the family and report
+// parts, with the real error protocol.
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+#include "app/error_handler.h"
+#include "app/window/restart.h"
+#include "tests/support/test_env.h"
+#include "ui/scripted_interaction.h"
+
+namespace {
+
+using namespace vl::window;
+
+struct Write {
+    int dim;
+    QString reportLevel;
+    QString column;
+    std::optional<QString> onlyWhere;
+};
+
+class RestartTest : public ::testing::Test {
+protected:
+    vl::AppState app;
+    vl::Settings settings;
+    vl::InstallationSettings install;
+    vl::ErrorState errorState;
+    vl::ScriptedInteraction ui;
+    vl::ErrorHandler errors{app, settings, install, errorState, ui};
+    RestartHooks hooks;
+    RestartProcedures restart{app, errors, ui, hooks};
+
+    QStringList calls;
+    std::vector<Write> writes;
+    QStringList legends;
+    ReportHeader header{"Retail", "Sales by Store", "Sales", 3, 1};
+    QMap<int, QString> baseGroups{{0, "All Stores"}, {1, "All Years"}};
+
+    void SetUp() override {
+        app.applicationFolder = vltest::freshDir("restart");
+        hooks.setBusyPointer = [&](bool on) { calls << (on ? "busy" : "normal"); };
+        hooks.positionSpreadToZero = [&] { calls << "zero"; };
+        hooks.getReportToSpread = [&](const QString& name) {
+            calls << "load " + name;
+            return header;
+        };
+        hooks.applyHeader = [&](const ReportHeader& h) { calls << "header " + h.title; };
+        hooks.readfamily = [&] { calls << "readfamily"; };
+        hooks.dimensions = [] {
+            return std::vector<DimensionInfo>{{"Store", "Store_GP", "Fact.StoreKey = Store.StoreKey"},
+                                              {"Time", "Time_GP", "Fact.TimeKey = Time.TimeKey"}};
+        };
+        hooks.defaultGroupName = [](const QString& table) {
+            return table == "Store_GP" ? QString("  All Stores ") : QString("All Years");
+        };
+        hooks.reportBaseGroup = [&](int j) { return baseGroups.value(j); };
+        hooks.drillValue = [](int j) { return j == 0 ? QString(" Boston ") : QString("1996"); };
+        hooks.writeBaseGroupCells = [&](int j, const QString& r, const QString& c,
+                                        const std::optional<QString>& only) {
+            writes.push_back({j, r, c, only});
+            baseGroups[j] = r;
+        };
+        hooks.fixUpColumns = [&] { calls << "fixup"; };
+        hooks.setLegendLabels = [&](const QStringList& l) { legends = l; };
+        hooks.fillInGroupPanel = [&] { calls << "grouppanel"; };
+    }
+};
+
+TEST_F(RestartTest, NewReportWritesTheDefaultGroupsAndLegends) {
+    app.currentOperation = "Open New Report";
+    app.reportChanged = true;
+    restart.globalRestart();
+    EXPECT_TRUE(app.reportIsNew);
+    EXPECT_FALSE(app.reportChanged);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].reportLevel, "All Stores");
+    EXPECT_EQ(writes[0].column, "Store!!!All Stores***Fact.StoreKey = Store.StoreKey\\\\\\");
+    EXPECT_FALSE(writes[0].onlyWhere.has_value());
+    EXPECT_EQ(writes[1].column, "Time!!!All Years***Fact.TimeKey = Time.TimeKey\\\\\\");
+    EXPECT_EQ(legends, (QStringList{"Store: All Stores", "Time: All Years"}));
+    EXPECT_EQ(calls, (QStringList{"busy", "readfamily", "grouppanel", "normal"}));
+
+    hooks.singleDimensionDisplay = [] { return true; };
+    restart.globalRestart();
+    EXPECT_EQ(legends, QStringList{"Dimensions"});
+}
+
+TEST_F(RestartTest, ExistingReportOfAnotherFamilyAbortsTheOpen) {
+    app.currentOperation = "Open Existing Report";
+    app.reportName = "sales.qry";
+    app.familyName = "Finance";
+    try {
+        restart.globalRestart();
+        FAIL() << "the open was not aborted";
+    } catch (const vl::VlError& e) {
+        EXPECT_EQ(e.number(), vl::appError(vl::kAbortOpen));
+    }
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0],
+              "The Family name in the report does not match the Name in the Family itself.");
+    EXPECT_FALSE(calls.contains("readfamily"));
+    EXPECT_EQ(calls.last(), "normal");  // the pointer comes back even on abort
+}
+
+TEST_F(RestartTest, ExistingReportLoadsReadsAndFixesUp) {
+    app.currentOperation = "Open Existing Report";
+    app.reportName = "sales.qry";
+    app.familyName = "Retail";
+    app.reportIsNew = true;
+    restart.globalRestart();
+    EXPECT_EQ(calls, (QStringList{"busy", "zero", "load sales.qry", "header Sales by Store",
+                                  "readfamily", "fixup", "grouppanel", "normal"}));
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FALSE(app.reportIsNew);
+    EXPECT_EQ(legends, (QStringList{"Store: All Stores", "Time: All Years"}));
+}
+
+TEST_F(RestartTest, DrillDownRestrictsColumnsThatKeptTheOldBaseGroup) {
+    app.currentOperation = "Drill Down";
+    app.reportName = "top.qry";
+    app.drillDownReportName = "detail.qry";
+    app.familyName = "Retail";
+    restart.globalRestart();
+    EXPECT_TRUE(calls.contains("load detail.qry"));
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].reportLevel, "Boston");
+    EXPECT_EQ(writes[0].column, "Store!!!Boston***Fact.StoreKey = Store.StoreKey\\\\\\");
+    EXPECT_EQ(writes[0].onlyWhere, std::optional<QString>("All Stores"));
+    EXPECT_EQ(writes[1].onlyWhere, std::optional<QString>("All Years"));
+    EXPECT_EQ(legends, (QStringList{"Store: Boston", "Time: 1996"}));
+}
+
+TEST_F(RestartTest, BatchTakesTheFamilyFromTheReport) {
+    app.currentOperation = "Run Batch";
+    app.reportName = "monthly.qry";
+    app.familyName = "Other";
+    restart.globalRestart();
+    EXPECT_EQ(app.familyName, "Retail");
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_TRUE(calls.contains("fixup"));
+    EXPECT_FALSE(app.reportIsNew);
+}
+
+TEST_F(RestartTest, OtherOperationsOnlyClearTheFlags) {
+    app.currentOperation = "Save Query";
+    app.reportIsNew = app.reportChanged = true;
+    restart.globalRestart();
+    EXPECT_FALSE(app.reportIsNew);
+    EXPECT_FALSE(app.reportChanged);
+    EXPECT_EQ(calls, (QStringList{"busy", "normal"}));
+}
+
+TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
+    QStringList steps;
+    auto rec = [&](const char* n) { return [&steps, n] { steps << n; }; };
+    hooks.hideReport = rec("report");
+    hooks.hideFamilyDisplay = [&] {
+        steps << "family";
+        throw vl::VlError(30001, "grid trouble");
+    };
+    hooks.removeFamilyPanels = [&] {
+        steps << "panels";
+        throw std::runtime_error("panel trouble");
+    };
+    hooks.clearFamilyLists = rec("lists");
+    hooks.resetCounts = rec("counts");
+    hooks.clearFamilyModel = rec("model");
+    hooks.clearSetupArea = rec("setup");
+    hooks.clearTitles = rec("titles");
+    hooks.resetDisplayState = rec("display");
+    app.columnSortApplied = true;
+    restart.clearandhide();
+    EXPECT_EQ(steps, (QStringList{"report", "family", "panels", "lists", "counts", "model",
+                                  "setup", "titles", "display"}));
+    EXPECT_FALSE(app.columnSortApplied);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The main window's own events and commands on real widgets (offscreen).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <cmath>
+
+#include "app/error_handler.h"
+#include "app/window/about_box.h"
+#include "app/window/help_commands.h"
+#include "app/window/main_window.h"
+#include "app/window/splash.h"
+#include "app/window/window_commands.h"
+#include "tests/support/test_env.h"
+#include "ui/scripted_interaction.h"
+
+namespace {
+
+using namespace vl::window;
+
+class WindowTest : public ::testing::Test {
+protected:
+    vl::AppState app;
+    vl::Settings settings;
+    vl::InstallationSettings install;
+    vl::ErrorState errorState;
+    vl::ScriptedInteraction ui;
+    vl::ErrorHandler errors{app, settings, install, errorState, ui};
+    MainWindow window{app, ui, &errors};
+    int ended = -1;
+
+    void SetUp() override {
+        app.applicationFolder = vltest::freshDir("appfolder");
+        window.hooks().endProgram = [this](int code) { ended = code; };
+        installWindowCommands(window, &errors, WindowCommandContext{});
+        window.formLoad();
+        window.showMain();
+    }
+};
+
+TEST_F(WindowTest, FormLoadSetsTheStartingState) {
+    EXPECT_EQ(window.windowTitle(), "Velmora");
+    EXPECT_EQ(app.reportAreaMode, "Half");
+    EXPECT_EQ(app.reportStorageKind, "Q");
+    EXPECT_EQ(app.databaseType, "ACCESS");
+    EXPECT_FALSE(app.startup);
+    EXPECT_EQ(app.commandState, "CLOSE REPORT");
+    // The first resize shows toolbar and status bar with the five panels.
+    EXPECT_TRUE(window.toolbar()->isVisible());
+    EXPECT_TRUE(window.statusWidget()->isVisible());
+    for (const char* key : {"Prompt", "Variable", "Family", "Date", "Time"})
+        EXPECT_NE(window.statusWidget()->findChild<QWidget*>(key), nullptr) << key;
+    auto* date = window.statusWidget()->findChild<QLabel*>("Date");
+    ASSERT_NE(date, nullptr);
+    EXPECT_FALSE(date->text().isEmpty());
+}
+
+TEST_F(WindowTest, EscTogglesTheExpandedReportTwice) {
+    int expands = 0;
+    window.hooks().expandReport = [&] { ++expands; };
+    QTest::keyClick(window.workArea(), Qt::Key_Escape);
+    EXPECT_EQ(expands, 1);
+    EXPECT_TRUE(app.reportExpanded);
+    QTest::keyClick(window.workArea(), Qt::Key_Escape);
+    EXPECT_EQ(expands, 2);
+    EXPECT_FALSE(app.reportExpanded);
+}
+
+TEST_F(WindowTest, CtrlEAndBackspaceMoveTheGridButBackspaceStaysInTextBoxes) {
+    int ends = 0, zeros = 0;
+    window.hooks().jumpToResultEnd = [&] { ++ends; };
+    window.hooks().positionSpreadToZero = [&] { ++zeros; };
+    auto* grid = new QWidget;
+    grid->setFocusPolicy(Qt::StrongFocus);
+    window.setReportGrid(grid);
+    window.makeRptSpreadVisible(true);
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(zeros, 1);
+
+    auto* box = new QLineEdit("abc");
+    window.setFamilyDisplay(box);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(zeros, 1);
+    EXPECT_EQ(box->text(), "ab");
+}
+
+TEST_F(WindowTest, ExitAsksTheSaveQuestionAndCancelKeepsRunning) {
+    int asked = 0;
+    vl::Answer answer = vl::Answer::Cancel;
+    window.hooks().saveChangedReport = [&] {
+        ++asked;
+        return answer;
+    };
+    window.actions().action("mnuExit")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ended, -1);
+    EXPECT_TRUE(window.isVisible());
+
+    // Closing the window asks too.
+    window.close();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(window.isVisible());
+
+    answer = vl::Answer::No;
+    window.actions().action("mnuExit")->trigger();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(WindowTest, ToolbarRunsTheReportOnlyForItsKey) {
+    int runs = 0;
+    window.actions().attach("Run Report", [&] { ++runs; });
+    window.toolbarButtonClick("Something Else");
+    EXPECT_EQ(runs, 0);
+    window.toolbarButtonClick("Run Report");
+    EXPECT_EQ(runs, 1);
+    window.setCommandState("RUN REPORT");
+    window.toolbar()->actions().first()->trigger();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(WindowTest, HandlersNeverLetExceptionsThrough) {
+    window.actions().attach("mnuSave", [] { throw vl::VlError(53, "File not found"); });
+    window.actions().attach("mnuSaveAs", [] { throw std::runtime_error("plain failure"); });
+    window.actions().attach("mnuBatch", [] { throw vl::ProgramEnd(3); });
+    window.actions().trigger("mnuSave");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_TRUE(ui.messages()[0].startsWith("Type = DOS File error\nNumber = 53\n"))
+        << ui.messages()[0].toStdString();
+    EXPECT_EQ(errorState.failingProcedure, "mnuSave");
+    window.actions().trigger("mnuSaveAs");
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1], "plain failure");
+    EXPECT_EQ(ended, -1);
+    window.actions().trigger("mnuBatch");
+    EXPECT_EQ(ended, 3);
+}
+
+TEST_F(WindowTest, ReportAreaAttachesInsideItsFrameAndHidesWithIt) {
+    auto* grid = new QWidget;
+    auto* star = new QWidget;
+    window.setReportGrid(grid);
+    window.setFamilyDisplay(star);
+    EXPECT_EQ(grid->parentWidget(), window.reportFrame());
+    EXPECT_EQ(star->parentWidget(), window.familyArea());
+    window.makeRptSpreadVisible(true);
+    EXPECT_TRUE(window.reportFrame()->isVisible());
+    EXPECT_TRUE(grid->isVisible());
+    // Half: diagram above, report below, each half of the work area.
+    const QRect work = window.workArea()->rect();
+    EXPECT_EQ(window.familyArea()->geometry().height(), work.height() / 2);
+    EXPECT_EQ(window.reportFrame()->geometry().top(), work.height() / 2);
+    app.reportAreaMode = "Full";
+    window.layoutWorkArea();
+    EXPECT_EQ(window.reportFrame()->geometry(), work);
+    EXPECT_FALSE(window.familyArea()->isVisible());
+    window.makeRptSpreadVisible(false);
+    EXPECT_FALSE(window.reportFrame()->isVisible());
+    EXPECT_FALSE(grid->isVisible());
+}
+
+TEST(WindowGeometry, SeparatorLineAndCentring) {
+    // usable = 1000 - 40 - 20 = 940 -> 0.3 * 9.4 = 2.82
+    EXPECT_DOUBLE_EQ(separatorLineY(1000, 40, 20), 1000 - 20 - 2.82);
+    // A window smaller than its bars: the usable height counts as 0.
+    EXPECT_DOUBLE_EQ(separatorLineY(50, 40, 20), 30);
+    EXPECT_EQ(centredTopLeft(QSize(1024, 768), QSize(421, 241)), QPoint(302, 264));
+    EXPECT_EQ(centredTopLeft(QSize(800, 600), QSize(800, 600)), QPoint(0, 0));
+}
+
+// The About box's figures, computed here from a copy of the machine's own meminfo.
+TEST_F(WindowTest, AboutBoxShowsThisMachinesMemory) {
+    const QString copy = vltest::freshDir("meminfo") + "/meminfo";
+    ASSERT_TRUE(QFile::copy("/proc/meminfo", copy));
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    qint64 total = 0, avail = 0, swapTotal = 0, swapFree = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2) continue;
+        const qint64 v = parts[1].toLongLong();
+        if (parts[0] == "MemTotal:") total = v;
+        if (parts[0] == "MemAvailable:") avail = v;
+        if (parts[0] == "SwapTotal:") swapTotal = v;
+        if (parts[0] == "SwapFree:") swapFree = v;
+    }
+    ASSERT_GT(total, 0);
+    const int load = int(std::lround((1.0 - double(avail) / total) * 100));
+    const int pageUse = swapTotal > 0 ? int(std::lround((1.0 - double(swapFree) / swapTotal) * 100)) : 0;
+    const qint64 mb = swapFree * 1024 / 1000000;
+
+    WindowCommandContext ctx;
+    ctx.version = "1.2.3";
+    ctx.memory = [copy] { return readMemoryFigures(copy); };
+    installWindowCommands(window, &errors, ctx);
+    bool shown = false;
+    ui.onForm("frmAbout", [&](vl::NamedForm& form) {
+        auto& about = dynamic_cast<AboutForm&>(form).box();
+        shown = true;
+        EXPECT_EQ(about.windowTitle(), "About...");
+        EXPECT_EQ(about.titleText(), "Velmora");
+        EXPECT_EQ(about.versionText(), "Version 1.2.3");
+        EXPECT_EQ(about.memoryLoadGauge(), load);
+        EXPECT_EQ(about.pageFileGauge(), pageUse);
+        EXPECT_EQ(about.freeText(), QString::number(mb) + " Mb Free");
+        return 1;
+    });
+    window.actions().trigger("mnuAbout");
+    EXPECT_TRUE(shown);
+
+    // The live file gives a memory load within a point of the copy's.
+    const auto live = readMemoryFigures();
+    ASSERT_TRUE(live.has_value());
+    EXPECT_NEAR(live->memoryLoadPercent, load, 2);
+}
+
+TEST(MemoryFigures, SwapFiguresAndMissingValues) {
+    const auto f = memoryFiguresFromMeminfo(
+        "MemTotal: 8000000 kB\nMemFree: 1000000 kB\nMemAvailable: 2000000 kB\n"
+        "SwapTotal: 2000000 kB\nSwapFree: 500000 kB\n");
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->memoryLoadPercent, 75);
+    EXPECT_EQ(f->pageFileUsePercent, 75);
+    EXPECT_EQ(f->mbFree, 512);  // 500000 kB = 512,000,000 bytes
+    // No swap: nothing used, nothing free; no MemAvailable: MemFree stands in.
+    const auto g = memoryFiguresFromMeminfo("MemTotal: 1000 kB\nMemFree: 250 kB\nSwapTotal: 0 kB\n");
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->memoryLoadPercent, 75);
+    EXPECT_EQ(g->pageFileUsePercent, 0);
+    EXPECT_EQ(g->mbFree, 0);
+    EXPECT_FALSE(memoryFiguresFromMeminfo("garbage").has_value());
+    EXPECT_FALSE(readMemoryFigures("/no/such/file").has_value());
+}
+
+TEST_F(WindowTest, BooksOnlineAndHelpOpenTheirFilesAndReportFailure) {
+    QList<QUrl> opened;
+    bool succeed = false;
+    WindowCommandContext ctx;
+    ctx.openDocument = [&](const QUrl& u) {
+        opened << u;
+        return succeed;
+    };
+    installWindowCommands(window, &errors, ctx);
+    app.applicationFolder = "/opt/velmora";
+    window.actions().trigger("mnuBooksOnline");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), "/opt/velmora/orlin.pdf");
+    ASSERT_EQ(ui.shown().size(), 1u);
+    const vl::ShownDialog& d = ui.shown()[0];
+    EXPECT_EQ(d.title, "Velmora Books Online");
+    EXPECT_EQ(d.icon, vl::Icon::Exclamation);
+    EXPECT_EQ(d.text,
+              "Books Online couldn't start the Acrobat reader.\n\nYou may need to:\n\n"
+              "          Install the Acrobat reader\n"
+              "          Make sure file Orlin.PDF is in directory /opt/velmora\n\n"
+              "Please consult the printed documentation for more information.");
+
+    succeed = true;
+    app.applicationFolder = "/opt/velmora/";
+    window.actions().trigger("mnuBooksOnline");
+    window.actions().trigger("mnuHelpSearch");
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[1].toLocalFile(), "/opt/velmora/orlin.pdf");
+    EXPECT_EQ(opened[2].toLocalFile(), "/opt/velmora/orlin.hlp");
+    EXPECT_EQ(ui.shown().size(), 1u);
+}
+
+}  // namespace
