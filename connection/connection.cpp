@@ -66,8 +66,8 @@ engine::Database& Connection::requireDb() {
 bool Connection::OpenEnvironment() {
     Procedure p(handler_, "OpenEnvironment", "Connection");
     return p.step([&] {
-        workspace_ = engine_.createWorkspace("DATA", install_.workgroupUser,
-                                             install_.workgroupPassword);
+        workspace_ =
+            engine_.createWorkspace("DATA", install_.workgroupUser, install_.workgroupPassword);
     });
 }
 
@@ -81,8 +81,8 @@ bool Connection::OpenConnection(const QString& databaseType, const QString& conn
         db_.reset();
         const Dialect d = dialectFor(databaseType);
         if (d.fileDatabase) {
-            db_ = workspace_->openDatabase(accessDatabasePath(connectionData, description),
-                                           false, false, QString());
+            db_ = workspace_->openDatabase(accessDatabasePath(connectionData, description), false,
+                                           false, QString());
         } else {
             db_ = workspace_->openDatabase(description, false, false,
                                            serverConnectText(d, connectionData, user, password));
@@ -125,8 +125,7 @@ bool Connection::IsOrdinaryTable(const engine::TableDef& table) {
            !table.name.startsWith("MSys", Qt::CaseInsensitive);
 }
 
-engine::TableDef* Connection::findTable(std::vector<engine::TableDef>& defs,
-                                        const QString& table) {
+engine::TableDef* Connection::findTable(std::vector<engine::TableDef>& defs, const QString& table) {
     for (auto& t : defs)
         if (t.name.compare(table, Qt::CaseInsensitive) == 0) return &t;
     return nullptr;

@@ -30,7 +30,7 @@ QString serverConnectText(const Dialect& dialect, const QString& connectionData,
 QString accessDatabasePath(const QString& folder, const QString& fileName);
 
 class Connection {
-public:
+  public:
     Connection(engine::Engine& engine, ErrorHandler& handler, AppState& app,
                const InstallationSettings& install);
     ~Connection();
@@ -41,15 +41,13 @@ public:
     // Opens the data database (closing one that is open). False when the open failed
     // and the error handler left it.
     bool OpenConnection(const QString& databaseType, const QString& connectionData,
-                        const QString& description, const QString& user,
-                        const QString& password);
+                        const QString& description, const QString& user, const QString& password);
     // Closes the data database (nothing to do when none is open). Always true.
     bool CloseConnection();
     // Executes a statement that returns no rows; false when it failed.
     bool ExecuteStatement(const QString& sql);
     // Opens a result set of an SQL text (after DoJetConvert); nullptr when it failed.
-    std::unique_ptr<engine::ResultSet> openResults(const QString& sql,
-                                                   int type = engine::kSnapshot,
+    std::unique_ptr<engine::ResultSet> openResults(const QString& sql, int type = engine::kSnapshot,
                                                    int options = engine::kPassThrough);
     // The data database's table definitions, refreshed; empty when it failed.
     std::vector<engine::TableDef> OpenDBTables();
@@ -73,7 +71,7 @@ public:
     ErrorHandler& handler() { return handler_; }
     AppState& app() { return app_; }
 
-private:
+  private:
     engine::Database& requireDb();
     engine::TableDef* findTable(std::vector<engine::TableDef>& defs, const QString& table);
 

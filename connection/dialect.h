@@ -20,23 +20,23 @@ enum class IdentifierQuoting {
 };
 
 struct Dialect {
-    QString type;                 // "ACCESS", "INFORMIX", ...
-    bool fileDatabase = false;    // a database file of the embedded engine
-    bool login = true;            // the login dialog (batch defaults in batch runs)
+    QString type;               // "ACCESS", "INFORMIX", ...
+    bool fileDatabase = false;  // a database file of the embedded engine
+    bool login = true;          // the login dialog (batch defaults in batch runs)
     // Key of the batch login pair (types sharing a key share the pair); empty: a batch
     // run logs in with an empty user name and password.
     QString batchLoginKey;
-    int groupPrefixLength = 21;   // 0: the whole dimension name
+    int groupPrefixLength = 21;  // 0: the whole dimension name
     IdentifierQuoting quoting = IdentifierQuoting::Brackets;
     // Wildcard the program writes in LIKE patterns. The program always writes Jet's "*";
     // the engine's SQL translation turns it into the backend's own ("%") for every
     // backend other than Jet itself, so a default-group pattern matches on servers too.
     QChar likeWildcard = QLatin1Char('*');
-    QChar dateDelimiter = QLatin1Char('\'');  // around date literals in constraints
+    QChar dateDelimiter = QLatin1Char('\'');          // around date literals in constraints
     QString dateFormat = QStringLiteral("M/d/yyyy");  // text of a date literal
-    bool spacesToUnderscore = true;  // blanks in table names of report columns
-    bool countDistinct = true;       // COUNT(DISTINCT ...) in report SQL
-    bool browserCountDistinct = true;  // COUNT(DISTINCT ...) in the browser's counts
+    bool spacesToUnderscore = true;                   // blanks in table names of report columns
+    bool countDistinct = true;                        // COUNT(DISTINCT ...) in report SQL
+    bool browserCountDistinct = true;                 // COUNT(DISTINCT ...) in the browser's counts
     engine::Backend backend = engine::Backend::ODBC;
     // Prefix of the engine's connect text for server types ("ODBC;", "POSTGRESQL;").
     QString connectPrefix = QStringLiteral("ODBC;");

@@ -147,9 +147,9 @@ void LoginConnect(LoginServices& s) {
         QString password;
         bool ok = false;
         if (s.app.currentOperation != "Run Batch") {
-            std::unique_ptr<LoginForm> form =
-                s.makeForm ? s.makeForm(s.handler, s.app)
-                           : std::make_unique<LoginForm>(s.handler, s.app);
+            std::unique_ptr<LoginForm> form = s.makeForm
+                                                  ? s.makeForm(s.handler, s.app)
+                                                  : std::make_unique<LoginForm>(s.handler, s.app);
             form->logic().load(s.app.familyName);
             s.ui.showForm(*form);
             ok = form->logic().accepted();

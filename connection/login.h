@@ -18,7 +18,7 @@ namespace vl {
 // "User Name:" and "Password:" boxes, OK and Cancel. The form only fills the boxes and
 // calls pressOK / pressCancel.
 class LoginLogic {
-public:
+  public:
     LoginLogic(ErrorHandler& handler, AppState& app) : handler_(handler), app_(app) {}
 
     // Loading the dialog: the caption is the family name, both boxes are emptied.
@@ -38,7 +38,7 @@ public:
     const QString& userName() const { return userName_; }
     const QString& password() const { return password_; }
 
-private:
+  private:
     ErrorHandler& handler_;
     AppState& app_;
     bool accepted_ = false;
@@ -49,13 +49,13 @@ private:
 // The Login form as the interaction seam sees it. This base class has no window
 // (exec() answers "not accepted"); the Qt dialog (connection/login_dialog.h) shows one.
 class LoginForm : public NamedForm {
-public:
+  public:
     LoginForm(ErrorHandler& handler, AppState& app) : logic_(handler, app) {}
     QString formName() const override { return QStringLiteral("Login"); }
     int exec() override { return 0; }
     LoginLogic& logic() { return logic_; }
 
-private:
+  private:
     LoginLogic logic_;
 };
 
@@ -71,7 +71,7 @@ struct Credentials {
 // write (mode 0600, like PostgreSQL's .pgpass). Lines are "key:user:password" with ":"
 // and "\" escaped by a backslash.
 class BatchLoginStore {
-public:
+  public:
     explicit BatchLoginStore(QString path) : path_(std::move(path)) {}
     // The installation's file: the program's configuration folder + "/batch-logins".
     static QString defaultPath();
@@ -85,7 +85,7 @@ public:
     void write(const QString& key, const Credentials& credentials);
     const QString& path() const { return path_; }
 
-private:
+  private:
     QString path_;
 };
 
@@ -94,7 +94,7 @@ private:
 // (GetMeta_DBInfo; false when they could not be read, the failure already reported).
 // Implemented by the metadata module.
 class FamilyDatabaseInfo {
-public:
+  public:
     virtual ~FamilyDatabaseInfo() = default;
     virtual bool GetMeta_DBInfo() = 0;
 };
@@ -106,7 +106,7 @@ struct LoginServices {
     Connection& connection;
     FamilyDatabaseInfo& meta;
     const BatchLoginStore* batchLogins = nullptr;  // none: batch runs log in empty
-    LoginFormFactory makeForm;                      // empty: the windowless form
+    LoginFormFactory makeForm;                     // empty: the windowless form
 };
 
 // Connects the current family's database. A cancelled login raises the login-failure

@@ -7,7 +7,7 @@
 namespace vl {
 
 class LoginDialog : public LoginForm {
-public:
+  public:
     using LoginForm::LoginForm;
     // Shows the window modally; 1 when OK was pressed.
     int exec() override;

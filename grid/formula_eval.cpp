@@ -37,9 +37,15 @@ EvalResult evaluateFormula(const CompiledFormula& f, const EvalSource& source) {
                     break;
                 }
                 switch (op.code) {
-                    case FormulaOp::Code::Add: a.number += b.number; break;
-                    case FormulaOp::Code::Sub: a.number -= b.number; break;
-                    case FormulaOp::Code::Mul: a.number *= b.number; break;
+                    case FormulaOp::Code::Add:
+                        a.number += b.number;
+                        break;
+                    case FormulaOp::Code::Sub:
+                        a.number -= b.number;
+                        break;
+                    case FormulaOp::Code::Mul:
+                        a.number *= b.number;
+                        break;
                     case FormulaOp::Code::Div:
                         if (b.number == 0) {
                             a = {0, FormulaError::DivByZero};
@@ -47,7 +53,8 @@ EvalResult evaluateFormula(const CompiledFormula& f, const EvalSource& source) {
                             a.number /= b.number;
                         }
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 if (a.error == FormulaError::None && !std::isfinite(a.number))
                     a = {0, FormulaError::Number};

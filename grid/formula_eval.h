@@ -18,7 +18,7 @@ struct EvalResult {
 
 // Where referenced values come from.
 class EvalSource {
-public:
+  public:
     virtual ~EvalSource() = default;
     virtual EvalResult valueAt(int col, int row) const = 0;
 };

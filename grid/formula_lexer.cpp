@@ -5,9 +5,7 @@
 namespace vl::grid {
 namespace {
 
-bool isLetter(QChar c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
+bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
@@ -56,13 +54,27 @@ std::vector<Token> lexFormula(const QString& f) {
             i = j;
         } else {
             switch (c.unicode()) {
-                case u'+': t.kind = Token::Kind::Plus; break;
-                case u'-': t.kind = Token::Kind::Minus; break;
-                case u'*': t.kind = Token::Kind::Star; break;
-                case u'/': t.kind = Token::Kind::Slash; break;
-                case u'(': t.kind = Token::Kind::LParen; break;
-                case u')': t.kind = Token::Kind::RParen; break;
-                default: t.kind = Token::Kind::Invalid; break;
+                case u'+':
+                    t.kind = Token::Kind::Plus;
+                    break;
+                case u'-':
+                    t.kind = Token::Kind::Minus;
+                    break;
+                case u'*':
+                    t.kind = Token::Kind::Star;
+                    break;
+                case u'/':
+                    t.kind = Token::Kind::Slash;
+                    break;
+                case u'(':
+                    t.kind = Token::Kind::LParen;
+                    break;
+                case u')':
+                    t.kind = Token::Kind::RParen;
+                    break;
+                default:
+                    t.kind = Token::Kind::Invalid;
+                    break;
             }
             t.text = QString(c);
             ++i;

@@ -15,7 +15,7 @@ namespace vl::grid {
 struct Token {
     enum class Kind { Number, Ref, Plus, Minus, Star, Slash, LParen, RParen, End, Invalid };
     Kind kind = Kind::End;
-    int position = 0;  // index of the token's first character
+    int position = 0;   // index of the token's first character
     double number = 0;  // Number
     int col = 0;        // Ref: column number (1 = A); 0 when the name is too long
     int row = 0;        // Ref: row number; 0 when it overflows

@@ -8,7 +8,7 @@ namespace {
 // Recursive descent over the token list, emitting postfix code. Depth is bounded so that a
 // pathological text ("((((...") gives a syntax error instead of exhausting the stack.
 class Parser {
-public:
+  public:
     Parser(const std::vector<Token>& tokens, CompiledFormula& out) : t_(tokens), out_(out) {}
 
     bool parse() {
@@ -18,7 +18,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static constexpr int kMaxDepth = 200;
 
     const Token& peek() const { return t_[pos_]; }

@@ -30,12 +30,12 @@ struct FormulaOp {
 };
 
 class CompiledFormula {
-public:
-    QString text;                  // the formula as given
-    bool ok = false;               // false: a syntax error
-    int errorPosition = -1;        // 0-based character index of the fault
-    QString errorMessage;          // e.g. "Unexpected \")\""
-    std::vector<FormulaOp> code;   // postfix
+  public:
+    QString text;                 // the formula as given
+    bool ok = false;              // false: a syntax error
+    int errorPosition = -1;       // 0-based character index of the fault
+    QString errorMessage;         // e.g. "Unexpected \")\""
+    std::vector<FormulaOp> code;  // postfix
     std::vector<double> numbers;
     std::vector<FormulaRef> refs;  // every reference, in order of appearance
 };

@@ -1,6 +1,7 @@
 #include "grid/grid_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include <QLocale>
@@ -19,13 +20,13 @@ namespace {
 enum : uint8_t { kEmpty = 0, kText = 1, kNumber = 2 };
 }
 
-struct GridModel::Cell {
+struct GridModel::Cell {  // 48 bytes: the grid holds up to 5 million
     QString text;
     double number = 0;
     int32_t slot = -1;   // formula slot, -1 none
-    int32_t fmt = -1;    // settings of the cell itself, -1 = taken from row/column/grid
-    int32_t align = -1;
-    int32_t color = -1;
+    int32_t color = -1;  // settings of the cell itself, -1 = taken from row/column/grid
+    int16_t fmt = -1;
+    int8_t align = -1;
     uint8_t kind = kEmpty;
     uint8_t error = 0;  // FormulaError of the last evaluation
 
@@ -33,6 +34,7 @@ struct GridModel::Cell {
 };
 
 struct GridModel::Row {
+    static_assert(sizeof(Cell) <= 48, "cell grew: the grid holds millions of them");
     std::vector<Cell> cells;  // index = column number; may be shorter than the capacity
 };
 
@@ -51,7 +53,31 @@ namespace {
                   QStringLiteral("Grid"));
 }
 
-QString shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+// Reads [+-]digits[.digits][e[+-]digits] and nothing else (no blanks, no "inf"/"nan").
+bool plainNumber(QStringView s, double& out) {
+    char buf[80];
+    const qsizetype n = s.size();
+    if (n == 0 || n >= qsizetype(sizeof buf)) return false;
+    int k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' ||
+              c == u'E'))
+            return false;
+        if (c == u'+' && k == 0) continue;  // from_chars takes no leading plus
+        buf[k++] = char(c);
+    }
+    if (k == 0 || buf[0] == '+') return false;
+    const auto [end, ec] = std::from_chars(buf, buf + k, out);
+    return ec == std::errc() && end == buf + k;
+}
+
+// The shortest text that reads back as the same double ("0.1", "1e+21").
+QString shortest(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
 
 }  // namespace
 
@@ -78,13 +104,20 @@ int columnNumber(const QString& name) {
 
 QString formulaErrorText(FormulaError e) {
     switch (e) {
-        case FormulaError::None: return {};
-        case FormulaError::Syntax: return QStringLiteral("#SYNTAX!");
-        case FormulaError::Reference: return QStringLiteral("#REF!");
-        case FormulaError::DivByZero: return QStringLiteral("#DIV/0!");
-        case FormulaError::Value: return QStringLiteral("#VALUE!");
-        case FormulaError::Number: return QStringLiteral("#NUM!");
-        case FormulaError::Cycle: return QStringLiteral("#CYCLE!");
+        case FormulaError::None:
+            return {};
+        case FormulaError::Syntax:
+            return QStringLiteral("#SYNTAX!");
+        case FormulaError::Reference:
+            return QStringLiteral("#REF!");
+        case FormulaError::DivByZero:
+            return QStringLiteral("#DIV/0!");
+        case FormulaError::Value:
+            return QStringLiteral("#VALUE!");
+        case FormulaError::Number:
+            return QStringLiteral("#NUM!");
+        case FormulaError::Cycle:
+            return QStringLiteral("#CYCLE!");
     }
     return {};
 }
@@ -242,7 +275,8 @@ void GridModel::setMaxRows(int n) {
 
 void GridModel::checkColArg(int col, bool allowHeader, const char* op) const {
     if (col < (allowHeader ? 0 : 1) || col > maxCols_)
-        gridError(QStringLiteral("%1: column %2 is outside 1 to %3").arg(op).arg(col).arg(maxCols_));
+        gridError(
+            QStringLiteral("%1: column %2 is outside 1 to %3").arg(op).arg(col).arg(maxCols_));
 }
 void GridModel::checkRowArg(int row, bool allowHeader, const char* op) const {
     if (row < (allowHeader ? 0 : 1) || row > maxRows_)
@@ -292,6 +326,8 @@ GridModel::Cell& GridModel::cellRef(int col, int row) {
 int32_t GridModel::internFormat(const CellFormat& f) {
     for (size_t i = 0; i < formats_.size(); ++i)
         if (formats_[i] == f) return int32_t(i);
+    if (formats_.size() >= 32767)  // cells keep the index in 16 bits
+        gridError(QStringLiteral("too many different cell types"));
     formats_.push_back(f);
     return int32_t(formats_.size() - 1);
 }
@@ -388,6 +424,7 @@ QString GridModel::formatNumber(double v, const CellFormat& fmt) const {
         dec = 0;
         thousands = currency = false;
     }
+    // Halves round away from zero (2.5 shows as 3), as spreadsheet users expect.
     QString s = QString::number(std::fabs(v), 'f', std::clamp(dec, 0, 3));
     if (thousands) {
         int intEnd = s.indexOf(u'.');
@@ -406,16 +443,8 @@ QString GridModel::formatNumber(double v, const CellFormat& fmt) const {
 
 bool GridModel::parseNumber(const QString& input, double& out) const {
     if (input.isEmpty()) return false;
-    {
-        // Fast path: a plain decimal number (what block text of number cells mostly holds).
-        bool ok = false;
-        const double v = input.toDouble(&ok);
-        if (ok) {
-            if (!std::isfinite(v)) return false;
-            out = v;
-            return true;
-        }
-    }
+    // Fast path: a plain decimal number (what block text of number cells mostly holds).
+    if (plainNumber(input, out)) return std::isfinite(out);
     QString s = input.trimmed();
     if (s.isEmpty()) return false;
     bool neg = false;
@@ -434,16 +463,16 @@ bool GridModel::parseNumber(const QString& input, double& out) const {
     for (int i = s.size() - 2; i > 0; --i)
         if (s[i] == u',' && s[i - 1].isDigit() && s[i + 1].isDigit()) s.remove(i, 1);
     if (s.isEmpty() || !(s[0].isDigit() || s[0] == u'.')) return false;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return false;
+    double v;
+    if (!plainNumber(s, v) || !std::isfinite(v)) return false;
     out = neg ? -v : v;
     return true;
 }
 
 QString GridModel::shownText(const Cell* cell, const CellFormat& fmt) const {
     if (!cell) return {};
-    if (cell->error) return showErrorTexts_ ? formulaErrorText(FormulaError(cell->error)) : QString();
+    if (cell->error)
+        return showErrorTexts_ ? formulaErrorText(FormulaError(cell->error)) : QString();
     switch (cell->kind) {
         case kText: {
             if (fmt.type == CellType::Number || fmt.type == CellType::Integer) {
@@ -452,8 +481,10 @@ QString GridModel::shownText(const Cell* cell, const CellFormat& fmt) const {
             }
             return cell->text;
         }
-        case kNumber: return formatNumber(cell->number, fmt);
-        default: return {};
+        case kNumber:
+            return formatNumber(cell->number, fmt);
+        default:
+            return {};
     }
 }
 
@@ -557,6 +588,29 @@ void GridModel::setNumber(int col, int row, double number) {
     afterDataChange(GridChange::Kind::Cells, Block::cell(col, row));
 }
 
+void GridModel::setValue(int col, int row, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        setText(col, row, QString());
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            setNumber(col, row, v.toDouble());
+            return;
+        default:
+            setText(col, row, v.toString());
+    }
+}
+
 bool GridModel::acceptsInput(int col, int row, const QString& text) const {
     checkCell(col, row, false, "acceptsInput");
     if (!interaction_.editable) return false;
@@ -631,9 +685,20 @@ Block GridModel::currentBlock() const {
 void GridModel::applySetting(const Block& block, Layer layer, int32_t v, const char* op) {
     const Rect b = resolve(block, op);
     const int l = int(layer);
-    auto field = [layer](Cell& c) -> int32_t& {
-        return layer == Layer::Format ? c.fmt : layer == Layer::Align ? c.align : c.color;
+    // A proxy so that the three differently sized fields share one loop.
+    struct Field {
+        Layer layer;
+        Cell& c;
+        void operator=(int32_t v) {
+            if (layer == Layer::Format)
+                c.fmt = int16_t(v);
+            else if (layer == Layer::Align)
+                c.align = int8_t(v);
+            else
+                c.color = v;
+        }
     };
+    auto field = [layer](Cell& c) { return Field{layer, c}; };
     if (b.allCols && b.allRows) {
         sheet_[l] = v;
         std::fill(colLayer_[l].begin(), colLayer_[l].end(), -1);
@@ -753,7 +818,7 @@ void GridModel::setAutoRecalc(bool on) {
 // Reads referenced values for the evaluator: empty = 0, numeric text = its number, other
 // text = #VALUE!, outside the capacity = #REF!, an error cell passes its error on.
 class GridModel::Source : public EvalSource {
-public:
+  public:
     explicit Source(const GridModel& g) : g_(g) {}
     EvalResult valueAt(int col, int row) const override {
         if (col < 1 || col > g_.maxCols_ || row < 1 || row > g_.maxRows_)
@@ -771,7 +836,7 @@ public:
         return {};
     }
 
-private:
+  private:
     const GridModel& g_;
 };
 
@@ -875,7 +940,8 @@ void GridModel::deleteRows(int row1, int row2) {
 void GridModel::insertRows(int row, int count) {
     checkRowArg(row, false, "insertRows");
     if (count < 1 || count > maxRows_ - row + 1)
-        gridError(QStringLiteral("insertRows: cannot insert %1 rows before row %2").arg(count).arg(row));
+        gridError(
+            QStringLiteral("insertRows: cannot insert %1 rows before row %2").arg(count).arg(row));
     for (int r = maxRows_ - count + 1; r <= maxRows_; ++r)
         for (const Cell& c : rows_[r].cells)
             if (c.hasData())
@@ -919,7 +985,9 @@ void GridModel::deleteCols(int col1, int col2) {
 void GridModel::insertCols(int col, int count) {
     checkColArg(col, false, "insertCols");
     if (count < 1 || count > maxCols_ - col + 1)
-        gridError(QStringLiteral("insertCols: cannot insert %1 columns before column %2").arg(count).arg(col));
+        gridError(QStringLiteral("insertCols: cannot insert %1 columns before column %2")
+                      .arg(count)
+                      .arg(col));
     const int firstLost = maxCols_ - count + 1;
     for (int r = 0; r <= maxRows_; ++r) {
         const auto& cells = rows_[r].cells;
@@ -1007,8 +1075,8 @@ void GridModel::copyBlock(const Block& source, int destCol, int destRow) {
             cell.kind = sn.kind;
             cell.error = sn.error;
             if (sn.formula) cell.slot = newSlot(sn.formula);
-            cell.fmt = sn.fmt == lf ? -1 : sn.fmt;
-            cell.align = sn.align == la ? -1 : sn.align;
+            cell.fmt = int16_t(sn.fmt == lf ? -1 : sn.fmt);
+            cell.align = int8_t(sn.align == la ? -1 : sn.align);
             cell.color = sn.color == lc ? -1 : sn.color;
         }
     afterDataChange(GridChange::Kind::Cells,
@@ -1090,9 +1158,13 @@ void GridModel::sortRows(const Block& block, std::span<const SortKey> keys) {
         for (int r = r1; r <= r2; ++r) c2 = std::max(c2, int(rows_[r].cells.size()) - 1);
         c2 = std::max(c2, c1);
     }
+    // Whole rows can move as they are unless a row holds cells right of the block or a
+    // header text (column 0), which must stay with its row number.
     const bool wholeRows = c1 == 1 && [&] {
-        for (int r = r1; r <= r2; ++r)
-            if (int(rows_[r].cells.size()) - 1 > c2) return false;
+        for (int r = r1; r <= r2; ++r) {
+            const auto& cells = rows_[r].cells;
+            if (int(cells.size()) - 1 > c2 || (!cells.empty() && cells[0].hasData())) return false;
+        }
         return true;
     }();
     if (wholeRows) {
@@ -1129,15 +1201,18 @@ void GridModel::sortRows(const Block& block, std::span<const SortKey> keys) {
 
 QString GridModel::blockText(const Block& block) const {
     Rect b = resolve(block, "blockText");
-    if (b.allRows) b.r2 = std::max(lastUsedRow(), 1);
-    if (b.allCols) b.c2 = std::max(lastUsedCol(), 1);
+    // Whole rows or columns stop at the used part; an empty grid gives "".
+    if (b.allRows) b.r2 = lastUsedRow();
+    if (b.allCols) b.c2 = lastUsedCol();
+    if (b.r2 < b.r1 || b.c2 < b.c1) return {};
     QString out;
     out.reserve(b.height() * (b.width() * 4 + 2));
     for (int r = b.r1; r <= b.r2; ++r) {
         for (int c = b.c1; c <= b.c2; ++c) {
             if (c > b.c1) out += u'\t';
             const Cell* cell = cellAt(c, r);
-            if (cell && (cell->kind != kEmpty || cell->error)) out += shownText(cell, formatAt(c, r));
+            if (cell && (cell->kind != kEmpty || cell->error))
+                out += shownText(cell, formatAt(c, r));
         }
         out += QLatin1String("\r\n");
     }

@@ -36,8 +36,9 @@
 // - A formula error is a value of the cell, never an exception: the cell shows ""
 //   (showErrorTexts(true) shows the error's text instead) and formulaError() names it.
 // - recalc() evaluates every formula once, in dependency order. With automatic
-//   recalculation on (the default) every change of cells recalculates at once; bulk work
-//   switches it off and calls recalc() at the end.
+//   recalculation on (the default) every change of cells recalculates at once, at the cost
+//   of one full recalculation per change while formulas exist; bulk work switches it off
+//   and calls recalc() at the end.
 // - setFormula(block, "") removes the formula and the cell keeps its last computed value as
 //   a plain value. setText()/setNumber()/clear on a formula cell remove the formula.
 // - A block formula puts the same text into every cell of the block; references are
@@ -54,13 +55,19 @@
 // descending reverses numbers and texts but still puts empty cells last.
 //
 // Block text: the cells of a row joined by TAB, and every row ended by CR LF (so the text
-// of a block of n rows holds n CR LF). Cell texts are written as shown, unquoted: a text
+// of a block of n rows holds n CR LF). A block of whole rows or columns stops at the last
+// used row / column. Cell texts are written as shown, unquoted: a text
 // that itself holds a TAB or a CR LF splits into several cells when pasted back (a lone LF
 // or CR inside a cell survives).
+//
+// Storage: row-major, each row a vector of 48-byte cells up to its last touched column;
+// settings of whole rows, columns and the grid are kept once, not per cell. The full
+// 500 x 10,000 capacity filled with numbers takes about 240 MB.
 //
 // Ownership: the model owns every cell; observers and the text measurer are shared or
 // registered by the caller, who keeps an observer alive until it is removed.
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -82,9 +89,9 @@ inline constexpr int kDefaultMaxRows = 10000;
 inline constexpr int kHardMaxCols = 16384;
 inline constexpr int kHardMaxRows = 1048576;
 
-inline constexpr int kDefaultColWidth = 1200;    // twips
+inline constexpr int kDefaultColWidth = 1200;  // twips
 inline constexpr int kDefaultHeaderColWidth = 600;
-inline constexpr int kDefaultRowHeight = 300;    // twips
+inline constexpr int kDefaultRowHeight = 300;  // twips
 inline constexpr int kDefaultMaxTextLength = 32767;
 inline constexpr double kDefaultNumberMin = -3.402823e35;
 inline constexpr double kDefaultNumberMax = 3.402823e35;
@@ -188,24 +195,24 @@ struct InteractionSettings {
     bool editable = true;
 };
 
-// One change, as the model tells its observers. Blocks are in grid numbers, never kAll
-// except in Kind::All. While repainting is suspended, changes collect into one Kind::All
-// sent when it resumes.
+// One change, as the model tells its observers. Blocks are in grid numbers and may hold
+// kAll (a whole-column or whole-row setting). While repainting is suspended, changes
+// collect into one Kind::All sent when it resumes.
 struct GridChange {
     enum class Kind : uint8_t {
-        Cells,         // values or settings of `block` changed
-        RowsMoved,     // rows from block.row1 to the end changed place (insert/delete/sort)
-        ColsMoved,     // columns from block.col1 to the end changed place
-        Sizes,         // column widths or row heights changed
-        Headers,       // header numbering or header texts changed
-        All            // anything may have changed (reset, capacity, resume repaint)
+        Cells,      // values or settings of `block` changed
+        RowsMoved,  // rows from block.row1 to the end changed place (insert/delete/sort)
+        ColsMoved,  // columns from block.col1 to the end changed place
+        Sizes,      // column widths or row heights changed
+        Headers,    // header numbering or header texts changed
+        All         // anything may have changed (reset, capacity, resume repaint)
     };
     Kind kind = Kind::All;
     Block block;
 };
 
 class GridObserver {
-public:
+  public:
     virtual ~GridObserver() = default;
     virtual void gridChanged(const GridChange& change) = 0;
     // The upper-left visible cell changed (setTopLeft, scrollActiveToTopLeft).
@@ -215,7 +222,7 @@ public:
 };
 
 class GridModel {
-public:
+  public:
     GridModel();
     ~GridModel();
     GridModel(const GridModel&) = delete;
@@ -244,6 +251,9 @@ public:
     // Sets a number; a text cell keeps it as its shortest exact decimal text. Throws for NaN
     // or infinity.
     void setNumber(int col, int row, double number);
+    // Sets a text or a number by the variant's type (numbers: int, double, ...; anything
+    // else through its text); a null or invalid variant clears the value.
+    void setValue(int col, int row, const QVariant& v);
     // True when the user may type `text` into the cell: not a static cell, within a text
     // cell's maximum length, a number within the limits for number and integer cells
     // (empty text is always accepted).
@@ -367,7 +377,7 @@ public:
     void addObserver(GridObserver* observer);
     void removeObserver(GridObserver* observer);
 
-private:
+  private:
     struct Cell;
     struct Row;
     struct Rect;
@@ -399,7 +409,7 @@ private:
 
     int maxCols_ = kDefaultMaxCols;
     int maxRows_ = kDefaultMaxRows;
-    std::vector<Row> rows_;  // index = row number, 0..maxRows_
+    std::vector<Row> rows_;                                      // index = row number, 0..maxRows_
     std::vector<std::shared_ptr<const CompiledFormula>> slots_;  // formula per slot
     std::vector<int32_t> freeSlots_;
     int formulaCount_ = 0;

@@ -7,7 +7,7 @@
 namespace vl::grid {
 
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
     // Width in twips of the widest line of `text` (lines split at CR, LF or CR LF);
     // 0 for an empty text. Never fails.
@@ -16,11 +16,11 @@ public:
 
 // A window-free estimate: every character of the widest line counts `twipsPerChar`.
 class FixedWidthMeasurer : public TextMeasurer {
-public:
+  public:
     explicit FixedWidthMeasurer(int twipsPerChar = 100) : perChar_(twipsPerChar) {}
     int textWidthTwips(const QString& text) const override;
 
-private:
+  private:
     int perChar_;
 };
 

@@ -56,7 +56,7 @@ struct FamilyModel {
 
     std::vector<FamilyDimension> dimensions;  // dimension count = size()
 
-    QStringList factList;                          // the fact panel's list, in order
+    QStringList factList;  // the fact panel's list, in order
     std::array<FactListEntry, kMaxFactEntries + 1> factEntries{};  // index 1..100
 
     int dimensionCount() const { return static_cast<int>(dimensions.size()); }
@@ -81,14 +81,14 @@ struct DateField {
 // The date-field table (slots 1..100): it only grows during a program run; a family's
 // entry goes into the first free slot, nothing is added when all are used.
 class DateFieldTable {
-public:
+  public:
     static constexpr int kSlots = 100;
     // Stores the entry in the first free slot; returns the slot, or 0 when full.
     int add(const DateField& field);
     const DateField& slot(int i) const { return slots_[i]; }  // 1..100
     int used() const;
 
-private:
+  private:
     std::array<DateField, kSlots + 1> slots_{};
 };
 

@@ -43,8 +43,8 @@ bool MetaHandler::OpenMetaWkSpc() {
     Procedure p(handler_, "OpenMetaWkSpc", "MetaHandler");
     return p.step([&] {
         workspace_.reset();
-        workspace_ = engine_.createWorkspace("META", install_.workgroupUser,
-                                             install_.workgroupPassword);
+        workspace_ =
+            engine_.createWorkspace("META", install_.workgroupUser, install_.workgroupPassword);
     });
 }
 
@@ -52,10 +52,10 @@ std::unique_ptr<engine::Database> MetaHandler::OpenMetaDB(const QString& path) {
     std::unique_ptr<engine::Database> db;
     Procedure p(handler_, "OpenMetaDB", "MetaHandler");
     p.step([&] {
-        if (!workspace_)
-            throw VlError(3420, "Object invalid or no longer set.", "DAO.Workspace");
+        if (!workspace_) throw VlError(3420, "Object invalid or no longer set.", "DAO.Workspace");
         if (!QFileInfo(path).isFile())
-            throw VlError(kCouldNotFindFile, "Could not find file '" + path + "'.", "DAO.Workspace");
+            throw VlError(kCouldNotFindFile, "Could not find file '" + path + "'.",
+                          "DAO.Workspace");
         db = workspace_->openDatabase(path, false, false, QString());
     });
     return db;
@@ -131,14 +131,16 @@ bool MetaHandler::GetMeta_DBInfo() {
     return read;
 }
 
-void MetaHandler::IG_Orlin1_ReadFamily(FamilyModel& m, DateFieldTable& dateFields,
+bool MetaHandler::IG_Orlin1_ReadFamily(FamilyModel& m, DateFieldTable& dateFields,
                                        FamilyDisplay* display) {
     Procedure p(handler_, "IG_Orlin1_ReadFamily", "MetaHandler");
     std::unique_ptr<engine::Database> db = OpenMetaDB(settings_.metadataPath);
-    if (!db) return;  // reported by OpenMetaDB
+    if (!db) return false;  // reported by OpenMetaDB
+    bool failed = false;
+    bool found = false;
     const QString family = app_.familyName;
     const QString fam = quoted(family);
-    p.step([&] {
+    const bool rowRead = p.step([&] {
         auto rs = db->openRecordset("Fam", engine::kSnapshot);
         if (rs->eof()) return p.leave();
         rs->findFirst("[FamilyName] = '" + fam + "'");
@@ -162,18 +164,23 @@ void MetaHandler::IG_Orlin1_ReadFamily(FamilyModel& m, DateFieldTable& dateField
         }
         rs->close();
         if (display) display->setFactCaption(m.factTableCaption);
+        found = true;
     });
-    if (p.leaving()) {
+    if (!rowRead) failed = true;
+    if (!found) {
         db->close();
-        return;
+        return !failed;
     }
+    auto step = [&](const std::function<void()>& fn) {
+        if (!p.step(fn)) failed = true;
+    };
 
     auto fieldRows = [&](const char* type) {
-        return db->openRecordset("Select * from Fld where FamilyName = '" + fam +
-                                     "' and FieldType = '" + type + "'",
-                                 engine::kSnapshot, engine::kForwardOnly);
+        return db->openRecordset(
+            "Select * from Fld where FamilyName = '" + fam + "' and FieldType = '" + type + "'",
+            engine::kSnapshot, engine::kForwardOnly);
     };
-    p.step([&] {
+    step([&] {
         auto rs = fieldRows("A");
         for (; !rs->eof(); rs->moveNext()) {
             if (m.additiveNames.size() >= FamilyModel::kMaxMeasures)
@@ -183,7 +190,7 @@ void MetaHandler::IG_Orlin1_ReadFamily(FamilyModel& m, DateFieldTable& dateField
         }
         rs->close();
     });
-    p.step([&] {
+    step([&] {
         auto rs = fieldRows("C");
         for (; !rs->eof(); rs->moveNext()) {
             if (m.calcNames.size() >= FamilyModel::kMaxMeasures)
@@ -195,14 +202,14 @@ void MetaHandler::IG_Orlin1_ReadFamily(FamilyModel& m, DateFieldTable& dateField
         }
         rs->close();
     });
-    p.step([&] {
+    step([&] {
         auto rs = fieldRows("D");
         if (!rs->eof())
             dateFields.add({text(*rs, "TableName"), text(*rs, "FieldName"), engine::kDate,
                             text(*rs, "Format")});
         rs->close();
     });
-    p.step([&] {
+    step([&] {
         auto rs = db->openRecordset(
             "Select * from Tbl where FamilyName = '" + fam + "' and TableType = 'D'",
             engine::kSnapshot);
@@ -227,10 +234,17 @@ void MetaHandler::IG_Orlin1_ReadFamily(FamilyModel& m, DateFieldTable& dateField
         }
     }
     p.step([&] { db->close(); });
+    if (failed) {
+        m.clear();  // a family that cannot be read completely is not used
+        return false;
+    }
     if (m.dimensionCount() > 4) m.singleDimension = true;
+    return true;
 }
 
-void MetaStartup::useWorkgroupFile(const QString& systemDB) { meta_.engine().setSystemDB(systemDB); }
+void MetaStartup::useWorkgroupFile(const QString& systemDB) {
+    meta_.engine().setSystemDB(systemDB);
+}
 
 void MetaStartup::OpenMetaWkSpc() { meta_.OpenMetaWkSpc(); }
 

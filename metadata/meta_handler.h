@@ -25,7 +25,7 @@ namespace vl {
 // What the report grid and the main window take from a family read (the family display
 // is built later by the main window; tests record the calls).
 class FamilyDisplay {
-public:
+  public:
     virtual ~FamilyDisplay() = default;
     // The family name into the report setup area (column 2, row 6, "Family:").
     virtual void setReportFamily(const QString& familyName) = 0;
@@ -37,7 +37,7 @@ public:
 };
 
 class MetaHandler : public FamilyDatabaseInfo {
-public:
+  public:
     MetaHandler(engine::Engine& engine, ErrorHandler& handler, AppState& app,
                 const Settings& settings, const InstallationSettings& install);
     ~MetaHandler() override;
@@ -60,13 +60,15 @@ public:
     // login-failure error "No Database Defined". True when the values were read.
     bool GetMeta_DBInfo() override;
     // Reads the current family into the model (which stays empty for an unknown family).
-    void IG_Orlin1_ReadFamily(FamilyModel& model, DateFieldTable& dateFields,
+    // False when the read failed (reported; a family beyond the model's capacities is one):
+    // the model is then emptied.
+    bool IG_Orlin1_ReadFamily(FamilyModel& model, DateFieldTable& dateFields,
                               FamilyDisplay* display);
 
     engine::Engine& engine() { return engine_; }
     ErrorHandler& handler() { return handler_; }
 
-private:
+  private:
     engine::Engine& engine_;
     ErrorHandler& handler_;
     AppState& app_;
@@ -78,13 +80,13 @@ private:
 // The metadata steps of the settings set-up and of the Options command (app/registry_setup.h)
 // over a MetaHandler: the workgroup file, the metadata workspace and the validation.
 class MetaStartup : public MetadataStartup {
-public:
+  public:
     explicit MetaStartup(MetaHandler& meta) : meta_(meta) {}
     void useWorkgroupFile(const QString& systemDB) override;
     void OpenMetaWkSpc() override;
     bool ValidateMetaDB() override;
 
-private:
+  private:
     MetaHandler& meta_;
 };
 

@@ -6,8 +6,8 @@
 
 namespace vl {
 
-bool buildLetterFormula(const QString& expression, const QStringList& additive,
-                        LetterFormula& out, QString& unknownField) {
+bool buildLetterFormula(const QString& expression, const QStringList& additive, LetterFormula& out,
+                        QString& unknownField) {
     out = LetterFormula();
     bool inside = false;
     QString field;
@@ -71,10 +71,12 @@ bool readfamily(FamilyServices& s) {
         m.dimensions.clear();
         m.singleDimension = false;
     });
-    p.step([&] { s.meta.IG_Orlin1_ReadFamily(m, s.dateFields, s.display); });
+    bool familyRead = false;
+    p.step([&] { familyRead = s.meta.IG_Orlin1_ReadFamily(m, s.dateFields, s.display); });
+    if (!familyRead) return false;  // reported; nothing is connected for it
     p.step([&] {
         if (!s.app.applicationFolder.isEmpty()) QDir::setCurrent(s.app.applicationFolder);
-        LoginServices login{s.handler, s.app,         s.ui,        s.connection,
+        LoginServices login{s.handler, s.app,         s.ui,      s.connection,
                             s.meta,    s.batchLogins, s.makeForm};
         LoginConnect(login);
     });

@@ -26,10 +26,10 @@ struct FamilyServices {
     Connection& connection;
     FamilyModel& model;
     DateFieldTable& dateFields;
-    FamilyDisplay* display = nullptr;          // none: nothing is drawn
-    StatusFn status;                           // the status bar text
+    FamilyDisplay* display = nullptr;  // none: nothing is drawn
+    StatusFn status;                   // the status bar text
     const BatchLoginStore* batchLogins = nullptr;
-    LoginFormFactory makeForm;                 // empty: the windowless Login form
+    LoginFormFactory makeForm;  // empty: the windowless Login form
 };
 
 // The letter formula of a calculated measure's expression: each {field} becomes the
@@ -41,8 +41,8 @@ struct LetterFormula {
     QString fieldList;
     int references = 0;
 };
-bool buildLetterFormula(const QString& expression, const QStringList& additive,
-                        LetterFormula& out, QString& unknownField);
+bool buildLetterFormula(const QString& expression, const QStringList& additive, LetterFormula& out,
+                        QString& unknownField);
 
 // The default group of a dimension (module DATA): the name in its group table whose type
 // is "default", trimmed; empty when none (or when the statement failed, reported).

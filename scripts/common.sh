@@ -32,8 +32,7 @@ velmora_install_packages() {
 
 velmora_build() {
   local type="${VELMORA_BUILD_TYPE:-RelWithDebInfo}"
-  if [ ! -f "$VELMORA_BUILD/build.ninja" ]; then
-    cmake -S "$VELMORA_TOP" -B "$VELMORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type"
-  fi
+  # Configure every time: cheap, and it picks up subsystem folders that appeared since.
+  cmake -S "$VELMORA_TOP" -B "$VELMORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
   cmake --build "$VELMORA_BUILD" --parallel "$(nproc)"
 }

@@ -26,7 +26,7 @@ namespace {
 // A small deterministic generator (splitmix64): the same seed gives the same warehouse
 // on every platform and library.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : s_(seed) {}
     uint64_t next() {
         uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
@@ -40,9 +40,11 @@ public:
     // Index in [0, n) with a skew towards small indexes (popular items).
     int skewed(int n) { return std::min(n - 1, static_cast<int>(n * unit() * unit())); }
     template <class T>
-    const T& pick(const std::vector<T>& v) { return v[below(static_cast<int>(v.size()))]; }
+    const T& pick(const std::vector<T>& v) {
+        return v[below(static_cast<int>(v.size()))];
+    }
 
-private:
+  private:
     uint64_t s_;
 };
 
@@ -56,14 +58,14 @@ bool isPostgres(const QSqlDatabase& db) { return db.driverName() == "QPSQL"; }
 
 // Writes rows through one prepared multi-row INSERT per batch, in transactions.
 class Writer {
-public:
+  public:
     explicit Writer(QSqlDatabase& db) : db_(db), pg_(isPostgres(db)) {}
 
     // An SQL text of the program's flavour, translated for the backend.
     void exec(const QString& sql) {
         QSqlQuery q(db_);
-        const QString text = engine::translateSql(
-            sql, pg_ ? engine::Backend::PostgreSQL : engine::Backend::SQLite);
+        const QString text =
+            engine::translateSql(sql, pg_ ? engine::Backend::PostgreSQL : engine::Backend::SQLite);
         if (!q.exec(text)) fail("Cannot run " + text, q.lastError());
     }
 
@@ -91,8 +93,7 @@ public:
         const int n = static_cast<int>(pending_.size());
         if (!prepared_ || preparedRows_ != n) {
             QString sql = "INSERT INTO " + quote(table_) + " (";
-            for (int c = 0; c < columns_.size(); ++c)
-                sql += (c ? ", " : "") + quote(columns_[c]);
+            for (int c = 0; c < columns_.size(); ++c) sql += (c ? ", " : "") + quote(columns_[c]);
             sql += ") VALUES ";
             QString one = "(";
             for (int c = 0; c < columns_.size(); ++c) one += c ? ", ?" : "?";
@@ -109,7 +110,7 @@ public:
         pending_.clear();
     }
 
-private:
+  private:
     static constexpr int kBatch = 200;
     QString quote(const QString& name) const { return pg_ ? "\"" + name + "\"" : "[" + name + "]"; }
 
@@ -136,11 +137,11 @@ const std::vector<std::vector<QString>> kCategories = {
     {"Hair Care", "Oral Care", "Skin Care"},
     {"Frozen Meals", "Ice Cream", "Frozen Vegetables"},
     {"Soft Drinks", "Juice", "Coffee", "Water"}};
-const std::vector<QString> kBrands = {"Acme",       "Northwind", "Blue Ridge", "Sunfield",
+const std::vector<QString> kBrands = {"Acme",       "Northwind",  "Blue Ridge", "Sunfield",
                                       "Harbor Bay", "Golden Oak", "Maple Farm", "Crestview",
                                       "Evergreen",  "Silver Lake"};
-const std::vector<QString> kItems = {"Original", "Light", "Family Size", "Organic", "Classic",
-                                     "Value Pack", "Premium", "Mini", "Extra", "Fresh"};
+const std::vector<QString> kItems = {"Original",   "Light",   "Family Size", "Organic", "Classic",
+                                     "Value Pack", "Premium", "Mini",        "Extra",   "Fresh"};
 
 struct Region {
     QString name;
@@ -213,35 +214,46 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     const QString dbl = pg ? "DOUBLE PRECISION" : "DOUBLE";
 
     progress(o, "Dimensions");
-    w.exec("CREATE TABLE [PERIOD] ([PERIOD_KEY] INTEGER NOT NULL PRIMARY KEY, [PERIOD_DATE] DATE, "
-           "[DAY_NAME] VARCHAR(10), [MONTH_NAME] VARCHAR(10), [MONTH_NUMBER] INTEGER, "
-           "[QUARTER] VARCHAR(7), [YEAR] INTEGER, [WEEKEND] VARCHAR(3))");
-    w.exec("CREATE TABLE [PRODUCT] ([PRODUCT_KEY] INTEGER NOT NULL PRIMARY KEY, [SKU] VARCHAR(12), "
-           "[PRODUCT_NAME] VARCHAR(60), [BRAND] VARCHAR(30), [CATEGORY] VARCHAR(30), "
-           "[DEPARTMENT] VARCHAR(30), [UNIT_PRICE] " + dbl + ")");
-    w.exec("CREATE TABLE [STORE] ([STORE_KEY] INTEGER NOT NULL PRIMARY KEY, [STORE_NAME] VARCHAR(40), "
-           "[CITY] VARCHAR(30), [STATE] VARCHAR(2), [SALES_REGION] VARCHAR(20), "
-           "[STORE_TYPE] VARCHAR(20), [SQUARE_FEET] INTEGER, [OPENED] DATE)");
-    w.exec("CREATE TABLE [PROMOTION] ([PROMOTION_KEY] INTEGER NOT NULL PRIMARY KEY, "
-           "[PROMOTION_NAME] VARCHAR(40), [PROMO_TYPE] VARCHAR(20), [MEDIA_TYPE] VARCHAR(20), "
-           "[DISCOUNT_PCT] " + dbl + ")");
-    w.exec("CREATE TABLE [CUSTOMER] ([CUSTOMER_KEY] INTEGER NOT NULL PRIMARY KEY, "
-           "[CUSTOMER_ID] VARCHAR(10), [CUSTOMER_NAME] VARCHAR(40), [SEGMENT] VARCHAR(20), "
-           "[AGE_BAND] VARCHAR(10), [LOYALTY_TIER] VARCHAR(10))");
-    w.exec("CREATE TABLE [SUPPLIER] ([SUPPLIER_KEY] INTEGER NOT NULL PRIMARY KEY, "
-           "[SUPPLIER_NAME] VARCHAR(40), [SUPPLIER_ID] VARCHAR(10), [COUNTRY] VARCHAR(20))");
+    w.exec(
+        "CREATE TABLE [PERIOD] ([PERIOD_KEY] INTEGER NOT NULL PRIMARY KEY, [PERIOD_DATE] DATE, "
+        "[DAY_NAME] VARCHAR(10), [MONTH_NAME] VARCHAR(10), [MONTH_NUMBER] INTEGER, "
+        "[QUARTER] VARCHAR(7), [YEAR] INTEGER, [WEEKEND] VARCHAR(3))");
+    w.exec(
+        "CREATE TABLE [PRODUCT] ([PRODUCT_KEY] INTEGER NOT NULL PRIMARY KEY, [SKU] VARCHAR(12), "
+        "[PRODUCT_NAME] VARCHAR(60), [BRAND] VARCHAR(30), [CATEGORY] VARCHAR(30), "
+        "[DEPARTMENT] VARCHAR(30), [UNIT_PRICE] " +
+        dbl + ")");
+    w.exec(
+        "CREATE TABLE [STORE] ([STORE_KEY] INTEGER NOT NULL PRIMARY KEY, [STORE_NAME] VARCHAR(40), "
+        "[CITY] VARCHAR(30), [STATE] VARCHAR(2), [SALES_REGION] VARCHAR(20), "
+        "[STORE_TYPE] VARCHAR(20), [SQUARE_FEET] INTEGER, [OPENED] DATE)");
+    w.exec(
+        "CREATE TABLE [PROMOTION] ([PROMOTION_KEY] INTEGER NOT NULL PRIMARY KEY, "
+        "[PROMOTION_NAME] VARCHAR(40), [PROMO_TYPE] VARCHAR(20), [MEDIA_TYPE] VARCHAR(20), "
+        "[DISCOUNT_PCT] " +
+        dbl + ")");
+    w.exec(
+        "CREATE TABLE [CUSTOMER] ([CUSTOMER_KEY] INTEGER NOT NULL PRIMARY KEY, "
+        "[CUSTOMER_ID] VARCHAR(10), [CUSTOMER_NAME] VARCHAR(40), [SEGMENT] VARCHAR(20), "
+        "[AGE_BAND] VARCHAR(10), [LOYALTY_TIER] VARCHAR(10))");
+    w.exec(
+        "CREATE TABLE [SUPPLIER] ([SUPPLIER_KEY] INTEGER NOT NULL PRIMARY KEY, "
+        "[SUPPLIER_NAME] VARCHAR(40), [SUPPLIER_ID] VARCHAR(10), [COUNTRY] VARCHAR(20))");
 
     w.begin();
-    const QStringList monthNames = {"January", "February", "March",     "April",   "May",      "June",
-                                    "July",    "August",   "September", "October", "November", "December"};
-    const QStringList dayNames = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const QStringList monthNames = {"January",   "February", "March",    "April",
+                                    "May",       "June",     "July",     "August",
+                                    "September", "October",  "November", "December"};
+    const QStringList dayNames = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                  "Friday", "Saturday", "Sunday"};
     w.startTable("PERIOD", {"PERIOD_KEY", "PERIOD_DATE", "DAY_NAME", "MONTH_NAME", "MONTH_NUMBER",
                             "QUARTER", "YEAR", "WEEKEND"});
     int periods = 0;
     for (QDate d = kFirstDay; d <= kLastDay; d = d.addDays(1)) {
         ++periods;
         const int dow = d.dayOfWeek();
-        w.row({periods, QVariant(d.toString("yyyy-MM-dd")), dayNames[dow - 1], monthNames[d.month() - 1], d.month(),
+        w.row({periods, QVariant(d.toString("yyyy-MM-dd")), dayNames[dow - 1],
+               monthNames[d.month() - 1], d.month(),
                QString("%1 Q%2").arg(d.year()).arg((d.month() - 1) / 3 + 1), d.year(),
                QString(dow >= 6 ? "Yes" : "No")});
     }
@@ -261,8 +273,8 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     }
     w.flush();
 
-    w.startTable("STORE", {"STORE_KEY", "STORE_NAME", "CITY", "STATE", "SALES_REGION",
-                           "STORE_TYPE", "SQUARE_FEET", "OPENED"});
+    w.startTable("STORE", {"STORE_KEY", "STORE_NAME", "CITY", "STATE", "SALES_REGION", "STORE_TYPE",
+                           "SQUARE_FEET", "OPENED"});
     const std::vector<QString> storeTypes = {"Supermarket", "Superstore", "Express"};
     for (int k = 1; k <= kStores; ++k) {
         const Region& r = kRegions[(k - 1) % kRegions.size()];
@@ -277,8 +289,8 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     }
     w.flush();
 
-    w.startTable("PROMOTION", {"PROMOTION_KEY", "PROMOTION_NAME", "PROMO_TYPE", "MEDIA_TYPE",
-                               "DISCOUNT_PCT"});
+    w.startTable("PROMOTION",
+                 {"PROMOTION_KEY", "PROMOTION_NAME", "PROMO_TYPE", "MEDIA_TYPE", "DISCOUNT_PCT"});
     const std::vector<QString> promoTypes = {"Price Reduction", "Coupon", "Bundle", "Display"};
     const std::vector<QString> media = {"TV", "Radio", "Newspaper", "In Store", "Online"};
     std::vector<double> discount(kPromotions + 1, 0.0);
@@ -291,14 +303,15 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     }
     w.flush();
 
-    w.startTable("CUSTOMER", {"CUSTOMER_KEY", "CUSTOMER_ID", "CUSTOMER_NAME", "SEGMENT",
-                              "AGE_BAND", "LOYALTY_TIER"});
-    const std::vector<QString> first = {"Ann", "Ben", "Carla", "David", "Elena", "Frank", "Grace",
-                                        "Hiro", "Ines", "Jamal", "Kate", "Liam", "Maria", "Noah",
-                                        "Olga", "Pedro", "Quinn", "Rosa", "Sam", "Tara"};
-    const std::vector<QString> last = {"Smith", "Garcia", "Chen", "O'Brien", "Novak", "Patel",
-                                       "Kim", "Muller", "Rossi", "Silva", "Jones", "Nguyen"};
-    const std::vector<QString> segments = {"Families", "Singles", "Seniors", "Students", "Business"};
+    w.startTable("CUSTOMER", {"CUSTOMER_KEY", "CUSTOMER_ID", "CUSTOMER_NAME", "SEGMENT", "AGE_BAND",
+                              "LOYALTY_TIER"});
+    const std::vector<QString> first = {
+        "Ann",  "Ben",  "Carla", "David", "Elena", "Frank", "Grace", "Hiro", "Ines", "Jamal",
+        "Kate", "Liam", "Maria", "Noah",  "Olga",  "Pedro", "Quinn", "Rosa", "Sam",  "Tara"};
+    const std::vector<QString> last = {"Smith", "Garcia", "Chen",  "O'Brien", "Novak", "Patel",
+                                       "Kim",   "Muller", "Rossi", "Silva",   "Jones", "Nguyen"};
+    const std::vector<QString> segments = {"Families", "Singles", "Seniors", "Students",
+                                           "Business"};
     const std::vector<QString> ages = {"18-24", "25-34", "35-44", "45-54", "55-64", "65+"};
     const std::vector<QString> tiers = {"Gold", "Silver", "Bronze", "None", "None"};
     for (int k = 1; k <= kCustomers; ++k)
@@ -315,19 +328,22 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     w.commit();
 
     progress(o, "Facts");
-    w.exec("CREATE TABLE [SALES_FACT] ([PERIOD_KEY] INTEGER, [PRODUCT_KEY] INTEGER, "
-           "[STORE_KEY] INTEGER, [PROMOTION_KEY] INTEGER, [CUSTOMER_KEY] INTEGER, "
-           "[DOLLAR_SALES] " + dbl + ", [UNIT_SALES] INTEGER, [DOLLAR_COST] " + dbl +
-           ", [DISCOUNT_AMOUNT] " + dbl + ")");
-    w.exec("CREATE TABLE [INVENTORY_FACT] ([PERIOD_KEY] INTEGER, [PRODUCT_KEY] INTEGER, "
-           "[STORE_KEY] INTEGER, [SUPPLIER_KEY] INTEGER, [QUANTITY_ON_HAND] INTEGER, "
-           "[QUANTITY_SHIPPED] INTEGER, [INVENTORY_VALUE] " + dbl + ")");
+    w.exec(
+        "CREATE TABLE [SALES_FACT] ([PERIOD_KEY] INTEGER, [PRODUCT_KEY] INTEGER, "
+        "[STORE_KEY] INTEGER, [PROMOTION_KEY] INTEGER, [CUSTOMER_KEY] INTEGER, "
+        "[DOLLAR_SALES] " +
+        dbl + ", [UNIT_SALES] INTEGER, [DOLLAR_COST] " + dbl + ", [DISCOUNT_AMOUNT] " + dbl + ")");
+    w.exec(
+        "CREATE TABLE [INVENTORY_FACT] ([PERIOD_KEY] INTEGER, [PRODUCT_KEY] INTEGER, "
+        "[STORE_KEY] INTEGER, [SUPPLIER_KEY] INTEGER, [QUANTITY_ON_HAND] INTEGER, "
+        "[QUANTITY_SHIPPED] INTEGER, [INVENTORY_VALUE] " +
+        dbl + ")");
 
     constexpr int64_t kRowsPerTransaction = 100000;
     w.begin();
-    w.startTable("SALES_FACT", {"PERIOD_KEY", "PRODUCT_KEY", "STORE_KEY", "PROMOTION_KEY",
-                                "CUSTOMER_KEY", "DOLLAR_SALES", "UNIT_SALES", "DOLLAR_COST",
-                                "DISCOUNT_AMOUNT"});
+    w.startTable("SALES_FACT",
+                 {"PERIOD_KEY", "PRODUCT_KEY", "STORE_KEY", "PROMOTION_KEY", "CUSTOMER_KEY",
+                  "DOLLAR_SALES", "UNIT_SALES", "DOLLAR_COST", "DISCOUNT_AMOUNT"});
     for (int64_t i = 0; i < o.factRows; ++i) {
         const Product& p = products[rng.skewed(kProducts)];
         const int promo = rng.below(10) < 7 ? 1 : rng.range(2, kPromotions);
@@ -365,7 +381,8 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     w.commit();
 
     progress(o, "Indexes");
-    for (const QString& f : QStringList{"PERIOD_KEY", "PRODUCT_KEY", "STORE_KEY", "PROMOTION_KEY", "CUSTOMER_KEY"})
+    for (const QString& f :
+         QStringList{"PERIOD_KEY", "PRODUCT_KEY", "STORE_KEY", "PROMOTION_KEY", "CUSTOMER_KEY"})
         w.exec("CREATE INDEX [IX_SALES_" + f + "] ON [SALES_FACT] ([" + f + "])");
     for (const QString& f : QStringList{"PERIOD_KEY", "PRODUCT_KEY", "STORE_KEY", "SUPPLIER_KEY"})
         w.exec("CREATE INDEX [IX_INVENTORY_" + f + "] ON [INVENTORY_FACT] ([" + f + "])");
@@ -398,17 +415,18 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     writeGroups(w, "CUSTOMER", "All Customers",
                 {{"Gold Loyalty", "[CUSTOMER].[LOYALTY_TIER] IN ('Gold')"},
                  {"Families", "[CUSTOMER].[SEGMENT] IN ('Families')"}});
-    writeGroups(w, "SUPPLIER", "All Suppliers",
-                {{"Domestic", "[SUPPLIER].[COUNTRY] IN ('USA')"}});
+    writeGroups(w, "SUPPLIER", "All Suppliers", {{"Domestic", "[SUPPLIER].[COUNTRY] IN ('USA')"}});
     w.commit();
 
     w.exec(studyDictDDL());
     w.exec("CREATE TABLE [WESTSTORES] (STORE_KEY INTEGER)");
-    w.exec("INSERT INTO [WESTSTORES] (STORE_KEY) SELECT [STORE_KEY] FROM [STORE] WHERE "
-           "[STORE].[SALES_REGION] IN ('West') ORDER BY [STORE_KEY]");
-    w.exec("INSERT INTO STUDY_DICT (STUDY_KEY, STUDY_TABLE_NAME, STUDY_OWNER, STUDY_DIMENSION, "
-           "STUDY_DESCRIP) VALUES (1 , 'WESTSTORES', 'YOURNAME' , 'STORE' , "
-           "'Stores of the West region')");
+    w.exec(
+        "INSERT INTO [WESTSTORES] (STORE_KEY) SELECT [STORE_KEY] FROM [STORE] WHERE "
+        "[STORE].[SALES_REGION] IN ('West') ORDER BY [STORE_KEY]");
+    w.exec(
+        "INSERT INTO STUDY_DICT (STUDY_KEY, STUDY_TABLE_NAME, STUDY_OWNER, STUDY_DIMENSION, "
+        "STUDY_DESCRIP) VALUES (1 , 'WESTSTORES', 'YOURNAME' , 'STORE' , "
+        "'Stores of the West region')");
 }
 
 namespace {
@@ -447,20 +465,25 @@ void withSqlite(const QString& path, const std::function<void(QSqlDatabase&)>& f
 void writeMetadata(const QString& path, const WarehouseLocation& where) {
     withSqlite(path, [&](QSqlDatabase& db) {
         Writer w(db);
-        w.exec("CREATE TABLE [Fam] ([FamilyName] VARCHAR(50), [DBName] VARCHAR(50), "
-               "[FactTableName] VARCHAR(64), [FactTableCaption] VARCHAR(64), "
-               "[TimeDimensionTableName] VARCHAR(64), [SingleDimension?] BOOLEAN, "
-               "[DrillAcrossOK?] BOOLEAN, [PPFNList] VARCHAR(255), [FamilyVersion] VARCHAR(10))");
-        w.exec("CREATE TABLE [Database] ([DBName] VARCHAR(50), [DBDesc] VARCHAR(255), "
-               "[DBConn] VARCHAR(255), [DBType] VARCHAR(20))");
-        w.exec("CREATE TABLE [Fld] ([FamilyName] VARCHAR(50), [FieldType] VARCHAR(1), "
-               "[TableName] VARCHAR(64), [FieldName] VARCHAR(64), [Format] VARCHAR(50), "
-               "[CalcExpression] VARCHAR(255))");
-        w.exec("CREATE TABLE [Tbl] ([FamilyName] VARCHAR(50), [TableType] VARCHAR(1), "
-               "[TableName] VARCHAR(64), [DimensionKey] VARCHAR(64), [FactKey] VARCHAR(64), "
-               "[GroupTableName] VARCHAR(64))");
-        w.exec("CREATE TABLE [Reports] ([ReportName] VARCHAR(100), [FamilyName] VARCHAR(50), "
-               "[ReportDefinition] TEXT, [FamilyVersion] VARCHAR(10))");
+        w.exec(
+            "CREATE TABLE [Fam] ([FamilyName] VARCHAR(50), [DBName] VARCHAR(50), "
+            "[FactTableName] VARCHAR(64), [FactTableCaption] VARCHAR(64), "
+            "[TimeDimensionTableName] VARCHAR(64), [SingleDimension?] BOOLEAN, "
+            "[DrillAcrossOK?] BOOLEAN, [PPFNList] VARCHAR(255), [FamilyVersion] VARCHAR(10))");
+        w.exec(
+            "CREATE TABLE [Database] ([DBName] VARCHAR(50), [DBDesc] VARCHAR(255), "
+            "[DBConn] VARCHAR(255), [DBType] VARCHAR(20))");
+        w.exec(
+            "CREATE TABLE [Fld] ([FamilyName] VARCHAR(50), [FieldType] VARCHAR(1), "
+            "[TableName] VARCHAR(64), [FieldName] VARCHAR(64), [Format] VARCHAR(50), "
+            "[CalcExpression] VARCHAR(255))");
+        w.exec(
+            "CREATE TABLE [Tbl] ([FamilyName] VARCHAR(50), [TableType] VARCHAR(1), "
+            "[TableName] VARCHAR(64), [DimensionKey] VARCHAR(64), [FactKey] VARCHAR(64), "
+            "[GroupTableName] VARCHAR(64))");
+        w.exec(
+            "CREATE TABLE [Reports] ([ReportName] VARCHAR(100), [FamilyName] VARCHAR(50), "
+            "[ReportDefinition] TEXT, [FamilyVersion] VARCHAR(10))");
         w.begin();
         w.startTable("Database", {"DBName", "DBDesc", "DBConn", "DBType"});
         w.row({QString("RETAIL"), where.dbDesc, where.dbConn, where.dbType});
@@ -477,21 +500,30 @@ void writeMetadata(const QString& path, const WarehouseLocation& where) {
         w.startTable("Fld", {"FamilyName", "FieldType", "TableName", "FieldName", "Format",
                              "CalcExpression"});
         const QString s = kSalesFamily, inv = kInventoryFamily, none;
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_SALES"), QString("$#,##0.00"), none});
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("UNIT_SALES"), QString("#,##0"), none});
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_COST"), QString("$#,##0.00"), none});
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("DISCOUNT_AMOUNT"), QString("$#,##0.00"), none});
+        w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_SALES"),
+               QString("$#,##0.00"), none});
+        w.row({s, QString("A"), QString("SALES_FACT"), QString("UNIT_SALES"), QString("#,##0"),
+               none});
+        w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_COST"), QString("$#,##0.00"),
+               none});
+        w.row({s, QString("A"), QString("SALES_FACT"), QString("DISCOUNT_AMOUNT"),
+               QString("$#,##0.00"), none});
         w.row({s, QString("C"), none, QString("Margin"), QString("0.00%"),
                QString("Margin=({DOLLAR_SALES}-{DOLLAR_COST})/{DOLLAR_SALES}")});
         w.row({s, QString("C"), none, QString("Average Price"), QString("$#,##0.00"),
                QString("Average Price={DOLLAR_SALES}/{UNIT_SALES}")});
-        w.row({s, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mmm d, yyyy"), none});
-        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_ON_HAND"), QString("#,##0"), none});
-        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_SHIPPED"), QString("#,##0"), none});
-        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("INVENTORY_VALUE"), QString("$#,##0"), none});
+        w.row({s, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mmm d, yyyy"),
+               none});
+        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_ON_HAND"),
+               QString("#,##0"), none});
+        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_SHIPPED"),
+               QString("#,##0"), none});
+        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("INVENTORY_VALUE"),
+               QString("$#,##0"), none});
         w.row({inv, QString("C"), none, QString("Sell Through"), QString("0.0%"),
                QString("Sell Through={QUANTITY_SHIPPED}/{QUANTITY_ON_HAND}")});
-        w.row({inv, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mm/dd/yyyy"), none});
+        w.row({inv, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mm/dd/yyyy"),
+               none});
         w.flush();
         w.startTable("Tbl", {"FamilyName", "TableType", "TableName", "DimensionKey", "FactKey",
                              "GroupTableName"});
@@ -507,7 +539,8 @@ void writeMetadata(const QString& path, const WarehouseLocation& where) {
 
 void generate(const SampleOptions& o) {
     if (!QDir().mkpath(o.folder))
-        throw VlError(errnum::kPathNotFound, "Cannot create the folder " + o.folder, "velmora-sample");
+        throw VlError(errnum::kPathNotFound, "Cannot create the folder " + o.folder,
+                      "velmora-sample");
     const QString folder = QDir(o.folder).absolutePath();
     WarehouseLocation where;
     where.dbConn = folder;

@@ -6,7 +6,8 @@
 //
 // generate() writes, in options.folder: VLMETA.MDB (metadata), NodalGrp.MDW (workgroup
 // file with the installation's account) and RETAIL.MDB (the warehouse). Existing files
-// of these names are replaced (kept with keepExisting). Throws vl::VlError when a file cannot be written.
+// of these names are replaced (kept with keepExisting). Throws vl::VlError when a file cannot be
+// written.
 #include <QSqlDatabase>
 #include <QString>
 
@@ -16,13 +17,13 @@
 namespace vl::sample {
 
 struct SampleOptions {
-    QString folder;                 // where the three files go
-    int64_t factRows = 100000;      // rows of SALES_FACT (INVENTORY_FACT gets a quarter)
+    QString folder;             // where the three files go
+    int64_t factRows = 100000;  // rows of SALES_FACT (INVENTORY_FACT gets a quarter)
     uint64_t seed = 20240601;
-    bool sideTables = true;         // group tables, STUDY_DICT and the study
+    bool sideTables = true;  // group tables, STUDY_DICT and the study
     QString workgroupUser = QStringLiteral("admin");
-    QString workgroupPassword;      // the installation's workgroup account
-    bool keepExisting = false;      // leave files of the sample's names that exist
+    QString workgroupPassword;                     // the installation's workgroup account
+    bool keepExisting = false;                     // leave files of the sample's names that exist
     std::function<void(const QString&)> progress;  // optional progress lines
 };
 
@@ -42,7 +43,7 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& options);
 // Where the metadata's Database row points the families.
 struct WarehouseLocation {
     QString dbType = QStringLiteral("ACCESS");
-    QString dbConn;   // "ACCESS": the folder; otherwise the connection data
+    QString dbConn;  // "ACCESS": the folder; otherwise the connection data
     QString dbDesc = QString::fromLatin1(kWarehouseFile);
 };
 

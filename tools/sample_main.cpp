@@ -30,7 +30,6 @@ int main(int argc, char** argv) {
         err << e.description() << "\n";
         return 1;
     }
-    out << "Sample written to " << options->folder << " in " << timer.elapsed() / 1000.0
-        << " s\n";
+    out << "Sample written to " << options->folder << " in " << timer.elapsed() / 1000.0 << " s\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <fstream>
 #include <random>
 
 #include "grid/grid_model.h"
@@ -35,6 +36,29 @@ void BM_Fill10000x100(benchmark::State& st) {
 }
 BENCHMARK(BM_Fill10000x100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Resident memory of this process in MB (Linux).
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096.0 / (1024 * 1024);
+}
+
+// Every cell of the full capacity: the memory the model needs at its limit.
+void BM_Fill10000x500(benchmark::State& st) {
+    double mb = 0;
+    for (auto _ : st) {
+        const double before = residentMb();
+        GridModel g;
+        reportDefaults(g);
+        fill(g, kRows, 500);
+        mb = residentMb() - before;
+        benchmark::DoNotOptimize(g.lastUsedCol());
+    }
+    st.counters["MB"] = mb;
+}
+BENCHMARK(BM_Fill10000x500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_Sort10000RowsBy3Keys(benchmark::State& st) {
     GridModel g;
     reportDefaults(g);
@@ -46,8 +70,8 @@ void BM_Sort10000RowsBy3Keys(benchmark::State& st) {
         g.setNumber(3, r, double(rng() % 1000) / 10);
         for (int c = 4; c <= kCols; ++c) g.setNumber(c, r, r + c);
     }
-    const SortKey keys[] = {{1, SortOrder::Ascending}, {2, SortOrder::Descending},
-                            {3, SortOrder::Ascending}};
+    const SortKey keys[] = {
+        {1, SortOrder::Ascending}, {2, SortOrder::Descending}, {3, SortOrder::Ascending}};
     const SortKey back[] = {{4, SortOrder::Ascending}};  // restores the original order
     for (auto _ : st) {
         g.sortRows(Block::range(1, 1, kCols, kRows), keys);
@@ -75,8 +99,9 @@ BENCHMARK(BM_Insert1000RowsOneByOneInMiddle)->Unit(benchmark::kMillisecond)->Ite
 // companions at the stride S = N + 15 (N = 20), as the calculation pass places them.
 void BM_PlaceAndRecalc200000Formulas(benchmark::State& st) {
     constexpr int kN = 20, kS = kN + 15;
-    const char* shapes[] = {"(%1) - (%2)", "(%1) / (%2)", "100*(%1) / (%2)",
-                            "100*((%1) - (%2))/(%2)", "((%1) - (%2))/(%2)", "%1"};
+    const char* shapes[] = {"(%1) - (%2)",        "(%1) / (%2)",
+                            "100*(%1) / (%2)",    "100*((%1) - (%2))/(%2)",
+                            "((%1) - (%2))/(%2)", "%1"};
     for (auto _ : st) {
         st.PauseTiming();
         GridModel g;
@@ -94,8 +119,8 @@ void BM_PlaceAndRecalc200000Formulas(benchmark::State& st) {
             const QString shape = QString::fromLatin1(shapes[j % 6]);
             for (int r = 1; r <= kRows; ++r) {
                 const QString rs = QString::number(r);
-                g.setFormula(Block::cell(c, r), shape.contains(u"%2") ? shape.arg(a + rs, b + rs)
-                                                                      : shape.arg(a + rs));
+                g.setFormula(Block::cell(c, r),
+                             shape.contains(u"%2") ? shape.arg(a + rs, b + rs) : shape.arg(a + rs));
             }
         }
         g.recalc();
@@ -119,8 +144,9 @@ void BM_Recalc200000PlacedFormulas(benchmark::State& st) {
             g.setNumber(c + kS, r, r + j + 1);
             g.setNumber(c + 2 * kS, r, (r % 7) + 1);
             const QString rs = QString::number(r);
-            g.setFormula(Block::cell(c, r), QStringLiteral("100*((%1) - (%2))/(%2)")
-                                                .arg(columnName(c + kS) + rs, columnName(c + 2 * kS) + rs));
+            g.setFormula(Block::cell(c, r),
+                         QStringLiteral("100*((%1) - (%2))/(%2)")
+                             .arg(columnName(c + kS) + rs, columnName(c + 2 * kS) + rs));
         }
     for (auto _ : st) g.recalc();
     st.SetItemsProcessed(st.iterations() * kN * kRows);

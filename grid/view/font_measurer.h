@@ -8,12 +8,12 @@
 namespace vl::grid {
 
 class FontMeasurer : public TextMeasurer {
-public:
+  public:
     // `dpi` is the logical dots per inch of the device the font is shown on.
     FontMeasurer(const QFont& font, double dpi);
     int textWidthTwips(const QString& text) const override;
 
-private:
+  private:
     QFontMetricsF metrics_;
     double twipsPerPixel_;
 };

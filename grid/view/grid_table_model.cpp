@@ -1,6 +1,7 @@
 #include "grid/view/grid_table_model.h"
 
 #include <QColor>
+#include <QLocale>
 
 namespace vl::grid {
 
@@ -27,17 +28,23 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return grid_.text(c, r);
         case Qt::EditRole: {
-            const QString f = grid_.formula(c, r);
-            return f.isEmpty() ? grid_.text(c, r) : f;
+            // A number is edited at full precision; a formula cell shows its value.
+            const CellValue v = grid_.value(c, r);
+            if (v.kind == CellValue::Kind::Number && grid_.formula(c, r).isEmpty())
+                return QString::number(v.number, 'g', QLocale::FloatingPointShortest);
+            return grid_.text(c, r);
         }
         case Qt::TextAlignmentRole: {
             const CellFormat& f = grid_.cellFormat(c, r);
-            Qt::Alignment v = (f.type == CellType::StaticText && f.topAlign) ? Qt::AlignTop
-                                                                             : Qt::AlignVCenter;
+            Qt::Alignment v =
+                (f.type == CellType::StaticText && f.topAlign) ? Qt::AlignTop : Qt::AlignVCenter;
             switch (grid_.alignment(c, r)) {
-                case HAlign::Left: return int(v | Qt::AlignLeft);
-                case HAlign::Right: return int(v | Qt::AlignRight);
-                case HAlign::Center: return int(v | Qt::AlignHCenter);
+                case HAlign::Left:
+                    return int(v | Qt::AlignLeft);
+                case HAlign::Right:
+                    return int(v | Qt::AlignRight);
+                case HAlign::Center:
+                    return int(v | Qt::AlignHCenter);
             }
             return {};
         }
@@ -55,6 +62,8 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!index.isValid() || role != Qt::EditRole) return false;
     const int c = gridCol(index.column()), r = gridRow(index.row());
     const QString text = value.toString();
+    // An editor closed without a change leaves the cell alone (keeps a formula, a precision).
+    if (text == data(index, Qt::EditRole).toString()) return true;
     if (!grid_.acceptsInput(c, r, text)) return false;
     grid_.setText(c, r, text);  // announces the change through gridChanged
     return true;
@@ -97,8 +106,10 @@ void GridTableModel::gridChanged(const GridChange& ch) {
         case GridChange::Kind::RowsMoved:
         case GridChange::Kind::ColsMoved: {
             const Block& b = ch.block;
-            int c1 = b.allCols() ? 0 : viewCol(b.col1), c2 = b.allCols() ? cols_ - 1 : viewCol(b.col2);
-            int r1 = b.allRows() ? 0 : viewRow(b.row1), r2 = b.allRows() ? rows_ - 1 : viewRow(b.row2);
+            int c1 = b.allCols() ? 0 : viewCol(b.col1),
+                c2 = b.allCols() ? cols_ - 1 : viewCol(b.col2);
+            int r1 = b.allRows() ? 0 : viewRow(b.row1),
+                r2 = b.allRows() ? rows_ - 1 : viewRow(b.row2);
             c1 = std::max(c1, 0);
             r1 = std::max(r1, 0);
             c2 = std::min(c2, cols_ - 1);

@@ -11,7 +11,7 @@ namespace vl::grid {
 
 class GridTableModel : public QAbstractTableModel, public GridObserver {
     Q_OBJECT
-public:
+  public:
     // The grid must outlive the adapter.
     GridTableModel(GridModel& grid, int firstCol, int firstRow, QObject* parent = nullptr);
     ~GridTableModel() override;
@@ -36,12 +36,12 @@ public:
     void topLeftChanged(int leftCol, int topRow) override;
     void selectionChanged() override;
 
-signals:
+  signals:
     void sizesChanged();
     void gridTopLeftChanged(int leftCol, int topRow);
     void gridSelectionChanged();
 
-private:
+  private:
     GridModel& grid_;
     int firstCol_, firstRow_;
     int rows_, cols_;

@@ -18,7 +18,7 @@ namespace {
 // Ends editing on an arrow key (when the grid asks for it) and hands the key to the view,
 // which then moves the current cell: the spreadsheet behaviour users expect.
 class ArrowExitDelegate : public QStyledItemDelegate {
-public:
+  public:
     ArrowExitDelegate(GridView* view) : QStyledItemDelegate(view), view_(view) {}
 
     bool eventFilter(QObject* object, QEvent* event) override {
@@ -39,7 +39,7 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
-private:
+  private:
     GridView* view_;
 };
 
@@ -91,12 +91,10 @@ GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
         grid_.setRowHeight(adapter_->gridRow(s), twips(px));
         syncing_ = false;
     });
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int s) {
-        emit cellDoubleClicked(adapter_->gridCol(s), 0, QPoint());
-    });
-    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int s) {
-        emit cellDoubleClicked(0, adapter_->gridRow(s), QPoint());
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int s) { emit cellDoubleClicked(adapter_->gridCol(s), 0, QPoint()); });
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int s) { emit cellDoubleClicked(0, adapter_->gridRow(s), QPoint()); });
     installMeasurer();
     syncSizes();
     applyInteraction();
@@ -105,12 +103,8 @@ GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
 
 GridView::~GridView() = default;
 
-int GridView::pixels(int tw) const {
-    return int(std::lround(tw * logicalDpiY() / 1440.0));
-}
-int GridView::twips(int px) const {
-    return int(std::lround(px * 1440.0 / logicalDpiY()));
-}
+int GridView::pixels(int tw) const { return int(std::lround(tw * logicalDpiY() / 1440.0)); }
+int GridView::twips(int px) const { return int(std::lround(px * 1440.0 / logicalDpiY())); }
 
 void GridView::installMeasurer() {
     grid_.setTextMeasurer(std::make_shared<FontMeasurer>(font(), logicalDpiX()));
@@ -172,7 +166,8 @@ std::pair<int, int> GridView::cellAt(const QPoint& pos) const {
 void GridView::followModelTopLeft(int leftCol, int topRow) {
     if (syncing_) return;
     syncing_ = true;
-    const int vc = std::clamp(adapter_->viewCol(leftCol), 0, std::max(0, adapter_->columnCount() - 1));
+    const int vc =
+        std::clamp(adapter_->viewCol(leftCol), 0, std::max(0, adapter_->columnCount() - 1));
     const int vr = std::clamp(adapter_->viewRow(topRow), 0, std::max(0, adapter_->rowCount() - 1));
     horizontalScrollBar()->setValue(vc);
     verticalScrollBar()->setValue(vr);
@@ -193,7 +188,8 @@ void GridView::reportTopLeft() {
     if (c >= 1 && c <= grid_.maxCols() && r >= 1 && r <= grid_.maxRows()) grid_.setTopLeft(c, r);
     syncing_ = false;
     // A listener may have moved the grid again (e.g. back to the first cell): follow it.
-    if (grid_.leftCol() != c || grid_.topRow() != r) followModelTopLeft(grid_.leftCol(), grid_.topRow());
+    if (grid_.leftCol() != c || grid_.topRow() != r)
+        followModelTopLeft(grid_.leftCol(), grid_.topRow());
 }
 
 void GridView::scrollContentsBy(int dx, int dy) {
@@ -214,9 +210,11 @@ void GridView::followModelSelection() {
         const Block b = grid_.selection();
         const int lastR = adapter_->rowCount() - 1, lastC = adapter_->columnCount() - 1;
         const int r1 = b.allRows() ? 0 : std::max(0, adapter_->viewRow(std::min(b.row1, b.row2)));
-        const int r2 = b.allRows() ? lastR : std::min(lastR, adapter_->viewRow(std::max(b.row1, b.row2)));
+        const int r2 =
+            b.allRows() ? lastR : std::min(lastR, adapter_->viewRow(std::max(b.row1, b.row2)));
         const int c1 = b.allCols() ? 0 : std::max(0, adapter_->viewCol(std::min(b.col1, b.col2)));
-        const int c2 = b.allCols() ? lastC : std::min(lastC, adapter_->viewCol(std::max(b.col1, b.col2)));
+        const int c2 =
+            b.allCols() ? lastC : std::min(lastC, adapter_->viewCol(std::max(b.col1, b.col2)));
         if (r1 <= r2 && c1 <= c2)
             sm->select(QItemSelection(adapter_->index(r1, c1), adapter_->index(r2, c2)),
                        QItemSelectionModel::ClearAndSelect);
@@ -289,13 +287,17 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void GridView::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasText()) e->acceptProposedAction();
-    else e->ignore();
+    if (e->mimeData()->hasText())
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void GridView::dragMoveEvent(QDragMoveEvent* e) {
-    if (e->mimeData()->hasText()) e->acceptProposedAction();
-    else e->ignore();
+    if (e->mimeData()->hasText())
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void GridView::dropEvent(QDropEvent* e) {

@@ -23,7 +23,7 @@ namespace vl::grid {
 
 class GridView : public QTableView {
     Q_OBJECT
-public:
+  public:
     // The grid must outlive the view.
     GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent = nullptr);
     ~GridView() override;
@@ -41,13 +41,13 @@ public:
     int pixels(int twips) const;
     int twips(int pixels) const;
 
-signals:
+  signals:
     void itemDropped(int col, int row, QPoint pos, const QString& text,
                      Qt::KeyboardModifiers modifiers);
     void cellDoubleClicked(int col, int row, QPoint pos);
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -62,7 +62,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void syncSizes();
     void applyInteraction();
     void followModelTopLeft(int leftCol, int topRow);

@@ -21,7 +21,8 @@ TEST(Dialect, OneRowPerType) {
         QChar dateDelimiter;
         vl::IdentifierQuoting quoting;
     } cases[] = {
-        {"ACCESS", "LONGDIMENSIONNAME_WITH_MORE_THAN_21", false, '#', vl::IdentifierQuoting::Brackets},
+        {"ACCESS", "LONGDIMENSIONNAME_WITH_MORE_THAN_21", false, '#',
+         vl::IdentifierQuoting::Brackets},
         {"INFORMIX", "LONGDIMEN", true, '\'', vl::IdentifierQuoting::Brackets},
         {"MSSQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
         {"SYBASE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
@@ -62,9 +63,9 @@ TEST(Connection, JetConvertAndConnectTexts) {
 
     EXPECT_EQ(vl::serverConnectText(vl::dialectFor("MSSQL"), "DSN=sales;", "bob", "a;b}c"),
               "ODBC;DSN=sales;UID=bob;PWD={a;b}}c}");
-    EXPECT_EQ(vl::serverConnectText(vl::dialectFor("POSTGRESQL"), "host=h dbname=d", "bob",
-                                    "it's a\\b"),
-              "POSTGRESQL;host=h dbname=d user='bob' password='it\\'s a\\\\b'");
+    EXPECT_EQ(
+        vl::serverConnectText(vl::dialectFor("POSTGRESQL"), "host=h dbname=d", "bob", "it's a\\b"),
+        "POSTGRESQL;host=h dbname=d user='bob' password='it\\'s a\\\\b'");
 }
 
 TEST(BatchLogins, OwnerOnlyFileSharedPairs) {
@@ -98,14 +99,14 @@ TEST(StarSchema, RepairCreatesGroupTablesWithTheDefaultGroup) {
     EXPECT_EQ(present, std::vector<bool>(5, false));
     EXPECT_FALSE(study);
 
-    f.ui.typeInput(QString());             // empty: keeps the proposal
+    f.ui.typeInput(QString());               // empty: keeps the proposal
     f.ui.typeInput(QString("Kids' Stuff"));  // an apostrophe survives
-    f.ui.typeInput(std::nullopt);          // cancel: keeps the proposal
+    f.ui.typeInput(std::nullopt);            // cancel: keeps the proposal
     f.ui.typeInput(QString("Every Promo"));
     f.ui.typeInput(QString());
     QStringList status;
-    vl::FixStarSchema(*f.connection, f.ui, [&](const QString& s) { status << s; }, dims, present,
-                      study);
+    vl::FixStarSchema(
+        *f.connection, f.ui, [&](const QString& s) { status << s; }, dims, present, study);
     EXPECT_EQ(status, (QStringList{"Creating PERIOD_GP", "Creating PRODUCT_GP", "Creating STORE_GP",
                                    "Creating PROMOTION_GP", "Creating CUSTOMER_GP",
                                    "Creating STUDY_DICT"}));

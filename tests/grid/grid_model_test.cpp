@@ -65,9 +65,11 @@ TEST(GridNumbers, FormatTable) {
 TEST(GridNumbers, TextIntoNumberCells) {
     GridModel g;
     g.setCellFormat(Block::all(), CellFormat::number(2, true, true));
-    const std::array<std::pair<const char*, double>, 5> parsed = {{
-        {"1234.5", 1234.5}, {" -3.402823e35 ", -3.402823e35}, {"$1,234.50", 1234.5},
-        {"-$7", -7}, {".5", 0.5}}};
+    const std::array<std::pair<const char*, double>, 5> parsed = {{{"1234.5", 1234.5},
+                                                                   {" -3.402823e35 ", -3.402823e35},
+                                                                   {"$1,234.50", 1234.5},
+                                                                   {"-$7", -7},
+                                                                   {".5", 0.5}}};
     for (auto [in, v] : parsed) {
         g.setText(1, 1, in);
         const CellValue cv = g.value(1, 1);
@@ -86,6 +88,12 @@ TEST(GridNumbers, TextIntoNumberCells) {
     g.setCellFormat(Block::cell(2, 2), CellFormat::number(0));
     EXPECT_EQ(g.text(2, 2), "3");
     EXPECT_TRUE(gridErrorOf([&] { g.setNumber(1, 1, std::nan("")); }).contains("not a number"));
+    g.setValue(3, 3, QVariant(12));
+    EXPECT_EQ(g.text(3, 3), "$12.00");
+    g.setValue(3, 3, QVariant(QStringLiteral("Total")));
+    EXPECT_EQ(g.text(3, 3), "Total");
+    g.setValue(3, 3, QVariant());
+    EXPECT_TRUE(g.isEmpty(3, 3));
 }
 
 TEST(GridCells, InputRulesByType) {
@@ -152,12 +160,12 @@ TEST(GridBlockText, RoundTripsEveryCell) {
     const QString longText(5000, u'x');
     g.setText(1, 1, "Report Descriptor:");
     g.setText(2, 1, "1 Sales by region");
-    g.setText(4, 1, longText);           // column 3 stays empty between filled cells
-    g.setText(2, 2, "two\nlines");        // a lone LF survives inside a cell
+    g.setText(4, 1, longText);      // column 3 stays empty between filled cells
+    g.setText(2, 2, "two\nlines");  // a lone LF survives inside a cell
     g.setText(4, 3, "  padded  ");
     g.setText(3, 72, "Sum of{CR}Sales");
     g.setNumber(4, 73, 1234.5);
-    g.setText(2, 74, "East");             // text in a number cell
+    g.setText(2, 74, "East");  // text in a number cell
     const Block b = Block::range(1, 1, 4, 74);
     const QString text = g.blockText(b);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 74);
@@ -207,8 +215,8 @@ TEST(GridBlockText, PasteLargerThanBlockIsClipped) {
     EXPECT_EQ(g.text(1, 3), "keep too");
 
     // At the edge of the grid the capacity clips as well.
-    const PasteResult edge = g.pasteBlockText(Block::range(499, 9999, 500, 10000),
-                                              "1\t2\t3\r\n4\t5\t6\r\n7\t8\t9");
+    const PasteResult edge =
+        g.pasteBlockText(Block::range(499, 9999, 500, 10000), "1\t2\t3\r\n4\t5\t6\r\n7\t8\t9");
     EXPECT_TRUE(edge.clipped);
     EXPECT_EQ(g.text(500, 10000), "5");
     EXPECT_EQ(g.lastUsedRow(), 10000);
@@ -296,8 +304,9 @@ TEST(GridCols, InsertDeleteAndCopy) {
     o.copyBlock(Block::range(1, 1, 3, 1), 2, 1);
     EXPECT_EQ(o.blockText(Block::range(1, 1, 4, 1)), "1\t1\t2\t3\r\n");
 
-    EXPECT_TRUE(gridErrorOf([&] { g.copyBlock(Block::range(1, 1, 3, 1), 499, 1); })
-                    .contains("passes the end"));
+    EXPECT_TRUE(gridErrorOf([&] {
+                    g.copyBlock(Block::range(1, 1, 3, 1), 499, 1);
+                }).contains("passes the end"));
     g.setText(500, 80, "edge");
     gridErrorOf([&] { g.insertCols(4); });
     EXPECT_EQ(g.text(500, 80), "edge");
@@ -308,15 +317,15 @@ TEST(GridSort, StableByThreeKeys) {
     reportDefaults(g);
     // region, product, amount, original position tag
     const char* rows[][4] = {
-        {"East", "b", "10", "r1"}, {"West", "a", "5", "r2"},  {"east", "a", "10", "r3"},
-        {"East", "a", "7", "r4"},  {"", "a", "1", "r5"},      {"West", "a", "5", "r6"},
-        {"East", "b", "10", "r7"}, {"East", "a", "", "r8"},   {"10", "z", "3", "r9"},
+        {"East", "b", "10", "r1"}, {"West", "a", "5", "r2"}, {"east", "a", "10", "r3"},
+        {"East", "a", "7", "r4"},  {"", "a", "1", "r5"},     {"West", "a", "5", "r6"},
+        {"East", "b", "10", "r7"}, {"East", "a", "", "r8"},  {"10", "z", "3", "r9"},
     };
     for (int i = 0; i < 9; ++i)
         for (int k = 0; k < 4; ++k) g.setText(4 + k, 73 + i, rows[i][k]);
     g.setText(9, 73, "outside");
-    const SortKey keys[] = {{4, SortOrder::Ascending}, {5, SortOrder::Ascending},
-                            {6, SortOrder::Descending}};
+    const SortKey keys[] = {
+        {4, SortOrder::Ascending}, {5, SortOrder::Ascending}, {6, SortOrder::Descending}};
     g.sortRows(Block::range(4, 73, 7, 81), keys);
     QStringList tags;
     for (int r = 73; r <= 81; ++r) tags << g.text(7, r);
@@ -330,6 +339,28 @@ TEST(GridSort, StableByThreeKeys) {
     tags.clear();
     for (int r = 73; r <= 81; ++r) tags << g.text(7, r);
     EXPECT_EQ(tags.join(","), "r3,r1,r7,r4,r2,r6,r9,r5,r8");
+
+    // Whole rows (the fast path): cells and their cell settings move, row settings and
+    // header texts stay with the row number.
+    GridModel w;
+    w.setCellFormat(Block::columns(1, 1), CellFormat::number(0));
+    for (int r = 1; r <= 4; ++r) {
+        w.setNumber(1, r, 5 - r);
+        w.setText(2, r, QString(QChar(char16_t(u'a' + r))));
+    }
+    w.setTextColor(Block::cell(2, 1), 0xff0000);
+    w.setRowHeight(1, 777);
+    w.setCellFormat(Block::rows(1, 1), CellFormat::integer());
+    const SortKey first[] = {{1}};
+    w.sortRows(Block::range(1, 1, 2, 4), first);
+    EXPECT_EQ(w.blockText(Block::range(1, 1, 2, 4)), "1\te\r\n2\td\r\n3\tc\r\n4\tb\r\n");
+    EXPECT_EQ(w.textColor(2, 4), 0xff0000u);
+    EXPECT_EQ(w.rowHeight(1), 777);
+    EXPECT_EQ(w.cellFormat(1, 1).type, CellType::Integer);
+    w.setText(0, 2, "hdr");
+    w.sortRows(Block::rows(1, 4), std::array{SortKey{1, SortOrder::Descending}});
+    EXPECT_EQ(w.text(1, 1), "4");
+    EXPECT_EQ(w.text(0, 2), "hdr");
 
     gridErrorOf([&] { g.sortRows(Block::range(4, 73, 7, 81), {}); });
     const SortKey four[] = {{4}, {5}, {6}, {7}};
@@ -363,6 +394,7 @@ TEST(GridCapacity, OutOfRangeThrowsAndChangesNothing) {
     g.reset();
     EXPECT_EQ(g.lastUsedRow(), 0);
     EXPECT_EQ(g.lastUsedCol(), 0);
+    EXPECT_EQ(g.blockText(Block::all()), "");
 }
 
 TEST(GridLayout, WidthsHeadersAndMeasurer) {

@@ -18,7 +18,7 @@ namespace {
 // A report-like grid shown from column 4 / row 72, with a listener that snaps back to
 // (4, 72) like the report's scroll guard does.
 class ReportViewTest : public ::testing::Test {
-protected:
+  protected:
     struct Guard : GridObserver {
         GridModel* g = nullptr;
         int snaps = 0;
@@ -170,6 +170,16 @@ TEST_F(ReportViewTest, ArrowLeavesEditingAndNoClipboard) {
     grid.setCellFormat(Block::cell(5, 76), CellFormat::number(2, false, false, 0, 10));
     EXPECT_FALSE(m->setData(m->index(m->viewRow(76), m->viewCol(5)), "11", Qt::EditRole));
     EXPECT_EQ(grid.text(5, 76), "");
+
+    // Closing an editor unchanged keeps a formula and the full number.
+    grid.setNumber(6, 73, 1.23456);
+    grid.setFormula(Block::cell(7, 73), "F73*2");
+    for (int c : {6, 7}) {
+        const QModelIndex i = m->index(m->viewRow(73), m->viewCol(c));
+        EXPECT_TRUE(m->setData(i, i.data(Qt::EditRole), Qt::EditRole));
+    }
+    EXPECT_EQ(grid.value(6, 73).number, 1.23456);
+    EXPECT_EQ(grid.formula(7, 73), "F73*2");
 
     QApplication::clipboard()->setText("before");
     view->setCurrentIndex(m->index(1, 0));

@@ -78,8 +78,10 @@ struct MetaFixture {
         connection = std::make_unique<vl::Connection>(*engine, *handler, app, install);
     }
     vl::FamilyServices services() {
-        return vl::FamilyServices{*handler, app,   ui,       *meta, *connection, model,
-                                  dateFields, &display, [this](const QString& s) { status << s; }};
+        return vl::FamilyServices{
+            *handler,   app,         ui,
+            *meta,      *connection, model,
+            dateFields, &display,    [this](const QString& s) { status << s; }};
     }
     // Opens the workspaces and reads a family.
     bool read(const QString& family) {

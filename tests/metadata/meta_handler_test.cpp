@@ -80,7 +80,10 @@ TEST(SetupRegistry, OptionsCommandRevalidatesThroughTheMetadataStore) {
     f.settings.metadataPath = f.folder + "/NOPE.MDB";
     int shown = 0;
     OptionsStub form;
-    f.ui.onForm("Options", [&](vl::NamedForm&) { ++shown; return 1; });
+    f.ui.onForm("Options", [&](vl::NamedForm&) {
+        ++shown;
+        return 1;
+    });
     f.ui.onForm("Options", [&](vl::NamedForm&) {
         ++shown;
         f.settings.metadataPath = good;

@@ -49,8 +49,8 @@ TEST(ReadFamily, SalesFamilyFromTheSample) {
     EXPECT_EQ(m.timeDimensionGroupTable, "PERIOD_GP");
     QStringList defaults;
     for (const auto& d : m.dimensions) defaults << d.defaultGroup;
-    EXPECT_EQ(defaults, (QStringList{"All Periods", "All Products", "All Stores",
-                                     "All Promotions", "All Customers"}));
+    EXPECT_EQ(defaults, (QStringList{"All Periods", "All Products", "All Stores", "All Promotions",
+                                     "All Customers"}));
     // Single-dimension display: panel 0 keeps its tab, the others show "Fields".
     EXPECT_EQ(m.dimensions[0].selectedTab, "");
     EXPECT_EQ(m.dimensions[4].selectedTab, "Fields");
@@ -150,7 +150,8 @@ TEST(ReadFamily, MissingDimensionTableIsReportedAndNothingIsCreated) {
     const QString msg = f.ui.messages()[0];
     EXPECT_TRUE(msg.contains("Type = User defined Errors")) << msg.toStdString();
     EXPECT_TRUE(msg.contains("Description = Bad Dimension Table"));
-    EXPECT_TRUE(msg.contains("Context Information (Dimension Table 'CUSTOMER' is not in Database.)"));
+    EXPECT_TRUE(
+        msg.contains("Context Information (Dimension Table 'CUSTOMER' is not in Database.)"));
     EXPECT_EQ(f.errors.failingProcedure, "ValidateStarSchema");
     for (const QString& t : vltest::sqliteTables(f.warehouse()))
         EXPECT_FALSE(t.endsWith("_GP") || t == "STUDY_DICT") << t.toStdString();
@@ -160,7 +161,7 @@ TEST(ReadFamily, UnknownFamilyLeavesTheModelEmpty) {
     MetaFixture f("unknown");
     f.meta->OpenMetaWkSpc();
     f.app.familyName = "No Such Family";
-    f.meta->IG_Orlin1_ReadFamily(f.model, f.dateFields, &f.display);
+    EXPECT_TRUE(f.meta->IG_Orlin1_ReadFamily(f.model, f.dateFields, &f.display));
     EXPECT_EQ(f.model.familyName, "");
     EXPECT_EQ(f.model.dimensionCount(), 0);
     EXPECT_EQ(f.display.family, "");
@@ -190,4 +191,22 @@ TEST(LetterFormula, ReferencesBecomeLetters) {
     QString unknown;
     EXPECT_FALSE(vl::buildLetterFormula("{Sales}/{Profit}", additive, lf, unknown));
     EXPECT_EQ(unknown, "Profit");
+}
+
+TEST(ReadFamily, MoreThanTwentyDimensionsExceedTheModel) {
+    MetaFixture f("capacity");
+    QStringList extra;
+    for (int i = 0; i < 16; ++i)
+        extra << QString(
+            "INSERT INTO Tbl VALUES ('Retail Sales', 'D', 'STORE', 'STORE_KEY', "
+            "'STORE_KEY', 'STORE_GP')");
+    vltest::sqliteExec(f.settings.metadataPath, extra);
+    EXPECT_FALSE(f.read(vl::sample::kSalesFamily));
+    ASSERT_GE(f.ui.messages().size(), 1u);
+    EXPECT_TRUE(f.ui.messages()[0].contains("more than 20 dimensions"))
+        << f.ui.messages()[0].toStdString();
+    EXPECT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.errors.failingProcedure, "IG_Orlin1_ReadFamily");
+    EXPECT_EQ(f.model.dimensionCount(), 0);
+    EXPECT_FALSE(f.connection->isOpen());
 }

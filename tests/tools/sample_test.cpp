@@ -55,12 +55,14 @@ TEST(Sample, HoldsTheWarehouseTheMetadataDescribes) {
     EXPECT_EQ(rows(wh, "SELECT MIN(PERIOD_DATE), MAX(PERIOD_DATE), COUNT(*) FROM PERIOD"),
               QStringList{"2021-01-01|2023-12-31|1095"});
     // Every fact key finds its dimension row.
-    EXPECT_EQ(rows(wh, "SELECT COUNT(*) FROM SALES_FACT f LEFT JOIN PRODUCT p ON "
-                       "f.PRODUCT_KEY = p.PRODUCT_KEY WHERE p.PRODUCT_KEY IS NULL"),
+    EXPECT_EQ(rows(wh,
+                   "SELECT COUNT(*) FROM SALES_FACT f LEFT JOIN PRODUCT p ON "
+                   "f.PRODUCT_KEY = p.PRODUCT_KEY WHERE p.PRODUCT_KEY IS NULL"),
               QStringList{"0"});
     // Every dimension and fact key is indexed.
-    const QStringList indexed = rows(wh, "SELECT tbl_name || '.' || name FROM sqlite_master "
-                                         "WHERE type = 'index'");
+    const QStringList indexed = rows(wh,
+                                     "SELECT tbl_name || '.' || name FROM sqlite_master "
+                                     "WHERE type = 'index'");
     for (const char* ix : {"SALES_FACT.IX_SALES_PRODUCT_KEY", "SALES_FACT.IX_SALES_CUSTOMER_KEY",
                            "INVENTORY_FACT.IX_INVENTORY_SUPPLIER_KEY"})
         EXPECT_TRUE(indexed.contains(ix)) << ix;
@@ -71,8 +73,8 @@ TEST(Sample, HoldsTheWarehouseTheMetadataDescribes) {
                   QStringList{QString(d) + "_KEY"});
 
     // Every dimension of either family is in the warehouse, with its group table.
-    const QStringList dims = rows(dir + "/VLMETA.MDB",
-                                  "SELECT DISTINCT TableName FROM Tbl WHERE TableType = 'D'");
+    const QStringList dims =
+        rows(dir + "/VLMETA.MDB", "SELECT DISTINCT TableName FROM Tbl WHERE TableType = 'D'");
     EXPECT_EQ(dims.size(), 6);
     for (const QString& d : dims) {
         EXPECT_EQ(rows(wh, "SELECT COUNT(*) FROM [" + d + "_GP] WHERE [" + d +
@@ -118,7 +120,8 @@ TEST(Sample, LongGroupConstraintIsStoredInPiecesThatReadBack) {
 }
 
 TEST(Sample, SameSeedSameWarehouse) {
-    const QString sum = "SELECT COUNT(*), SUM(DOLLAR_SALES), SUM(CUSTOMER_KEY * PERIOD_KEY) FROM SALES_FACT";
+    const QString sum =
+        "SELECT COUNT(*), SUM(DOLLAR_SALES), SUM(CUSTOMER_KEY * PERIOD_KEY) FROM SALES_FACT";
     const QString a = generateInto("seed-a", 42, 3000);
     const QString b = generateInto("seed-b", 42, 3000);
     const QString c = generateInto("seed-c", 43, 3000);
@@ -154,14 +157,19 @@ TEST(Sample, CreatedOnlyWhenMissingAndDefault) {
 
 TEST(Sample, CommandLine) {
     QString problem;
-    auto o = vl::sample::parseSampleArguments({"out", "--fact-rows", "500", "--seed", "9"}, problem);
+    auto o =
+        vl::sample::parseSampleArguments({"out", "--fact-rows", "500", "--seed", "9"}, problem);
     ASSERT_TRUE(o.has_value());
     EXPECT_EQ(o->folder, "out");
     EXPECT_EQ(o->factRows, 500);
     EXPECT_EQ(o->seed, 9u);
     EXPECT_TRUE(o->sideTables);
-    const QStringList bad[] = {{}, {"out", "--fact-rows"}, {"out", "--fact-rows", "0"},
-                               {"out", "--seed", "x"}, {"out", "--what"}, {"a", "b"}};
+    const QStringList bad[] = {{},
+                               {"out", "--fact-rows"},
+                               {"out", "--fact-rows", "0"},
+                               {"out", "--seed", "x"},
+                               {"out", "--what"},
+                               {"a", "b"}};
     for (const QStringList& words : bad) {
         problem.clear();
         EXPECT_FALSE(vl::sample::parseSampleArguments(words, problem).has_value())

@@ -1,0 +1,157 @@
+// The family load, the login and the star-schema repair against the run's PostgreSQL
+// server, through QPSQL (type POSTGRESQL) and through psqlODBC (an ODBC server type).
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "tests/metadata/meta_fixture.h"
+#include "tests/support/pg_test_env.h"
+
+using vltest::MetaFixture;
+
+namespace {
+
+enum class Via { QPSQL, ODBC };
+
+QStringList pgTables(const vltest::PgServer& s, const QString& dbName) {
+    QStringList out;
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(dbName);
+        EXPECT_TRUE(db.open());
+        out = db.tables();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return out;
+}
+
+class ServerFamily : public ::testing::TestWithParam<Via> {
+  protected:
+    // A sample warehouse on the server, and a metadata database pointing the families at
+    // it through the parameter's way in.
+    void prepare(const QString& name, bool sideTables) {
+        pg_ = vltest::pgServer();
+        ASSERT_TRUE(pg_);
+        const QString suffix = GetParam() == Via::QPSQL ? "_qpsql" : "_odbc";
+        dbName_ = vltest::pgFreshDatabase(*pg_, "vl_meta_" + name + suffix);
+        ASSERT_FALSE(dbName_.isEmpty());
+        const QString conn = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
+            db.setHostName(pg_->host);
+            db.setPort(pg_->port);
+            db.setUserName(pg_->user);
+            db.setPassword(pg_->password);
+            db.setDatabaseName(dbName_);
+            ASSERT_TRUE(db.open());
+            vl::sample::SampleOptions o;
+            o.factRows = 300;
+            o.sideTables = sideTables;
+            vl::sample::fillWarehouse(db, o);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+
+        f_ = std::make_unique<MetaFixture>(name + suffix, true, 10);
+        vl::sample::WarehouseLocation where;
+        where.dbDesc = dbName_;
+        if (GetParam() == Via::QPSQL) {
+            where.dbType = "POSTGRESQL";
+            where.dbConn =
+                QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
+        } else {
+            where.dbType = "MSSQL";
+            where.dbConn = QString("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4")
+                               .arg(pg_->odbcDriver, pg_->host)
+                               .arg(pg_->port)
+                               .arg(dbName_);
+        }
+        vl::sample::writeMetadata(f_->settings.metadataPath, where);
+    }
+    // The next Login dialog is answered with the server's account and `password`.
+    void login(const QString& password) {
+        f_->ui.onForm("Login", [this, password](vl::NamedForm& form) {
+            auto& l = dynamic_cast<vl::LoginForm&>(form).logic();
+            l.userBox = pg_->user;
+            l.passwordBox = password;
+            l.pressOK();
+            return 1;
+        });
+    }
+
+    std::optional<vltest::PgServer> pg_;
+    QString dbName_;
+    std::unique_ptr<MetaFixture> f_;
+};
+
+}  // namespace
+
+TEST_P(ServerFamily, ReadFamilyOnTheServer) {
+    prepare("read", true);
+    login(pg_->password);
+    ASSERT_TRUE(f_->read(vl::sample::kSalesFamily));
+    for (const QString& m : f_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    const vl::FamilyModel& m = f_->model;
+    EXPECT_EQ(m.factList.size(), 12);
+    EXPECT_EQ(m.factList[5], "Dollar_Sales");
+    EXPECT_EQ(m.factEntries[10].letterFormula, "(A-B)/C");
+    QStringList defaults;
+    for (const auto& d : m.dimensions) defaults << d.defaultGroup;
+    EXPECT_EQ(defaults, (QStringList{"All Periods", "All Products", "All Stores", "All Promotions",
+                                     "All Customers"}));
+    // No side table was created: the sample has them all.
+    EXPECT_EQ(f_->ui.shown().size(), 1u);  // the Login form only
+}
+
+TEST_P(ServerFamily, RepairCreatesTheSideTablesOnTheServer) {
+    prepare("repair", false);
+    login(pg_->password);
+    f_->ui.typeInput(QString("Every Day's Sale"));  // PERIOD
+    ASSERT_TRUE(f_->read(vl::sample::kSalesFamily));
+    for (const QString& m : f_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(f_->model.dimensions[0].defaultGroup, "Every Day's Sale");
+    EXPECT_EQ(f_->model.dimensions[1].defaultGroup, "All Products");
+    const QStringList tables = pgTables(*pg_, dbName_);
+    EXPECT_TRUE(tables.contains("PRODUCT_GP")) << tables.join(',').toStdString();
+    EXPECT_TRUE(tables.contains("study_dict", Qt::CaseInsensitive));
+
+    // The next family finds what the first created and only adds SUPPLIER_GP.
+    f_->ui.clearRecord();
+    f_->model.clear();
+    login(pg_->password);
+    ASSERT_TRUE(f_->read(vl::sample::kInventoryFamily));
+    int questions = 0;
+    for (const auto& d : f_->ui.shown())
+        if (d.kind == vl::ShownDialog::Kind::Input) ++questions;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(f_->model.dimensions[3].defaultGroup, "All Suppliers");
+}
+
+TEST_P(ServerFamily, WrongPasswordIsReportedAndNothingIsWritten) {
+    prepare("badpw", false);
+    login("not-the-password");
+    EXPECT_FALSE(f_->read(vl::sample::kSalesFamily));
+    ASSERT_EQ(f_->ui.messages().size(), 1u);
+    const QString msg = f_->ui.messages()[0];
+    EXPECT_TRUE(msg.contains("Type = ODBC error")) << msg.toStdString();
+    EXPECT_TRUE(msg.contains("Number = 3151"));
+    EXPECT_FALSE(msg.contains("not-the-password"));
+    EXPECT_FALSE(f_->connection->isOpen());
+    for (const QString& t : pgTables(*pg_, dbName_))
+        EXPECT_FALSE(t.endsWith("_GP") || t.compare("study_dict", Qt::CaseInsensitive) == 0)
+            << t.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerFamily, ::testing::Values(Via::QPSQL, Via::ODBC),
+                         [](const auto& info) {
+                             return info.param == Via::QPSQL ? std::string("QPSQL")
+                                                             : std::string("ODBC");
+                         });
