@@ -405,6 +405,17 @@ QString GridModel::formatNumber(double v, const CellFormat& fmt) const {
 }
 
 bool GridModel::parseNumber(const QString& input, double& out) const {
+    if (input.isEmpty()) return false;
+    {
+        // Fast path: a plain decimal number (what block text of number cells mostly holds).
+        bool ok = false;
+        const double v = input.toDouble(&ok);
+        if (ok) {
+            if (!std::isfinite(v)) return false;
+            out = v;
+            return true;
+        }
+    }
     QString s = input.trimmed();
     if (s.isEmpty()) return false;
     bool neg = false;
@@ -1136,24 +1147,38 @@ QString GridModel::blockText(const Block& block) const {
 PasteResult GridModel::pasteBlockText(const Block& block, const QString& text) {
     const Rect b = resolve(block, "pasteBlockText");
     PasteResult res;
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    res.textRows = int(lines.size());
+    // Walk the text as views: no list of lines or fields is built.
+    const QStringView all(text);
     const int h = b.height(), w = b.width();
-    for (int i = 0; i < res.textRows; ++i) {
-        const QStringList fields = lines[i].split(u'\t');
-        res.textCols = std::max(res.textCols, int(fields.size()));
-        if (i >= h) continue;
-        const int n = std::min(int(fields.size()), w);
-        for (int k = 0; k < n; ++k) {
-            const int c = b.c1 + k, r = b.r1 + i;
-            const QString& f = fields[k];
-            if (f.isEmpty() && !cellAt(c, r)) continue;
-            Cell& cell = cellRef(c, r);
-            dropFormula(cell);
-            storeText(cell, formatAt(c, r), f);
+    qsizetype pos = 0;
+    while (pos < all.size()) {
+        qsizetype eol = all.indexOf(u"\r\n", pos);
+        const bool last = eol < 0;
+        if (last) eol = all.size();
+        const QStringView line = all.mid(pos, eol - pos);
+        pos = last ? all.size() : eol + 2;
+        const int i = res.textRows++;
+        int fieldCount = 0;
+        qsizetype fpos = 0;
+        for (;;) {
+            qsizetype tab = line.indexOf(u'\t', fpos);
+            const bool lastField = tab < 0;
+            if (lastField) tab = line.size();
+            const int k = fieldCount++;
+            if (i < h && k < w) {
+                const int c = b.c1 + k, r = b.r1 + i;
+                const QStringView f = line.mid(fpos, tab - fpos);
+                if (!(f.isEmpty() && !cellAt(c, r))) {
+                    Cell& cell = cellRef(c, r);
+                    dropFormula(cell);
+                    storeText(cell, formatAt(c, r), f.toString());
+                }
+            }
+            if (lastField) break;
+            fpos = tab + 1;
         }
-        res.pastedCols = std::max(res.pastedCols, n);
+        res.textCols = std::max(res.textCols, fieldCount);
+        if (i < h) res.pastedCols = std::max(res.pastedCols, std::min(fieldCount, w));
     }
     res.pastedRows = std::min(res.textRows, h);
     res.clipped = res.textRows > h || res.textCols > w;

@@ -1,0 +1,20 @@
+#include "grid/view/font_measurer.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace vl::grid {
+
+FontMeasurer::FontMeasurer(const QFont& font, double dpi)
+    : metrics_(font), twipsPerPixel_(1440.0 / (dpi > 0 ? dpi : 96.0)) {}
+
+int FontMeasurer::textWidthTwips(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    double best = 0;
+    for (const QString& line : text.split(lineBreak))
+        best = std::max(best, metrics_.horizontalAdvance(line));
+    return int(std::lround(best * twipsPerPixel_));
+}
+
+}  // namespace vl::grid

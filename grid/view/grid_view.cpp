@@ -1,0 +1,312 @@
+#include "grid/view/grid_view.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+#include "grid/view/font_measurer.h"
+
+namespace vl::grid {
+namespace {
+
+// Ends editing on an arrow key (when the grid asks for it) and hands the key to the view,
+// which then moves the current cell: the spreadsheet behaviour users expect.
+class ArrowExitDelegate : public QStyledItemDelegate {
+public:
+    ArrowExitDelegate(GridView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && view_->grid().interaction().arrowsExitEditing) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const int k = ke->key();
+            if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right) {
+                auto* editor = qobject_cast<QWidget*>(object);
+                if (editor) {
+                    emit commitData(editor);
+                    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                    QKeyEvent again(QEvent::KeyPress, k, ke->modifiers());
+                    QApplication::sendEvent(view_, &again);
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    GridView* view_;
+};
+
+}  // namespace
+
+GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
+    : QTableView(parent), grid_(grid) {
+    adapter_ = new GridTableModel(grid, firstCol, firstRow, this);
+    setModel(adapter_);
+    setItemDelegate(new ArrowExitDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    // A double click is reported to the program, not taken as "start editing".
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setWordWrap(true);
+    horizontalHeader()->setHighlightSections(true);
+    horizontalHeader()->setDefaultSectionSize(pixels(kDefaultColWidth));
+    verticalHeader()->setDefaultSectionSize(pixels(kDefaultRowHeight));
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setMinimumSectionSize(1);
+
+    connect(adapter_, &GridTableModel::sizesChanged, this, [this] {
+        syncSizes();
+        applyInteraction();
+    });
+    connect(adapter_, &GridTableModel::gridTopLeftChanged, this, &GridView::followModelTopLeft);
+    connect(adapter_, &GridTableModel::gridSelectionChanged, this, &GridView::followModelSelection);
+    connect(adapter_, &QAbstractItemModel::modelReset, this, [this] {
+        shownWidths_.clear();
+        shownHeights_.clear();
+        syncSizes();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int s, int, int px) {
+        if (syncing_) return;
+        if (s < int(shownWidths_.size())) shownWidths_[s] = px;
+        syncing_ = true;
+        grid_.setColWidth(adapter_->gridCol(s), twips(px));
+        syncing_ = false;
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int s, int, int px) {
+        if (syncing_) return;
+        if (s < int(shownHeights_.size())) shownHeights_[s] = px;
+        syncing_ = true;
+        grid_.setRowHeight(adapter_->gridRow(s), twips(px));
+        syncing_ = false;
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int s) {
+        emit cellDoubleClicked(adapter_->gridCol(s), 0, QPoint());
+    });
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int s) {
+        emit cellDoubleClicked(0, adapter_->gridRow(s), QPoint());
+    });
+    installMeasurer();
+    syncSizes();
+    applyInteraction();
+    followModelTopLeft(grid_.leftCol(), grid_.topRow());
+}
+
+GridView::~GridView() = default;
+
+int GridView::pixels(int tw) const {
+    return int(std::lround(tw * logicalDpiY() / 1440.0));
+}
+int GridView::twips(int px) const {
+    return int(std::lround(px * 1440.0 / logicalDpiY()));
+}
+
+void GridView::installMeasurer() {
+    grid_.setTextMeasurer(std::make_shared<FontMeasurer>(font(), logicalDpiX()));
+}
+
+void GridView::showEvent(QShowEvent* e) {
+    QTableView::showEvent(e);
+    followModelTopLeft(grid_.leftCol(), grid_.topRow());
+}
+
+void GridView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) installMeasurer();
+    QTableView::changeEvent(e);
+}
+
+void GridView::syncSizes() {
+    if (syncing_) return;
+    syncing_ = true;
+    const int cols = adapter_->columnCount(), rows = adapter_->rowCount();
+    const int defW = horizontalHeader()->defaultSectionSize();
+    const int defH = verticalHeader()->defaultSectionSize();
+    shownWidths_.resize(cols, defW);
+    shownHeights_.resize(rows, defH);
+    // Only sections whose size differs from what is shown are touched: a 10,000-row grid
+    // costs one comparison per row.
+    for (int s = 0; s < cols; ++s) {
+        const int px = pixels(grid_.colWidth(adapter_->gridCol(s)));
+        if (px != shownWidths_[s]) {
+            horizontalHeader()->resizeSection(s, px);
+            shownWidths_[s] = px;
+        }
+    }
+    for (int s = 0; s < rows; ++s) {
+        const int px = pixels(grid_.rowHeight(adapter_->gridRow(s)));
+        if (px != shownHeights_[s]) {
+            verticalHeader()->resizeSection(s, px);
+            shownHeights_[s] = px;
+        }
+    }
+    verticalHeader()->setFixedWidth(std::max(1, pixels(grid_.colWidth(0))));
+    horizontalHeader()->setFixedHeight(std::max(1, pixels(grid_.rowHeight(0))));
+    syncing_ = false;
+}
+
+void GridView::applyInteraction() {
+    const InteractionSettings& s = grid_.interaction();
+    horizontalHeader()->setSectionResizeMode(s.userResizeCols ? QHeaderView::Interactive
+                                                              : QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(s.userResizeRows ? QHeaderView::Interactive
+                                                            : QHeaderView::Fixed);
+}
+
+std::pair<int, int> GridView::cellAt(const QPoint& pos) const {
+    const QModelIndex i = indexAt(pos);
+    if (!i.isValid()) return {-1, -1};
+    return {adapter_->gridCol(i.column()), adapter_->gridRow(i.row())};
+}
+
+void GridView::followModelTopLeft(int leftCol, int topRow) {
+    if (syncing_) return;
+    syncing_ = true;
+    const int vc = std::clamp(adapter_->viewCol(leftCol), 0, std::max(0, adapter_->columnCount() - 1));
+    const int vr = std::clamp(adapter_->viewRow(topRow), 0, std::max(0, adapter_->rowCount() - 1));
+    horizontalScrollBar()->setValue(vc);
+    verticalScrollBar()->setValue(vr);
+    syncing_ = false;
+    // What is really shown (the guard, or the end of the scroll range) goes back to the grid;
+    // a hidden view has no scroll range yet and leaves the grid's position alone.
+    if (isVisible()) reportTopLeft();
+}
+
+void GridView::reportTopLeft() {
+    if (syncing_) return;
+    // Scrolling is per item: a scroll bar's value is the first visible section.
+    const int vc = horizontalHeader()->logicalIndex(horizontalScrollBar()->value());
+    const int vr = verticalHeader()->logicalIndex(verticalScrollBar()->value());
+    const int c = adapter_->gridCol(std::max(vc, 0));
+    const int r = adapter_->gridRow(std::max(vr, 0));
+    syncing_ = true;
+    if (c >= 1 && c <= grid_.maxCols() && r >= 1 && r <= grid_.maxRows()) grid_.setTopLeft(c, r);
+    syncing_ = false;
+    // A listener may have moved the grid again (e.g. back to the first cell): follow it.
+    if (grid_.leftCol() != c || grid_.topRow() != r) followModelTopLeft(grid_.leftCol(), grid_.topRow());
+}
+
+void GridView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    reportTopLeft();
+}
+
+void GridView::followModelSelection() {
+    if (syncing_) return;
+    syncing_ = true;
+    QItemSelectionModel* sm = selectionModel();
+    const int ac = adapter_->viewCol(grid_.activeCol()), ar = adapter_->viewRow(grid_.activeRow());
+    if (ac >= 0 && ar >= 0 && ac < adapter_->columnCount() && ar < adapter_->rowCount())
+        sm->setCurrentIndex(adapter_->index(ar, ac), QItemSelectionModel::NoUpdate);
+    if (!grid_.hasSelection()) {
+        sm->clearSelection();
+    } else {
+        const Block b = grid_.selection();
+        const int lastR = adapter_->rowCount() - 1, lastC = adapter_->columnCount() - 1;
+        const int r1 = b.allRows() ? 0 : std::max(0, adapter_->viewRow(std::min(b.row1, b.row2)));
+        const int r2 = b.allRows() ? lastR : std::min(lastR, adapter_->viewRow(std::max(b.row1, b.row2)));
+        const int c1 = b.allCols() ? 0 : std::max(0, adapter_->viewCol(std::min(b.col1, b.col2)));
+        const int c2 = b.allCols() ? lastC : std::min(lastC, adapter_->viewCol(std::max(b.col1, b.col2)));
+        if (r1 <= r2 && c1 <= c2)
+            sm->select(QItemSelection(adapter_->index(r1, c1), adapter_->index(r2, c2)),
+                       QItemSelectionModel::ClearAndSelect);
+        else
+            sm->clearSelection();
+    }
+    syncing_ = false;
+}
+
+void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (syncing_) return;
+    const QItemSelection sel = selectionModel()->selection();
+    syncing_ = true;
+    if (sel.isEmpty()) {
+        grid_.clearSelection();
+    } else {
+        int r1 = INT_MAX, r2 = -1, c1 = INT_MAX, c2 = -1;
+        for (const QItemSelectionRange& rg : sel) {
+            r1 = std::min(r1, rg.top());
+            r2 = std::max(r2, rg.bottom());
+            c1 = std::min(c1, rg.left());
+            c2 = std::max(c2, rg.right());
+        }
+        const bool allRows = r1 == 0 && r2 == adapter_->rowCount() - 1;
+        const bool allCols = c1 == 0 && c2 == adapter_->columnCount() - 1;
+        Block b;
+        b.col1 = allCols && !allRows ? kAll : adapter_->gridCol(c1);
+        b.col2 = allCols && !allRows ? kAll : adapter_->gridCol(c2);
+        b.row1 = allRows ? kAll : adapter_->gridRow(r1);
+        b.row2 = allRows ? kAll : adapter_->gridRow(r2);
+        grid_.setSelection(b);
+    }
+    syncing_ = false;
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid()) return;
+    syncing_ = true;
+    grid_.setActiveCell(adapter_->gridCol(current.column()), adapter_->gridRow(current.row()));
+    syncing_ = false;
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!grid_.interaction().editable) return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void GridView::keyPressEvent(QKeyEvent* e) {
+    if (!grid_.interaction().autoClipboard &&
+        (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut) ||
+         e->matches(QKeySequence::Paste))) {
+        e->ignore();  // the program decides what the clipboard gets
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e) {
+    emit mousePressed(e->button(), e->modifiers(), e->position().toPoint());
+    QTableView::mousePressEvent(e);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const auto [c, r] = cellAt(pos);
+    emit cellDoubleClicked(c, r, pos);
+    e->accept();
+}
+
+void GridView::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasText()) e->acceptProposedAction();
+    else e->ignore();
+}
+
+void GridView::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasText()) e->acceptProposedAction();
+    else e->ignore();
+}
+
+void GridView::dropEvent(QDropEvent* e) {
+    if (!e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    const QPoint pos = e->position().toPoint();
+    const auto [c, r] = cellAt(pos);
+    e->acceptProposedAction();
+    emit itemDropped(c, r, pos, e->mimeData()->text(), e->modifiers());
+}
+
+}  // namespace vl::grid

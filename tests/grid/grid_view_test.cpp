@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "grid/grid_model.h"
+#include "grid/view/grid_view.h"
+
+namespace vl::grid {
+namespace {
+
+// A report-like grid shown from column 4 / row 72, with a listener that snaps back to
+// (4, 72) like the report's scroll guard does.
+class ReportViewTest : public ::testing::Test {
+protected:
+    struct Guard : GridObserver {
+        GridModel* g = nullptr;
+        int snaps = 0;
+        void gridChanged(const GridChange&) override {}
+        void topLeftChanged(int c, int r) override {
+            if (r < 72 || c < 4) {
+                ++snaps;
+                g->setActiveCell(4, 72);
+                g->scrollActiveToTopLeft();
+            }
+        }
+    };
+
+    void SetUp() override {
+        grid.setCellFormat(Block::all(), CellFormat::number(2));
+        grid.setCellFormat(Block::rows(1, 72), CellFormat::text(5000, true));
+        grid.setHeaderOrigin(4, 72);
+        grid.setText(4, 72, "Region");
+        grid.setText(5, 72, "Sum of Sales");
+        grid.setText(4, 73, "East");
+        grid.setNumber(5, 73, 12.5);
+        guard.g = &grid;
+        grid.addObserver(&guard);
+        view = std::make_unique<GridView>(grid, 4, 72);
+        view->resize(640, 400);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void TearDown() override {
+        view.reset();
+        grid.removeObserver(&guard);
+    }
+    QPoint cellCenter(int gridCol, int gridRow) {
+        auto* m = view->tableModel();
+        return view->visualRect(m->index(m->viewRow(gridRow), m->viewCol(gridCol))).center();
+    }
+
+    GridModel grid;
+    Guard guard;
+    std::unique_ptr<GridView> view;
+};
+
+TEST_F(ReportViewTest, ShowsFromColumnFourAndRowSeventyTwo) {
+    QAbstractItemModel* m = view->model();
+    EXPECT_EQ(m->rowCount(), 10000 - 71);
+    EXPECT_EQ(m->columnCount(), 500 - 3);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "A");
+    EXPECT_EQ(m->headerData(26, Qt::Horizontal).toString(), "AA");
+    EXPECT_EQ(m->headerData(0, Qt::Vertical).toString(), "1");
+    EXPECT_EQ(m->headerData(1, Qt::Vertical).toString(), "2");
+    EXPECT_EQ(m->index(0, 0).data().toString(), "Region");
+    EXPECT_EQ(m->index(1, 1).data().toString(), "12.50");
+    EXPECT_EQ(view->cellAt(cellCenter(5, 73)), std::make_pair(5, 73));
+    grid.setNumber(5, 74, 3);  // model changes reach the view
+    EXPECT_EQ(m->index(2, 1).data().toString(), "3.00");
+}
+
+TEST_F(ReportViewTest, ScrollGuardKeepsSetupAreaOut) {
+    EXPECT_EQ(grid.topRow(), 72);
+    EXPECT_EQ(grid.leftCol(), 4);
+    view->verticalScrollBar()->setValue(100);
+    EXPECT_EQ(grid.topRow(), 172);
+    view->horizontalScrollBar()->setValue(3);
+    EXPECT_EQ(grid.leftCol(), 7);
+    // Code that scrolls into the setup area ends at (4, 72) again.
+    grid.setTopLeft(1, 1);
+    EXPECT_EQ(grid.topRow(), 72);
+    EXPECT_EQ(grid.leftCol(), 4);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(guard.snaps, 1);
+    // A row below 72 is honoured.
+    grid.setTopLeft(4, 300);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 228);
+    EXPECT_EQ(grid.topRow(), 300);
+}
+
+TEST_F(ReportViewTest, WidthsGoBothWays) {
+    grid.setColWidth(5, 3000);  // 200 px at 96 dpi
+    EXPECT_EQ(view->columnWidth(1), view->pixels(3000));
+    view->horizontalHeader()->resizeSection(0, 100);  // as a user drag ends
+    EXPECT_EQ(grid.colWidth(4), view->twips(100));
+    view->verticalHeader()->resizeSection(1, 40);
+    EXPECT_EQ(grid.rowHeight(73), view->twips(40));
+    // The measurer of the window's font is in the model: longer texts measure wider.
+    EXPECT_GT(grid.textWidth("Sum of Sales"), grid.textWidth("Sum"));
+    EXPECT_GT(grid.textWidth("W"), 0);
+}
+
+TEST_F(ReportViewTest, HeaderClickSelectsWholeColumns) {
+    const QPoint p(view->horizontalHeader()->sectionViewportPosition(2) + 5, 5);
+    QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, p);
+    ASSERT_TRUE(grid.hasSelection());
+    EXPECT_TRUE(grid.selection().allRows());
+    EXPECT_EQ(grid.selection().col1, 6);
+    EXPECT_EQ(grid.selection().col2, 6);
+    // A selection made by code shows in the view.
+    grid.setSelection(Block::range(4, 73, 5, 74));
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(2, 1)));
+    EXPECT_FALSE(view->selectionModel()->isSelected(view->model()->index(3, 1)));
+}
+
+TEST_F(ReportViewTest, DropsAndDoubleClicksReportGridCells) {
+    QSignalSpy drops(view.get(), &GridView::itemDropped);
+    QSignalSpy dbl(view.get(), &GridView::cellDoubleClicked);
+    QMimeData mime;
+    mime.setText("Region");
+    const QPoint at = cellCenter(5, 73);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    ASSERT_EQ(drops.count(), 1);
+    EXPECT_EQ(drops[0][0].toInt(), 5);
+    EXPECT_EQ(drops[0][1].toInt(), 73);
+    EXPECT_EQ(drops[0][2].toPoint(), at);
+    EXPECT_EQ(drops[0][3].toString(), "Region");
+
+    QMimeData noText;
+    noText.setData("application/x-other", "x");
+    QDragEnterEvent other(at, Qt::CopyAction, &noText, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCenter(4, 72));
+    ASSERT_EQ(dbl.count(), 1);
+    EXPECT_EQ(dbl[0][0].toInt(), 4);
+    EXPECT_EQ(dbl[0][1].toInt(), 72);
+    EXPECT_FALSE(view->isEditing());  // a double click does not edit
+}
+
+TEST_F(ReportViewTest, ArrowLeavesEditingAndNoClipboard) {
+    auto* m = view->tableModel();
+    view->setFocus();
+    view->setCurrentIndex(m->index(m->viewRow(74), m->viewCol(5)));
+    view->edit(view->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(view->isEditing());
+    editor->setText("42");
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_EQ(grid.text(5, 74), "42.00");
+    EXPECT_EQ(grid.activeRow(), 75);
+    EXPECT_EQ(grid.activeCol(), 5);
+
+    // Entries the cell type refuses leave the cell as it was.
+    grid.setCellFormat(Block::cell(5, 76), CellFormat::number(2, false, false, 0, 10));
+    EXPECT_FALSE(m->setData(m->index(m->viewRow(76), m->viewCol(5)), "11", Qt::EditRole));
+    EXPECT_EQ(grid.text(5, 76), "");
+
+    QApplication::clipboard()->setText("before");
+    view->setCurrentIndex(m->index(1, 0));
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+TEST(BrowserView, ShowsFromFirstCell) {
+    GridModel g;
+    g.setText(1, 1, "Key");
+    GridView v(g, 1, 1);
+    EXPECT_EQ(v.model()->rowCount(), 10000);
+    EXPECT_EQ(v.model()->index(0, 0).data().toString(), "Key");
+    EXPECT_EQ(v.model()->headerData(0, Qt::Horizontal).toString(), "A");
+    g.setMaxRows(50);  // a capacity change resets the adapter
+    EXPECT_EQ(v.model()->rowCount(), 50);
+}
+
+}  // namespace
+}  // namespace vl::grid
