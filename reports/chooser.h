@@ -25,6 +25,7 @@
 #include "app/error_handler.h"
 #include "app/settings.h"
 #include "engine/engine.h"
+#include "ui/interaction.h"
 
 namespace vl::reports {
 
@@ -177,6 +178,14 @@ private:
     ChooserButtons buttons_;
     QString message_;
     std::vector<SkippedFile> skipped_;
+};
+
+// The chooser's window as the interaction seam sees it: a named form "frmOpenRep" bound
+// to its logic (a scripted run acts on chooser()).
+class ChooserForm : public NamedForm {
+public:
+    QString formName() const override { return QStringLiteral("frmOpenRep"); }
+    virtual ReportChooser& chooser() = 0;
 };
 
 }  // namespace vl::reports
