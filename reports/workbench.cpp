@@ -4,6 +4,7 @@
 
 #include "app/errors.h"
 #include "metadata/readfamily.h"
+#include "query/setup_cells.h"
 
 namespace vl::reports {
 
@@ -61,6 +62,8 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     lh.status = [this](const QString& prompt, const QString& message) {
         env_.status.DisplayStatusBar(env_.bar, prompt, message);
     };
+    lh.distributeColumnNames = [this] { distributeColumnNames(); };
+    lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*setup_); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
 
     runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
@@ -143,6 +146,42 @@ void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
         chooserForm_ ? chooserForm_(chooser) : std::make_unique<WindowlessChooserForm>(chooser);
     chooser.load(caption);
     env_.ui.showForm(*form);
+}
+
+void ReportWorkbench::distributeColumnNames() {
+    using namespace layout::row;
+    grid::GridModel& g = grid_->model();
+    const int S = grid_->stride();
+    const auto atom = [&](int c, int k, const QString& field) {
+        g.setText(c + k * S, kTableName, grid_->GetColTable(c));
+        g.setText(c + k * S, kFieldName, field);
+        g.setText(c + k * S, kStatus, layout::kStatusEmpty);
+    };
+    for (int c = grid_->firstDataCol(); c <= grid_->lastReportCol(); ++c) {
+        const QString field = g.text(c, kFieldName);
+        const bool compare = !g.text(c, kCompareType).isEmpty();
+        const QString agg = g.text(c, kAggregationType);
+        if (agg == QLatin1String("Column Calculation")) continue;  // no atoms of its own
+        if (agg != QLatin1String("Calculation")) {
+            atom(c, 1, field);
+            if (compare) atom(c, 2, field);
+            continue;
+        }
+        const int at = family_.factList.indexOf(field + QLatin1Char('*'));
+        if (at < 0 || at + 1 > FamilyModel::kMaxFactEntries) {
+            env_.ui.msgBox(
+                "Error in reading report.  Could not find definition for calculation = " + field +
+                ".");
+            continue;
+        }
+        const QStringList atoms =
+            family_.factEntries[at + 1].fieldList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const int m = static_cast<int>(atoms.size());
+        for (int b = 1; b <= m; ++b) {
+            atom(c, b, atoms[b - 1].trimmed());
+            if (compare) atom(c, b + m, atoms[b - 1].trimmed());
+        }
+    }
 }
 
 void ReportWorkbench::fillRestartHooks() {

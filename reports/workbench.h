@@ -88,6 +88,10 @@ public:
 
     // The workbench's own part of clearandhide (grid, counts, family model).
     void clearReport();
+    // DistributeColumnNames: the atom companions of every data column rebuilt from the
+    // visible columns after an open (a definition holds only the visible columns). A
+    // calculation the family does not define is reported and left without atoms.
+    void distributeColumnNames();
 
 private:
     void fillRestartHooks();
