@@ -72,6 +72,14 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         [this] { return grid_->drillDownConstraint(); }, {}});
     runEnv_->hooks.deleteAllRows = [this] { grid_->DeleteAllRows(); };
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
+    formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
+                                                         env_.status, env_.timer);
+    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app, env_.errors, *grid_,
+                                                              *formulas_, *formats_, env_.status,
+                                                              env_.bar, env_.timer, {}});
+    calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
+    runEnv_->hooks.calcReport = [this] { calc_->CalcReport(); };
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
     BatchHooks bh;

@@ -18,8 +18,11 @@
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "app/window/restart.h"
+#include "calc/calc_report.h"
 #include "connection/connection.h"
 #include "connection/login.h"
+#include "layout/formats.h"
+#include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "metadata/family_model.h"
 #include "metadata/meta_handler.h"
@@ -108,6 +111,10 @@ private:
     std::unique_ptr<BatchRunner> batch_;
     std::unique_ptr<query::ReportRun> run_;
     std::unique_ptr<query::RunEnv> runEnv_;
+    std::unique_ptr<layout::Formats> formats_;
+    std::unique_ptr<layout::FormulaColumns> formulas_;
+    std::unique_ptr<calc::CalcEnv> calcEnv_;
+    std::unique_ptr<calc::ReportCalc> calc_;
     ChooserFormFactory chooserForm_;
 };
 

@@ -173,9 +173,9 @@ std::vector<Def> definitions() {
         sales.format = "$#,##0.00";
         Data margin;
         margin.agg = "Calculation";
-        margin.atoms = {"DOLLAR_SALES", "DOLLAR_COST"};
+        margin.atoms = {"DOLLAR_SALES", "DOLLAR_COST", "DOLLAR_SALES"};
         margin.field = "Margin";
-        margin.atomCount = "2,(A-B)/A";
+        margin.atomCount = "3,(A-B)/C";  // as the family defines Margin
         margin.format = "0.00%";
         d.data = {sales, margin};
         out.push_back(d);

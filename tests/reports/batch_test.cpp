@@ -108,9 +108,16 @@ TEST(Batch, SampleReportsAllRun) {
     EXPECT_EQ(s.reports, 6);
     EXPECT_EQ(s.ran, 6) << logLines(f.results() + "/Nightly.txt").join("\n").toStdString();
     EXPECT_EQ(s.failed, 0);
-    for (int i = 1; i <= 6; ++i)
-        EXPECT_TRUE(QFile::exists(f.results() + "/" +
-                                  vl::reports::BatchRunner::resultFileName("Nightly", i)));
+    for (int i = 1; i <= 6; ++i) {
+        const QString path =
+            f.results() + "/" + vl::reports::BatchRunner::resultFileName("Nightly", i);
+        const QStringList rows =
+            vl::reports::decodeReportText(vltest::readAll(path)).split("\r\n", Qt::SkipEmptyParts);
+        // Every report gives result rows whose data fields hold figures.
+        ASSERT_GE(rows.size(), 2) << path.toStdString();
+        EXPECT_TRUE(rows.last().split('\t').last().contains(QRegularExpression("\\d")))
+            << path.toStdString() << ": " << rows.last().toStdString();
+    }
 }
 
 TEST(Batch, BadInputsAreLoggedAndTheBatchGoesOn) {
