@@ -189,6 +189,9 @@ bool ReportLifecycle::DoOpenExistingReport() {
 
 void ReportLifecycle::OpenReportSub() {
     CloseReport();
+    // The close that starts an open is not the user's: the open's own errors are shown
+    // (and logged) rather than swallowed as the first error after a close.
+    env_.app.flags.suppressNextError = false;
     if (hooks_.globalRestart) hooks_.globalRestart();
     if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
     if (hooks_.distributeColumnNames) hooks_.distributeColumnNames();
