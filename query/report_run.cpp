@@ -1,0 +1,420 @@
+#include "query/report_run.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "query/result_keys.h"
+
+namespace vl::query {
+
+namespace {
+
+const QString kOrlin1 = QStringLiteral("Orlin1");
+
+struct FetchedRow {
+    std::vector<KeyValue> key;
+    std::vector<QVariant> headers;
+    std::vector<QVariant> measures;
+};
+
+int compareKeyRows(const std::vector<KeyValue>& a, const std::vector<KeyValue>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (const int c = compareStrict(a[i], b[i])) return c;
+    return 0;
+}
+
+int compareToGrid(const std::vector<KeyValue>& result, const std::vector<KeyValue>& grid) {
+    for (size_t i = 0; i < result.size(); ++i)
+        if (const int c = compareResultToGrid(result[i], grid[i])) return c;
+    return 0;
+}
+
+bool isNumeric(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Bool: return true;
+        default: return false;
+    }
+}
+
+// A measure value in its general form; numbers stay numbers.
+void writeMeasure(grid::GridModel& g, int col, int row, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return;
+    if (isNumeric(v)) {
+        const double d = v.toDouble();
+        if (std::isfinite(d)) g.setNumber(col, row, d);
+        return;
+    }
+    if (v.typeId() == QMetaType::QDate) {
+        g.setText(col, row, QLocale::c().toString(v.toDate(), QStringLiteral("M/d/yyyy")));
+        return;
+    }
+    const QString t = v.toString();
+    if (!t.isEmpty()) g.setText(col, row, t);
+}
+
+}  // namespace
+
+void ReportRun::setCommandState(const QString& state) {
+    env_.app.commandState = state;
+    if (env_.hooks.applyCommandState) env_.hooks.applyCommandState(state);
+}
+
+void ReportRun::deleteAllRows() {
+    if (env_.hooks.deleteAllRows) env_.hooks.deleteAllRows();
+    else env_.setup.deleteAllRows();
+}
+
+void ReportRun::statusText(const QString& prompt) {
+    env_.status.DisplayStatusBar(env_.bar, prompt, std::nullopt);
+}
+
+void ReportRun::removeBreakRows() {
+    grid::GridModel& g = env_.setup.grid();
+    for (int r = kFirstResultRow; r <= env_.setup.lastResultRow();) {
+        if (g.text(1, r) == QLatin1String("break")) g.deleteRows(r, r);
+        else ++r;
+    }
+}
+
+void ReportRun::restoreFetchOrder() {
+    SetupArea& s = env_.setup;
+    grid::GridModel& g = s.grid();
+    const int last = s.lastResultRow();
+    if (last >= kFirstResultRow) {
+        const grid::SortKey key{2, grid::SortOrder::Ascending};
+        g.sortRows(grid::Block::range(1, kFirstResultRow, s.lastUsedCol(), last), std::span(&key, 1));
+        for (int c = kFirstReportCol; c < s.firstDataCol(); ++c) {
+            if (s.dataType(c) != 8) continue;
+            for (int r = kFirstResultRow; r <= last; ++r) {
+                if (g.value(c, r).kind == grid::CellValue::Kind::Number) continue;
+                if (auto d = parseDateText(g.text(c, r))) g.setNumber(c, r, *d);
+            }
+        }
+    }
+    env_.app.columnSortApplied = false;
+}
+
+std::unique_ptr<engine::ResultSet> ReportRun::CreateReport_Aggregate(const QString& statement) {
+    ErrorState& st = env_.handler.state();
+    st.reportSQL += statement + QStringLiteral("\r\n");
+    st.lastSQL = QStringLiteral("CreateReport: ") + statement;
+    QString sent = statement;
+    sent.remove(QLatin1Char('\r'));
+    ++summary_.statements;
+    return env_.openResults(sent);
+}
+
+int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attributesOnly) {
+    SetupArea& s = env_.setup;
+    grid::GridModel& g = s.grid();
+    auto rs = CreateReport_Aggregate(batch.sql);
+    if (!rs) return -1;
+    const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
+    if (rs->eof()) {
+        rs->close();
+        env_.handler.ui().msgBox("No rows were returned for column " + SetupArea::columnLetter(P) + ".");
+        s.resetAllStatus();
+        return 0;
+    }
+    env_.timer.Tasktiming(QStringLiteral("Run main SQL from gblDB."));
+
+    // Result types replace the columns' data types where they differ.
+    const int A = s.A();
+    const int n = attributesOnly ? 0 : int(batch.companions.size());
+    if (rs->fieldCount() < A + n) {
+        rs->close();
+        throw VlError(errnum::kInvalidArgument,
+                      QStringLiteral("The report statement returned fewer fields than the report needs."),
+                      QStringLiteral("CreateReportMain"));
+    }
+    std::vector<KeyKind> kinds(A);
+    for (int i = 0; i < A; ++i) {
+        const int col = kFirstReportCol + i;
+        const int rt = rs->fieldType(i);
+        if (rt != s.dataType(col)) {
+            if (rt == 8) {
+                s.setCell(col, setuprow::kDataType, QStringLiteral("8"));
+                s.setCell(col, setuprow::kFormatSpec, QStringLiteral("mmm d, yyyy"));
+            } else if (rt == 6 || rt == 7) {
+                s.setCell(col, setuprow::kDataType, QStringLiteral("6"));
+            }
+        }
+        kinds[i] = keyKindFor(s.dataType(col), rt);
+    }
+    for (int k = 0; k < n; ++k) {
+        const int col = batch.companions[k];
+        const int rt = rs->fieldType(A + k);
+        if (rt == s.dataType(col)) continue;
+        if (rt == 8) {
+            s.setCell(col, setuprow::kDataType, QStringLiteral("8"));
+            s.setCell(col, setuprow::kFormatSpec, QStringLiteral("mmm d, yyyy"));
+        } else if (rt == 6) {
+            s.setCell(col, setuprow::kDataType, QStringLiteral("6"));
+        }
+    }
+
+    // Read the result once, then order it by the program's key rule.
+    std::vector<FetchedRow> rows;
+    for (int j = 1; !rs->eof(); rs->moveNext(), ++j) {
+        statusText("Query row " + QString::number(j));
+        FetchedRow row;
+        row.key.reserve(A);
+        row.headers.reserve(A);
+        for (int i = 0; i < A; ++i) {
+            row.headers.push_back(rs->value(i));
+            row.key.push_back(resultKey(row.headers.back(), kinds[i]));
+        }
+        row.measures.reserve(n);
+        for (int k = 0; k < n; ++k) row.measures.push_back(rs->value(A + k));
+        rows.push_back(std::move(row));
+    }
+    rs->close();
+    summary_.rowsFetched += int(rows.size());
+    std::stable_sort(rows.begin(), rows.end(), [](const FetchedRow& a, const FetchedRow& b) {
+        return compareKeyRows(a.key, b.key) < 0;
+    });
+
+    const int existing = s.resultRowCount();
+    const bool append = existing == 0 && P == s.firstDataCol();
+
+    // Plan the merge: each result row either matches grid row `at` or goes before it.
+    struct Place {
+        int at;      // 0-based index among the existing rows
+        bool match;
+    };
+    std::vector<Place> plan(rows.size());
+    {
+        std::vector<KeyValue> gk(A);
+        auto gridKeyAt = [&](int idx) {
+            for (int i = 0; i < A; ++i)
+                gk[i] = gridKey(g, kFirstReportCol + i, kFirstResultRow + idx, kinds[i]);
+        };
+        int gi = 0;
+        bool loaded = false;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            int c = -1;
+            while (gi < existing) {
+                if (!loaded) {
+                    gridKeyAt(gi);
+                    loaded = true;
+                }
+                c = compareToGrid(rows[r].key, gk);
+                if (c <= 0) break;
+                ++gi;
+                loaded = false;
+            }
+            if (gi < existing && c == 0) {
+                plan[r] = {gi, true};
+                ++gi;  // the next result row compares with the next grid row
+                loaded = false;
+            } else {
+                plan[r] = {gi, false};
+            }
+        }
+    }
+
+    // Rows past the grid's capacity are not loaded: the new rows with the greatest keys go.
+    const int room = s.maxResultRows() - existing;
+    int inserts = 0;
+    for (const Place& p : plan) inserts += p.match ? 0 : 1;
+    std::vector<bool> keep(rows.size(), true);
+    int cut = 0;
+    for (size_t r = rows.size(); r-- > 0 && inserts > room;) {
+        if (plan[r].match) continue;
+        keep[r] = false;
+        --inserts;
+        ++cut;
+    }
+
+    const bool autoRecalc = g.autoRecalc();
+    g.setAutoRecalc(false);
+
+    // Insert the new rows' grid rows, one block per gap, from the bottom up so that the
+    // positions planned above stay valid.
+    {
+        int r = int(rows.size()) - 1;
+        while (r >= 0) {
+            if (!keep[r] || plan[r].match) {
+                --r;
+                continue;
+            }
+            const int at = plan[r].at;
+            int count = 0;
+            while (r >= 0 && (!keep[r] || (!plan[r].match && plan[r].at == at))) {
+                if (keep[r]) ++count;
+                --r;
+            }
+            if (at < existing && count > 0) g.insertRows(kFirstResultRow + at, count);
+        }
+    }
+
+    // Write the rows. Final grid position of each row: its planned place shifted by the
+    // new rows placed before it.
+    std::vector<int> owners;
+    for (int c : batch.companions) {
+        const int o = s.ownerOf(c);
+        if (std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
+    }
+    std::vector<int> widths(A, 0);
+    int insertedBefore = 0;
+    bool firstWrite = true;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!keep[r]) continue;
+        const FetchedRow& row = rows[r];
+        const int gridRow = kFirstResultRow + plan[r].at + insertedBefore;
+        if (plan[r].match) {
+            if (firstWrite && env_.hooks.setFormat)
+                for (int o : owners) env_.hooks.setFormat(o, false);
+        } else {
+            ++insertedBefore;
+            for (int i = 0; i < A; ++i) {
+                const int col = kFirstReportCol + i;
+                g.setCellFormat(grid::Block::cell(col, gridRow), grid::CellFormat::text());
+                if (!append) g.setAlignment(grid::Block::cell(col, gridRow), grid::HAlign::Left);
+                const KeyValue& k = row.key[i];
+                if (k.kind == KeyValue::Kind::Null) continue;
+                const int dt = s.dataType(col);
+                if (dt == 10 || dt == 4 || dt == 12 || k.kind == KeyValue::Kind::Text)
+                    g.setText(col, gridRow, k.kind == KeyValue::Kind::Text
+                                                ? k.text
+                                                : row.headers[i].toString().trimmed());
+                else
+                    g.setNumber(col, gridRow, k.number);
+                widths[i] = std::max(widths[i], g.textWidth(g.text(col, gridRow)) + 60);
+            }
+            if (!append)
+                for (int o : owners) {
+                    g.setCellFormat(grid::Block::cell(o, gridRow), grid::CellFormat::number());
+                    g.setAlignment(grid::Block::cell(o, gridRow), grid::HAlign::Right);
+                }
+            if (append && firstWrite)
+                for (int i = 0; i < A; ++i) s.setStatus(kFirstReportCol + i, kStatusFull);
+        }
+        for (int k = 0; k < n; ++k) writeMeasure(g, batch.companions[k], gridRow, row.measures[k]);
+        firstWrite = false;
+    }
+    for (int i = 0; i < A; ++i)
+        if (widths[i] > g.colWidth(kFirstReportCol + i)) g.setColWidth(kFirstReportCol + i, widths[i]);
+    g.setAutoRecalc(autoRecalc);
+    env_.timer.Tasktiming(QStringLiteral("Insert rows."));
+
+    if (cut > 0) {
+        summary_.rowsCut += cut;
+        env_.handler.ui().msgBox(
+            "The report was cut: it has more result rows than the grid can hold (" +
+                QString::number(s.maxResultRows()) + "). " + QString::number(cut) +
+                " result rows of column " + SetupArea::columnLetter(P) + " were not loaded.",
+            Buttons::OK, Icon::Exclamation);
+    }
+    (void)counter;
+    return 1;
+}
+
+void ReportRun::DoCreateReport() {
+    AppState& app = env_.app;
+    SetupArea& s = env_.setup;
+    grid::GridModel& g = s.grid();
+    summary_ = RunSummary{};
+
+    env_.handler.RecordAction(QStringLiteral("Run Report"));
+    app.flags.reportRunning = true;
+    setCommandState(cmdstate::kRunning);
+    while (env_.keys.isDown(Key::F10) && env_.hooks.processEvents) env_.hooks.processEvents();
+    const bool wasSuspended = g.repaintSuspended();
+    bool busy = false;
+    std::vector<int> loading;  // the batch being loaded, reset when it does not load
+
+    Procedure p(env_.handler, QStringLiteral("DoCreateReport"), kOrlin1);
+    p.step([&] {
+        env_.status.DisplayStatusBar(env_.bar, QString(), QString());
+        g.suspendRepaint();
+        if (s.A() == 0 || s.N() == 0) {
+            setCommandState(cmdstate::kSomeColumns);
+            return;
+        }
+        const int start = env_.timer.now();
+        env_.timer.Tasktiming(QStringLiteral("Start report"), start);
+        statusText(QStringLiteral("Setting Up SQL"));
+        removeBreakRows();
+        if (app.columnSortApplied) restoreFetchOrder();
+        if (env_.hooks.busyPointer) {
+            env_.hooks.busyPointer(true);
+            busy = true;
+        }
+        const bool attributesOnly = s.attributesOnly();
+
+        SqlEnv sqlEnv{s, env_.family, env_.handler, env_.openResults,
+                      [this](const QString& t) { statusText(t); }, &env_.timer,
+                      env_.drillConstraint ? env_.drillConstraint() : QString()};
+        ReportSqlBuilder builder(sqlEnv);
+        int counter = 0;
+        for (;;) {
+            if (attributesOnly && s.resultRowCount() > 0) break;
+            QueryBatch batch;
+            const auto outcome = builder.buildNext(batch, counter == 0);
+            if (outcome == ReportSqlBuilder::Outcome::Failed) {
+                setCommandState(cmdstate::kSomeColumns);
+                return;
+            }
+            if (outcome == ReportSqlBuilder::Outcome::NothingPending) break;
+            g.resumeRepaint();
+            g.suspendRepaint();
+            env_.timer.Tasktiming(QStringLiteral("Search for Aggregates."));
+            statusText(QStringLiteral("Fetching facts."));
+            ++counter;
+            loading = batch.companions;
+            const int r = CreateReportMain(batch, counter, attributesOnly);
+            if (r == -1)
+                for (int c : loading) s.setStatus(c, kStatusEmpty);
+            loading.clear();
+            if (r <= 0) {
+                setCommandState(cmdstate::kSomeColumns);
+                return;
+            }
+            if (attributesOnly) break;
+        }
+        if (env_.hooks.calcReport) env_.hooks.calcReport();
+        setCommandState(cmdstate::kRun);
+        app.resultsPresent = true;
+        summary_.completed = true;
+    });
+
+    // Exit section: a run that did not complete leaves its columns to be fetched again.
+    for (int c : loading) s.setStatus(c, kStatusEmpty);
+    if (!summary_.completed && app.commandState == cmdstate::kRunning)
+        setCommandState(cmdstate::kSomeColumns);
+    app.flags.reportRunning = false;
+    if (busy && env_.hooks.busyPointer) env_.hooks.busyPointer(false);
+    env_.status.DisplayStatusBar(env_.bar, QString(), QString());
+    if (!wasSuspended) g.resumeRepaint();
+}
+
+void mnuCreateReport_Click(ReportRun& run) {
+    run.env().handler.RecordAction(QStringLiteral("Run Report"));
+    run.DoCreateReport();
+}
+
+void Toolbar1_ButtonClick(ReportRun& run, const QString& key) {
+    if (key == QLatin1String("Run Report")) run.DoCreateReport();
+}
+
+void mnuClearAndRun_Click(ReportRun& run) {
+    run.env().handler.RecordAction(QStringLiteral("Clear Rows and Run"));
+    run.deleteAllRows();
+    run.DoCreateReport();
+}
+
+}  // namespace vl::query

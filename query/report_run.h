@@ -1,0 +1,119 @@
+#pragma once
+// The report run: DoCreateReport asks the SQL generation for one statement per query
+// batch, sends each through the connection layer, writes the rows into the report grid
+// from row 73 on (kept sorted by the row-header values; later statements are merged into
+// the rows already there) and, once every companion column is fetched, calls the
+// post-query calculation pass.
+//
+// Seams the main window fills (RunHooks):
+// - calcReport: the post-query calculation pass (CalcReport), called after the last
+//   statement of a complete run, before the command state becomes "RUN REPORT".
+// - applyCommandState: applies a command state to the menus and toolbar; the run first
+//   writes it into AppState::commandState.
+// - setFormat: a data column's display format (SetFormat with its second argument false).
+// - deleteAllRows: the report grid's DeleteAllRows (used by "Clear Rows and Run"); the
+//   setup area's own version when not given.
+// - busyPointer, processEvents: the hourglass, and pending window events while the run
+//   waits for F10 to be released.
+//
+// Outcomes. A complete run ends in "RUN REPORT" with the results-present flag set. A run
+// that fails (a message from the SQL generation, a statement returning no rows, a
+// statement the database rejects, F10 + Yes) ends in "SOME COLUMNS REPORT"; columns whose
+// statement did not load are "empty" again so the next run fetches them. Errors go
+// through the error protocol under the procedure "DoCreateReport" (module "Orlin1"), which
+// owns the "Abort Report" error; nothing escapes DoCreateReport but ProgramEnd.
+//
+// Ordering. Fetched rows are sorted in the program by the key rule of
+// query/result_keys.h before they are merged, so a merge never depends on the server's
+// collation and numeric keys merge in numeric order. The statement keeps its ORDER BY.
+//
+// Capacity. The grid holds at most 9928 result rows; rows past that are not loaded and
+// the run says so ("The report was cut ...") instead of dropping them silently.
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/status_display.h"
+#include "app/utility.h"
+#include "metadata/family_model.h"
+#include "query/report_sql.h"
+#include "query/setup_area.h"
+#include "ui/interaction.h"
+#include "ui/status_bar.h"
+
+namespace vl::query {
+
+struct RunHooks {
+    std::function<void()> calcReport;
+    std::function<void(const QString&)> applyCommandState;
+    std::function<void(int col, bool flag)> setFormat;
+    std::function<void()> deleteAllRows;
+    std::function<void(bool busy)> busyPointer;
+    std::function<void()> processEvents;
+};
+
+struct RunEnv {
+    AppState& app;
+    ErrorHandler& handler;
+    SetupArea& setup;
+    const FamilyModel& family;
+    StatusDisplay& status;
+    StatusBar& bar;
+    TaskTimer& timer;
+    const KeyState& keys;
+    OpenResultsFn openResults;              // Connection::openResults
+    std::function<QString()> drillConstraint;  // the drill-down constraint; may be empty
+    RunHooks hooks;
+};
+
+// What the last run did (for the caller's tests and the timing window).
+struct RunSummary {
+    int statements = 0;     // statements sent
+    int rowsFetched = 0;    // result rows read from the database
+    int rowsCut = 0;        // result rows that did not fit into the grid
+    bool completed = false; // reached the calculation pass
+};
+
+class ReportRun {
+public:
+    explicit ReportRun(RunEnv& env) : env_(env) {}
+
+    void DoCreateReport();
+
+    // Appends the statement and CR LF to the report SQL, records it as the last SQL with
+    // the prefix "CreateReport: ", removes its CRs and opens it read-only. nullptr when
+    // the database refused it and the error protocol left it.
+    std::unique_ptr<engine::ResultSet> CreateReport_Aggregate(const QString& statement);
+
+    // Runs one batch's statement and loads or merges its rows. 0: no rows (message shown,
+    // every Status reset to "empty"); 1: loaded; -1: the statement failed.
+    int CreateReportMain(const QueryBatch& batch, int counter, bool attributesOnly);
+
+    const RunSummary& summary() const { return summary_; }
+
+    // The command state: written into AppState, then applied through the hook.
+    void setCommandState(const QString& state);
+    void deleteAllRows();
+    RunEnv& env() { return env_; }
+
+private:
+    void statusText(const QString& prompt);
+    void removeBreakRows();
+    void restoreFetchOrder();
+
+    RunEnv& env_;
+    RunSummary summary_;
+};
+
+// Command handlers the main window attaches to "Run &Report" (F2), the toolbar button
+// "Run Report" and "Clear Rows and Run". "Show SQL" and "Show Timing" are
+// mnuSQL_Click / mnuTiming_Click of app/shell_commands.h.
+void mnuCreateReport_Click(ReportRun& run);
+void Toolbar1_ButtonClick(ReportRun& run, const QString& key);
+void mnuClearAndRun_Click(ReportRun& run);
+
+}  // namespace vl::query

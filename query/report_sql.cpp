@@ -1,0 +1,416 @@
+#include "query/report_sql.h"
+
+#include "connection/connection.h"
+#include "query/setup_cells.h"
+
+namespace vl::query {
+
+namespace {
+
+const QString kCR = QStringLiteral("\r");
+
+// A failure already reported to the user (or left by the error protocol): the batch ends.
+struct BatchFailed {};
+
+// Sets the batch's columns back to "empty" unless the batch was completed.
+class StatusGuard {
+public:
+    StatusGuard(SetupArea& s, std::vector<int>& cols) : s_(s), cols_(cols) {}
+    ~StatusGuard() {
+        if (done_) return;
+        for (int c : cols_) s_.setStatus(c, kStatusEmpty);
+    }
+    void commit() { done_ = true; }
+
+private:
+    SetupArea& s_;
+    std::vector<int>& cols_;
+    bool done_ = false;
+};
+
+// A study name is placed into the statement as a table name: refuse the characters that
+// could end the bracketed name or the statement.
+bool validStudyName(const QString& name) {
+    for (QChar ch : name)
+        if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char(';')) return false;
+    return true;
+}
+
+// One stored piece of a group constraint. The group code cuts the constraint (with its
+// quotes doubled) into pieces of at most 50 characters and marks a full piece with a
+// trailing "0"; a fixed-width column may pad the piece with blanks. The marker and the
+// padding are not part of the constraint.
+QString groupPiece(const QString& raw) {
+    const int n = CountQuotes(raw.left(51));
+    QString piece = raw.left(51 - n);
+    if (piece.size() + n == 51 && piece.endsWith(QLatin1Char('0'))) piece.chop(1);
+    return piece.left(50);
+}
+
+}  // namespace
+
+bool ReportSqlBuilder::dialectIs(const char* type) const {
+    return env_.setup.databaseType().trimmed().compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+}
+
+QString ReportSqlBuilder::prefixOf(const QString& table) const {
+    return GroupColumnPrefix(table, env_.setup.databaseType().trimmed().toUpper());
+}
+
+void ReportSqlBuilder::message(const QString& text) { env_.handler.ui().msgBox(text); }
+
+void ReportSqlBuilder::timing(const QString& text) {
+    if (env_.timer) env_.timer->Tasktiming(text);
+}
+
+std::unique_ptr<engine::ResultSet> ReportSqlBuilder::runGroupQuery(const QString& sql,
+                                                                   const QString& prefix) {
+    ErrorState& st = env_.handler.state();
+    st.reportSQL += sql + QStringLiteral("\r\n");
+    st.lastSQL = prefix + sql;
+    auto rs = env_.openResults(sql);
+    if (!rs) throw BatchFailed{};
+    return rs;
+}
+
+int ReportSqlBuilder::firstPending() const {
+    const SetupArea& s = env_.setup;
+    const int last = s.lastUsedCol();
+    for (int j = s.firstDataCol() + s.stride(); j <= last; ++j)
+        if (s.status(j) == kStatusEmpty && s.aggregation(s.ownerOf(j)) != kColumnCalculation)
+            return j;
+    return 0;
+}
+
+void ReportSqlBuilder::takeSnapshot(int j) {
+    const SetupArea& s = env_.setup;
+    for (int slot = 0; slot < kMaxSlots; ++slot) {
+        SlotSnapshot& x = snap_[slot];
+        x.baseGroup = explicitcolbasegroup(s, j, slot);
+        x.baseJoin = explicitcolbaseconstraint(s, j, slot);
+        x.baseTable = explicitcolbasetable(s, j, slot);
+        x.versusGroup = versusdimgroup(s, j, slot);
+        x.versusJoin = versusDimConstraint(s, j, slot);
+        x.study = explicitcolstudyGroup(s, j, slot);
+        x.studyKey = x.study.isEmpty() ? QString() : explicitcolstudyfield(s, j, slot);
+        if (!x.study.isEmpty() && !validStudyName(x.study)) {
+            message("The study " + x.study + " is not a valid study table name. Consider changing your report.");
+            throw BatchFailed{};
+        }
+    }
+    haveFirst_ = true;
+}
+
+bool ReportSqlBuilder::compatible(int l) const {
+    const SetupArea& s = env_.setup;
+    if (s.status(l) != kStatusEmpty) return false;
+    if (s.aggregation(s.ownerOf(l)) == kColumnCalculation) return false;
+    if (s.tableName(l) != s.tableName(first_)) return false;
+    std::array<QString, kMaxSlots> table, group, versus, study;
+    for (int m = 0; m < kMaxSlots; ++m) {
+        table[m] = explicitcolbasetable(s, l, m);
+        group[m] = explicitcolbasegroup(s, l, m);
+        versus[m] = versusdimgroup(s, l, m);
+        study[m] = explicitcolstudyGroup(s, l, m);
+    }
+    for (int slot = 0; slot < kMaxSlots; ++slot)
+        for (int m = 0; m < kMaxSlots; ++m) {
+            if (snap_[slot].baseTable != table[m]) continue;
+            // The study is part of the restriction too: columns under different studies
+            // cannot share one statement.
+            if (group[m] != snap_[slot].baseGroup || versus[m] != snap_[slot].versusGroup ||
+                study[m] != snap_[slot].study)
+                return false;
+        }
+    return true;
+}
+
+QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
+    const SetupArea& s = env_.setup;
+    QString agg = s.aggregation(P);
+    QString distinct;
+    if (agg == QLatin1String("Count Distinct")) {
+        agg = QStringLiteral("Count");
+        if (!s.isAccess()) distinct = QStringLiteral("distinct ");
+    } else if (agg == QLatin1String("AvgPeriodSum") || agg == QLatin1String("Calculation")) {
+        agg = QStringLiteral("Sum");
+    } else if (agg == QLatin1String("AvgPeriodCount")) {
+        agg = QStringLiteral("Count");
+    }
+    const QString operand = "[" + s.tableName(P) + "].[" + s.fieldName(j) + "]";
+    const QString divisor = TimeGroupCount(j, P);
+    const QString core = agg + "(" + distinct + operand + ")" + divisor;
+    const QString display = s.displayType(P);
+    if (dialectIs("REDBRICK") && !display.isEmpty() && display != QLatin1String("Quartile")) {
+        separator = QStringLiteral(", ");
+        const QString head = display.left(9);
+        if (head != QLatin1String("MovingSum") && head != QLatin1String("MovingAvg"))
+            return kCR + display + "(" + core + ") as Col1";
+        const int open = display.indexOf(QLatin1Char('('));
+        const int close = display.indexOf(QLatin1Char(')'));
+        const QString window =
+            open < 0 || close < 0 ? QStringLiteral("3") : display.mid(open + 1, close - open - 1);
+        return kCR + head + "(" + core + "," + window + ") as Col1";
+    }
+    if (n == 1) {
+        separator = QStringLiteral(", ");
+        return kCR + core + " as Col1";
+    }
+    separator = QStringLiteral(", ") + kCR;
+    return core + " as Col" + QString::number(n);
+}
+
+QString ReportSqlBuilder::studyTerm(const QString& baseTable, int slot) const {
+    const SlotSnapshot& x = snap_[slot];
+    return "[" + baseTable + "]." + x.studyKey + " IN (SELECT " + x.studyKey + " FROM [" + x.study + "])";
+}
+
+ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firstOfRun) {
+    SetupArea& s = env_.setup;
+    const FamilyModel& fam = env_.family;
+    const bool attributesOnly = s.attributesOnly();
+    out = QueryBatch{};
+    haveFirst_ = false;
+    studyUsed_ = false;
+    snap_ = {};
+
+    const int j = firstPending();
+    if (j == 0 && !attributesOnly) return Outcome::NothingPending;
+    if (firstOfRun) env_.handler.state().reportSQL.clear();
+
+    StatusGuard guard(s, out.companions);
+    try {
+        int P = 0;
+        if (j != 0 && !attributesOnly) {
+            first_ = j;
+            out.companions.push_back(j);
+            s.setStatus(j, kStatusFull);
+            takeSnapshot(j);
+            P = s.ownerOf(j);
+        }
+        out.owner = P;
+
+        // Row headers, each checked against every data column.
+        QString select, groupBy;
+        for (int i = kFirstReportCol; i < s.firstDataCol(); ++i) {
+            const QString T = s.tableName(i);
+            const QString F = s.fieldName(i);
+            if (!attributesOnly) {
+                for (int k = s.firstDataCol(); k <= s.lastReportCol(); ++k) {
+                    if (s.aggregation(k) == kColumnCalculation) continue;
+                    bool ok = T == s.tableName(k);
+                    for (int slot = 0; !ok && slot < s.D(); ++slot)
+                        ok = T == explicitcolbasetable(s, k, slot);
+                    if (!ok) {
+                        message("The attribute " + F +
+                                " cannot be used as a row header because it is incompatible with column " +
+                                SetupArea::columnLetter(k) + ". You must remove one of them.");
+                        throw BatchFailed{};
+                    }
+                }
+            }
+            const QString item = "[" + T + "].[" + F + "]";
+            select = AddStr(select, item, QStringLiteral(", "));
+            groupBy = AddStr(groupBy, item, QStringLiteral(", "));
+        }
+
+        // Data items: the first companion column, then every compatible later one.
+        if (!attributesOnly) {
+            QString sep;
+            QString item = dataItem(j, P, 1, sep);
+            select = AddStr(select, item, sep);
+            const int last = s.lastUsedCol();
+            for (int l = j + 1; l <= last && int(out.companions.size()) < kMaxBatchColumns; ++l) {
+                if (!compatible(l)) continue;
+                out.companions.push_back(l);
+                s.setStatus(l, kStatusFull);
+                item = dataItem(l, s.ownerOf(l), int(out.companions.size()), sep);
+                select = AddStr(select, item, sep);
+            }
+        }
+
+        // The base table, then one term per dimension in family order.
+        const bool starJoin = attributesOnly || s.dataType(P) != 6;
+        const QString base = starJoin ? fam.factTableName : s.tableName(j);
+        QString from = "[" + base + "]";
+        QString where;
+        for (int slot = 0; slot < fam.dimensionCount() && slot < kMaxSlots; ++slot) {
+            const FamilyDimension& dim = fam.dimensions[slot];
+            const SlotSnapshot& x = snap_[slot];
+            const QString G = attributesOnly ? baseGroup(s, slot)
+                              : !x.versusGroup.isEmpty() ? x.versusGroup
+                                                         : x.baseGroup;
+            const QString J = starJoin ? "[" + fam.factTableName + "].[" + dim.factKey + "]=[" +
+                                             dim.name + "].[" + dim.key + "]"
+                              : !x.versusGroup.isEmpty() ? x.versusJoin
+                                                         : x.baseJoin;
+            if (J.isEmpty() || G.isEmpty()) continue;
+            const QString DT = attributesOnly ? dim.name : x.baseTable;
+            if (env_.status) env_.status(DT + " defn.");
+            QString constraint;
+            const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where, J,
+                                          base, attributesOnly, constraint);
+            if (r == kGroupNotFound) throw BatchFailed{};
+            if (r != kGroupRead) continue;
+            from += ", [" + DT + "]";
+            where = AddStr(where, J, QStringLiteral(" AND ") + kCR);
+            if (!attributesOnly && !x.study.isEmpty()) {
+                studyUsed_ = true;
+                where = AddStr(where, studyTerm(base, slot), QStringLiteral(" AND ") + kCR);
+            }
+            const QString c = constraint.trimmed();
+            if (!c.isEmpty()) where = AddStr(where, c, QStringLiteral(" AND ") + kCR);
+        }
+
+        // The drill-down constraint is the last term (the only one when there is none
+        // other, so the clause stays valid).
+        const QString drill = env_.drillConstraint;
+        if (!drill.isEmpty() && drill != QLatin1String("()"))
+            where = AddStr(where, drill, QStringLiteral(" AND ") + kCR);
+
+        QString sql = "SELECT " + select + kCR + " FROM " + from + kCR;
+        sql += where.isEmpty() ? QStringLiteral(" ") : " WHERE " + where;
+        if (!groupBy.isEmpty()) sql += kCR + " GROUP BY " + groupBy + kCR + " ORDER BY " + groupBy;
+        timing(QStringLiteral("Finish SQL preparation."));
+        out.sql = sql;
+        out.studyUsed = studyUsed_;
+        guard.commit();
+        return Outcome::Statement;
+    } catch (const BatchFailed&) {
+        return Outcome::Failed;
+    } catch (const MalformedCellError& e) {
+        message(e.description());
+        env_.handler.handle(e, e.source(), QStringLiteral("Orlin1"));  // may raise the abort
+        return Outcome::Failed;
+    }
+}
+
+int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool isDefault, int slot,
+                                      const QString& select, QString& from, QString& where,
+                                      const QString& J, const QString& base, bool attributesOnly,
+                                      QString& constraint) {
+    constraint.clear();
+    if (!isDefault) {
+        const QString X = prefixOf(DT);
+        const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY], [" + X + "_TYPE] FROM [" + DT +
+                            "_GP] WHERE [" + X + "_GRP_NAME] = '" + enQuote(G) + "' ORDER BY [" + X +
+                            "_KEY]";
+        auto rs = runGroupQuery(sql, QStringLiteral("CreateReport: "));
+        if (rs->eof()) {
+            rs->close();
+            message("Couldn't find the group " + G + ". Consider changing your report.");
+            return kGroupNotFound;
+        }
+        bool toDefault = false;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant v = rs->value(0);
+            QString piece = v.isNull() ? QString() : groupPiece(v.toString());
+            if (piece.size() == 50 && !dialectIs("INFORMIX")) {
+                const int n = CountQuotes(piece);
+                if (n >= 1 && n <= 20 && piece.right(n).trimmed().isEmpty()) piece.chop(n);
+            }
+            const QVariant t = rs->value(2);
+            const QString type = t.isNull() ? QString() : t.toString().trimmed();
+            if (type == QLatin1String("default") && piece.trimmed().isEmpty()) {
+                toDefault = true;
+                break;
+            }
+            constraint += piece;
+            if (!env_.setup.isAccess()) constraint.replace(QLatin1Char('#'), QLatin1Char('\''));
+        }
+        rs->close();
+        if (!toDefault) return kGroupRead;
+        constraint.clear();
+    }
+
+    // Default rule: the dimension joins only where something needs it.
+    const QString study = attributesOnly ? QString() : snap_[slot].study;
+    const QString mark = "[" + DT + "].";
+    if (!study.isEmpty() || env_.drillConstraint.contains(mark) || select.contains(mark)) {
+        from += ", [" + DT + "]";
+        where = AddStr(where, J, QStringLiteral(" AND ") + kCR);
+        if (!study.isEmpty()) {
+            studyUsed_ = true;
+            where = AddStr(where, studyTerm(base, slot), QStringLiteral(" AND ") + kCR);
+        }
+    }
+    return kNoRestriction;
+}
+
+bool ReportSqlBuilder::timeDimensionConflict() {
+    const SetupArea& s = env_.setup;
+    const FamilyModel& fam = env_.family;
+    for (int k = kFirstReportCol; k < s.firstDataCol(); ++k) {
+        const int dim = fam.dimensionIndex(s.cell(k, setuprow::kTableName));
+        if (dim < 0) continue;
+        for (int i = s.firstDataCol(); i <= s.lastReportCol(); ++i) {
+            if (s.cell(i, setuprow::kVersusGroup0 + dim).isEmpty()) continue;
+            const QString name = fam.dimensions[dim].name;
+            if (name.compare(fam.timeDimensionTableName, Qt::CaseInsensitive) != 0) return false;
+            message("Warning. You have used the " + name + " dimension " + "in column " +
+                    SetupArea::columnLetter(k) + " and in the comparison group in column " +
+                    SetupArea::columnLetter(i) + ". " +
+                    "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, respectively.");
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ReportSqlBuilder::TimeGroupCount(int j, int P) {
+    const SetupArea& s = env_.setup;
+    if (!s.aggregation(P).startsWith(QLatin1String("AvgPeriod"))) return {};
+    if (timeDimensionConflict()) return {};
+    const int t = env_.family.timeDimensionIndex;
+    if (t < 0 || t >= kMaxSlots) return {};
+    QString group;
+    const QString versusP = versusdimgroup(s, P, t);
+    if (versusP.isEmpty())
+        group = explicitcolbasegroup(s, j, t);
+    else if (!s.compareType(P).isEmpty() && versusdimgroup(s, j, t).isEmpty())
+        group = explicitcolbasegroup(s, j, t);
+    else
+        group = versusP;
+    timing(QStringLiteral("Set up time group count for Agg Period."));
+    const QString clause = TimeGrpConstrant(group);
+    const QString divisor = TimeGrpCount(clause);
+    timing(QStringLiteral("Retrieve time group count from database."));
+    return divisor;
+}
+
+QString ReportSqlBuilder::TimeGrpConstrant(const QString& group) {
+    const QString GT = env_.family.timeDimensionGroupTable;
+    const QString X = prefixOf(GT.left(GT.size() - 3));
+    const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY] FROM [" + GT + "] WHERE [" + X +
+                        "_GRP_NAME] = '" + enQuote(group) + "' ORDER BY [" + X + "_KEY]";
+    auto rs = runGroupQuery(sql, QStringLiteral("Time Group Count: "));
+    QString clause = QStringLiteral(" where ");
+    for (; !rs->eof(); rs->moveNext()) {
+        const QVariant v = rs->value(0);
+        QString piece = v.isNull() ? QString() : v.toString().left(50);
+        piece = piece.left(50 - CountQuotes(piece));
+        if (piece.trimmed().isEmpty()) {
+            clause.clear();
+            break;
+        }
+        clause += piece;
+    }
+    rs->close();
+    return clause == QLatin1String(" where ") ? QString() : clause;
+}
+
+QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {
+    const FamilyModel& fam = env_.family;
+    const int t = fam.timeDimensionIndex;
+    const QString key = t >= 0 && t < fam.dimensionCount() ? fam.dimensions[t].key : QString();
+    QString sql = "SELECT COUNT([" + key + "]) FROM [" + fam.timeDimensionTableName + "]" + clause;
+    if (!env_.setup.isAccess()) sql.replace(QLatin1Char('#'), QLatin1Char('\''));
+    auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
+    const qlonglong n = rs->eof() ? 0 : rs->value(0).toLongLong();
+    rs->close();
+    // Written as a decimal so the division is a real division on every backend (an
+    // integer sum divided by an integer count would otherwise be truncated).
+    return "/ " + QString::number(n) + ".0";
+}
+
+}  // namespace vl::query

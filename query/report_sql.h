@@ -1,0 +1,116 @@
+#pragma once
+// Report SQL generation: turns the pending companion columns of the setup area into one
+// statement per query batch (columns that share one star join, the same group and study
+// restrictions and the same comparison group; at most 100 per statement), and the time
+// divisor of the two averaging aggregations.
+//
+// Statements are written in the program's SQL flavour ([name], #date#) with a CR between
+// clauses; the run removes the CRs before sending. Group constraints are SQL fragments
+// stored in the group tables and are used as they stand; every value the program itself
+// places into SQL (group names) is a quoted literal with its apostrophes doubled.
+//
+// Success: buildNext() returns the statement and its companion columns, marked "full".
+// Expected failures (group not found, incompatible row header, malformed group cell, a
+// group query that fails and is left by the error protocol) show their message and return
+// Outcome::Failed; the batch's columns are then "empty" again so nothing is lost. An abort
+// error raised by the error protocol (F10, or any failure during a run) passes through.
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/error_handler.h"
+#include "app/utility.h"
+#include "engine/engine.h"
+#include "metadata/family_model.h"
+#include "query/setup_area.h"
+#include "ui/interaction.h"
+
+namespace vl::query {
+
+// Opens a read-only result of an SQL text on the data database (the connection layer's
+// openResults); nullptr when it failed and the error protocol left it.
+using OpenResultsFn = std::function<std::unique_ptr<engine::ResultSet>(const QString& sql)>;
+// Shows a step on the status bar (DisplayStatusBar with a prompt); may throw the abort.
+using StatusFn = std::function<void(const QString& prompt)>;
+
+inline constexpr int kMaxBatchColumns = 100;
+
+struct SqlEnv {
+    SetupArea& setup;
+    const FamilyModel& family;
+    ErrorHandler& handler;  // error state (report SQL, last SQL), messages, protocol
+    OpenResultsFn openResults;
+    StatusFn status;           // optional
+    TaskTimer* timer = nullptr;  // optional
+    QString drillConstraint;   // the drill-down constraint ("" or "()" for none)
+};
+
+// The per-slot snapshot of a batch's first companion column.
+struct SlotSnapshot {
+    QString baseTable, baseGroup, baseJoin, versusGroup, versusJoin, study, studyKey;
+};
+
+struct QueryBatch {
+    QString sql;                 // with CRs
+    std::vector<int> companions;  // companion n of the data part is companions[n - 1]
+    int owner = 0;               // P: report column of the first companion column
+    bool studyUsed = false;
+};
+
+class ReportSqlBuilder {
+public:
+    enum class Outcome { Statement, NothingPending, Failed };
+    // createReportSQL results.
+    static constexpr int kGroupRead = 1;
+    static constexpr int kNoRestriction = -2;
+    static constexpr int kGroupNotFound = 0;
+
+    explicit ReportSqlBuilder(SqlEnv& env) : env_(env) {}
+
+    // Builds the statement of the next batch. `firstOfRun` empties the report SQL when a
+    // pending column is found.
+    Outcome buildNext(QueryBatch& out, bool firstOfRun);
+
+    // Reads one group's constraint (see the header comment for results). Updates the
+    // FROM list and WHERE terms for the default rule.
+    int createReportSQL(const QString& dimTable, const QString& group, bool isDefault, int slot,
+                        const QString& selectList, QString& fromList, QString& whereTerms,
+                        const QString& join, const QString& baseTable, bool attributesOnly,
+                        QString& constraint);
+
+    // The time divisor of companion column j of report column P ("" or "/ n").
+    QString TimeGroupCount(int j, int P);
+    // " where " + the time group's constraint, or "" for no constraint.
+    QString TimeGrpConstrant(const QString& group);
+    // "/ " + the number of time-dimension rows under the clause.
+    QString TimeGrpCount(const QString& clause);
+
+    // The dimension-conflict check in its report-run form: true (after the warning) when
+    // the time dimension is both a row header and in a comparison group.
+    bool timeDimensionConflict();
+
+    const std::array<SlotSnapshot, kMaxSlots>& snapshot() const { return snap_; }
+
+private:
+    bool dialectIs(const char* type) const;
+    QString prefixOf(const QString& table) const;
+    QString dataItem(int j, int P, int n, QString& separator);
+    void takeSnapshot(int j);
+    bool compatible(int l) const;
+    int firstPending() const;
+    QString studyTerm(const QString& baseTable, int slot) const;
+    std::unique_ptr<engine::ResultSet> runGroupQuery(const QString& sql, const QString& prefix);
+    void message(const QString& text);
+    void timing(const QString& text);
+
+    SqlEnv& env_;
+    std::array<SlotSnapshot, kMaxSlots> snap_;
+    bool haveFirst_ = false;
+    bool studyUsed_ = false;
+    int first_ = 0;  // the batch's first companion column
+};
+
+}  // namespace vl::query

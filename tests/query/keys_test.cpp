@@ -1,0 +1,125 @@
+// Key normalisation and order of result rows, and the group-cell readers.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "query/result_keys.h"
+#include "query/setup_cells.h"
+
+namespace q = vl::query;
+
+TEST(ResultKeys, NumbersCompareByValueTextsByCharacterCode) {
+    using K = q::KeyKind;
+    struct Case {
+        QVariant a, b;
+        K kind;
+        int expected;
+    } cases[] = {
+        {9, 10, K::Number, -1},
+        {QString("9"), QString("10"), K::Number, -1},
+        {QString("9"), QString("10"), K::Text, 1},     // text keys stay text
+        {QString("Zebra"), QString("apple"), K::Text, -1},  // by code, not by a locale
+        {QString(" a "), QString("a"), K::Text, 0},    // trimmed
+        {QDate(2023, 1, 2), QDate(2022, 12, 31), K::Date, 1},
+        {QVariant(), 0, K::Number, -1},                // Null sorts first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(q::compareStrict(q::resultKey(c.a, c.kind), q::resultKey(c.b, c.kind)), c.expected)
+            << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
+}
+
+TEST(ResultKeys, GridValuesAreReadTheWayTheyAreShown) {
+    vl::grid::GridModel g;
+    g.setCellFormat(vl::grid::Block::columns(1, 1), vl::grid::CellFormat::text());
+    g.setText(1, 1, "Monday, Jan 2, 2023");
+    g.setText(1, 2, "44928");
+    g.setText(1, 3, "$1,234.50");
+    const auto date = q::resultKey(QDate(2023, 1, 2), q::KeyKind::Date);
+    EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 1, q::KeyKind::Date)), 0);
+    EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 2, q::KeyKind::Date)), 0);
+    EXPECT_EQ(q::compareResultToGrid(q::resultKey(1234.5, q::KeyKind::Number),
+                                     q::gridKey(g, 1, 3, q::KeyKind::Number)), 0);
+    // A Null result matches a grid value of 0 and an empty cell.
+    g.setNumber(1, 4, 0);
+    EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Number),
+                                     q::gridKey(g, 1, 4, q::KeyKind::Number)), 0);
+    EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Text),
+                                     q::gridKey(g, 1, 5, q::KeyKind::Text)), 0);
+    EXPECT_EQ(q::daySerial(QDate(1899, 12, 31)), 1.0);
+}
+
+TEST(GroupCells, ReadersAndTheirMessages) {
+    vl::grid::GridModel g;
+    q::ReportCounts counts{2, 1, 5};
+    q::SetupArea s(g, counts, "INFORMIX");
+    const int c = 5;
+    s.setCell(c, q::setuprow::kTableName, "SALES FACT");
+    s.setCell(c, 51, "STORE DIM!!!West Region***[STORE_KEY]=[SKEY]\\\\\\WESTSTORES");
+    s.setCell(c, 31, "PERIOD!!!2023***[PERIOD_KEY]=[PERIOD_KEY]\\\\\\");
+    EXPECT_EQ(q::explicitcolbasetable(s, c, 0), "STORE_DIM");
+    EXPECT_EQ(q::explicitcolbasegroup(s, c, 0), "West Region");
+    EXPECT_EQ(q::explicitcolconstr(s, c, 0), "[STORE_KEY]=[SKEY]");
+    EXPECT_EQ(q::explicitcolbaseconstraint(s, c, 0), "[SALES_FACT].[STORE_KEY]=[STORE_DIM].[SKEY]");
+    EXPECT_EQ(q::explicitcolstudyGroup(s, c, 0), "WESTSTORES");
+    EXPECT_EQ(q::explicitcolstudyfield(s, c, 0), "[SKEY]");
+    EXPECT_EQ(q::explicitcolpastGroup(s, c, 0), "***[STORE_KEY]=[SKEY]\\\\\\WESTSTORES");
+    EXPECT_EQ(q::versusdimgroup(s, c, 0), "2023");
+    EXPECT_EQ(q::versusDimConstraint(s, c, 0), "[SALES_FACT].[PERIOD_KEY]=[PERIOD].[PERIOD_KEY]");
+    EXPECT_EQ(q::CountVersusGroups(s, c), 1);
+    EXPECT_EQ(q::explicitcolbasegroup(s, c, 1), "");  // empty slot
+
+    struct Bad {
+        QString cell;
+        QString (*reader)(const q::SetupArea&, int, int);
+        QString message;
+        QString source;
+    } bad[] = {
+        {"STORE All***[A]=[B]\\\\\\", q::explicitcolbasetable, q::cellmsg::kBaseTable, "explicitcolbasetable"},
+        {"STORE!!!All [A]=[B]", q::explicitcolbasegroup, q::cellmsg::kConstraint, "explicitcolbasegroup"},
+        {"STORE!!!All***[A]=[B]", q::explicitcolconstr, q::cellmsg::kConstraint, "explicitcolconstr"},
+        {"STORE!!!All***[A]=[B]", q::explicitcolbaseconstraint, q::cellmsg::kConstraintNoBlank,
+         "explicitcolbaseconstraint"},
+        {"STORE!!!All [A]=[B]", q::explicitcolstudyfield, q::cellmsg::kGroup, "explicitcolstudyfield"},
+        {"STORE!!!All [A]=[B]", q::explicitcolpastGroup, q::cellmsg::kGroup, "explicitcolpastGroup"},
+    };
+    for (const Bad& b : bad) {
+        s.setCell(c, 52, b.cell);
+        try {
+            b.reader(s, c, 1);
+            ADD_FAILURE() << "no error for " << b.cell.toStdString();
+        } catch (const q::MalformedCellError& e) {
+            EXPECT_EQ(e.description(), b.message);
+            EXPECT_EQ(e.source(), b.source);
+            EXPECT_EQ(e.number(), vl::kAppErrorBase);
+        }
+    }
+}
+
+TEST(GroupCells, ReportLevelGroupsAndDistribution) {
+    vl::grid::GridModel g;
+    q::ReportCounts counts{3, 1, 2};
+    q::SetupArea s(g, counts, "ACCESS");
+    s.setCell(2, 51, "All Periods\\\\\\STUDY1");
+    s.setCell(2, 52, "All Stores");
+    EXPECT_EQ(q::baseGroup(s, 0), "All Periods");
+    EXPECT_EQ(q::studyGroup(s, 0), "STUDY1");
+    EXPECT_EQ(q::baseGroup(s, 1), "All Stores");
+    EXPECT_EQ(q::studyGroup(s, 1), "");
+
+    // Column 5 plain (one atom), column 6 a comparison with one atom: S = 18.
+    const int S = s.stride();
+    s.setCell(5, 51, "P!!!Base***[K]=[K]\\\\\\");
+    s.setCell(5, 31, "P!!!Vs***[K]=[K]\\\\\\");
+    s.setCell(6, 51, "P!!!Base6***[K]=[K]\\\\\\");
+    s.setCell(6, 31, "P!!!Vs6***[K]=[K]\\\\\\");
+    s.setCell(6, q::setuprow::kCompareType, "Ratio");
+    s.setCell(6, q::setuprow::kAtomCount, "1");
+    for (int col : {5 + S, 6 + S, 6 + 2 * S}) s.setCell(col, q::setuprow::kFieldName, "F");
+    q::DistributeVersusGroups(s);
+    EXPECT_EQ(s.cell(5 + S, 51), s.cell(5, 51));
+    EXPECT_EQ(s.cell(5 + S, 31), s.cell(5, 31));
+    EXPECT_EQ(s.cell(5 + 2 * S, 51), "");  // stops at an empty Field Name
+    EXPECT_EQ(s.cell(6 + S, 51), s.cell(6, 51));
+    EXPECT_EQ(s.cell(6 + S, 31), "");       // the base atom of a comparison
+    EXPECT_EQ(s.cell(6 + 2 * S, 31), s.cell(6, 31));
+}
