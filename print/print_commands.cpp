@@ -36,11 +36,15 @@ QString interruptQuestion() {
 }
 
 PrintCommands::PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid,
-                             PrintDefaults& defaults, const KeyState& keys,
-                             PrintSetupLogic& setup, NamedForm& setupForm,
-                             PrintServices services)
-    : errors_(errors), grid_(grid), defaults_(defaults), keys_(keys), setup_(setup),
-      setupForm_(setupForm), services_(std::move(services)) {}
+                             PrintDefaults& defaults, const KeyState& keys, PrintSetupLogic& setup,
+                             NamedForm& setupForm, PrintServices services)
+    : errors_(errors),
+      grid_(grid),
+      defaults_(defaults),
+      keys_(keys),
+      setup_(setup),
+      setupForm_(setupForm),
+      services_(std::move(services)) {}
 
 bool PrintCommands::runSetup() {
     errors_.RecordAction(QStringLiteral("Print Setup"));
@@ -82,11 +86,9 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
         for (;;) {
             specs = readPrintSpecs(grid_.headerValue(layout::row::kPrintingSpecs), defaults_);
             // Without a font list there is nothing to choose from: print as stored.
-            if (defaults_.printerFonts.isEmpty() ||
-                defaults_.printerFonts.contains(specs.fontName))
+            if (defaults_.printerFonts.isEmpty() || defaults_.printerFonts.contains(specs.fontName))
                 return;
-            errors_.ui().msgBox(fontMissingMessage(specs.fontName), Buttons::OK,
-                                Icon::Exclamation);
+            errors_.ui().msgBox(fontMissingMessage(specs.fontName), Buttons::OK, Icon::Exclamation);
             if (!runSetup()) {
                 p.leave();
                 return;

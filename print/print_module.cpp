@@ -43,8 +43,8 @@ std::unique_ptr<PrintModule> attachPrintCommands(window::ActionRegistry& actions
                                                  ErrorHandler& errors, layout::ReportGrid& grid,
                                                  PrintDefaults& defaults, const KeyState& keys,
                                                  PrintServices services, QWidget* formParent) {
-    auto module = std::make_unique<PrintModule>(errors, grid, defaults, keys,
-                                                std::move(services), formParent);
+    auto module = std::make_unique<PrintModule>(errors, grid, defaults, keys, std::move(services),
+                                                formParent);
     PrintCommands* commands = &module->commands();
     actions.attach(QStringLiteral("mnuPrint"), [commands] { commands->mnuPrint_Click(); });
     actions.attach(QStringLiteral("mnuSetup"), [commands] { commands->mnuSetup_Click(); });

@@ -19,14 +19,14 @@ class ErrorHandler;
 namespace vl::print {
 
 struct PrintSetupFields {
-    QString font;                // FontList's selected entry ("" when none)
-    QString headerSize;          // HeaderSizeBox, points
-    QString footerSize;          // FooterSizeBox
-    QString titleSize;           // TitleSizeBox
-    QString columnHeadingSize;   // ColumnHeadingSizeBox
-    QString bodySize;            // BodySizeBox
-    QString pageMargin;          // PageMarginBox, inches
-    QString extraColGap;         // ExtraColGapBox, points
+    QString font;               // FontList's selected entry ("" when none)
+    QString headerSize;         // HeaderSizeBox, points
+    QString footerSize;         // FooterSizeBox
+    QString titleSize;          // TitleSizeBox
+    QString columnHeadingSize;  // ColumnHeadingSizeBox
+    QString bodySize;           // BodySizeBox
+    QString pageMargin;         // PageMarginBox, inches
+    QString extraColGap;        // ExtraColGapBox, points
     bool operator==(const PrintSetupFields&) const = default;
 };
 

@@ -2,9 +2,7 @@
 
 namespace vl::print {
 
-void PrintLeft(PrintSurface& s, const QString& text, double x, double y) {
-    s.drawText(text, x, y);
-}
+void PrintLeft(PrintSurface& s, const QString& text, double x, double y) { s.drawText(text, x, y); }
 
 void PrintRight(PrintSurface& s, const QString& text, double x, double y) {
     s.drawText(text, x - s.textWidth(text), y);

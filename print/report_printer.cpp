@@ -22,7 +22,10 @@ struct PrintColumn {
 class Pager {
   public:
     Pager(layout::ReportGrid& grid, const PrintJob& job, PrintSurface& s)
-        : grid_(grid), job_(job), s_(s), headingSize_(job.specs.columnHeadingSize),
+        : grid_(grid),
+          job_(job),
+          s_(s),
+          headingSize_(job.specs.columnHeadingSize),
           bodySize_(job.specs.bodySize) {
         const PageGeometry& g = job.page;
         m_ = job.specs.marginPoints;

@@ -32,8 +32,8 @@ struct PageGeometry {
     double belowHeaderSpace = 8;
     double constraintsToHeadings = 36;
     double textOffset = 14;
-    double ruleWidth = 16;   // the draw width of the rule under the headings
-    double smallestSize = 4; // fonts are never shrunk below this size
+    double ruleWidth = 16;    // the draw width of the rule under the headings
+    double smallestSize = 4;  // fonts are never shrunk below this size
 };
 PageGeometry pageGeometry(const PrintDefaults& defaults);
 
@@ -46,11 +46,11 @@ struct PrintJob {
 };
 
 struct PrintOutcome {
-    int pages = 0;             // pages generated
-    bool interrupted = false;  // ended by the user before the last page
+    int pages = 0;                 // pages generated
+    bool interrupted = false;      // ended by the user before the last page
     double columnHeadingSize = 0;  // the sizes used after fitting the columns to the page
     double bodySize = 0;
-    double constraintsSize = 0;    // the constraints line's size after fitting
+    double constraintsSize = 0;  // the constraints line's size after fitting
 };
 
 // "for " + the constraints, or "No Constraints": for each dimension its base group,

@@ -84,8 +84,10 @@ void PrintSetupForm::push() {
 void PrintSetupForm::pull() {
     PrintSetupFields& f = logic_.fields();
     // A font that the list does not hold stays as loaded until the user picks one.
-    if (QListWidgetItem* item = fontList_->currentItem()) f.font = item->text();
-    else if (fontList_->count() > 0) f.font.clear();
+    if (QListWidgetItem* item = fontList_->currentItem())
+        f.font = item->text();
+    else if (fontList_->count() > 0)
+        f.font.clear();
     f.headerSize = header_->text();
     f.footerSize = footer_->text();
     f.titleSize = title_->text();

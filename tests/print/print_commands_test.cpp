@@ -188,8 +188,8 @@ TEST_F(PrintCommandsTest, SetupFillsFromDefaultsOrTheCellAndWritesEightItemsOnOk
     setSpecCell("");
     defaults.setAllFonts("Times New Roman");
     ui.onForm("PrintSetup", [&](NamedForm&) {
-        EXPECT_EQ(setup.fields(), (PrintSetupFields{"Times New Roman", "8", "8", "14", "10", "10",
-                                                    "0.5", "12"}));
+        EXPECT_EQ(setup.fields(),
+                  (PrintSetupFields{"Times New Roman", "8", "8", "14", "10", "10", "0.5", "12"}));
         setup.fields().headerSize = " 9 ";
         setup.fields().pageMargin = "0.75";
         setup.fields().extraColGap = "6";
@@ -263,7 +263,7 @@ TEST(PrintSpecsTest, ReadingTakesDefaultsForMissingOrDamagedItems) {
     } cases[] = {
         {"", {"Times New Roman", 8, 8, 14, 10, 10, 36, 12}},
         {"Arial,9,7,16,11,9,0.75,6", {"Arial", 9, 7, 16, 11, 9, 54, 6}},
-        {"Arial,8,8,14,10,10,0.3,12", {"Arial", 8, 8, 14, 10, 10, 22, 12}},  // 21.6 rounds
+        {"Arial,8,8,14,10,10,0.3,12", {"Arial", 8, 8, 14, 10, 10, 22, 12}},   // 21.6 rounds
         {"Arial,8.5,8,14,10,10,0.5", {"Arial", 8.5, 8, 14, 10, 10, 36, 12}},  // no gap item
         {"Arial,0,abc,14,-3,10pt,,", {"Arial", 8, 8, 14, 10, 10, 36, 12}},
         {",9", {"Times New Roman", 9, 8, 14, 10, 10, 36, 12}},

@@ -109,7 +109,8 @@ class PrintTest : public ::testing::Test {
     // Result row `r` (0-based) with one text per report column.
     void setRow(int r, const QStringList& texts) {
         for (int i = 0; i < texts.size(); ++i)
-            rg.model().setText(layout::kFirstReportCol + i, layout::row::kFirstResult + r, texts[i]);
+            rg.model().setText(layout::kFirstReportCol + i, layout::row::kFirstResult + r,
+                               texts[i]);
     }
 
     PrintJob job() {

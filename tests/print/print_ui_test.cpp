@@ -118,8 +118,8 @@ TEST_F(PrintUiTest, WithoutASystemPrinterPrintGoesToThePdfFileTheUserChooses) {
         GTEST_SKIP() << "this machine has a printer; the PDF fallback is not used";
     fillRows(70);
     ScriptedKeyState keys;
-    auto module = std::make_unique<PrintModule>(handler, rg, defaults, keys, PrintServices{},
-                                                nullptr);
+    auto module =
+        std::make_unique<PrintModule>(handler, rg, defaults, keys, PrintServices{}, nullptr);
     const QString base = vltest::freshDir("fallback") + QStringLiteral("/sales");
     ui.chooseFile(base);  // no suffix: ".pdf" is added
     const auto out = module->commands().mnuPrint_Click();
@@ -153,8 +153,8 @@ TEST_F(PrintUiTest, TheSetupFormShowsAndCollectsTheFields) {
     const struct {
         const char* box;
         const char* text;
-    } boxes[] = {{"HeaderSizeBox", "9"},   {"FooterSizeBox", "7"},        {"TitleSizeBox", "16"},
-                 {"ColumnHeadingSizeBox", "11"}, {"BodySizeBox", "9"}, {"PageMarginBox", "0.75"},
+    } boxes[] = {{"HeaderSizeBox", "9"},         {"FooterSizeBox", "7"}, {"TitleSizeBox", "16"},
+                 {"ColumnHeadingSizeBox", "11"}, {"BodySizeBox", "9"},   {"PageMarginBox", "0.75"},
                  {"ExtraColGapBox", "6"}};
     for (const auto& b : boxes) {
         QLineEdit* e = form.box(b.box);

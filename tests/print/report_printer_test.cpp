@@ -7,8 +7,8 @@ namespace {
 
 // Letter page, 36-point margin, default sizes.
 constexpr double kM = 36, kOff = 14, kPw = 612, kPh = 792;
-constexpr double kLeft = kM - kOff;     // 22
-constexpr double kRight = kPw - kM;     // 576
+constexpr double kLeft = kM - kOff;               // 22
+constexpr double kRight = kPw - kM;               // 576
 constexpr double kFooterY = kPh - kM - 8 - kOff;  // 734
 constexpr double kTitleY = kM + 8 + 8 - kOff;     // 38
 
@@ -81,8 +81,11 @@ TEST_F(PrintTest, FirstPageLaysOutFooterTitleHeadingsRuleAndRows) {
         const char* text;
         double x;
         int line;
-    } heads[] = {{"Region", x4, 3}, {"Units", x5, 1}, {"Sold", x5, 2},
-                 {"In Total", x5, 3}, {"Amount", x6, 3}};
+    } heads[] = {{"Region", x4, 3},
+                 {"Units", x5, 1},
+                 {"Sold", x5, 2},
+                 {"In Total", x5, 3},
+                 {"Amount", x6, 3}};
     for (const auto& h : heads) {
         const DrawnText* d = sized(rec, 1, h.text, 10);
         ASSERT_TRUE(d) << h.text;
@@ -208,7 +211,7 @@ TEST_F(PrintTest, ShrinkingStopsAtTheSmallestSizeAndEveryColumnStillPrints) {
 
 TEST_F(PrintTest, HiddenColumnsNeitherPrintNorTakeSpace) {
     makeReport({"Region", "Hidden", "Amount", "Secret"}, 2);
-    rg.SetHideFlag(5, layout::kTrue);  // a row header
+    rg.SetHideFlag(5, layout::kTrue);      // a row header
     rg.SetHideFlag(6 + 1, layout::kTrue);  // the last data column, very wide
     setRow(0, {"East", "h1", "a1", QString(2000, 's')});
     const PrintOutcome out = print(job());
@@ -276,7 +279,7 @@ TEST_F(PrintTest, ALongConstraintsLineShrinksUntilItFitsThePage) {
     const DrawnText* c = rec.find(1, j.constraintsLine);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->size, s);
-    EXPECT_DOUBLE_EQ(c->y, kTitleY + 21);  // the line keeps its place
+    EXPECT_DOUBLE_EQ(c->y, kTitleY + 21);     // the line keeps its place
     EXPECT_TRUE(sized(rec, 1, "Sales", 14));  // the title keeps its size
 }
 
