@@ -128,26 +128,42 @@ void paintExceptions(GridModel& m, int j, const ExceptionDef& def, int n0) {
         m.setTextColor(cell, kBlack);
         bool top = false;
         switch (def.top) {
-            case 1: top = k1 < mv + 1; break;
+            case 1:
+                top = k1 < mv + 1;
+                break;
             // At most M percent of the rows (k1 <= M% of N0), as the bottom condition.
-            case 2: top = k1 <= mv / 100.0 * n0; break;
+            case 2:
+                top = k1 <= mv / 100.0 * n0;
+                break;
             case 3:
                 if (paintedSum <= mv / 100.0 * total) {
                     top = true;
                     paintedSum += v;
                 }
                 break;
-            case 4: top = reaches(m, j, r, def.m, true); break;
-            default: break;
+            case 4:
+                top = reaches(m, j, r, def.m, true);
+                break;
+            default:
+                break;
         }
         if (top) m.setTextColor(cell, topColour);
         bool bottom = false;
         switch (def.bottom) {
-            case 1: bottom = k2 > n0 - nv; break;
-            case 2: bottom = k2 > n0 - nv / 100.0 * n0; break;
-            case 3: bottom = runningSum >= total - nv / 100.0 * total; break;
-            case 4: bottom = reaches(m, j, r, def.n, false); break;
-            default: break;
+            case 1:
+                bottom = k2 > n0 - nv;
+                break;
+            case 2:
+                bottom = k2 > n0 - nv / 100.0 * n0;
+                break;
+            case 3:
+                bottom = runningSum >= total - nv / 100.0 * total;
+                break;
+            case 4:
+                bottom = reaches(m, j, r, def.n, false);
+                break;
+            default:
+                break;
         }
         if (bottom) m.setTextColor(cell, bottomColour);
     }
@@ -166,7 +182,8 @@ ColumnFlags RanksAndExceptionsStep(CalcEnv& env, const LabelHook& labels) {
         sortDataRowsDescending(m, j);
         if (wantsLabels && labels) labels(j, n0);
         if (!def) continue;
-        flags[j] = RestrictionFlags{def->restrictToExceptions, def->restrictToNulls, def->omitNulls};
+        flags[j] =
+            RestrictionFlags{def->restrictToExceptions, def->restrictToNulls, def->omitNulls};
         paintExceptions(m, j, *def, n0);
     }
     return flags;

@@ -180,16 +180,17 @@ BreakOutcome BreakRowsStep(CalcEnv& env) {
                 // break column right of it; the innermost break row comes first.
                 const int prev = r - 1;
                 for (int k = nb - 1; k >= level; --k) {
-                    env.status.DisplayStatusBar(env.bar,
-                                                QStringLiteral("Break row ") +
-                                                    QString::number(r - (row::kFirstResult - 1)),
-                                                QString());
+                    env.status.DisplayStatusBar(
+                        env.bar,
+                        QStringLiteral("Break row ") + QString::number(r - (row::kFirstResult - 1)),
+                        QString());
                     m.insertRows(r);
                     setFloat(m, layout::kReportValueCol, r,
                              cellNumber(m, layout::kReportValueCol, r - 1).value_or(0) + 1);
                     m.setText(1, r, layout::kBreakMark);
                     const int b = breaks[k].col;
-                    for (int c = layout::kFirstReportCol; c < b; ++c) m.setText(c, r, m.text(c, prev));
+                    for (int c = layout::kFirstReportCol; c < b; ++c)
+                        m.setText(c, r, m.text(c, prev));
                     QString label = breaks[k].filler;
                     const int star = label.indexOf(QLatin1Char('*'));
                     if (star >= 0) label.replace(star, 1, m.text(b, prev));

@@ -12,7 +12,8 @@ namespace vl::layout {
 
 namespace {
 
-const QString kSelectColumnFirst = QStringLiteral("Please select a spreadsheet column header first");
+const QString kSelectColumnFirst =
+    QStringLiteral("Please select a spreadsheet column header first");
 
 QString letterOf(int gridCol) { return ColumnLetters(gridCol - 3); }
 
@@ -26,9 +27,7 @@ void changedStatus(SortBreakEnv& env) {
                                     QStringLiteral("Please re-run Report"));
 }
 
-void emptyStatus(SortBreakEnv& env) {
-    env.status.DisplayStatusBar(env.bar, QString(), QString());
-}
+void emptyStatus(SortBreakEnv& env) { env.status.DisplayStatusBar(env.bar, QString(), QString()); }
 
 void headings(SortBreakEnv& env) {
     if (env.buildColLabels) env.buildColLabels(true);
@@ -78,7 +77,8 @@ void sortCommand(SortBreakEnv& env, const QString& action, const QString& proced
                 p.leave();
                 return;
             }
-            for (int k = kFirstReportCol; k < rg.firstDataCol(); ++k) rg.SetBreakFiller(k, QString());
+            for (int k = kFirstReportCol; k < rg.firstDataCol(); ++k)
+                rg.SetBreakFiller(k, QString());
             headings(env);
             busyDeleteBreakRows(env);
             return;
@@ -111,14 +111,11 @@ bool isSorted(const QString& sortPriority) {
 
 QString ExceptionDef::toText() const {
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return QStringList{QString::number(top),
-                       m,
-                       QString::number(bottom),
-                       n,
-                       flag(restrictToExceptions),
-                       highGreen ? QStringLiteral("G") : QStringLiteral("R"),
-                       flag(restrictToNulls),
-                       flag(omitNulls)}
+    return QStringList{
+        QString::number(top),       m,
+        QString::number(bottom),    n,
+        flag(restrictToExceptions), highGreen ? QStringLiteral("G") : QStringLiteral("R"),
+        flag(restrictToNulls),      flag(omitNulls)}
         .join(QLatin1Char(','));
 }
 
@@ -398,7 +395,8 @@ void mnuClearBreak_Click(SortBreakEnv& env) {
     });
     p.step([&] {
         if (rg.GetBreakFiller(c).isEmpty()) {
-            h.ui().msgBox(QStringLiteral("Please select a column on which a break has been defined."));
+            h.ui().msgBox(
+                QStringLiteral("Please select a column on which a break has been defined."));
             p.leave();
             return;
         }

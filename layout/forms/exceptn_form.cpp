@@ -14,11 +14,10 @@ namespace vl::layout {
 
 namespace {
 
-const char* const kTopCaptions[5] = {"None", "Top M", "Top M Percent",
-                                     "Top M Percent Contribution", "At or Above Value of M"};
+const char* const kTopCaptions[5] = {"None", "Top M", "Top M Percent", "Top M Percent Contribution",
+                                     "At or Above Value of M"};
 const char* const kBottomCaptions[5] = {"None", "Bottom N", "Bottom N Percent",
-                                        "Bottom N Percent Contribution",
-                                        "At or Below Value of N"};
+                                        "Bottom N Percent Contribution", "At or Below Value of N"};
 
 int checkedIndex(const std::array<QRadioButton*, 5>& options) {
     for (int i = 0; i < 5; ++i)
@@ -35,34 +34,32 @@ ExceptnDialog::ExceptnDialog(ErrorHandler& handler, AppState& app, QWidget* pare
     setModal(true);
     auto* layout = new QVBoxLayout(this);
 
-    const auto conditionPanel = [this, layout](const QString& name, const QString& caption,
-                                               const char* const* captions,
-                                               std::array<QRadioButton*, 5>& options,
-                                               const QString& optionName, const QString& boxLabel,
-                                               const QString& boxName) {
-        auto* panel = new QGroupBox(caption, this);
-        panel->setObjectName(name);
-        auto* v = new QVBoxLayout(panel);
-        auto* group = new QButtonGroup(panel);
-        for (int i = 0; i < 5; ++i) {
-            options[i] = new QRadioButton(QString::fromLatin1(captions[i]), panel);
-            options[i]->setObjectName(QStringLiteral("%1_%2").arg(optionName).arg(i));
-            group->addButton(options[i], i);
-            v->addWidget(options[i]);
-        }
-        auto* row = new QHBoxLayout();
-        row->addWidget(new QLabel(boxLabel, panel));
-        auto* box = new QLineEdit(panel);
-        box->setObjectName(boxName);
-        row->addWidget(box);
-        v->addLayout(row);
-        layout->addWidget(panel);
-        return box;
-    };
-    text1_ = conditionPanel(QStringLiteral("Panel3D1"),
-                            QStringLiteral("Choose Top Exception Condition:"), kTopCaptions, top_,
-                            QStringLiteral("Option3D1"), QStringLiteral("M= "),
-                            QStringLiteral("Text1"));
+    const auto conditionPanel =
+        [this, layout](const QString& name, const QString& caption, const char* const* captions,
+                       std::array<QRadioButton*, 5>& options, const QString& optionName,
+                       const QString& boxLabel, const QString& boxName) {
+            auto* panel = new QGroupBox(caption, this);
+            panel->setObjectName(name);
+            auto* v = new QVBoxLayout(panel);
+            auto* group = new QButtonGroup(panel);
+            for (int i = 0; i < 5; ++i) {
+                options[i] = new QRadioButton(QString::fromLatin1(captions[i]), panel);
+                options[i]->setObjectName(QStringLiteral("%1_%2").arg(optionName).arg(i));
+                group->addButton(options[i], i);
+                v->addWidget(options[i]);
+            }
+            auto* row = new QHBoxLayout();
+            row->addWidget(new QLabel(boxLabel, panel));
+            auto* box = new QLineEdit(panel);
+            box->setObjectName(boxName);
+            row->addWidget(box);
+            v->addLayout(row);
+            layout->addWidget(panel);
+            return box;
+        };
+    text1_ = conditionPanel(
+        QStringLiteral("Panel3D1"), QStringLiteral("Choose Top Exception Condition:"), kTopCaptions,
+        top_, QStringLiteral("Option3D1"), QStringLiteral("M= "), QStringLiteral("Text1"));
     text2_ = conditionPanel(QStringLiteral("Panel3D2"),
                             QStringLiteral("Choose Bottom Exception Condition:"), kBottomCaptions,
                             bottom_, QStringLiteral("Option3D2"), QStringLiteral("N= "),

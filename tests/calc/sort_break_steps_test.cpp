@@ -1,8 +1,8 @@
 // The final sort and break rows with group and grand totals, through the whole calculation
 // pass where the order of the steps matters.
+#include "calc/sort_break_steps.h"
 #include "calc/calc_report.h"
 #include "calc/exception_steps.h"
-#include "calc/sort_break_steps.h"
 #include "tests/layout/formula_fixture.h"
 
 namespace vl::calc {
@@ -31,7 +31,8 @@ TEST_F(SortBreakTest, ColumnSortIsStableForTies) {
         QString priority;
         QString order;
     };
-    for (const Case& k : {Case{"Ascending", "R2 R4 R1 R3 R5"}, Case{"Descending", "R5 R1 R3 R2 R4"}}) {
+    for (const Case& k :
+         {Case{"Ascending", "R2 R4 R1 R3 R5"}, Case{"Descending", "R5 R1 R3 R2 R4"}}) {
         SCOPED_TRACE(k.priority.toStdString());
         m().clearBlock(Block::rows(73, 90));
         app.columnSortApplied = false;

@@ -129,8 +129,9 @@ TEST_F(SortBreakCommandTest, SortingOffersToRemoveBreakRows) {
     ui.answer(Answer::Yes);
     mnuSortAsc_Click(env);
     const std::vector<QString> expected(
-        2, "Sorting is incompatible with the Break Row specified in column A. Do you want to "
-           "proceed by removing all Break Row specifications?");
+        2,
+        "Sorting is incompatible with the Break Row specified in column A. Do you want to "
+        "proceed by removing all Break Row specifications?");
     EXPECT_EQ(ui.messages(), expected) << "asked once per command";
     EXPECT_EQ(rg.GetBreakFiller(4), "");
     EXPECT_EQ(rg.GetBreakFiller(5), "");
@@ -296,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ExceptnOk,
     ::testing::Values(
         OkCase{"Nothing", 0, "5", 0, "", false, false, "0,0,0,0,0,G,0,0"},
-        OkCase{"PercentSum110", 2, "60", 2, "50", false, false, "M + N cannot be greater than 100."},
+        OkCase{"PercentSum110", 2, "60", 2, "50", false, false,
+               "M + N cannot be greater than 100."},
         OkCase{"PercentSum100", 2, "60", 2, "40", false, false, "2,60,2,40,0,G,0,0"},
         OkCase{"ContributionSum", 3, "70", 3, "31", false, false,
                "M + N cannot be greater than 100."},
