@@ -14,7 +14,7 @@
 #include "app/error_handler.h"
 #include "app/status_display.h"
 #include "connection/connection.h"
-#include "grid/grid_model.h"
+#include "layout/report_grid.h"
 #include "metadata/meta_handler.h"
 #include "metadata/readfamily.h"
 #include "query/report_run.h"
@@ -90,37 +90,38 @@ struct World {
     }
 
     QString cell(const vl::FamilyDimension& d, const QString& group) const {
-        return d.name + "!!!" + group + "***[" + d.factKey + "]=[" + d.key + "]\\\\\\";
+        return vl::layout::GroupCell{d.name, group, vl::layout::joinText(d.factKey, d.key), {}}
+            .compose();
     }
 
-    void define(q::SetupArea& s, q::ReportCounts& counts) {
-        counts.A = 2;
-        counts.N = 2 + int(std::size(kCols));
-        counts.D = model.dimensionCount();
-        const int S = s.stride();
-        s.setCell(4, 11, "PRODUCT");
-        s.setCell(4, 12, "SKU");
-        s.setCell(5, 11, "PROMOTION");
-        s.setCell(5, 12, "PROMOTION_NAME");
+    void define(vl::layout::ReportGrid& g) {
+        g.setAttributeCount(2);
+        g.setColumnCount(2 + int(std::size(kCols)));
+        g.setDimensionCount(model.dimensionCount());
+        const int S = g.stride();
+        g.SetColTable(4, "PRODUCT");
+        g.SetColField(4, "SKU");
+        g.SetColTable(5, "PROMOTION");
+        g.SetColField(5, "PROMOTION_NAME");
         for (int c : {4, 5}) {
-            s.setCell(c, 13, "10");
-            s.setCell(c, 29, "empty");
+            g.SetColDataType(c, 10);
+            g.SetStatus(c, vl::layout::kStatusEmpty);
         }
         int c = 6;
         for (const Col& col : kCols) {
             for (int j : {c, c + S}) {
-                s.setCell(j, 11, "SALES_FACT");
-                s.setCell(j, 12, col.field);
-                s.setCell(j, 29, "empty");
+                g.SetColTable(j, "SALES_FACT");
+                g.SetColField(j, col.field);
+                g.SetStatus(j, vl::layout::kStatusEmpty);
                 for (int slot = 0; slot < model.dimensionCount(); ++slot) {
                     const auto& d = model.dimensions[slot];
                     const bool own = col.dim && d.name == QLatin1String(col.dim);
-                    s.setCell(j, 51 + slot, cell(d, own ? QString(col.group) : d.defaultGroup));
+                    g.setBaseGroupCell(j, slot, cell(d, own ? QString(col.group) : d.defaultGroup));
                 }
             }
-            s.setCell(c, 13, "6");
-            s.setCell(c, 14, col.agg);
-            s.setCell(c, 30, "1");
+            g.SetColDataType(c, 6);
+            g.SetAggregationType(c, col.agg);
+            g.SetAtomCount(c, "1");
             ++c;
         }
     }
@@ -133,9 +134,7 @@ World& world() {
 
 struct Run {
     World& w;
-    vl::grid::GridModel grid;
-    q::ReportCounts counts;
-    q::SetupArea setup;
+    vl::layout::ReportGrid grid;
     vl::ScriptedKeyState keys;
     QuietBar bar;
     vl::TaskTimer timer;
@@ -145,9 +144,9 @@ struct Run {
 
     explicit Run(World& world)
         : w(world),
-          setup(grid, counts, world.app.databaseType),
+          grid(*world.handler),
           status(world.app, world.ui, keys),
-          env{world.app, *world.handler, setup, world.model, status, bar, timer, keys,
+          env{world.app, *world.handler, grid, world.model, status, bar, timer, keys,
               [this](const QString& sql) {
                   w.statements << sql;
                   QElapsedTimer t;
@@ -158,9 +157,8 @@ struct Run {
               },
               {}, {}},
           run(env) {
-        grid.setCellFormat(vl::grid::Block::rows(q::kFirstResultRow, grid.maxRows()),
-                           vl::grid::CellFormat::number());
-        w.define(setup, counts);
+        grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
+        w.define(grid);
     }
 };
 
@@ -180,7 +178,7 @@ void BM_DoCreateReport(benchmark::State& state) {
         state.PauseTiming();
         if (!r->run.summary().completed || r->run.summary().statements < 3)
             state.SkipWithError("the run did not complete in three statements");
-        rows = r->setup.resultRowCount();
+        rows = q::resultRowCount(r->grid);
         r.reset();
         state.ResumeTiming();
     }

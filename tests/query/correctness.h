@@ -63,8 +63,8 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     auto westQ = handQuery(hand, "SELECT " + keys + ", SUM(f.\"DISCOUNT_AMOUNT\")" + joins +
                                      " WHERE s.\"SALES_REGION\" IN ('West') GROUP BY " + keys, 2);
 
-    const int first = vl::query::kFirstResultRow;
-    const int rows = f.setup.resultRowCount();
+    const int first = vl::layout::row::kFirstResult;
+    const int rows = f.resultRows();
     ASSERT_EQ(rows, int(all.size()));
     const int c1 = 6;  // first data column: 2 row headers at 4 and 5
     auto number = [&](int col, int row) -> std::optional<double> {
@@ -110,13 +110,13 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     tv.agg = "Max";
     tv.atoms = {"UNIT_SALES"};
     tv.base["PROMOTION"] = "TV Promotions";
-    const int added = appendDataColumn(f.setup, f.counts, f.meta.model, tv);
+    const int added = appendDataColumn(f.rg, f.meta.model, tv);
     f.run->DoCreateReport();
     for (const QString& m : f.meta.ui.messages()) ADD_FAILURE() << m.toStdString();
     EXPECT_EQ(f.run->summary().statements, 1);
     auto tvQ = handQuery(hand, "SELECT " + keys + ", MAX(f.\"UNIT_SALES\")" + joins +
                                    " WHERE m.\"MEDIA_TYPE\" IN ('TV') GROUP BY " + keys, 2);
-    ASSERT_EQ(f.setup.resultRowCount(), int(all.size()));
+    ASSERT_EQ(f.resultRows(), int(all.size()));
     for (int row = first; row < first + rows; ++row) {
         const QString key = f.rowKey(row);
         expectCell(added, row, tvQ, key, 0, 1, "added Max");

@@ -113,11 +113,11 @@ vl::engine::Database* GoldenSql::db_ = nullptr;
 // The statements of every batch until nothing is pending (one for a row-header report).
 QStringList generate(vltest::MetaFixture& meta, vl::engine::Database& db, const GoldenCase& c,
                      const QString& type) {
-    vl::grid::GridModel grid;
-    vl::query::ReportCounts counts;
-    vl::query::SetupArea setup(grid, counts, type);
-    vltest::writeReport(setup, counts, meta.model, c.report);
-    vl::query::SqlEnv env{setup, meta.model, *meta.handler,
+    meta.app.databaseType = type;
+    vl::layout::ReportGrid grid(*meta.handler);
+    grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
+    vltest::writeReport(grid, meta.model, c.report);
+    vl::query::SqlEnv env{grid, meta.model, *meta.handler,
                           [&db](const QString& sql) { return db.openRecordset(sql); }, {}, nullptr,
                           c.drill};
     vl::query::ReportSqlBuilder builder(env);
@@ -130,7 +130,7 @@ QStringList generate(vltest::MetaFixture& meta, vl::engine::Database& db, const 
             break;
         }
         out << batch.sql;
-        if (setup.attributesOnly()) break;
+        if (vl::query::attributesOnly(grid)) break;
     }
     return out;
 }
@@ -174,11 +174,10 @@ TEST_F(GoldenSql, GroupQueriesQuoteTheGroupName) {
 
 // The group-column prefix follows the database type: INFORMIX cuts it to 9 characters.
 TEST_F(GoldenSql, InformixCutsTheGroupColumnPrefix) {
-    vl::grid::GridModel grid;
-    vl::query::ReportCounts counts;
-    vl::query::SetupArea setup(grid, counts, "INFORMIX");
+    meta_->app.databaseType = "INFORMIX";
+    vl::layout::ReportGrid grid(*meta_->handler);
     QStringList sent;
-    vl::query::SqlEnv env{setup, meta_->model, *meta_->handler,
+    vl::query::SqlEnv env{grid, meta_->model, *meta_->handler,
                           [&sent](const QString& sql) {
                               sent << sql;
                               return std::unique_ptr<vl::engine::ResultSet>();

@@ -100,7 +100,7 @@ TEST_F(ServerRun, MergeDoesNotDependOnTheServerCollation) {
         hand_, "SELECT p.\"BRAND\", SUM(f.\"UNIT_SALES\") FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p "
                "ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\" "
                "WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1", 1);
-    ASSERT_EQ(f_->setup.resultRowCount(), int(sums.size()));
+    ASSERT_EQ(f_->resultRows(), int(sums.size()));
     for (int row = 73; row < 73 + int(sums.size()); ++row) {
         const QString brand = f_->grid.text(4, row);
         if (row > 73) EXPECT_LT(QString::compare(f_->grid.text(4, row - 1), brand, Qt::CaseSensitive), 0);
