@@ -46,8 +46,10 @@ bool isNumeric(const QVariant& v) {
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::ULong:
-        case QMetaType::Bool: return true;
-        default: return false;
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -90,8 +92,10 @@ void ReportRun::statusText(const QString& prompt) {
 void ReportRun::removeBreakRows() {
     ReportGrid& rg = env_.grid;
     for (int r = layout::row::kFirstResult; r <= lastResultRow(rg);) {
-        if (rg.cellText(1, r) == QLatin1String("break")) rg.DeleteRow(r);
-        else ++r;
+        if (rg.cellText(1, r) == QLatin1String("break"))
+            rg.DeleteRow(r);
+        else
+            ++r;
     }
 }
 
@@ -101,7 +105,8 @@ void ReportRun::restoreFetchOrder() {
     const int last = lastResultRow(rg);
     if (last >= kFirstResultRow) {
         const grid::SortKey key{2, grid::SortOrder::Ascending};
-        g.sortRows(grid::Block::range(1, kFirstResultRow, g.lastUsedCol(), last), std::span(&key, 1));
+        g.sortRows(grid::Block::range(1, kFirstResultRow, g.lastUsedCol(), last),
+                   std::span(&key, 1));
         for (int c = kFirstReportCol; c < rg.firstDataCol(); ++c) {
             if (rg.GetColDataType(c) != 8) continue;
             for (int r = kFirstResultRow; r <= last; ++r) {
@@ -142,9 +147,10 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     const int n = attributesOnly ? 0 : int(batch.companions.size());
     if (rs->fieldCount() < A + n) {
         rs->close();
-        throw VlError(errnum::kInvalidArgument,
-                      QStringLiteral("The report statement returned fewer fields than the report needs."),
-                      QStringLiteral("CreateReportMain"));
+        throw VlError(
+            errnum::kInvalidArgument,
+            QStringLiteral("The report statement returned fewer fields than the report needs."),
+            QStringLiteral("CreateReportMain"));
     }
     std::vector<KeyKind> kinds(A);
     for (int i = 0; i < A; ++i) {
@@ -198,7 +204,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
 
     // Plan the merge: each result row either matches grid row `at` or goes before it.
     struct Place {
-        int at;      // 0-based index among the existing rows
+        int at;  // 0-based index among the existing rows
         bool match;
     };
     std::vector<Place> plan(rows.size());
@@ -295,9 +301,9 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                 if (k.kind == KeyValue::Kind::Null) continue;
                 const int dt = rg.GetColDataType(col);
                 if (dt == 10 || dt == 4 || dt == 12 || k.kind == KeyValue::Kind::Text)
-                    g.setText(col, gridRow, k.kind == KeyValue::Kind::Text
-                                                ? k.text
-                                                : row.headers[i].toString().trimmed());
+                    g.setText(col, gridRow,
+                              k.kind == KeyValue::Kind::Text ? k.text
+                                                             : row.headers[i].toString().trimmed());
                 else
                     g.setNumber(col, gridRow, k.number);
                 const int w = g.textWidth(g.text(col, gridRow));

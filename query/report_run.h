@@ -64,21 +64,21 @@ struct RunEnv {
     StatusBar& bar;
     TaskTimer& timer;
     const KeyState& keys;
-    OpenResultsFn openResults;              // Connection::openResults
+    OpenResultsFn openResults;                 // Connection::openResults
     std::function<QString()> drillConstraint;  // the drill-down constraint; may be empty
     RunHooks hooks;
 };
 
 // What the last run did (for the caller's tests and the timing window).
 struct RunSummary {
-    int statements = 0;     // statements sent
-    int rowsFetched = 0;    // result rows read from the database
-    int rowsCut = 0;        // result rows that did not fit into the grid
-    bool completed = false; // reached the calculation pass
+    int statements = 0;      // statements sent
+    int rowsFetched = 0;     // result rows read from the database
+    int rowsCut = 0;         // result rows that did not fit into the grid
+    bool completed = false;  // reached the calculation pass
 };
 
 class ReportRun {
-public:
+  public:
     explicit ReportRun(RunEnv& env) : env_(env) {}
 
     void DoCreateReport();
@@ -98,7 +98,7 @@ public:
     void setCommandState(const QString& state);
     RunEnv& env() { return env_; }
 
-private:
+  private:
     void statusText(const QString& prompt);
     void removeBreakRows();
     void restoreFetchOrder();

@@ -13,7 +13,7 @@ struct BatchFailed {};
 
 // Sets the batch's columns back to "empty" unless the batch was completed.
 class StatusGuard {
-public:
+  public:
     StatusGuard(ReportGrid& g, std::vector<int>& cols) : g_(g), cols_(cols) {}
     ~StatusGuard() {
         if (done_) return;
@@ -21,7 +21,7 @@ public:
     }
     void commit() { done_ = true; }
 
-private:
+  private:
     ReportGrid& g_;
     std::vector<int>& cols_;
     bool done_ = false;
@@ -31,7 +31,8 @@ private:
 // could end the bracketed name or the statement.
 bool validStudyName(const QString& name) {
     for (QChar ch : name)
-        if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char(';')) return false;
+        if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char(';'))
+            return false;
     return true;
 }
 
@@ -96,7 +97,8 @@ void ReportSqlBuilder::takeSnapshot(int j) {
         x.study = cells_.explicitcolstudyGroup(j, slot);
         x.studyKey = x.study.isEmpty() ? QString() : cells_.explicitcolstudyfield(j, slot);
         if (!x.study.isEmpty() && !validStudyName(x.study)) {
-            message("The study " + x.study + " is not a valid study table name. Consider changing your report.");
+            message("The study " + x.study +
+                    " is not a valid study table name. Consider changing your report.");
             throw BatchFailed{};
         }
     }
@@ -165,7 +167,8 @@ QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
 
 QString ReportSqlBuilder::studyTerm(const QString& baseTable, int slot) const {
     const SlotSnapshot& x = snap_[slot];
-    return "[" + baseTable + "]." + x.studyKey + " IN (SELECT " + x.studyKey + " FROM [" + x.study + "])";
+    return "[" + baseTable + "]." + x.studyKey + " IN (SELECT " + x.studyKey + " FROM [" + x.study +
+           "])";
 }
 
 ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firstOfRun) {
@@ -206,7 +209,8 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
                         ok = T == cells_.explicitcolbasetable(k, slot);
                     if (!ok) {
                         message("The attribute " + F +
-                                " cannot be used as a row header because it is incompatible with column " +
+                                " cannot be used as a row header because it is incompatible with "
+                                "column " +
                                 columnLetter(k) + ". You must remove one of them.");
                         throw BatchFailed{};
                     }
@@ -240,7 +244,7 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
         for (int slot = 0; slot < fam.dimensionCount() && slot < layout::kMaxDimensions; ++slot) {
             const FamilyDimension& dim = fam.dimensions[slot];
             const SlotSnapshot& x = snap_[slot];
-            const QString G = attributesOnly ? baseGroup(g, slot)
+            const QString G = attributesOnly             ? baseGroup(g, slot)
                               : !x.versusGroup.isEmpty() ? x.versusGroup
                                                          : x.baseGroup;
             const QString J = starJoin ? "[" + fam.factTableName + "].[" + dim.factKey + "]=[" +
@@ -251,8 +255,8 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
             const QString DT = attributesOnly ? dim.name : x.baseTable;
             if (env_.status) env_.status(DT + " defn.");
             QString constraint;
-            const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where, J,
-                                          base, attributesOnly, constraint);
+            const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where,
+                                          J, base, attributesOnly, constraint);
             if (r == kGroupNotFound) throw BatchFailed{};
             if (r != kGroupRead) continue;
             from += ", [" + DT + "]";
@@ -295,9 +299,9 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
     constraint.clear();
     if (!isDefault) {
         const QString X = prefixOf(DT);
-        const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY], [" + X + "_TYPE] FROM [" + DT +
-                            "_GP] WHERE [" + X + "_GRP_NAME] = '" + enQuote(G) + "' ORDER BY [" + X +
-                            "_KEY]";
+        const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY], [" + X + "_TYPE] FROM [" +
+                            DT + "_GP] WHERE [" + X + "_GRP_NAME] = '" + enQuote(G) +
+                            "' ORDER BY [" + X + "_KEY]";
         auto rs = runGroupQuery(sql, QStringLiteral("CreateReport: "));
         if (rs->eof()) {
             rs->close();
@@ -352,9 +356,10 @@ bool ReportSqlBuilder::timeDimensionConflict() {
             const QString name = fam.dimensions[dim].name;
             if (name.compare(fam.timeDimensionTableName, Qt::CaseInsensitive) != 0) return false;
             message("Warning. You have used the " + name + " dimension " + "in column " +
-                    columnLetter(k) + " and in the comparison group in column " +
-                    columnLetter(i) + ". " +
-                    "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, respectively.");
+                    columnLetter(k) + " and in the comparison group in column " + columnLetter(i) +
+                    ". " +
+                    "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, "
+                    "respectively.");
             return true;
         }
     }

@@ -44,9 +44,9 @@ struct SqlEnv {
     ErrorHandler& handler;  // error state (report SQL, last SQL), messages, protocol, and
                             // the AppState whose database type the statements follow
     OpenResultsFn openResults;
-    StatusFn status;           // optional
+    StatusFn status;             // optional
     TaskTimer* timer = nullptr;  // optional
-    QString drillConstraint;   // the drill-down constraint ("" or "()" for none)
+    QString drillConstraint;     // the drill-down constraint ("" or "()" for none)
     // The column builder's CheckDimensionConflict with the caller "CreateReport", where the
     // composition has one; without it the run uses its own check of the time dimension.
     std::function<bool()> checkDimensionConflict = {};
@@ -58,14 +58,14 @@ struct SlotSnapshot {
 };
 
 struct QueryBatch {
-    QString sql;                 // with CRs
+    QString sql;                  // with CRs
     std::vector<int> companions;  // companion n of the data part is companions[n - 1]
-    int owner = 0;               // P: report column of the first companion column
+    int owner = 0;                // P: report column of the first companion column
     bool studyUsed = false;
 };
 
 class ReportSqlBuilder {
-public:
+  public:
     enum class Outcome { Statement, NothingPending, Failed };
     // createReportSQL results.
     static constexpr int kGroupRead = 1;
@@ -99,7 +99,7 @@ public:
 
     const std::array<SlotSnapshot, layout::kMaxDimensions>& snapshot() const { return snap_; }
 
-private:
+  private:
     bool dialectIs(const char* type) const;
     QString prefixOf(const QString& table) const;
     QString dataItem(int j, int P, int n, QString& separator);

@@ -2,7 +2,17 @@
 // Wires the report run into the main window's commands: "Run &Report" (mnuCreateReport,
 // F2), "Clear Rows and Run" (mnuClearAndRun) and the toolbar button whose key is
 // "Run Report" (MainWindow::toolbarButtonClick triggers the registry's "Run Report").
-// The start-up composition calls it once, after the window has built its actions.
+// The start-up composition calls it once, after the window has built its actions:
+//
+//   query::RunEnv env{app, errors, reportGrid, family, statusDisplay, window.panels(),
+//                     timer, keys, [&](const QString& sql) { return connection.openResults(sql); },
+//                     [&] { return reportGrid.drillDownConstraint(); }, {}};
+//   env.hooks.calcReport = [&] { calc.CalcReport(); };
+//   env.hooks.applyCommandState = [&](const QString& s) { window.setCommandState(s); };
+//   query::ReportRun run(env);  // env and run live as long as the window
+//   query::attachRunCommands(window.actions(), run);
+//
+// (reports::ReportWorkbench builds its RunEnv so; use its run() there.)
 //
 // Success: all three handlers are attached (an attached handler is replaced) and true is
 // returned. A name the registry does not know attaches nothing and makes the result

@@ -73,7 +73,8 @@ QString GroupCells::explicitcolconstr(int col, int slot) const {
     const QString cell = g_.baseGroupCell(col, slot);
     if (cell.isEmpty()) return {};
     const ReadCell r = read(cell);
-    if (!r.closed) throw MalformedCellError(cellmsg::kConstraint, QStringLiteral("explicitcolconstr"));
+    if (!r.closed)
+        throw MalformedCellError(cellmsg::kConstraint, QStringLiteral("explicitcolconstr"));
     return r.cell->joinText;
 }
 
@@ -96,7 +97,8 @@ QString GroupCells::explicitcolstudyfield(int col, int slot) const {
     const QString cell = g_.baseGroupCell(col, slot);
     if (cell.isEmpty()) return {};
     const ReadCell r = read(cell);
-    if (!r.closed) throw MalformedCellError(cellmsg::kGroup, QStringLiteral("explicitcolstudyfield"));
+    if (!r.closed)
+        throw MalformedCellError(cellmsg::kGroup, QStringLiteral("explicitcolstudyfield"));
     const qsizetype eq = r.cell->joinText.indexOf(QLatin1Char('='));
     return eq < 0 ? QString() : r.cell->joinText.mid(eq + 1);
 }
@@ -156,9 +158,7 @@ void DistributeVersusGroups(ReportGrid& g) {
     }
 }
 
-int ownerOf(const ReportGrid& g, int companionCol) {
-    return 3 + ((companionCol - 3) % g.stride());
-}
+int ownerOf(const ReportGrid& g, int companionCol) { return 3 + ((companionCol - 3) % g.stride()); }
 
 QString columnLetter(int gridCol) { return ColumnLetters(gridCol - 3); }
 

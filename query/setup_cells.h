@@ -28,7 +28,7 @@ using layout::ReportGrid;
 inline const QString kColumnCalculation = QStringLiteral("Column Calculation");
 
 class MalformedCellError : public VlError {
-public:
+  public:
     MalformedCellError(const QString& message, const QString& reader)
         : VlError(appError(kReportBug), message, reader) {}
 };
@@ -55,7 +55,7 @@ inline const QString kStudyKeyMark = QStringLiteral("|||");
 // unless it is "ACCESS", the rule ReportGrid::GetColTable applies to row 11. Holds
 // references only; both must outlive it.
 class GroupCells {
-public:
+  public:
     GroupCells(const ReportGrid& grid, const AppState& app) : g_(grid), app_(app) {}
 
     bool isAccess() const;
@@ -78,7 +78,7 @@ public:
     QString versusdimgroup(int col, int slot) const;
     QString versusDimConstraint(int col, int slot) const;
 
-private:
+  private:
     QString tableOf(const QString& cell, const char* reader) const;
     QString joinTerm(int col, const QString& cell, const char* reader) const;
 
@@ -108,9 +108,7 @@ int ownerOf(const ReportGrid& g, int companionCol);
 // The letter the user sees for a grid column (grid column 4 is "A").
 QString columnLetter(int gridCol);
 // A report of row headers only (N = A).
-inline bool attributesOnly(const ReportGrid& g) {
-    return g.columnCount() == g.attributeCount();
-}
+inline bool attributesOnly(const ReportGrid& g) { return g.columnCount() == g.attributeCount(); }
 
 // The last grid row holding data when it is a result row, else 72.
 int lastResultRow(const ReportGrid& g);

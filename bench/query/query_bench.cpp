@@ -27,7 +27,7 @@ namespace {
 namespace q = vl::query;
 
 class QuietBar : public vl::StatusBar {
-public:
+  public:
     void setPanelText(const QString&, const QString&) override {}
     QString panelText(const QString&) const override { return {}; }
     void keepDateTimePanels() override {}
@@ -37,16 +37,16 @@ public:
 struct Col {
     const char* agg;
     const char* field;
-    const char* dim;    // base group dimension or nullptr
+    const char* dim;  // base group dimension or nullptr
     const char* group;
 };
 
 const Col kCols[] = {
-    {"Sum", "DOLLAR_SALES", nullptr, nullptr},   {"Sum", "UNIT_SALES", nullptr, nullptr},
-    {"Sum", "DOLLAR_COST", nullptr, nullptr},    {"Sum", "DISCOUNT_AMOUNT", nullptr, nullptr},
-    {"Count", "UNIT_SALES", nullptr, nullptr},   {"Avg", "DOLLAR_SALES", nullptr, nullptr},
+    {"Sum", "DOLLAR_SALES", nullptr, nullptr},       {"Sum", "UNIT_SALES", nullptr, nullptr},
+    {"Sum", "DOLLAR_COST", nullptr, nullptr},        {"Sum", "DISCOUNT_AMOUNT", nullptr, nullptr},
+    {"Count", "UNIT_SALES", nullptr, nullptr},       {"Avg", "DOLLAR_SALES", nullptr, nullptr},
     {"Sum", "DOLLAR_SALES", "STORE", "West Region"}, {"Sum", "UNIT_SALES", "STORE", "West Region"},
-    {"Sum", "DOLLAR_SALES", "PERIOD", "2023"},   {"Max", "UNIT_SALES", "PERIOD", "2023"},
+    {"Sum", "DOLLAR_SALES", "PERIOD", "2023"},       {"Max", "UNIT_SALES", "PERIOD", "2023"},
 };
 
 struct World {
@@ -84,8 +84,9 @@ struct World {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         app.familyName = vl::sample::kSalesFamily;
-        vl::FamilyServices s{*handler, app, ui, *meta, *connection, model, dateFields, nullptr,
-                             [](const QString&) {}};
+        vl::FamilyServices s{*handler,   app,         ui,
+                             *meta,      *connection, model,
+                             dateFields, nullptr,     [](const QString&) {}};
         if (!vl::readfamily(s)) throw std::runtime_error("readfamily failed");
     }
 
@@ -146,7 +147,14 @@ struct Run {
         : w(world),
           grid(*world.handler),
           status(world.app, world.ui, keys),
-          env{world.app, *world.handler, grid, world.model, status, bar, timer, keys,
+          env{world.app,
+              *world.handler,
+              grid,
+              world.model,
+              status,
+              bar,
+              timer,
+              keys,
               [this](const QString& sql) {
                   w.statements << sql;
                   QElapsedTimer t;
@@ -155,7 +163,8 @@ struct Run {
                   w.openSeconds += t.nsecsElapsed() / 1e9;
                   return rs;
               },
-              {}, {}},
+              {},
+              {}},
           run(env) {
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
         w.define(grid);
@@ -189,7 +198,8 @@ void BM_DoCreateReport(benchmark::State& state) {
     state.counters["open_in_b"] = w.openSeconds / double(state.iterations());
 
     // (a): the same statements on the engine alone, read completely, a few times.
-    auto ws = w.engine->createWorkspace("BENCH", w.install.workgroupUser, w.install.workgroupPassword);
+    auto ws =
+        w.engine->createWorkspace("BENCH", w.install.workgroupUser, w.install.workgroupPassword);
     auto db = ws->openDatabase(w.folder + "/" + vl::sample::kWarehouseFile, false, true, {});
     double a = 0;
     const int reps = 3;

@@ -48,20 +48,28 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         " JOIN \"PERIOD\" t ON f.\"PERIOD_KEY\" = t.\"PERIOD_KEY\""
         " JOIN \"PROMOTION\" m ON f.\"PROMOTION_KEY\" = m.\"PROMOTION_KEY\"";
     const QString keys = "p.\"DEPARTMENT\", s.\"SALES_REGION\"";
-    auto all = handQuery(hand,
-                         "SELECT " + keys +
-                             ", SUM(f.\"DOLLAR_SALES\"), COUNT(f.\"UNIT_SALES\"), AVG(f.\"DOLLAR_COST\")" +
-                             joins + " GROUP BY " + keys,
-                         2);
-    auto y2023 = handQuery(hand, "SELECT " + keys + ", SUM(f.\"DOLLAR_SALES\")" + joins +
-                                     " WHERE t.\"YEAR\" = 2023 GROUP BY " + keys, 2);
-    auto days2022 = handQuery(hand, "SELECT 'x', COUNT(*) FROM \"PERIOD\" WHERE \"YEAR\" = 2022", 1);
+    auto all =
+        handQuery(hand,
+                  "SELECT " + keys +
+                      ", SUM(f.\"DOLLAR_SALES\"), COUNT(f.\"UNIT_SALES\"), AVG(f.\"DOLLAR_COST\")" +
+                      joins + " GROUP BY " + keys,
+                  2);
+    auto y2023 = handQuery(hand,
+                           "SELECT " + keys + ", SUM(f.\"DOLLAR_SALES\")" + joins +
+                               " WHERE t.\"YEAR\" = 2023 GROUP BY " + keys,
+                           2);
+    auto days2022 =
+        handQuery(hand, "SELECT 'x', COUNT(*) FROM \"PERIOD\" WHERE \"YEAR\" = 2022", 1);
     const double days = days2022["x"][0].toDouble();
     EXPECT_EQ(days, 365.0);
-    auto y2022 = handQuery(hand, "SELECT " + keys + ", SUM(f.\"UNIT_SALES\")" + joins +
-                                     " WHERE t.\"YEAR\" = 2022 GROUP BY " + keys, 2);
-    auto westQ = handQuery(hand, "SELECT " + keys + ", SUM(f.\"DISCOUNT_AMOUNT\")" + joins +
-                                     " WHERE s.\"SALES_REGION\" IN ('West') GROUP BY " + keys, 2);
+    auto y2022 = handQuery(hand,
+                           "SELECT " + keys + ", SUM(f.\"UNIT_SALES\")" + joins +
+                               " WHERE t.\"YEAR\" = 2022 GROUP BY " + keys,
+                           2);
+    auto westQ = handQuery(hand,
+                           "SELECT " + keys + ", SUM(f.\"DISCOUNT_AMOUNT\")" + joins +
+                               " WHERE s.\"SALES_REGION\" IN ('West') GROUP BY " + keys,
+                           2);
 
     const int first = vl::layout::row::kFirstResult;
     const int rows = f.resultRows();
@@ -83,13 +91,15 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         }
         ASSERT_TRUE(got) << what << " " << key.toStdString();
         EXPECT_TRUE(near(*got, it->second[field].toDouble() / scale))
-            << what << " " << key.toStdString() << ": " << *got << " vs " << it->second[field].toDouble() / scale;
+            << what << " " << key.toStdString() << ": " << *got << " vs "
+            << it->second[field].toDouble() / scale;
     };
     for (int row = first; row < first + rows; ++row) {
         const QString key = f.rowKey(row);
         if (row > first) {
             const QStringList a = f.rowKey(row - 1).split('|'), b = key.split('|');
-            EXPECT_TRUE(a[0] < b[0] || (a[0] == b[0] && a[1] < b[1])) << "rows must stay in key order";
+            EXPECT_TRUE(a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]))
+                << "rows must stay in key order";
         }
         expectCell(c1, row, all, key, 0, 1, "Sum");
         expectCell(c1 + 1, row, all, key, 1, 1, "Count");
@@ -114,8 +124,10 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     f.run->DoCreateReport();
     for (const QString& m : f.meta.ui.messages()) ADD_FAILURE() << m.toStdString();
     EXPECT_EQ(f.run->summary().statements, 1);
-    auto tvQ = handQuery(hand, "SELECT " + keys + ", MAX(f.\"UNIT_SALES\")" + joins +
-                                   " WHERE m.\"MEDIA_TYPE\" IN ('TV') GROUP BY " + keys, 2);
+    auto tvQ = handQuery(hand,
+                         "SELECT " + keys + ", MAX(f.\"UNIT_SALES\")" + joins +
+                             " WHERE m.\"MEDIA_TYPE\" IN ('TV') GROUP BY " + keys,
+                         2);
     ASSERT_EQ(f.resultRows(), int(all.size()));
     for (int row = first; row < first + rows; ++row) {
         const QString key = f.rowKey(row);

@@ -42,14 +42,15 @@ TEST(ResultKeys, NumbersCompareByValueTextsByCharacterCode) {
     } cases[] = {
         {9, 10, K::Number, -1},
         {QString("9"), QString("10"), K::Number, -1},
-        {QString("9"), QString("10"), K::Text, 1},     // text keys stay text
+        {QString("9"), QString("10"), K::Text, 1},          // text keys stay text
         {QString("Zebra"), QString("apple"), K::Text, -1},  // by code, not by a locale
-        {QString(" a "), QString("a"), K::Text, 0},    // trimmed
+        {QString(" a "), QString("a"), K::Text, 0},         // trimmed
         {QDate(2023, 1, 2), QDate(2022, 12, 31), K::Date, 1},
-        {QVariant(), 0, K::Number, -1},                // Null sorts first
+        {QVariant(), 0, K::Number, -1},  // Null sorts first
     };
     for (const Case& c : cases)
-        EXPECT_EQ(q::compareStrict(q::resultKey(c.a, c.kind), q::resultKey(c.b, c.kind)), c.expected)
+        EXPECT_EQ(q::compareStrict(q::resultKey(c.a, c.kind), q::resultKey(c.b, c.kind)),
+                  c.expected)
             << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
 }
 
@@ -63,13 +64,16 @@ TEST(ResultKeys, GridValuesAreReadTheWayTheyAreShown) {
     EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 1, q::KeyKind::Date)), 0);
     EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 2, q::KeyKind::Date)), 0);
     EXPECT_EQ(q::compareResultToGrid(q::resultKey(1234.5, q::KeyKind::Number),
-                                     q::gridKey(g, 1, 3, q::KeyKind::Number)), 0);
+                                     q::gridKey(g, 1, 3, q::KeyKind::Number)),
+              0);
     // A Null result matches a grid value of 0 and an empty cell.
     g.setNumber(1, 4, 0);
     EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Number),
-                                     q::gridKey(g, 1, 4, q::KeyKind::Number)), 0);
+                                     q::gridKey(g, 1, 4, q::KeyKind::Number)),
+              0);
     EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Text),
-                                     q::gridKey(g, 1, 5, q::KeyKind::Text)), 0);
+                                     q::gridKey(g, 1, 5, q::KeyKind::Text)),
+              0);
     EXPECT_EQ(q::daySerial(QDate(1899, 12, 31)), 1.0);
 }
 
@@ -150,6 +154,6 @@ TEST(GroupCells, ReportLevelGroupsAndDistribution) {
     EXPECT_EQ(s.cellText(5 + S, 31), s.cellText(5, 31));
     EXPECT_EQ(s.cellText(5 + 2 * S, 51), "");  // stops at an empty Field Name
     EXPECT_EQ(s.cellText(6 + S, 51), s.cellText(6, 51));
-    EXPECT_EQ(s.cellText(6 + S, 31), "");       // the base atom of a comparison
+    EXPECT_EQ(s.cellText(6 + S, 31), "");  // the base atom of a comparison
     EXPECT_EQ(s.cellText(6 + 2 * S, 31), s.cellText(6, 31));
 }

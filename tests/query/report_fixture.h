@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "metadata/family_model.h"
 #include "layout/report_grid.h"
+#include "metadata/family_model.h"
 
 namespace vltest {
 
@@ -86,16 +86,15 @@ inline void writeDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fa
 }
 
 // Writes a whole report into an empty grid and sets the counts.
-inline void writeReport(vl::layout::ReportGrid& g, const vl::FamilyModel& fam,
-                        const ReportDef& r) {
+inline void writeReport(vl::layout::ReportGrid& g, const vl::FamilyModel& fam, const ReportDef& r) {
     g.setAttributeCount(int(r.headers.size()));
     g.setColumnCount(int(r.headers.size() + r.data.size()));
     g.setDimensionCount(fam.dimensionCount());
     for (int slot = 0; slot < fam.dimensionCount(); ++slot) {
         const auto& d = fam.dimensions[slot];
         auto b = r.reportBase.find(d.name);
-        g.setReportBaseGroup(
-            slot, vl::layout::parseReportBaseGroup(b == r.reportBase.end() ? d.defaultGroup : b->second));
+        g.setReportBaseGroup(slot, vl::layout::parseReportBaseGroup(
+                                       b == r.reportBase.end() ? d.defaultGroup : b->second));
     }
     int c = vl::layout::kFirstReportCol;
     for (const HeaderDef& h : r.headers) {

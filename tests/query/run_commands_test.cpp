@@ -22,8 +22,8 @@ TEST(RunCommands, MenusAndToolbarButtonRunTheReport) {
 
     vl::window::MainWindow window(meta.app, meta.ui, meta.handler.get());
     ASSERT_TRUE(vl::query::attachRunCommands(window.actions(), *f.run));
-    for (const QString& name : {vl::query::kRunReportMenu, vl::query::kClearAndRunMenu,
-                                vl::query::kRunReportButton})
+    for (const QString& name :
+         {vl::query::kRunReportMenu, vl::query::kClearAndRunMenu, vl::query::kRunReportButton})
         EXPECT_TRUE(window.actions().isAttached(name)) << name.toStdString();
 
     // The toolbar button: a first run fetches the column.

@@ -53,7 +53,8 @@ struct RunFixture {
     // The row-header texts of result row r, joined by "|".
     QString rowKey(int r) const {
         QStringList parts;
-        for (int c = vl::layout::kFirstReportCol; c < rg.firstDataCol(); ++c) parts << grid.text(c, r);
+        for (int c = vl::layout::kFirstReportCol; c < rg.firstDataCol(); ++c)
+            parts << grid.text(c, r);
         return parts.join('|');
     }
     // Companion column of report column c in panel k.
@@ -75,11 +76,13 @@ struct RunFixture {
 };
 
 // Rows of a hand-written query: key (fields 0..keys-1 joined by "|") -> the other fields.
-inline std::map<QString, std::vector<QVariant>> handQuery(QSqlDatabase& db, const QString& sql, int keys) {
+inline std::map<QString, std::vector<QVariant>> handQuery(QSqlDatabase& db, const QString& sql,
+                                                          int keys) {
     std::map<QString, std::vector<QVariant>> out;
     QSqlQuery q(db);
     if (!q.exec(sql)) {
-        ADD_FAILURE() << "hand query failed: " << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+        ADD_FAILURE() << "hand query failed: " << q.lastError().text().toStdString() << "\n"
+                      << sql.toStdString();
         return out;
     }
     while (q.next()) {
@@ -92,6 +95,8 @@ inline std::map<QString, std::vector<QVariant>> handQuery(QSqlDatabase& db, cons
     return out;
 }
 
-inline bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+inline bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
 
 }  // namespace vltest

@@ -13,7 +13,7 @@ using vltest::RunFixture;
 namespace {
 
 class ReportRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         meta_ = std::make_unique<MetaFixture>(QString("run_") + info->name(), true, 3000);
@@ -80,7 +80,8 @@ TEST_F(ReportRunTest, MissingGroupStopsTheRun) {
     f_->define(r);
     f_->run->DoCreateReport();
     EXPECT_EQ(meta_->ui.messages(),
-              (std::vector<QString>{"Couldn't find the group No Such Group. Consider changing your report."}));
+              (std::vector<QString>{
+                  "Couldn't find the group No Such Group. Consider changing your report."}));
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
     EXPECT_EQ(f_->calcRuns, 0);
     EXPECT_EQ(f_->resultRows(), 0);
@@ -93,9 +94,10 @@ TEST_F(ReportRunTest, IncompatibleRowHeaderStopsTheRun) {
     r.headers.push_back({"SUPPLIER", "COUNTRY"});
     f_->define(r);
     f_->run->DoCreateReport();
-    EXPECT_EQ(meta_->ui.messages(),
-              (std::vector<QString>{"The attribute COUNTRY cannot be used as a row header because it is "
-                                    "incompatible with column C. You must remove one of them."}));
+    EXPECT_EQ(
+        meta_->ui.messages(),
+        (std::vector<QString>{"The attribute COUNTRY cannot be used as a row header because it is "
+                              "incompatible with column C. You must remove one of them."}));
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
     EXPECT_EQ(f_->rg.GetStatus(f_->companion(6)), "empty");
 }
@@ -118,7 +120,8 @@ TEST_F(ReportRunTest, RejectedStatementEndsTheRunThroughTheErrorProtocol) {
     f_->define(r);
     f_->run->DoCreateReport();
     ASSERT_EQ(meta_->ui.messages().size(), 1u);
-    EXPECT_TRUE(meta_->ui.messages()[0].contains("NO_SUCH_FIELD")) << meta_->ui.messages()[0].toStdString();
+    EXPECT_TRUE(meta_->ui.messages()[0].contains("NO_SUCH_FIELD"))
+        << meta_->ui.messages()[0].toStdString();
     EXPECT_TRUE(meta_->errors.lastSQL.startsWith("CreateReport: SELECT [PRODUCT].[DEPARTMENT]"));
     EXPECT_TRUE(meta_->errors.lastSQL.contains("NO_SUCH_FIELD"));
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
@@ -167,19 +170,24 @@ TEST_F(ReportRunTest, MoreRowsThanTheGridHoldsIsReportedAsCut) {
     f_->define(simple("CUSTOMER", "CUSTOMER_ID"));
     f_->run->DoCreateReport();
     const auto distinct = vltest::handQuery(
-        hand_, "SELECT 'x', COUNT(DISTINCT c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
-               "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"", 1);
+        hand_,
+        "SELECT 'x', COUNT(DISTINCT c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
+        "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"",
+        1);
     const int all = distinct.at("x")[0].toInt();
     ASSERT_GT(all, 100);
     EXPECT_EQ(f_->resultRows(), 100);
     EXPECT_EQ(f_->run->summary().rowsCut, all - 100);
     ASSERT_EQ(meta_->ui.messages().size(), 1u);
-    EXPECT_TRUE(meta_->ui.messages()[0].startsWith("The report was cut")) << meta_->ui.messages()[0].toStdString();
+    EXPECT_TRUE(meta_->ui.messages()[0].startsWith("The report was cut"))
+        << meta_->ui.messages()[0].toStdString();
     EXPECT_TRUE(meta_->ui.messages()[0].contains(QString::number(all - 100)));
     // The rows shown are the first ones in key order.
     const auto lowest = vltest::handQuery(
-        hand_, "SELECT 'x', MIN(c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
-               "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"", 1);
+        hand_,
+        "SELECT 'x', MIN(c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
+        "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"",
+        1);
     EXPECT_EQ(f_->grid.text(4, 73), lowest.at("x")[0].toString());
 }
 
@@ -222,9 +230,12 @@ TEST_F(ReportRunTest, RowHeaderReportFetchesOnce) {
     f_->define(r);
     f_->run->DoCreateReport();
     const auto q = vltest::handQuery(
-        hand_, "SELECT p.\"DEPARTMENT\", s.\"SALES_REGION\" FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p ON "
-               "f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\" "
-               "GROUP BY 1, 2", 2);
+        hand_,
+        "SELECT p.\"DEPARTMENT\", s.\"SALES_REGION\" FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p ON "
+        "f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = "
+        "s.\"STORE_KEY\" "
+        "GROUP BY 1, 2",
+        2);
     EXPECT_EQ(f_->resultRows(), int(q.size()));
     for (int row = 73; row < 73 + int(q.size()); ++row) EXPECT_TRUE(q.count(f_->rowKey(row)));
     EXPECT_EQ(f_->calcRuns, 1);
