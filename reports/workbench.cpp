@@ -37,7 +37,6 @@ private:
 
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
-    setup_ = std::make_unique<query::SetupArea>(grid_->model(), counts_, env_.app.databaseType);
     batchLogins_ = std::make_unique<BatchLoginStore>(
         env_.batchLoginFile.isEmpty() ? BatchLoginStore::defaultPath() : env_.batchLoginFile);
 
@@ -63,14 +62,13 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         env_.status.DisplayStatusBar(env_.bar, prompt, message);
     };
     lh.distributeColumnNames = [this] { distributeColumnNames(); };
-    lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*setup_); };
+    lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*grid_); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
 
     runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
-        env_.app, env_.errors, *setup_, family_, env_.status, env_.bar, env_.timer, env_.keys,
+        env_.app, env_.errors, *grid_, family_, env_.status, env_.bar, env_.timer, env_.keys,
         [this](const QString& sql) { return env_.connection.openResults(sql); },
         [this] { return grid_->drillDownConstraint(); }, {}});
-    runEnv_->hooks.deleteAllRows = [this] { grid_->DeleteAllRows(); };
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
@@ -100,15 +98,12 @@ ReportWorkbench::~ReportWorkbench() = default;
 void ReportWorkbench::setCounts(int columns, int attributes) {
     grid_->setColumnCount(columns);
     grid_->setAttributeCount(attributes);
-    counts_.N = columns;
-    counts_.A = attributes;
     state_.columns = columns;
     state_.attributes = attributes;
 }
 
 void ReportWorkbench::setDimensionCount(int dimensions) {
     grid_->setDimensionCount(dimensions);
-    counts_.D = dimensions;
     state_.dimensions = dimensions;
 }
 
@@ -120,7 +115,6 @@ void ReportWorkbench::clearReport() {
 }
 
 bool ReportWorkbench::runReport() {
-    setup_->setDatabaseType(env_.app.databaseType);
     run_->DoCreateReport();
     return run_->summary().completed && env_.app.commandState == cmdstate::kRun;
 }
@@ -212,7 +206,6 @@ void ReportWorkbench::fillRestartHooks() {
         fs.makeForm = env_.makeLoginForm;
         const bool read = readfamily(fs);
         setDimensionCount(family_.dimensionCount());
-        setup_->setDatabaseType(env_.app.databaseType);
         // A family that could not be read leaves no report to work on.
         if (!read || family_.factTableName.isEmpty())
             throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),

@@ -27,7 +27,6 @@
 #include "metadata/family_model.h"
 #include "metadata/meta_handler.h"
 #include "query/report_run.h"
-#include "query/setup_area.h"
 #include "reports/batch.h"
 #include "reports/chooser.h"
 #include "reports/copy_report.h"
@@ -71,9 +70,8 @@ public:
     ReportLifecycle& lifecycle() { return *lifecycle_; }
     BatchRunner& batch() { return *batch_; }
     query::ReportRun& run() { return *run_; }
-    query::SetupArea& setup() { return *setup_; }
 
-    // The report's counts in the grid and the run's view of them, kept equal.
+    // The report's counts: the grid's (the one copy the run reads too) and the state's.
     void setCounts(int columns, int attributes);
     void setDimensionCount(int dimensions);
 
@@ -101,8 +99,6 @@ private:
 
     WorkbenchEnv env_;
     std::unique_ptr<layout::ReportGrid> grid_;
-    query::ReportCounts counts_;
-    std::unique_ptr<query::SetupArea> setup_;
     FamilyModel family_;
     DateFieldTable dateFields_;
     std::unique_ptr<BatchLoginStore> batchLogins_;
