@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/window/startup.h"
+#include "reports/report_attach.h"
 #include "ui/qt_interaction.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
 
     vl::QtInteraction ui;
     vl::window::StartupServices services = vl::window::defaultServices();
-    services.attachSubsystems = [&ui](vl::window::Session& s) { ui.setParent(s.window.get()); };
+    services.attachSubsystems = [&ui](vl::window::Session& s) {
+        ui.setParent(s.window.get());
+        vl::reports::attachReportWork(s);
+    };
     return vl::window::velmoraMain(app, std::move(services), ui);
 }

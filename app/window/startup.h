@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
@@ -126,6 +127,10 @@ struct Session {
     std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
     RestartHooks restartHooks;
     RestartProcedures restart;
+    FamilyModel family;                          // the family in use (readfamily fills it)
+    DateFieldTable dateFields;                   // the date fields of the families read
+    // State of the subsystems attached to the window; outlives the window's widgets.
+    std::vector<std::shared_ptr<void>> parts;
     std::unique_ptr<MainWindow> window;
     int exitCode = 0;
     bool ended = false;  // the program end was decided (exitCode holds the code)
