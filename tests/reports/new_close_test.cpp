@@ -1,0 +1,358 @@
+// New Report and Close Report in the real main window on a generated sample warehouse,
+// with the scripted interaction answering the chooser, the save question and the login.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "app/window/startup.h"
+#include "reports/report_attach.h"
+#include "tests/metadata/meta_fixture.h"
+#include "tests/support/test_env.h"
+#include "tools/sample.h"
+#include "ui/scripted_interaction.h"
+
+namespace vl::reports {
+namespace {
+
+using ::testing::ElementsAre;
+using window::Session;
+
+class NewCloseTest : public ::testing::Test {
+protected:
+    void makeSample(bool sideTables = true) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = vltest::freshDir(QStringLiteral("newclose_") + info->name());
+        sample::SampleOptions o;
+        o.folder = folder;
+        o.factRows = 300;
+        o.sideTables = sideTables;
+        sample::generate(o);
+    }
+
+    std::unique_ptr<Session> start() {
+        window::StartupServices sv;
+        sv.probePrinter = [] { return true; };
+        sv.printerFonts = [] { return QStringList{"Courier"}; };
+        sv.createEngine = [] { return engine::createEngine(); };
+        sv.createMetadataStore = window::createMetaStore;
+        sv.setupRegistryInfo = [this](Session& s) {
+            s.settings.metadataPath = folder + "/VLMETA.MDB";
+            s.settings.systemDB = folder + "/NodalGrp.MDW";
+            s.settings.localQueryPath = folder;
+            s.engine->setSystemDB(s.settings.systemDB);
+            s.meta->OpenMetaWkSpc();
+        };
+        sv.openEnvironment = window::openDataEnvironment;
+        sv.attachSubsystems = [this](Session& s) { work = &attachReportWork(s); };
+        window::StartupOptions o;
+        o.splash = false;
+        int code = 0;
+        auto s = window::startVelmora(ui, sv, o, &code, vltest::freshDir("newclose_program") + "/velmora");
+        EXPECT_NE(s, nullptr) << code;
+        return s;
+    }
+
+    // The chooser answers by choosing `family` with its New Report button.
+    void chooseFamily(const QString& family) {
+        ui.onForm("frmOpenRep", [this, family](NamedForm& f) {
+            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+            chooser = {c.caption, c.status, c.viewingOrderVisible};
+            listed.clear();
+            for (const ChooserNode& n : c.nodes) listed << n.text;
+            c.nodeClick(c.familyNode(family));
+            clicked = {ReportChooser::buttonText(c.visibleButton), c.message};
+            c.pressButton(c.visibleButton);
+            return 1;
+        });
+    }
+
+    bool enabled(Session& s, const char* name) {
+        return s.window->actions().action(QString::fromLatin1(name))->isEnabled();
+    }
+
+    // A drop of `drop` on the report grid's view, at a viewport position.
+    void dropOnGrid(const layout::DropValues& drop, QPoint pos) {
+        QMimeData mime;
+        mime.setText(drop.toDragText());
+        QWidget* viewport = work->area->view()->viewport();
+        // As a real drag does: it enters the view before it drops.
+        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent e(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    }
+
+    layout::DropValues dollarSales(Session& s) {
+        return {"Field", "SALES_FACT", "Dollar_Sales", "Sum",
+                int(s.family.factList.indexOf("Dollar_Sales")) + 1, "", -1, false};
+    }
+
+    // New Report on the Retail Sales family and a Sum of Dollar_Sales dropped on the grid.
+    void newReportWithAColumn(Session& s) {
+        chooseFamily(sample::kSalesFamily);
+        s.window->actions().trigger("mnuNewReport");
+        ASSERT_EQ(s.app.commandState, "SOME COLUMNS REPORT");
+        dropOnGrid(dollarSales(s), QPoint(40, 10));
+        ASSERT_EQ(work->grid.columnCount(), 1);
+    }
+
+    QString folder;
+    ScriptedInteraction ui;
+    ReportWork* work = nullptr;
+    struct {
+        QString caption, status;
+        bool frame = true;
+    } chooser;
+    QStringList listed;
+    std::pair<QString, QString> clicked;
+};
+
+TEST_F(NewCloseTest, NewReportOnTheSampleWritesTheDefaultGroups) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
+    EXPECT_FALSE(s->window->reportFrame()->isVisible());
+
+    chooseFamily(sample::kSalesFamily);
+    s->window->actions().trigger("mnuNewReport");
+
+    EXPECT_EQ(chooser.caption, "New Report");
+    EXPECT_EQ(chooser.status, "Please Choose a Family");
+    EXPECT_FALSE(chooser.frame);
+    EXPECT_THAT(listed, ElementsAre("Families", "Retail Sales", "Store Inventory"));
+    EXPECT_EQ(clicked.first, "New Report");
+    EXPECT_EQ(clicked.second, "Press 'New Report' button");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+
+    // The family is read and each dimension's default group is the report's base group.
+    layout::ReportGrid& g = work->grid;
+    EXPECT_EQ(s->app.familyName, "Retail Sales");
+    EXPECT_EQ(g.dimensionCount(), 5);
+    const QStringList defaults = {"All Periods", "All Products", "All Stores", "All Promotions",
+                                  "All Customers"};
+    for (int d = 0; d < 5; ++d) EXPECT_EQ(g.cellText(2, 51 + d), defaults[d]) << d;
+    EXPECT_EQ(g.headerValue(layout::row::kFamily), "Retail Sales");
+    EXPECT_EQ(work->area->groupPanel()->text(), "No Constraints");
+    EXPECT_TRUE(s->connection->isOpen());
+
+    // The command state follows.
+    EXPECT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
+    EXPECT_TRUE(enabled(*s, "mnuCreateReport"));
+    EXPECT_TRUE(enabled(*s, "mnuDelete"));
+    EXPECT_FALSE(enabled(*s, "mnuSelDel"));
+    EXPECT_TRUE(s->app.reportIsNew);
+    EXPECT_FALSE(s->app.reportChanged);
+    EXPECT_FALSE(s->app.flags.reportOpening);
+    EXPECT_TRUE(s->window->reportFrame()->isVisible());
+
+    // A fact field dropped on the grid's view becomes the first column under those groups.
+    dropOnGrid(dollarSales(*s), QPoint(40, 10));
+    ASSERT_EQ(g.columnCount(), 1);
+    EXPECT_EQ(g.GetAggregationType(4), "Sum");
+    EXPECT_EQ(g.cellText(4, layout::row::kHeading), "Sum of\rDollar_Sales");
+    EXPECT_EQ(g.baseGroupCell(4, 2), "STORE!!!All Stores***[STORE_KEY]=[STORE_KEY]\\\\\\");
+    EXPECT_EQ(g.baseGroupCell(4 + g.stride(), 4),
+              "CUSTOMER!!!All Customers***[CUSTOMER_KEY]=[CUSTOMER_KEY]\\\\\\");
+    EXPECT_TRUE(s->app.reportChanged);
+
+    // A drop on the view that is not one of this program's drags changes nothing.
+    const QString before = g.model().blockText(grid::Block::range(1, 1, 40, 72));
+    QMimeData mime;
+    mime.setText("Dollar_Sales");
+    QDragEnterEvent enter(QPoint(40, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(work->area->view()->viewport(), &enter);
+    QDropEvent e(QPointF(40, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(work->area->view()->viewport(), &e);
+    EXPECT_EQ(s->errorState.lastActions[0], "Check Dimension Conflict");  // nothing new ran
+    EXPECT_EQ(g.model().blockText(grid::Block::range(1, 1, 40, 72)), before);
+}
+
+TEST_F(NewCloseTest, CloseAsksTheSaveQuestion) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    int saves = 0;
+    work->lifecycle.hooks().saveAsReport = [&] { ++saves; };
+    struct Case {
+        Answer answer;
+        bool closed;
+        int saves;
+    } cases[] = {{Answer::Cancel, false, 0}, {Answer::No, true, 0}, {Answer::Yes, true, 1}};
+    for (const Case& c : cases) {
+        saves = 0;
+        newReportWithAColumn(*s);
+        ui.clearRecord();
+        ui.answer(c.answer);
+        s->window->actions().trigger("mnuClose");
+        EXPECT_THAT(ui.messages(), ElementsAre("Do you wish to save this report?"));
+        EXPECT_EQ(ui.shown()[0].buttons, Buttons::YesNoCancel);
+        EXPECT_EQ(saves, c.saves);
+        layout::ReportGrid& g = work->grid;
+        if (!c.closed) {
+            EXPECT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
+            EXPECT_EQ(g.columnCount(), 1);
+            EXPECT_EQ(g.GetColField(4), "Dollar_Sales");
+            EXPECT_TRUE(s->app.reportChanged);
+            EXPECT_TRUE(s->connection->isOpen());
+            // Close again without a question once the report is unchanged.
+            s->app.reportChanged = false;
+            ui.clearRecord();
+            s->window->actions().trigger("mnuClose");
+            EXPECT_TRUE(ui.messages().empty());
+        }
+        EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
+        EXPECT_EQ(g.columnCount(), 0);
+        EXPECT_EQ(g.dimensionCount(), 0);
+        EXPECT_TRUE(g.cellText(2, 51).isEmpty());
+        EXPECT_TRUE(g.GetColField(4).isEmpty());
+        EXPECT_EQ(g.cellText(1, 51), "Base Group0:");  // the blank report's labels
+        EXPECT_EQ(s->family.dimensionCount(), 0);
+        EXPECT_FALSE(s->app.reportChanged);
+        EXPECT_FALSE(s->app.reportIsNew);
+        EXPECT_FALSE(s->connection->isOpen());
+        EXPECT_FALSE(s->window->reportFrame()->isVisible());
+        EXPECT_FALSE(enabled(*s, "mnuClose"));
+    }
+}
+
+TEST_F(NewCloseTest, ExitAsksTheSaveQuestionAndCancelKeepsTheReport) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    newReportWithAColumn(*s);
+    // The report was never saved: saving it is its Save As.
+    ui.clearRecord();
+    ui.answer(Answer::Cancel);
+    EXPECT_FALSE(s->window->unloadRequested());
+    EXPECT_THAT(ui.messages(), ElementsAre("Do you wish to save this report?"));
+    EXPECT_EQ(work->grid.GetColField(4), "Dollar_Sales");
+    EXPECT_TRUE(s->app.reportChanged);
+
+    // Without a way to save, Yes keeps the report rather than losing it.
+    ui.clearRecord();
+    ui.answer(Answer::Yes);
+    EXPECT_EQ(work->lifecycle.SaveChangedReport(), Answer::Cancel);
+    EXPECT_EQ(ui.messages().size(), 2u);
+    EXPECT_TRUE(s->app.reportChanged);
+
+    // New Report on a changed report asks first; Cancel keeps it and shows no chooser.
+    ui.clearRecord();
+    ui.answer(Answer::Cancel);
+    s->window->actions().trigger("mnuNewReport");
+    EXPECT_THAT(ui.messages(), ElementsAre("Do you wish to save this report?"));
+    for (const ShownDialog& d : ui.shown()) EXPECT_NE(d.kind, ShownDialog::Kind::Form);
+    EXPECT_EQ(work->grid.GetColField(4), "Dollar_Sales");
+}
+
+TEST_F(NewCloseTest, CancelledLoginDuringNewLeavesTheWindowClosed) {
+    makeSample();
+    vltest::sqliteExec(folder + "/VLMETA.MDB", {"UPDATE [Database] SET DBType = 'MSSQL'"});
+    auto s = start();
+    ASSERT_TRUE(s);
+    int logins = 0;
+    ui.onForm("Login", [&](NamedForm& f) {
+        ++logins;
+        static_cast<LoginForm&>(f).logic().pressCancel();
+        return 0;
+    });
+    chooseFamily(sample::kSalesFamily);
+    s->window->actions().trigger("mnuNewReport");
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
+    EXPECT_FALSE(s->app.flags.reportOpening);
+    EXPECT_FALSE(s->app.flags.reportClosing);
+    EXPECT_EQ(work->grid.dimensionCount(), 0);
+    EXPECT_TRUE(work->grid.cellText(2, 51).isEmpty());
+    EXPECT_EQ(s->family.dimensionCount(), 0);
+    EXPECT_FALSE(s->window->reportFrame()->isVisible());
+    EXPECT_FALSE(s->connection->isOpen());
+
+    // The window is ready for the next New Report.
+    vltest::sqliteExec(folder + "/VLMETA.MDB", {"UPDATE [Database] SET DBType = 'ACCESS'"});
+    chooseFamily(sample::kInventoryFamily);
+    s->window->actions().trigger("mnuNewReport");
+    EXPECT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
+    EXPECT_EQ(work->grid.dimensionCount(), 4);
+    EXPECT_EQ(work->grid.cellText(2, 54), "All Suppliers");
+}
+
+TEST_F(NewCloseTest, FamilyWithAMissingDimensionTableIsRefusedAndNothingIsLost) {
+    makeSample(/*sideTables=*/false);
+    const QString warehouse = folder + "/RETAIL.MDB";
+    vltest::sqliteExec(warehouse, {"DROP TABLE [PROMOTION]"});
+    const QStringList before = vltest::sqliteTables(warehouse);
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    s->window->actions().trigger("mnuNewReport");
+
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_TRUE(ui.messages()[0].contains("Dimension Table 'PROMOTION' is not in Database."))
+        << ui.messages()[0].toStdString();
+    EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
+    EXPECT_EQ(work->grid.dimensionCount(), 0);
+    EXPECT_FALSE(s->window->reportFrame()->isVisible());
+    EXPECT_FALSE(s->app.flags.reportOpening);
+    // No side table was created in the incomplete star, nothing was dropped.
+    EXPECT_EQ(vltest::sqliteTables(warehouse), before);
+}
+
+TEST(ReportChooser, ModesButtonsAndDoubleClicks) {
+    AppState app;
+    struct Case {
+        const char* openMode;
+        ChooserMode mode;
+        const char* caption;
+        bool frame;
+    } cases[] = {{"New", ChooserMode::New, "New Report", false},
+                 {"open", ChooserMode::Open, "Open Report", true},
+                 {"DELETE", ChooserMode::Delete, "Delete Reports", false},
+                 {"Drill Across", ChooserMode::DrillAcross, "Drill Across", false}};
+    for (const Case& c : cases) {
+        ReportChooser chooser(chooserModeFromText(c.openMode), app);
+        EXPECT_EQ(chooser.mode(), c.mode);
+        chooser.load();
+        EXPECT_EQ(chooser.caption, c.caption);
+        EXPECT_EQ(chooser.viewingOrderVisible, c.frame);
+    }
+
+    QStringList started;
+    ChooserSources src;
+    src.families = [] { return QStringList{"Retail Sales", "Store Inventory"}; };
+    ChooserActions act;
+    act.newReport = [&](const ChooserNode& n) { started << n.tag; };
+    app.reportIsNew = true;
+    ReportChooser chooser(ChooserMode::New, app, src, act);
+    chooser.load();
+    EXPECT_FALSE(app.reportIsNew);
+    ASSERT_EQ(chooser.nodes.size(), 3u);
+    EXPECT_EQ(chooser.nodes[1].picture, "Family");
+    EXPECT_TRUE(chooser.nodes[0].expanded);
+
+    chooser.nodeClick(0);  // the root: nothing
+    EXPECT_EQ(chooser.visibleButton, ChooserButton::None);
+    chooser.nodeClick(2);
+    EXPECT_EQ(chooser.visibleButton, ChooserButton::NewReport);
+    chooser.nodeCollapsed();
+    EXPECT_EQ(chooser.visibleButton, ChooserButton::None);
+    chooser.pressButton(ChooserButton::NewReport);
+    chooser.nodeClick(1, /*doubleClick=*/true);
+    EXPECT_THAT(started, ElementsAre("Store Inventory", "Retail Sales"));
+    EXPECT_TRUE(chooser.closed);
+
+    // In the open mode a family node offers nothing.
+    ReportChooser open(ChooserMode::Open, app, src, act);
+    open.load();
+    open.nodeClick(1);
+    EXPECT_EQ(open.visibleButton, ChooserButton::None);
+    EXPECT_TRUE(open.message.isEmpty());
+}
+
+}  // namespace
+}  // namespace vl::reports
