@@ -16,7 +16,7 @@ using grid::GridModel;
 // Suspends repainting for a scope and resumes it on every way out, unless a caller had
 // already suspended it (the component's switch does not nest; the outermost owner resumes).
 class RepaintGuard {
-public:
+  public:
     RepaintGuard(GridModel& m, bool active = true) : m_(m) {
         if (active && !m_.repaintSuspended()) {
             m_.suspendRepaint();
@@ -27,14 +27,14 @@ public:
         if (owned_) m_.resumeRepaint();
     }
 
-private:
+  private:
     GridModel& m_;
     bool owned_ = false;
 };
 
 // Switches automatic recalculation off for a scope and restores it afterwards.
 class RecalcGuard {
-public:
+  public:
     explicit RecalcGuard(GridModel& m) : m_(m), was_(m.autoRecalc()) { m_.setAutoRecalc(false); }
     ~RecalcGuard() {
         try {
@@ -44,7 +44,7 @@ public:
         }
     }
 
-private:
+  private:
     GridModel& m_;
     bool was_;
 };
@@ -143,8 +143,12 @@ ReportBaseGroup ReportGrid::reportBaseGroup(int d) const {
 
 void ReportGrid::SetColTable(int c, const QString& v) { setAttr(c, row::kTableName, v); }
 void ReportGrid::SetColField(int c, const QString& v) { setAttr(c, row::kFieldName, v); }
-void ReportGrid::SetColDataType(int c, int code) { setAttr(c, row::kDataType, QString::number(code)); }
-void ReportGrid::SetAggregationType(int c, const QString& v) { setAttr(c, row::kAggregationType, v); }
+void ReportGrid::SetColDataType(int c, int code) {
+    setAttr(c, row::kDataType, QString::number(code));
+}
+void ReportGrid::SetAggregationType(int c, const QString& v) {
+    setAttr(c, row::kAggregationType, v);
+}
 void ReportGrid::SetCompareType(int c, const QString& v) { setAttr(c, row::kCompareType, v); }
 void ReportGrid::SetDisplayType(int c, const QString& v) { setAttr(c, row::kDisplayType, v); }
 void ReportGrid::SetReverseFlag(int c, const QString& v) { setAttr(c, row::kReverseFlag, v); }
@@ -163,7 +167,9 @@ void ReportGrid::SetColumnHead(int c, const QString& heading) {
     setAttr(c, row::kColumnHead, h);
 }
 void ReportGrid::SetTimeType(int c, const QString& v) { setAttr(c, row::kTimeType, v); }
-void ReportGrid::SetDrillDownReport(int c, const QString& v) { setAttr(c, row::kDrillDownReport, v); }
+void ReportGrid::SetDrillDownReport(int c, const QString& v) {
+    setAttr(c, row::kDrillDownReport, v);
+}
 void ReportGrid::SetStatus(int c, const QString& v) { setAttr(c, row::kStatus, v); }
 void ReportGrid::SetAtomCount(int c, const QString& v) { setAttr(c, row::kAtomCount, v); }
 void ReportGrid::setVersusGroupCell(int c, int d, const QString& text) {
@@ -174,6 +180,29 @@ void ReportGrid::setBaseGroupCell(int c, int d, const QString& text) {
 }
 void ReportGrid::setReportBaseGroup(int d, const ReportBaseGroup& g) {
     setAttr(kReportValueCol, baseGroupRow(d), g.compose());
+}
+
+void ReportGrid::writeBaseGroupCells(int d, const QString& reportLevel, const QString& columnText,
+                                     const std::optional<QString>& onlyWhereBaseGroup) {
+    setAttr(kReportValueCol, baseGroupRow(d), reportLevel);
+    const int lastCol = model_.lastUsedCol();
+    const int s = stride();
+    for (int c = firstDataCol(); c <= lastReportCol(); ++c) {
+        for (int col = c; col <= std::max(c, lastCol); col += s) {
+            if (onlyWhereBaseGroup) {
+                const GroupCellParse own = parseGroupCell(baseGroupCell(col, d));
+                if (!own.ok() || own.cell->groupText != *onlyWhereBaseGroup) continue;
+            }
+            setBaseGroupCell(col, d, columnText);
+        }
+    }
+}
+
+void ReportGrid::fillEmptyResetAndBreakBy() {
+    for (int c = kFirstReportCol; c <= lastReportCol(); ++c) {
+        if (GetResetBy(c).isEmpty()) SetResetBy(c, QStringLiteral("-1"));
+        if (GetBreakBy(c).isEmpty()) SetBreakBy(c, QStringLiteral("-1"));
+    }
 }
 
 // ---- Operations ----
@@ -404,7 +433,8 @@ void ReportGrid::DoResizeSpread(ReportAreaHost& host) {
 // ---- Grid events ----
 
 void ReportGrid::onTopLeftChanged(int leftCol, int topRow) {
-    if (gridVisible_ && (topRow < row::kHeading || leftCol < kFirstReportCol)) PositionSpreadToZero();
+    if (gridVisible_ && (topRow < row::kHeading || leftCol < kFirstReportCol))
+        PositionSpreadToZero();
 }
 
 void ReportGrid::onMouseDown(int /*button*/, int shiftState, int /*x*/, int /*y*/) {

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "grid/grid_model.h"
 #include "layout/setup_area.h"
@@ -40,7 +41,7 @@ struct ColumnRange {
 };
 
 class ReportGrid : public grid::GridObserver {
-public:
+  public:
     // `handler` supplies the error protocol, the action log and the application state
     // (database type, current operation, report-area mode); it must outlive the grid.
     explicit ReportGrid(ErrorHandler& handler);
@@ -52,12 +53,14 @@ public:
     const grid::GridModel& model() const { return model_; }
 
     // ---- Counts and ranges ----
-    int columnCount() const { return n_; }      // N
-    int attributeCount() const { return a_; }   // A
-    int dimensionCount() const { return d_; }   // D
+    int columnCount() const { return n_; }     // N
+    int attributeCount() const { return a_; }  // A
+    int dimensionCount() const { return d_; }  // D
     void setColumnCount(int n) { n_ = n; }
     void setAttributeCount(int a) { a_ = a; }
     void setDimensionCount(int d) { d_ = d; }
+    // N = A = D = 0 (a closed report).
+    void resetCounts() { n_ = a_ = d_ = 0; }
     // S = N + 15: report column c has its companions at c + S, c + 2S, ...
     int stride() const { return n_ + kCompanionGap; }
     int firstDataCol() const { return kFirstReportCol + a_; }
@@ -143,6 +146,16 @@ public:
     void setBaseGroupCell(int c, int d, const QString& text);
     void setReportBaseGroup(int d, const ReportBaseGroup& g);
 
+    // ---- Bulk writes used when a report is opened or restarted ----
+    // Writes `reportLevel` into (2, 51 + d) and `columnText` into row 51 + d of every data
+    // column and each of its companions (stepping by S up to the last used column). With
+    // `onlyWhereBaseGroup`, a column is written only when the group text of its own base
+    // group cell for d equals it (a cell that does not read as a group cell is left as is).
+    void writeBaseGroupCells(int d, const QString& reportLevel, const QString& columnText,
+                             const std::optional<QString>& onlyWhereBaseGroup = std::nullopt);
+    // Empty "Reset By:" and "Break By:" cells of the report columns become "-1".
+    void fillEmptyResetAndBreakBy();
+
     // ---- Operations under the error protocol ----
     // The blank-report state: grid reset, cell settings, capacity, header numbering,
     // printing specs in (2, 28), the labels of rows 1 to 70; the drill-down constraint is
@@ -194,14 +207,16 @@ public:
     // Routed to the handlers below (nothing happens while none is set).
     void onDoubleClick(int col, int row);
     void onDrop(int x, int y);
-    void setDoubleClickHandler(std::function<void(int col, int row)> h) { dblClick_ = std::move(h); }
+    void setDoubleClickHandler(std::function<void(int col, int row)> h) {
+        dblClick_ = std::move(h);
+    }
     void setDropHandler(std::function<void(int x, int y)> h) { drop_ = std::move(h); }
 
     // grid::GridObserver
     void gridChanged(const grid::GridChange&) override {}
     void topLeftChanged(int leftCol, int topRow) override { onTopLeftChanged(leftCol, topRow); }
 
-private:
+  private:
     QString attr(int c, int r) const { return model_.text(c, r); }
     void setAttr(int c, int r, const QString& v) { model_.setText(c, r, v); }
     void clearResultCells(int c, int lastRow);

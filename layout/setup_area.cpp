@@ -10,15 +10,36 @@ namespace vl::layout {
 namespace {
 
 // Rows 1 to 30, in row order.
-const std::array<const char*, 30> kHeaderLabels = {
-    "Report Descriptor:", "Velmora Version:", "Dictionary Version:", "Database Type:",
-    "Database Name:",     "Family:",          "Report Title:",       "Number of Columns:",
-    "Number of Dimensions:", "Number of Attributes:", "Table Name:", "Field Name:",
-    "Data Type:",         "Aggregation Type:", "Compare Type:",     "Display Type:",
-    "Reverse Flag:",      "Hide Flag:",       "Sort Priority:",      "Exception:",
-    "Reset By:",          "Break By:",        "Break Filler:",       "Format Spec:",
-    "Column Head:",       "Time Type:",       "Drill Down Report:",  "Printing Specs:",
-    "Status:",            "Atom Count:"};
+const std::array<const char*, 30> kHeaderLabels = {"Report Descriptor:",
+                                                   "Velmora Version:",
+                                                   "Dictionary Version:",
+                                                   "Database Type:",
+                                                   "Database Name:",
+                                                   "Family:",
+                                                   "Report Title:",
+                                                   "Number of Columns:",
+                                                   "Number of Dimensions:",
+                                                   "Number of Attributes:",
+                                                   "Table Name:",
+                                                   "Field Name:",
+                                                   "Data Type:",
+                                                   "Aggregation Type:",
+                                                   "Compare Type:",
+                                                   "Display Type:",
+                                                   "Reverse Flag:",
+                                                   "Hide Flag:",
+                                                   "Sort Priority:",
+                                                   "Exception:",
+                                                   "Reset By:",
+                                                   "Break By:",
+                                                   "Break Filler:",
+                                                   "Format Spec:",
+                                                   "Column Head:",
+                                                   "Time Type:",
+                                                   "Drill Down Report:",
+                                                   "Printing Specs:",
+                                                   "Status:",
+                                                   "Atom Count:"};
 
 QString shortest(double v) { return QString::number(v, 'g', 15); }
 
@@ -99,7 +120,8 @@ std::optional<QString> pastPart(const QString& text) {
 }
 
 QString joinText(const QString& factKey, const QString& dimensionKey) {
-    return QStringLiteral("[") + factKey + QStringLiteral("]=[") + dimensionKey + QStringLiteral("]");
+    return QStringLiteral("[") + factKey + QStringLiteral("]=[") + dimensionKey +
+           QStringLiteral("]");
 }
 
 QString ReportBaseGroup::compose() const {

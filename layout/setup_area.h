@@ -17,11 +17,11 @@ class Interaction;
 namespace vl::layout {
 
 // ---- Grid geometry ----
-inline constexpr int kLabelCol = 1;          // labels of the setup rows
-inline constexpr int kReportValueCol = 2;    // report-level values
-inline constexpr int kOriginCountCol = 3;    // column and row-header counts before drill across
-inline constexpr int kFirstReportCol = 4;    // shown as column A
-inline constexpr int kCompanionGap = 15;     // unused columns between panels: S = N + 15
+inline constexpr int kLabelCol = 1;        // labels of the setup rows
+inline constexpr int kReportValueCol = 2;  // report-level values
+inline constexpr int kOriginCountCol = 3;  // column and row-header counts before drill across
+inline constexpr int kFirstReportCol = 4;  // shown as column A
+inline constexpr int kCompanionGap = 15;   // unused columns between panels: S = N + 15
 inline constexpr int kMaxDimensions = 20;
 inline constexpr int kGridCols = 500;
 inline constexpr int kGridRows = 10000;
@@ -58,8 +58,8 @@ inline constexpr int kDrillDownReport = 27;
 inline constexpr int kPrintingSpecs = 28;  // report-level, column 2 only
 inline constexpr int kStatus = 29;
 inline constexpr int kAtomCount = 30;
-inline constexpr int kVersusGroup0 = 31;   // versus group of dimension d: 31 + d
-inline constexpr int kBaseGroup0 = 51;     // base group of dimension d: 51 + d
+inline constexpr int kVersusGroup0 = 31;  // versus group of dimension d: 31 + d
+inline constexpr int kBaseGroup0 = 51;    // base group of dimension d: 51 + d
 inline constexpr int kLastLabelled = 70;
 inline constexpr int kHeading = 72;
 inline constexpr int kFirstResult = 73;
@@ -101,7 +101,7 @@ struct PrintingSpecs {
     double marginPoints = 36;
     double columnGap = 12;
 
-    // The default specification in the given font.
+    // The default print settings in the given font.
     static PrintingSpecs defaults(const QString& fontName);
     QString toText() const;
 };

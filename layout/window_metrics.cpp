@@ -23,10 +23,8 @@ WindowMetrics ComputeWindowMetrics(const WindowSize& size) {
     return m;
 }
 
-std::optional<SpreadGeometry> computeSpreadGeometry(const WindowMetrics& metrics,
-                                                    SpreadMode mode,
-                                                    const SpreadGeometry& current,
-                                                    double p) {
+std::optional<SpreadGeometry> computeSpreadGeometry(const WindowMetrics& metrics, SpreadMode mode,
+                                                    const SpreadGeometry& current, double p) {
     const double m = metrics.margin;
     const double H = metrics.height;
     const double frameWidth = metrics.innerWidth - 2 * m;

@@ -56,14 +56,13 @@ struct SpreadGeometry {
 // The geometry of `mode` given the metrics, the current geometry (the panels keep their
 // heights, the grid its top) and the screen's twips per pixel vertically. Nothing when the
 // grid would have no width (frame width - 2m <= 0).
-std::optional<SpreadGeometry> computeSpreadGeometry(const WindowMetrics& metrics,
-                                                    SpreadMode mode,
+std::optional<SpreadGeometry> computeSpreadGeometry(const WindowMetrics& metrics, SpreadMode mode,
                                                     const SpreadGeometry& current,
                                                     double twipsPerPixel);
 
 // The main window's side of the layout: it reports its sizes and applies the rectangles.
 class ReportAreaHost {
-public:
+  public:
     virtual ~ReportAreaHost() = default;
     virtual WindowSize windowSize() const = 0;
     virtual double twipsPerPixelY() const = 0;

@@ -15,7 +15,7 @@
 namespace vl::layout {
 
 class LayoutTest : public ::testing::Test {
-protected:
+  protected:
     LayoutTest() {
         app.applicationFolder = vltest::freshDir(QStringLiteral("app"));
         rg.model().setTextMeasurer(std::make_shared<grid::FixedWidthMeasurer>(100));

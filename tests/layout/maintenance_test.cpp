@@ -15,10 +15,9 @@ TEST_F(LayoutTest, ColumnSelectClampsToTheReportColumns) {
         int first, last;
     };
     const Case cases[] = {
-        {4, 8, true, 4, 8},    {5, 6, true, 5, 6},   {6, 12, true, 6, 8},
-        {8, 30, true, 8, 8},   {2, 6, false, 0, 0},  {3, 3, false, 0, 0},
-        {9, 10, false, 0, 0},  {1, 500, false, 0, 0}, {7, 0, true, 7, 7},
-        {3, 0, false, 0, 0},   {9, 0, false, 0, 0},  {4, 0, true, 4, 4},
+        {4, 8, true, 4, 8},  {5, 6, true, 5, 6},  {6, 12, true, 6, 8},  {8, 30, true, 8, 8},
+        {2, 6, false, 0, 0}, {3, 3, false, 0, 0}, {9, 10, false, 0, 0}, {1, 500, false, 0, 0},
+        {7, 0, true, 7, 7},  {3, 0, false, 0, 0}, {9, 0, false, 0, 0},  {4, 0, true, 4, 4},
     };
     for (const Case& k : cases) {
         m().clearSelection();
@@ -170,8 +169,8 @@ TEST_F(LayoutTest, RemoveBlankRowsKeepsRowsWithAnyDataText) {
     for (int i = 0; i < 6; ++i) m().setText(4, 73 + i, headers[i]);
     m().setNumber(5, 73, 12.5);
     m().setText(7, 75, "n/a");
-    m().setNumber(6, 76, 0);   // a zero shows "0.00": kept
-    m().setText(8, 77, "out"); // outside the data columns: row 77 is blank
+    m().setNumber(6, 76, 0);    // a zero shows "0.00": kept
+    m().setText(8, 77, "out");  // outside the data columns: row 77 is blank
     m().setText(6, 78, "x");
 
     rg.RemoveBlankRows();

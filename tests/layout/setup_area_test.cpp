@@ -11,14 +11,36 @@ using grid::CellType;
 using grid::HAlign;
 
 TEST_F(LayoutTest, ColumnOneLabelsOfRowsOneToSeventy) {
-    const char* header[30] = {
-        "Report Descriptor:", "Velmora Version:", "Dictionary Version:", "Database Type:",
-        "Database Name:", "Family:", "Report Title:", "Number of Columns:",
-        "Number of Dimensions:", "Number of Attributes:", "Table Name:", "Field Name:",
-        "Data Type:", "Aggregation Type:", "Compare Type:", "Display Type:", "Reverse Flag:",
-        "Hide Flag:", "Sort Priority:", "Exception:", "Reset By:", "Break By:",
-        "Break Filler:", "Format Spec:", "Column Head:", "Time Type:", "Drill Down Report:",
-        "Printing Specs:", "Status:", "Atom Count:"};
+    const char* header[30] = {"Report Descriptor:",
+                              "Velmora Version:",
+                              "Dictionary Version:",
+                              "Database Type:",
+                              "Database Name:",
+                              "Family:",
+                              "Report Title:",
+                              "Number of Columns:",
+                              "Number of Dimensions:",
+                              "Number of Attributes:",
+                              "Table Name:",
+                              "Field Name:",
+                              "Data Type:",
+                              "Aggregation Type:",
+                              "Compare Type:",
+                              "Display Type:",
+                              "Reverse Flag:",
+                              "Hide Flag:",
+                              "Sort Priority:",
+                              "Exception:",
+                              "Reset By:",
+                              "Break By:",
+                              "Break Filler:",
+                              "Format Spec:",
+                              "Column Head:",
+                              "Time Type:",
+                              "Drill Down Report:",
+                              "Printing Specs:",
+                              "Status:",
+                              "Atom Count:"};
     for (int r = 1; r <= 30; ++r) EXPECT_EQ(m().text(1, r), QString(header[r - 1])) << "row " << r;
     EXPECT_EQ(m().text(1, 31), "Versus Dim Group0:");
     EXPECT_EQ(m().text(1, 40), "Versus Dim Group9:");
@@ -169,8 +191,8 @@ TEST_F(LayoutTest, ReadersAndWritersUseTheirRows) {
 }
 
 TEST_F(LayoutTest, DataTypeIsTheIntegerValueOfItsText) {
-    for (auto [text, code] : {std::pair{"10", 10}, {"6", 6}, {"", 0}, {" 12", 12}, {"7.0", 7},
-                              {"memo", 0}}) {
+    for (auto [text, code] :
+         {std::pair{"10", 10}, {"6", 6}, {"", 0}, {" 12", 12}, {"7.0", 7}, {"memo", 0}}) {
         m().setText(5, 13, text);
         EXPECT_EQ(rg.GetColDataType(5), code) << text;
     }
@@ -178,9 +200,12 @@ TEST_F(LayoutTest, DataTypeIsTheIntegerValueOfItsText) {
 
 TEST_F(LayoutTest, TableNameBlanksBecomeUnderscoresExceptOnAccess) {
     rg.SetColTable(5, "Sales Fact");
-    for (auto [type, expected] : {std::pair{"ACCESS", "Sales Fact"}, {"INFORMIX", "Sales_Fact"},
-                                  {"MSSQL", "Sales_Fact"}, {"SYBASE", "Sales_Fact"},
-                                  {"REDBRICK", "Sales_Fact"}, {"ORACLE", "Sales_Fact"}}) {
+    for (auto [type, expected] : {std::pair{"ACCESS", "Sales Fact"},
+                                  {"INFORMIX", "Sales_Fact"},
+                                  {"MSSQL", "Sales_Fact"},
+                                  {"SYBASE", "Sales_Fact"},
+                                  {"REDBRICK", "Sales_Fact"},
+                                  {"ORACLE", "Sales_Fact"}}) {
         app.databaseType = type;
         EXPECT_EQ(rg.GetColTable(5), QString(expected)) << type;
     }
@@ -235,14 +260,15 @@ TEST(GroupCellText, PartsOfCellsInEveryShape) {
     };
     const Case cases[] = {
         {"T!!!G***[a]=[b]\\\\\\S", true, "T", "G", "[a]=[b]", "S"},
-        {"T!!!G***[a]=[b]", true, "T", "G", "[a]=[b]", ""},   // no backslashes
+        {"T!!!G***[a]=[b]", true, "T", "G", "[a]=[b]", ""},  // no backslashes
         {"!!!***", true, "", "", "", ""},
-        {"T!!!Group with *** inside***[a]=[b]\\\\\\", true, "T", "Group with ", " inside***[a]=[b]", ""},
+        {"T!!!Group with *** inside***[a]=[b]\\\\\\", true, "T", "Group with ", " inside***[a]=[b]",
+         ""},
         {"T!!!G***J\\\\\\S\\\\\\X", true, "T", "G", "J", "S\\\\\\X"},
         {"", false, "", "", "", ""},
-        {"TG***[a]=[b]\\\\\\", false, "", "", "", ""},      // no "!!!"
-        {"T!!!G[a]=[b]\\\\\\", false, "", "", "", ""},      // no "***"
-        {"T***G!!![a]=[b]", false, "", "", "", ""},         // "***" only before "!!!"
+        {"TG***[a]=[b]\\\\\\", false, "", "", "", ""},  // no "!!!"
+        {"T!!!G[a]=[b]\\\\\\", false, "", "", "", ""},  // no "***"
+        {"T***G!!![a]=[b]", false, "", "", "", ""},     // "***" only before "!!!"
     };
     for (const Case& k : cases) {
         const GroupCellParse p = parseGroupCell(k.text);
@@ -293,7 +319,7 @@ TEST_F(LayoutTest, MalformedGroupCellIsShownOnceAndLoggedQuietly) {
     p.step([&] { after = true; });
 
     EXPECT_FALSE(went_on);
-    EXPECT_FALSE(after);  // the procedure is left
+    EXPECT_FALSE(after);                  // the procedure is left
     ASSERT_EQ(ui.messages().size(), 1u);  // no second "Error Information" box
     EXPECT_EQ(ui.messages()[0],
               "An error has been encountered in the formulation of a constraint. It is probably "
@@ -308,6 +334,48 @@ TEST_F(LayoutTest, MalformedGroupCellIsShownOnceAndLoggedQuietly) {
     rg.setBaseGroupCell(6, 2, "Store!!!West***[S]=[S]\\\\\\");
     EXPECT_EQ(readGroupCellOrRaise(rg.baseGroupCell(6, 2), ui).groupText, "West");
     EXPECT_TRUE(ui.shown().empty());
+}
+
+}  // namespace
+}  // namespace vl::layout
+
+namespace vl::layout {
+namespace {
+
+TEST_F(LayoutTest, BaseGroupCellsOfDataColumnsAndCompanions) {
+    // N = 3, A = 1: data columns 5 and 6, S = 18; companions 23, 24, 41, 42.
+    rg.setColumnCount(3);
+    rg.setAttributeCount(1);
+    const QString all = "Time!!!All***[T]=[T]\\\\\\";
+    const QString y97 = "Time!!!1997***[T]=[T]\\\\\\";
+    for (int c : {5, 23, 41}) rg.setBaseGroupCell(c, 1, all);
+    for (int c : {6, 24}) rg.setBaseGroupCell(c, 1, y97);
+    rg.setBaseGroupCell(42, 1, "broken");
+    rg.setBaseGroupCell(4, 1, all);  // a row header is never written
+
+    const QString y98 = "Time!!!1998***[T]=[T]\\\\\\";
+    rg.writeBaseGroupCells(1, "1998", y98, QString("All"));
+    EXPECT_EQ(m().text(2, 52), "1998");
+    for (int c : {5, 23, 41}) EXPECT_EQ(rg.baseGroupCell(c, 1), y98) << c;
+    for (int c : {6, 24}) EXPECT_EQ(rg.baseGroupCell(c, 1), y97) << c;
+    EXPECT_EQ(rg.baseGroupCell(42, 1), "broken");
+    EXPECT_EQ(rg.baseGroupCell(4, 1), all);
+    EXPECT_EQ(rg.baseGroupCell(5, 0), "");  // other dimensions untouched
+
+    rg.writeBaseGroupCells(1, "All", all);
+    for (int c : {5, 6, 23, 24, 41, 42}) EXPECT_EQ(rg.baseGroupCell(c, 1), all) << c;
+    EXPECT_EQ(m().text(2, 52), "All");
+}
+
+TEST_F(LayoutTest, EmptyResetAndBreakByBecomeMinusOne) {
+    rg.setColumnCount(2);
+    rg.SetResetBy(4, "3");
+    rg.fillEmptyResetAndBreakBy();
+    EXPECT_EQ(rg.GetResetBy(4), "3");
+    EXPECT_EQ(rg.GetBreakBy(4), "-1");
+    EXPECT_EQ(rg.GetResetBy(5), "-1");
+    EXPECT_EQ(rg.GetBreakBy(5), "-1");
+    EXPECT_EQ(rg.GetResetBy(6), "");  // not a report column
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 // The main window's side, recording what the layout asks of it.
 class RecordingHost : public ReportAreaHost {
-public:
+  public:
     WindowSize size{12000, 9000, 600, 400};
     SpreadGeometry current;
     double p = 15;
