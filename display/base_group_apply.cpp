@@ -1,0 +1,59 @@
+#include "display/base_group_apply.h"
+
+#include "groups/group_lists.h"
+#include "layout/report_grid.h"
+#include "metadata/family_model.h"
+
+namespace vl::display {
+
+int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimension,
+                   const QString& group, const ReportHooks& hooks) {
+    const QString remembered = grid.reportBaseGroup(dimension).group.trimmed();
+    EnterGroupName(grid, layout::kReportValueCol, dimension, group);
+
+    int changed = 0;
+    const QString table = dimension >= 0 && dimension < model.dimensionCount()
+                              ? model.dimensions[dimension].name
+                              : QString();
+    if (!remembered.isEmpty() && !table.isEmpty()) {
+        const int last = grid.model().lastUsedCol();
+        for (int c = grid.firstDataCol(); c <= last; ++c) {
+            for (int d = 0; d < layout::kMaxDimensions; ++d) {
+                const layout::GroupCellParse cell =
+                    layout::parseGroupCell(grid.baseGroupCell(c, d));
+                if (!cell.ok()) continue;
+                if (cell.cell->dimensionTable.compare(table, Qt::CaseInsensitive) != 0) continue;
+                if (cell.cell->groupText.trimmed() != remembered) continue;
+                if (EnterGroupName(grid, c, d, group)) ++changed;
+            }
+        }
+    }
+    if (hooks.replaceGroupName) {
+        for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c)
+            hooks.replaceGroupName(c, QStringLiteral("Base"));
+    }
+    if (hooks.fillInGroupPanel) hooks.fillInGroupPanel();
+    grid.DeleteAllRows();
+    if (hooks.buildColLabels) hooks.buildColLabels(false);
+    return changed;
+}
+
+int applyBaseStudy(layout::ReportGrid& grid, int dimension, const QString& study,
+                   const ReportHooks& hooks) {
+    EnterStudyName(grid, layout::kReportValueCol, dimension, study);
+    int changed = 0;
+    const int last = grid.model().lastUsedCol();
+    const int stride = grid.stride();
+    for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c) {
+        for (int k = c; k <= last; k += stride) {
+            if (grid.GetColField(k).isEmpty()) continue;
+            if (EnterStudyName(grid, k, dimension, study)) ++changed;
+        }
+    }
+    if (hooks.enableRemoveStudy) hooks.enableRemoveStudy(true);
+    if (hooks.fillInGroupPanel) hooks.fillInGroupPanel();
+    grid.DeleteAllRows();
+    return changed;
+}
+
+}  // namespace vl::display

@@ -1,0 +1,48 @@
+#pragma once
+// What a double click on a GROUPS or STUDIES entry of a dimension panel does to the
+// report grid: the group (or study) becomes the report's base group (or study) for that
+// dimension, in grid column 2 and in the report's data columns, and the report's results
+// are cleared. Plain logic over the report grid; the calls into the column and heading
+// code are hooks (an unset hook is skipped). Nothing here fails on bad cells: a cell
+// that cannot be read is left as it is.
+#include <QString>
+
+#include <functional>
+
+namespace vl {
+struct FamilyModel;
+namespace layout {
+class ReportGrid;
+}
+}  // namespace vl
+
+namespace vl::display {
+
+struct ReportHooks {
+    // ReplaceGroupName(column, "Base"): applies the group being dragged to a data column.
+    std::function<void(int column, const QString& kind)> replaceGroupName;
+    std::function<void()> fillInGroupPanel;               // FillInGroupPanel
+    std::function<void(bool reset)> buildColLabels;       // BuildColLabels
+    std::function<void(bool enabled)> enableRemoveStudy;  // "Remove Study from Report"
+};
+
+// The Groups branch of DimensionList_DblClick for dimension `dimension`:
+// 1. the report's current base group of the dimension (column 2) is remembered;
+// 2. EnterGroupName writes `group` into column 2;
+// 3. in every grid column from the first data column to the last used column, each base
+//    group cell (rows 51..70) that names the dimension's table and holds the remembered
+//    group gets `group` (nothing when no group was remembered);
+// 4. ReplaceGroupName "Base" for every data column; FillInGroupPanel; DeleteAllRows;
+//    BuildColLabels(False).
+// Returns the number of report-column cells changed in step 3.
+int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimension,
+                   const QString& group, const ReportHooks& hooks);
+
+// The Studies branch: EnterStudyName in column 2, then in every data column and each of its
+// companion columns (stride N + 15, up to the last used column) that has a field name;
+// "Remove Study from Report" enabled; FillInGroupPanel; DeleteAllRows. Returns the number
+// of report-column cells changed.
+int applyBaseStudy(layout::ReportGrid& grid, int dimension, const QString& study,
+                   const ReportHooks& hooks);
+
+}  // namespace vl::display
