@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 
 #include <algorithm>
 
 #include "app/errors.h"
 #include "app/window/startup.h"
+#include "connection/login_dialog.h"
+#include "display/star_display.h"
 #include "layout/col_edit_form.h"
 #include "metadata/readfamily.h"
 #include "reports/forms/chooser_form.h"
@@ -35,6 +38,40 @@ layout::DeleteFocus deleteFocus(const ReportWork& w) {
 }
 
 }  // namespace
+
+void attachFamilyDisplay(ReportWork& work) {
+    window::Session& s = work.session;
+    if (!s.connection) return;
+    ReportWork* w = &work;
+    window::MainWindow* mw = s.window.get();
+    auto star = std::make_shared<display::StarDisplay*>(nullptr);
+    display::DisplayServices ds{s.errors, s.app, s.settings, *s.connection, s.family, &work.grid,
+                                {}, {}, {}, {}};
+    // The double click on a group applies it to every data column as their base group.
+    ds.report.replaceGroupName = [w, star](int column, const QString& kind) {
+        const auto& drag = (*star)->dragValues();
+        if (drag && drag->kind == display::kKindGroup)
+            w->columns.ReplaceGroupName(column, kind, drag->group, drag->dimension);
+    };
+    ds.report.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+    ds.report.buildColLabels = [w](bool suspend) {
+        layout::BuildColLabels(w->grid, w->session.errors, suspend);
+    };
+    ds.report.enableRemoveStudy = [mw](bool on) {
+        if (QAction* a = mw->actions().action(QStringLiteral("mnuRemoveStudy"))) a->setEnabled(on);
+    };
+    auto* widget = new display::StarDisplay(std::move(ds));
+    *star = widget;
+    mw->setFamilyDisplay(widget);
+    widget->installRestartHooks(s.restartHooks);
+    work.familyDisplay = widget;
+
+    layout::ColumnHooks& ch = work.columns.hooks();
+    ch.enableFamilyList = [widget](bool on) { widget->familyList()->setEnabled(on); };
+    ch.showOpenDimensionPanel = [widget](bool shown) {
+        widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
+    };
+}
 
 ReportWork::ReportWork(window::Session& s)
     : session(s),
@@ -172,11 +209,7 @@ ReportWork& attachReportWork(window::Session& s) {
 
     // ---- Restart hooks ----
     window::RestartHooks& rh = s.restartHooks;
-    rh.resetCounts = [w] {
-        w->grid.setColumnCount(0);
-        w->grid.setAttributeCount(0);
-        w->grid.setDimensionCount(0);
-    };
+    rh.resetCounts = [w] { w->grid.resetCounts(); };
     rh.clearFamilyModel = [session] { session->family.clear(); };
     rh.clearSetupArea = [w] { w->grid.ClearSetupArea(w->printingSpecs()); };
     rh.clearTitles = [w, session] {
@@ -195,7 +228,8 @@ ReportWork& attachReportWork(window::Session& s) {
         FamilyServices fs{session->errors,   session->app,     session->ui,
                           *session->meta,    *session->connection, session->family,
                           session->dateFields, w->familyDisplay,
-                          [status](const QString& t) { status(t, std::nullopt, std::nullopt); }};
+                          [status](const QString& t) { status(t, std::nullopt, std::nullopt); },
+                          nullptr, qtLoginFormFactory()};
         const bool complete = readfamily(fs);
         w->grid.setDimensionCount(session->family.dimensionCount());
         w->grid.setHeaderValue(layout::row::kFamily, session->family.familyName);
@@ -218,33 +252,18 @@ ReportWork& attachReportWork(window::Session& s) {
     rh.reportBaseGroup = [w](int j) { return w->grid.reportBaseGroup(j).group; };
     rh.writeBaseGroupCells = [w](int j, const QString& reportLevel, const QString& columnText,
                                  const std::optional<QString>& onlyWhere) {
-        layout::ReportGrid& g = w->grid;
-        layout::ReportBaseGroup level = g.reportBaseGroup(j);
-        level.group = reportLevel;
-        g.setReportBaseGroup(j, level);
-        const int s = g.stride();
-        const int last = g.model().lastUsedCol();
-        for (int c = g.firstDataCol(); c <= g.lastReportCol(); ++c) {
-            for (int col = c; col <= last; col += s) {
-                if (onlyWhere) {
-                    const layout::GroupCellParse p = layout::parseGroupCell(g.baseGroupCell(col, j));
-                    if (!p.ok() || p.cell->groupText != *onlyWhere) continue;
-                }
-                if (col == c || !g.GetColField(col).isEmpty()) g.setBaseGroupCell(col, j, columnText);
-            }
-        }
+        w->grid.writeBaseGroupCells(j, reportLevel, columnText, onlyWhere);
     };
     rh.fixUpColumns = [w, session] {
         layout::ReportGrid& g = w->grid;
-        for (int c = layout::kFirstReportCol; c <= g.lastReportCol(); ++c) {
-            if (g.GetResetBy(c).isEmpty()) g.SetResetBy(c, QStringLiteral("-1"));
-            if (g.GetBreakBy(c).isEmpty()) g.SetBreakBy(c, QStringLiteral("-1"));
-        }
+        g.fillEmptyResetAndBreakBy();
         layout::BuildColLabels(g, session->errors, true);
         for (int c = layout::kFirstReportCol; c <= g.lastReportCol(); ++c) g.SetColWidth(c, false);
     };
     rh.singleDimensionDisplay = [session] { return session->family.singleDimension; };
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+
+    attachFamilyDisplay(work);
     return work;
 }
 

@@ -48,4 +48,9 @@ struct ReportWork {
 // session).
 ReportWork& attachReportWork(window::Session& s);
 
+// The star diagram of the family display in the window's upper work area, with its
+// restart hooks and its calls into the report (the group double click, the group panel,
+// the headings). attachReportWork calls it; nothing happens without a data connection.
+void attachFamilyDisplay(ReportWork& work);
+
 }  // namespace vl::reports

@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include "app/window/startup.h"
+#include "display/star_display.h"
 #include "reports/report_attach.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/support/test_env.h"
@@ -150,8 +151,28 @@ TEST_F(NewCloseTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     EXPECT_FALSE(s->app.flags.reportOpening);
     EXPECT_TRUE(s->window->reportFrame()->isVisible());
 
+    // The star diagram's fact list drags in the text the grid reads.
+    auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->panelCount(), 5);
+    const auto dragged =
+        star->FamilyList_MouseDown(int(s->family.factList.indexOf("Dollar_Sales")), false);
+    ASSERT_TRUE(dragged);
+    const auto read = layout::DropValues::fromDragText(dragged->toMimeText());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, dollarSales(*s));
+    const auto attr = star->DimensionList_MouseDown(2, 0, true);  // the STORE panel's fields
+    ASSERT_TRUE(attr);
+    const auto attrRead = layout::DropValues::fromDragText(attr->toMimeText());
+    ASSERT_TRUE(attrRead);
+    EXPECT_EQ(attrRead->kind, "Field");
+    EXPECT_EQ(attrRead->table, "STORE");
+    EXPECT_EQ(attrRead->field, attr->field);
+    EXPECT_TRUE(attrRead->aggregation.isEmpty());
+    EXPECT_TRUE(attrRead->shift);
+
     // A fact field dropped on the grid's view becomes the first column under those groups.
-    dropOnGrid(dollarSales(*s), QPoint(40, 10));
+    dropOnGrid(*read, QPoint(40, 10));
     ASSERT_EQ(g.columnCount(), 1);
     EXPECT_EQ(g.GetAggregationType(4), "Sum");
     EXPECT_EQ(g.cellText(4, layout::row::kHeading), "Sum of\rDollar_Sales");
