@@ -161,12 +161,13 @@ TEST_F(NewCloseTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     const auto read = layout::DropValues::fromDragText(dragged->toMimeText());
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, dollarSales(*s));
-    const auto attr = star->DimensionList_MouseDown(2, 0, true);  // the STORE panel's fields
+    const int panel = star->state().currentPanel;  // the panel on show lists its fields
+    const auto attr = star->DimensionList_MouseDown(panel, 0, true);
     ASSERT_TRUE(attr);
     const auto attrRead = layout::DropValues::fromDragText(attr->toMimeText());
     ASSERT_TRUE(attrRead);
     EXPECT_EQ(attrRead->kind, "Field");
-    EXPECT_EQ(attrRead->table, "STORE");
+    EXPECT_EQ(attrRead->table, s->family.dimensions[size_t(panel)].name);
     EXPECT_EQ(attrRead->field, attr->field);
     EXPECT_TRUE(attrRead->aggregation.isEmpty());
     EXPECT_TRUE(attrRead->shift);
