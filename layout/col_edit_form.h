@@ -8,13 +8,13 @@ class QWidget;
 namespace vl::layout {
 
 class QtColEditForm : public ColEditForm {
-public:
+  public:
     QtColEditForm(ReportGrid& grid, ErrorHandler& handler, QWidget* parent = nullptr)
         : ColEditForm(grid, handler), parent_(parent) {}
     // Shows the dialog modally at (left, top) twips; 1 when OK was pressed.
     int exec() override;
 
-private:
+  private:
     QWidget* parent_;
 };
 

@@ -39,8 +39,14 @@ bool enterGroupInCell(ReportGrid& g, int col, int d, const QString& group) {
 // ---- Drag text ----
 
 QString DropValues::toDragText() const {
-    return QStringList{kDragMarker,         kind,  table, field, aggregation,
-                       QString::number(position), group, QString::number(dimension),
+    return QStringList{kDragMarker,
+                       kind,
+                       table,
+                       field,
+                       aggregation,
+                       QString::number(position),
+                       group,
+                       QString::number(dimension),
                        shift ? QStringLiteral("1") : QStringLiteral("0")}
         .join(QLatin1Char('\t'));
 }
@@ -183,8 +189,10 @@ int ColumnBuilder::SS_DragDrop(const DropValues& drop, int x, int /*y*/) {
             p.step([&] { CheckDimensionConflict(kCallerDragDrop); });
         }
         p.step([&] {
-            if (grid_.columnCount() > 0) InsertCol(target);
-            else grid_.setColumnCount(1);  // the first column of a blank report
+            if (grid_.columnCount() > 0)
+                InsertCol(target);
+            else
+                grid_.setColumnCount(1);  // the first column of a blank report
         });
         p.step([&] { SetUpCol(target, drop); });
         p.step([&] { AlignHeaderLeft(grid_, handler_, target); });
@@ -245,10 +253,9 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
         grid_.SetStatus(p, kStatusEmpty);
     });
     const int s = grid_.stride();
-    const FactListEntry* entry =
-        drop.position >= 1 && drop.position <= FamilyModel::kMaxFactEntries
-            ? &family_.factEntries[size_t(drop.position)]
-            : nullptr;
+    const FactListEntry* entry = drop.position >= 1 && drop.position <= FamilyModel::kMaxFactEntries
+                                     ? &family_.factEntries[size_t(drop.position)]
+                                     : nullptr;
     proc.step([&] {
         if (drop.aggregation.isEmpty()) {
             grid_.SetAtomCount(p, QStringLiteral("1"));
@@ -270,8 +277,10 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
             writeAtomCompanion(p + s, drop.table, drop.field);
             QString format;
             const int a = family_.additiveIndex(drop.field);
-            if (a >= 0) format = family_.additiveFormats.value(a);
-            else if (entry) format = entry->format;
+            if (a >= 0)
+                format = family_.additiveFormats.value(a);
+            else if (entry)
+                format = entry->format;
             if (!format.isEmpty()) grid_.SetFormatSpec(p, format);
             grid_.SetAtomCount(p, QStringLiteral("1"));
             setUpBaseGroups(p);
@@ -282,7 +291,8 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
             grid_.SetAtomCount(p, QString::number(m) + "," + (entry ? entry->letterFormula : ""));
             setUpBaseGroups(p);
             const QStringList atoms =
-                entry ? entry->fieldList.split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
+                entry ? entry->fieldList.split(QLatin1Char(','), Qt::SkipEmptyParts)
+                      : QStringList();
             for (int b = 1; b <= atoms.size(); ++b) {
                 writeAtomCompanion(p + b * s, drop.table, atoms[b - 1]);
                 setUpBaseGroups(p + b * s);
@@ -500,12 +510,12 @@ void ColumnBuilder::ReplaceGroupName(int c, const QString& kind, const QString& 
             for (int k = kFirstReportCol; k <= grid_.lastReportCol(); ++k)
                 anyUser = anyUser || !grid_.ColumnHead(k).isEmpty();
             if (anyUser &&
-                ui_.msgBox(QStringLiteral(
-                               "You have changed one of the base groups for this report and at "
-                               "least one of the column headings is user defined.  Do you want "
-                               "to change all of these headings to the correct system supplied "
-                               "headings?"),
-                           Buttons::YesNo) == Answer::Yes) {
+                ui_.msgBox(
+                    QStringLiteral("You have changed one of the base groups for this report and at "
+                                   "least one of the column headings is user defined.  Do you want "
+                                   "to change all of these headings to the correct system supplied "
+                                   "headings?"),
+                    Buttons::YesNo) == Answer::Yes) {
                 for (int k = kFirstReportCol; k <= grid_.lastReportCol(); ++k)
                     grid_.SetColumnHead(k, QString());
             }
@@ -559,13 +569,14 @@ bool ColumnBuilder::CheckDimensionConflict(const QString& caller) {
                 bool versus = false;
                 for (int d = 0; d < grid_.dimensionCount() && !versus; ++d) {
                     const GroupCellParse v = parseGroupCell(grid_.versusGroupCell(i, d));
-                    versus = v.ok() && v.cell->dimensionTable.compare(table, Qt::CaseInsensitive) == 0;
+                    versus =
+                        v.ok() && v.cell->dimensionTable.compare(table, Qt::CaseInsensitive) == 0;
                 }
                 if (!versus) continue;
                 const QString first = "Warning. You have used the " + table + " dimension " +
                                       "in column " + columnLetter(k) +
-                                      " and in the comparison group in column " +
-                                      columnLetter(i) + ". ";
+                                      " and in the comparison group in column " + columnLetter(i) +
+                                      ". ";
                 if (caller == kCallerDragDrop) {
                     ui_.msgBox(first +
                                "Although your report will be correct, it may have many blank "

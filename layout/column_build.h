@@ -33,14 +33,14 @@ namespace vl::layout {
 // "VELMORA-DRAG" TAB kind TAB table TAB field TAB aggregation TAB position TAB group TAB
 // dimension TAB shift (shift "1" or "0").
 struct DropValues {
-    QString kind;         // "Field", "Group" or "Study"
+    QString kind;  // "Field", "Group" or "Study"
     QString table;
     QString field;
     QString aggregation;  // "", "Sum", "Calculation" or "Column Calculation"
     int position = 0;     // fact-list position + 1 (the calculation index)
     QString group;
-    int dimension = -1;   // the group's dimension index; -1 for a field
-    bool shift = false;   // Shift held as the drag began
+    int dimension = -1;  // the group's dimension index; -1 for a field
+    bool shift = false;  // Shift held as the drag began
     bool operator==(const DropValues&) const = default;
 
     QString toDragText() const;
@@ -64,12 +64,13 @@ std::optional<QChar> letterNaming(const QString& formula, int p);
 struct ColumnHooks {
     std::function<void(const QString& state)> setCommandState;  // SetCommandState
     // DisplayStatusBar: nothing keeps a panel's text.
-    std::function<void(const std::optional<QString>& prompt, const std::optional<QString>& variable)>
+    std::function<void(const std::optional<QString>& prompt,
+                       const std::optional<QString>& variable)>
         status;
     std::function<void(bool busy)> busyPointer;  // hourglass on / normal pointer
     // EnterColumnCalculation: asks for and stores the formula of a column calculation.
     std::function<void(int column)> enterColumnCalculation;
-    std::function<void()> runReport;               // DoCreateReport
+    std::function<void()> runReport;                   // DoCreateReport
     std::function<void(bool checked)> setHideChecked;  // the Hide Column check mark
     // The study argument boxes of the open dimension panel (the Delete command empties
     // the one that has the focus).
@@ -90,7 +91,7 @@ inline const QString kCallerDragDrop = QStringLiteral("ReportGrid_DragDrop");
 inline const QString kCallerCreateReport = QStringLiteral("CreateReport");
 
 class ColumnBuilder {
-public:
+  public:
     // All references must outlive the builder. `dateFields` may be null (no date field).
     ColumnBuilder(ReportGrid& grid, const FamilyModel& family, const DateFieldTable* dateFields,
                   ErrorHandler& handler, Interaction& ui, ColumnHooks hooks = {});
@@ -136,7 +137,7 @@ public:
     // The grid column under x in the current column walk (0 when none).
     int columnAt(int x) const;
 
-private:
+  private:
     struct Walk {
         int col;
         int left;

@@ -64,8 +64,10 @@ QString composeHeading(const ReportGrid& g, int k) {
         if (!g.GetAggregationType(k).isEmpty()) h += g.GetAggregationType(k) + " of" + kCR;
         DisplayBroken(h, g.GetColField(k));
         if (hide == kTrue) h += kCR + QStringLiteral(" (Hidden)");
-        if (sort == QLatin1String("Descending")) h += kCR + QStringLiteral(" Sorted Down");
-        else if (sort == QLatin1String("Ascending")) h += kCR + QStringLiteral(" Sorted Up");
+        if (sort == QLatin1String("Descending"))
+            h += kCR + QStringLiteral(" Sorted Down");
+        else if (sort == QLatin1String("Ascending"))
+            h += kCR + QStringLiteral(" Sorted Up");
         return h;
     }
 
@@ -102,8 +104,10 @@ QString composeHeading(const ReportGrid& g, int k) {
         }
     }
     if (hide == kTrue) h += kCR + QStringLiteral("(Hidden)");
-    if (sort == QLatin1String("Descending")) h += kCR + QStringLiteral("Sorted Down");
-    else if (sort == QLatin1String("Ascending")) h += kCR + QStringLiteral("Sorted Up");
+    if (sort == QLatin1String("Descending"))
+        h += kCR + QStringLiteral("Sorted Down");
+    else if (sort == QLatin1String("Ascending"))
+        h += kCR + QStringLiteral("Sorted Up");
     return h;
 }
 
@@ -131,9 +135,8 @@ void BuildColLabels(ReportGrid& g, ErrorHandler& handler, bool suspend) {
 
 void AlignHeaderLeft(ReportGrid& g, ErrorHandler& handler, int c) {
     Procedure p(handler, QStringLiteral("AlignHeaderLeft"), kModule);
-    p.step([&] {
-        g.model().setAlignment(grid::Block::cell(c, row::kHeading), grid::HAlign::Left);
-    });
+    p.step(
+        [&] { g.model().setAlignment(grid::Block::cell(c, row::kHeading), grid::HAlign::Left); });
 }
 
 void AlignDataRight(ReportGrid& g, ErrorHandler& handler, int c) {
@@ -194,9 +197,8 @@ void ColEditLogic::pressCancel() {
 
 // ---- Commands ----
 
-HeadingCommands::HeadingCommands(ReportGrid& grid, const FamilyModel& family,
-                                 ErrorHandler& handler, Interaction& ui, ReportTexts& texts,
-                                 HeadingHooks hooks)
+HeadingCommands::HeadingCommands(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
+                                 Interaction& ui, ReportTexts& texts, HeadingHooks hooks)
     : grid_(grid),
       family_(family),
       handler_(handler),
@@ -217,7 +219,8 @@ void HeadingCommands::mnuTitle_Click() {
         AppState& app = handler_.app();
         app.reportChanged = true;
         if (app.resultsPresent && hooks_.status)
-            hooks_.status(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
+            hooks_.status(QStringLiteral("Report Changed "),
+                          QStringLiteral("Please re-run Report"));
     });
 }
 
@@ -238,9 +241,9 @@ void HeadingCommands::mnuColEdit_Click() {
         handler_.app().currentOperation = kEditHeadingOperation;
         grid_.model().setBlockMode(false);
         grid_.model().setCurrentCell(grid_.firstSelectedCol(), row::kHeading);
-        std::unique_ptr<ColEditForm> form =
-            hooks_.makeColEditForm ? hooks_.makeColEditForm(grid_, handler_)
-                                   : std::make_unique<ColEditForm>(grid_, handler_);
+        std::unique_ptr<ColEditForm> form = hooks_.makeColEditForm
+                                                ? hooks_.makeColEditForm(grid_, handler_)
+                                                : std::make_unique<ColEditForm>(grid_, handler_);
         double left = editorLeft_, top = editorTop_;
         if (hooks_.windowSize) {
             const auto [w, h] = hooks_.windowSize();

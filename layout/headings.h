@@ -62,7 +62,7 @@ inline const QString kEditHeadingOperation = QStringLiteral("Edit Column Heading
 // The heading editor's logic ("Column Heading Editor"): the multi-line box ColText, OK and
 // Cancel. The form fills the box and calls pressOK / pressCancel.
 class ColEditLogic {
-public:
+  public:
     ColEditLogic(ReportGrid& grid, ErrorHandler& handler);
     // Activation: the box shows the current column's heading (row 72), one line per line.
     void activate();
@@ -77,7 +77,7 @@ public:
     bool closed() const { return closed_; }
     bool accepted() const { return accepted_; }
 
-private:
+  private:
     ReportGrid& grid_;
     ErrorHandler& handler_;
     bool closed_ = false;
@@ -87,7 +87,7 @@ private:
 // The heading editor as the interaction seam sees it. This base has no window (exec()
 // answers 0); the Qt dialog (layout/col_edit_form.h) shows one.
 class ColEditForm : public NamedForm {
-public:
+  public:
     ColEditForm(ReportGrid& grid, ErrorHandler& handler) : logic_(grid, handler) {}
     QString formName() const override { return QStringLiteral("ColEdit"); }
     int exec() override { return 0; }
@@ -96,15 +96,16 @@ public:
     // when it lies outside the window.
     double left = 100, top = 100;
 
-private:
+  private:
     ColEditLogic logic_;
 };
 
 struct HeadingHooks {
-    std::function<void(const QString& title)> showTitle;                  // TitlePanel caption
+    std::function<void(const QString& title)> showTitle;                       // TitlePanel caption
     std::function<void(const QString& caption, uint32_t rgb)> showGroupPanel;  // GroupPanel
     std::function<void(const std::optional<QString>& prompt,
-                       const std::optional<QString>& variable)> status;
+                       const std::optional<QString>& variable)>
+        status;
     // The heading editor to show (default: the windowless form).
     std::function<std::unique_ptr<ColEditForm>(ReportGrid&, ErrorHandler&)> makeColEditForm;
     // The main window's size in twips, to keep the editor inside it.
@@ -112,7 +113,7 @@ struct HeadingHooks {
 };
 
 class HeadingCommands {
-public:
+  public:
     HeadingCommands(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
                     Interaction& ui, ReportTexts& texts, HeadingHooks hooks = {});
     HeadingHooks& hooks() { return hooks_; }
@@ -126,7 +127,7 @@ public:
     // Recomposes the group panel's caption (black).
     void FillInGroupPanel();
 
-private:
+  private:
     ReportGrid& grid_;
     const FamilyModel& family_;
     ErrorHandler& handler_;

@@ -18,16 +18,16 @@ namespace vl::layout {
 
 // A panel that reports double clicks.
 class ClickPanel : public QLabel {
-public:
+  public:
     explicit ClickPanel(QWidget* parent = nullptr) : QLabel(parent) {}
     std::function<void()> onDoubleClick;
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 class ReportArea : public QWidget {
-public:
+  public:
     // The grid must outlive the widget.
     explicit ReportArea(ReportGrid& grid, QWidget* parent = nullptr);
 
@@ -47,7 +47,7 @@ public:
     // The x position in twips of a point of the view's viewport, as the column walk counts.
     int gridX(const QPoint& viewportPos) const;
 
-private:
+  private:
     ReportGrid& grid_;
     ClickPanel* title_;
     QLabel* group_;

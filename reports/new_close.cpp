@@ -35,11 +35,16 @@ ReportChooser::ReportChooser(ChooserMode mode, AppState& app, ChooserSources sou
 
 QString ReportChooser::buttonText(ChooserButton b) {
     switch (b) {
-        case ChooserButton::OpenReport: return QStringLiteral("Open Report");
-        case ChooserButton::NewReport: return QStringLiteral("New Report");
-        case ChooserButton::DeleteReport: return QStringLiteral("Delete Report");
-        case ChooserButton::DrillAcross: return QStringLiteral("Drill Across");
-        case ChooserButton::None: break;
+        case ChooserButton::OpenReport:
+            return QStringLiteral("Open Report");
+        case ChooserButton::NewReport:
+            return QStringLiteral("New Report");
+        case ChooserButton::DeleteReport:
+            return QStringLiteral("Delete Report");
+        case ChooserButton::DrillAcross:
+            return QStringLiteral("Drill Across");
+        case ChooserButton::None:
+            break;
     }
     return {};
 }
@@ -85,8 +90,7 @@ void ReportChooser::byFamily() {
             if (f == app_.familyName && !only.contains(f)) only << f;
         families = only;
     }
-    for (const QString& f : families)
-        nodes.push_back({f, QStringLiteral("Family"), f, 0, false});
+    for (const QString& f : families) nodes.push_back({f, QStringLiteral("Family"), f, 0, false});
     if (mode_ == ChooserMode::New) status = QStringLiteral("Please Choose a Family");
     nodes[0].expanded = true;
 }
@@ -140,11 +144,20 @@ void ReportChooser::pressButton(ChooserButton button) {
     const ChooserNode node = nodes[size_t(selected)];
     const std::function<void(const ChooserNode&)>* action = nullptr;
     switch (button) {
-        case ChooserButton::NewReport: action = &actions_.newReport; break;
-        case ChooserButton::OpenReport: action = &actions_.openReport; break;
-        case ChooserButton::DeleteReport: action = &actions_.deleteReport; break;
-        case ChooserButton::DrillAcross: action = &actions_.drillAcross; break;
-        case ChooserButton::None: return;
+        case ChooserButton::NewReport:
+            action = &actions_.newReport;
+            break;
+        case ChooserButton::OpenReport:
+            action = &actions_.openReport;
+            break;
+        case ChooserButton::DeleteReport:
+            action = &actions_.deleteReport;
+            break;
+        case ChooserButton::DrillAcross:
+            action = &actions_.drillAcross;
+            break;
+        case ChooserButton::None:
+            return;
     }
     if (*action) (*action)(node);
     closed = true;
@@ -157,8 +170,8 @@ QStringList listFamilies(MetaHandler& meta, const Settings& settings, ErrorHandl
     p.step([&] { db = meta.OpenMetaDB(settings.metadataPath); });
     if (!db) return out;
     p.step([&] {
-        auto rs = db->openRecordset(QStringLiteral("SELECT Fam.FamilyName FROM Fam"),
-                                    engine::kSnapshot);
+        auto rs =
+            db->openRecordset(QStringLiteral("SELECT Fam.FamilyName FROM Fam"), engine::kSnapshot);
         for (; rs && !rs->eof(); rs->moveNext()) out << rs->value(0).toString();
         if (rs) rs->close();
     });
@@ -292,8 +305,9 @@ Answer ReportLifecycle::SaveChangedReport() {
         const std::function<void()>& save = isNew ? hooks_.saveAsReport : hooks_.saveReport;
         if (!save) {
             // Nothing could be written: keep the report open rather than lose it.
-            ui_.msgBox(QStringLiteral("This report cannot be saved: saving reports is not "
-                                      "available."));
+            ui_.msgBox(
+                QStringLiteral("This report cannot be saved: saving reports is not "
+                               "available."));
             return Answer::Cancel;
         }
         save();

@@ -63,7 +63,7 @@ struct ChooserActions {
 // The logic of frmOpenRep. The form shows `nodes` as a tree, the visible button, the
 // caption and the status message, and calls the handlers below.
 class ReportChooser {
-public:
+  public:
     ReportChooser(ChooserMode mode, AppState& app, ChooserSources sources = {},
                   ChooserActions actions = {});
 
@@ -95,7 +95,7 @@ public:
     // The button text of each button.
     static QString buttonText(ChooserButton b);
 
-private:
+  private:
     bool isReportNode(int node) const;
 
     ChooserMode mode_;
@@ -107,13 +107,13 @@ private:
 // The chooser as the interaction seam sees it. This base has no window (exec() answers
 // 0); the Qt dialog (reports/forms/chooser_form.h) shows one.
 class ChooserForm : public NamedForm {
-public:
+  public:
     explicit ChooserForm(ReportChooser& chooser) : chooser_(chooser) {}
     QString formName() const override { return QStringLiteral("frmOpenRep"); }
     int exec() override { return 0; }
     ReportChooser& chooser() { return chooser_; }
 
-private:
+  private:
     ReportChooser& chooser_;
 };
 
@@ -127,18 +127,18 @@ struct LifecycleHooks {
     std::function<void(const std::optional<QString>& prompt, const std::optional<QString>& variable,
                        const std::optional<QString>& family)>
         status;
-    std::function<void()> expandReport;       // ExpandReport (collapses an expanded report)
+    std::function<void()> expandReport;  // ExpandReport (collapses an expanded report)
     std::function<ChooserSources()> chooserSources;
     std::function<std::unique_ptr<ChooserForm>(ReportChooser&)> makeChooserForm;
-    std::function<void()> closeConnection;    // CloseConnection of the data connection
+    std::function<void()> closeConnection;  // CloseConnection of the data connection
     std::function<void()> clearandhide;
     std::function<void()> positionSpreadToZero;
     std::function<void()> doResizeSpread;
     std::function<void()> globalRestart;
-    std::function<void(bool visible)> showReport;       // MakeRptSpreadVisible
-    std::function<void()> resetDimensionListColours;    // every dimension list black
-    std::function<void()> drillAcrossColumns;           // the drill-across column insertion
-    std::function<void()> clearDrillDownConstraint;     // the row constraint of a drill down
+    std::function<void(bool visible)> showReport;     // MakeRptSpreadVisible
+    std::function<void()> resetDimensionListColours;  // every dimension list black
+    std::function<void()> drillAcrossColumns;         // the drill-across column insertion
+    std::function<void()> clearDrillDownConstraint;   // the row constraint of a drill down
     // Saving, provided by the report persistence: SaveReport and SaveAsReport.
     std::function<void()> saveReport;
     std::function<void()> saveAsReport;
@@ -147,8 +147,9 @@ struct LifecycleHooks {
 inline const QString kOpenNewReport = QStringLiteral("Open New Report");
 
 class ReportLifecycle {
-public:
-    ReportLifecycle(AppState& app, ErrorHandler& handler, Interaction& ui, LifecycleHooks hooks = {});
+  public:
+    ReportLifecycle(AppState& app, ErrorHandler& handler, Interaction& ui,
+                    LifecycleHooks hooks = {});
     LifecycleHooks& hooks() { return hooks_; }
 
     // "New Report" (mnuNewReport_Click): drill-across counts 0, an expanded report
@@ -170,7 +171,7 @@ public:
     int drillAcrossColumnCount = 0;
     int drillAcrossAttributeCount = 0;
 
-private:
+  private:
     void status(const std::optional<QString>& prompt, const std::optional<QString>& variable,
                 const std::optional<QString>& family = std::nullopt);
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <algorithm>
@@ -21,17 +22,21 @@ namespace {
 
 void busyPointer(bool on) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
 }
 
 // The control that has the focus, as the Delete command distinguishes them.
 layout::DeleteFocus deleteFocus(const ReportWork& w) {
     const QWidget* f = QApplication::focusWidget();
-    if (!f || (w.area && (f == w.area || w.area->isAncestorOf(f)))) return layout::DeleteFocus::Grid;
+    if (!f || (w.area && (f == w.area || w.area->isAncestorOf(f))))
+        return layout::DeleteFocus::Grid;
     const QString name = f->objectName();
     if (name.startsWith(QLatin1String("FirstStudyArg"))) return layout::DeleteFocus::FirstStudyArg;
-    if (name.startsWith(QLatin1String("SecondStudyArg"))) return layout::DeleteFocus::SecondStudyArg;
+    if (name.startsWith(QLatin1String("SecondStudyArg")))
+        return layout::DeleteFocus::SecondStudyArg;
     if (f->window() == w.session.window.get() && !w.session.window->familyArea()->isAncestorOf(f))
         return layout::DeleteFocus::Grid;
     return layout::DeleteFocus::Other;
@@ -45,8 +50,8 @@ void attachFamilyDisplay(ReportWork& work) {
     ReportWork* w = &work;
     window::MainWindow* mw = s.window.get();
     auto star = std::make_shared<display::StarDisplay*>(nullptr);
-    display::DisplayServices ds{s.errors, s.app, s.settings, *s.connection, s.family, &work.grid,
-                                {}, {}, {}, {}};
+    display::DisplayServices ds{
+        s.errors, s.app, s.settings, *s.connection, s.family, &work.grid, {}, {}, {}, {}};
     // The double click on a group applies it to every data column as their base group.
     ds.report.replaceGroupName = [w, star](int column, const QString& kind) {
         const auto& drag = (*star)->dragValues();
@@ -68,6 +73,13 @@ void attachFamilyDisplay(ReportWork& work) {
 
     layout::ColumnHooks& ch = work.columns.hooks();
     ch.enableFamilyList = [widget](bool on) { widget->familyList()->setEnabled(on); };
+    ch.clearStudyArgument = [widget](int which) {
+        const QString name =
+            which == 1 ? QStringLiteral("FirstStudyArg") : QStringLiteral("SecondStudyArg");
+        if (auto* box =
+                qobject_cast<QLineEdit*>(widget->studyControl(widget->state().currentPanel, name)))
+            box->clear();
+    };
     ch.showOpenDimensionPanel = [widget](bool shown) {
         widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
     };
@@ -114,7 +126,8 @@ ReportWork& attachReportWork(window::Session& s) {
         mw->runGuarded(QStringLiteral("SS_DblClick"), [&] { w->grid.onDoubleClick(col, row); });
     };
     work.area->onTitleDoubleClick = [w, mw] {
-        mw->runGuarded(QStringLiteral("TitlePanel_DblClick"), [&] { w->headings.TitlePanelDblClick(); });
+        mw->runGuarded(QStringLiteral("TitlePanel_DblClick"),
+                       [&] { w->headings.TitlePanelDblClick(); });
     };
     s.status->setDeleteAllRows([w] { w->grid.DeleteAllRows(); });
 
@@ -124,8 +137,10 @@ ReportWork& attachReportWork(window::Session& s) {
         session->status->DisplayStatusBar(mw->panels(), prompt, variable, family);
     };
     auto resize = [mw] {
-        if (mw->hooks().doResizeSpread) mw->hooks().doResizeSpread();
-        else mw->layoutWorkArea();
+        if (mw->hooks().doResizeSpread)
+            mw->hooks().doResizeSpread();
+        else
+            mw->layoutWorkArea();
     };
 
     // ---- Column building ----
@@ -155,7 +170,9 @@ ReportWork& attachReportWork(window::Session& s) {
     hh.makeColEditForm = [mw](layout::ReportGrid& g, ErrorHandler& h) {
         return std::make_unique<layout::QtColEditForm>(g, h, mw);
     };
-    hh.windowSize = [mw] { return std::pair<double, double>(mw->width() * 15.0, mw->height() * 15.0); };
+    hh.windowSize = [mw] {
+        return std::pair<double, double>(mw->width() * 15.0, mw->height() * 15.0);
+    };
 
     // ---- New and Close ----
     LifecycleHooks& lh = work.lifecycle.hooks();
@@ -225,11 +242,17 @@ ReportWork& attachReportWork(window::Session& s) {
         if (!session->meta || !session->connection)
             throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
                           QStringLiteral("readfamily"));
-        FamilyServices fs{session->errors,   session->app,     session->ui,
-                          *session->meta,    *session->connection, session->family,
-                          session->dateFields, w->familyDisplay,
+        FamilyServices fs{session->errors,
+                          session->app,
+                          session->ui,
+                          *session->meta,
+                          *session->connection,
+                          session->family,
+                          session->dateFields,
+                          w->familyDisplay,
                           [status](const QString& t) { status(t, std::nullopt, std::nullopt); },
-                          nullptr, qtLoginFormFactory()};
+                          nullptr,
+                          qtLoginFormFactory()};
         const bool complete = readfamily(fs);
         w->grid.setDimensionCount(session->family.dimensionCount());
         w->grid.setHeaderValue(layout::row::kFamily, session->family.familyName);

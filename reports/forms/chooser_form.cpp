@@ -61,8 +61,8 @@ int QtChooserForm::exec() {
         tree->clear();
         items.clear();
         for (const ChooserNode& n : c.nodes) {
-            QTreeWidgetItem* item =
-                n.parent < 0 ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(items[size_t(n.parent)]);
+            QTreeWidgetItem* item = n.parent < 0 ? new QTreeWidgetItem(tree)
+                                                 : new QTreeWidgetItem(items[size_t(n.parent)]);
             item->setText(0, n.text);
             item->setData(0, Qt::UserRole, int(items.size()));
             items.push_back(item);

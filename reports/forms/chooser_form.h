@@ -11,14 +11,14 @@ class QWidget;
 namespace vl::reports {
 
 class QtChooserForm : public ChooserForm {
-public:
+  public:
     // `showStatus` writes the chooser's messages to the main window's status bar.
     QtChooserForm(ReportChooser& chooser, QWidget* parent,
                   std::function<void(const QString&)> showStatus = {})
         : ChooserForm(chooser), parent_(parent), showStatus_(std::move(showStatus)) {}
     int exec() override;
 
-private:
+  private:
     QWidget* parent_;
     std::function<void(const QString&)> showStatus_;
 };

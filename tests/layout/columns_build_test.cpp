@@ -26,9 +26,9 @@ TEST(FormulaLetters, RenumberingAndReferences) {
         const char* inserted;
         const char* deleted;
     } cases[] = {
-        {"A+C", 5, "A+D", "A+B"},    // B is grid column 5
-        {"A+C", 4, "B+D", "A+B"},    // inserting before A moves both
-        {"A+C", 7, "A+C", "A+C"},    // right of every reference
+        {"A+C", 5, "A+D", "A+B"},              // B is grid column 5
+        {"A+C", 4, "B+D", "A+B"},              // inserting before A moves both
+        {"A+C", 7, "A+C", "A+C"},              // right of every reference
         {"(B-A)/C", 6, "(B-A)/D", "(B-A)/C"},  // C itself stays
         {"Y+Z", 5, "Z+AA", "X+Y"},
     };
@@ -173,11 +173,11 @@ TEST_F(ColumnsTest, CalculatedFieldGetsOneCompanionPerAtom) {
 }
 
 TEST_F(ColumnsTest, InsertRenumbersColumnFormulasAndDeleteRefusesWhatAFormulaNames) {
-    append(attribute("PRODUCT", "BRAND"));     // A (grid 4)
-    append(fact("Dollar_Sales"));              // B
-    append(fact("Unit_Sales"));                // C
-    append(fact("Dollar_Cost"));               // D
-    append(fact("Discount_Amount"));           // E
+    append(attribute("PRODUCT", "BRAND"));  // A (grid 4)
+    append(fact("Dollar_Sales"));           // B
+    append(fact("Unit_Sales"));             // C
+    append(fact("Dollar_Cost"));            // D
+    append(fact("Discount_Amount"));        // E
     nextFormula = "A+C";
     EXPECT_EQ(append(fact("Report Columns*")), 9);  // F holds A+C
     EXPECT_EQ(rg.GetAggregationType(9), "Column Calculation");
@@ -347,10 +347,10 @@ TEST_F(ColumnsTest, GroupDropRefusalsAndHeadingQuestions) {
 }
 
 TEST_F(ColumnsTest, DimensionConflictReportsOnlyTheFirst) {
-    append(attribute("PERIOD", "YEAR"));          // A
-    append(attribute("STORE", "SALES_REGION"));   // B
-    append(fact("Dollar_Sales"));                 // C
-    append(fact("Unit_Sales"));                   // D
+    append(attribute("PERIOD", "YEAR"));         // A
+    append(attribute("STORE", "SALES_REGION"));  // B
+    append(fact("Dollar_Sales"));                // C
+    append(fact("Unit_Sales"));                  // D
     ui.clearRecord();
     drop(group("West Region", 2), inside(7));  // D compared on STORE: conflict with B
     EXPECT_THAT(ui.messages(),

@@ -13,7 +13,7 @@
 namespace vl::layout {
 
 class ColumnsTest : public LayoutTest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (family_) return;
         vltest::MetaFixture f(QStringLiteral("columns_sales"));
@@ -40,8 +40,14 @@ protected:
     // A fact list entry by its text, as the fact list drags it.
     DropValues fact(const QString& entry) const {
         const int pos = int(family.factList.indexOf(entry)) + 1;
-        DropValues v{QStringLiteral("Field"), family.factTableName, entry, QStringLiteral("Sum"),
-                     pos, QString(), -1, false};
+        DropValues v{QStringLiteral("Field"),
+                     family.factTableName,
+                     entry,
+                     QStringLiteral("Sum"),
+                     pos,
+                     QString(),
+                     -1,
+                     false};
         if (entry == QLatin1String("Report Columns*")) {
             v.field = QStringLiteral("Report Columns");
             v.aggregation = QStringLiteral("Column Calculation");
@@ -52,7 +58,8 @@ protected:
         return v;
     }
     static DropValues group(const QString& name, int dimension, bool shift = false) {
-        return {QStringLiteral("Group"), QString(), QString(), QString(), 0, name, dimension, shift};
+        return {
+            QStringLiteral("Group"), QString(), QString(), QString(), 0, name, dimension, shift};
     }
 
     // x positions of the column walk (twips, header column included).

@@ -37,7 +37,7 @@ TEST(DisplayBroken, BreaksLongNamesAtBlanksThenUnderscores) {
 
 // Report columns written directly into the setup area.
 class HeadingsTest : public ColumnsTest {
-protected:
+  protected:
     void rowHeader(int c, const char* field) {
         rg.SetColTable(c, "STORE");
         rg.SetColField(c, field);
@@ -71,41 +71,54 @@ TEST_F(HeadingsTest, SystemHeadings) {
     };
     const Case cases[] = {
         {"plain sum", [this] { sum(4, "Sales"); }, lines({"Sum of", "Sales"})},
-        {"ranked", [this] {
+        {"ranked",
+         [this] {
              sum(4, "Sales");
              rg.SetDisplayType(4, "Rank");
-         }, lines({"Rank of", "Sum of", "Sales"})},
-        {"index of two years", [this] {
+         },
+         lines({"Rank of", "Sum of", "Sales"})},
+        {"index of two years",
+         [this] {
              sum(4, "Sales", "1997", "1996");
              rg.SetCompareType(4, "Index");
-         }, lines({"Index of", "Sum of", "Sales", "for 1997", "vs. 1996"})},
-        {"index reversed", [this] {
+         },
+         lines({"Index of", "Sum of", "Sales", "for 1997", "vs. 1996"})},
+        {"index reversed",
+         [this] {
              sum(4, "Sales", "1997", "1996");
              rg.SetCompareType(4, "Index");
              rg.SetReverseFlag(4, kTrue);
-         }, lines({"Index of", "Sum of", "Sales", "for 1996", "vs. 1997"})},
-        {"versus group without a comparison", [this] {
-             sum(4, "Sales", "All Periods", "2023");
-         }, lines({"Sum of", "Sales", "for 2023"})},
-        {"long compare type and field", [this] {
+         },
+         lines({"Index of", "Sum of", "Sales", "for 1996", "vs. 1997"})},
+        {"versus group without a comparison", [this] { sum(4, "Sales", "All Periods", "2023"); },
+         lines({"Sum of", "Sales", "for 2023"})},
+        {"long compare type and field",
+         [this] {
              sum(4, "Total Sales Amount", "1997", "1996");
              rg.SetCompareType(4, "Percent Difference");
-         }, lines({"Percent", "Difference of", "Sum of", "Total Sales", "Amount", "for 1997",
-                   "vs. 1996"})},
-        {"time type, hidden, sorted down", [this] {
+         },
+         lines({"Percent", "Difference of", "Sum of", "Total Sales", "Amount", "for 1997",
+                "vs. 1996"})},
+        {"time type, hidden, sorted down",
+         [this] {
              sum(4, "Sales");
              rg.SetTimeType(4, "YTD");
              rg.SetHideFlag(4, kTrue);
              rg.SetSortPriority(4, "Descending");
-         }, lines({"Sum of", "Sales YTD", "(Hidden)", "Sorted Down"})},
-        {"column calculation", [this] {
+         },
+         lines({"Sum of", "Sales YTD", "(Hidden)", "Sorted Down"})},
+        {"column calculation",
+         [this] {
              rg.SetAggregationType(4, "Column Calculation");
              rg.SetColField(4, "A+C");
-         }, lines({"Column", "Calculation of", "A+C"})},
-        {"user heading", [this] {
+         },
+         lines({"Column", "Calculation of", "A+C"})},
+        {"user heading",
+         [this] {
              sum(4, "Sales");
              rg.SetColumnHead(4, "Our\nSales");
-         }, lines({"Our", "Sales"})},
+         },
+         lines({"Our", "Sales"})},
     };
     for (const Case& c : cases) {
         m().clearBlock(grid::Block::columns(4, 4));

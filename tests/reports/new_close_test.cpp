@@ -23,7 +23,7 @@ using ::testing::ElementsAre;
 using window::Session;
 
 class NewCloseTest : public ::testing::Test {
-protected:
+  protected:
     void makeSample(bool sideTables = true) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = vltest::freshDir(QStringLiteral("newclose_") + info->name());
@@ -52,7 +52,8 @@ protected:
         window::StartupOptions o;
         o.splash = false;
         int code = 0;
-        auto s = window::startVelmora(ui, sv, o, &code, vltest::freshDir("newclose_program") + "/velmora");
+        auto s = window::startVelmora(ui, sv, o, &code,
+                                      vltest::freshDir("newclose_program") + "/velmora");
         EXPECT_NE(s, nullptr) << code;
         return s;
     }
@@ -88,8 +89,14 @@ protected:
     }
 
     layout::DropValues dollarSales(Session& s) {
-        return {"Field", "SALES_FACT", "Dollar_Sales", "Sum",
-                int(s.family.factList.indexOf("Dollar_Sales")) + 1, "", -1, false};
+        return {"Field",
+                "SALES_FACT",
+                "Dollar_Sales",
+                "Sum",
+                int(s.family.factList.indexOf("Dollar_Sales")) + 1,
+                "",
+                -1,
+                false};
     }
 
     // New Report on the Retail Sales family and a Sum of Dollar_Sales dropped on the grid.
@@ -269,6 +276,31 @@ TEST_F(NewCloseTest, ExitAsksTheSaveQuestionAndCancelKeepsTheReport) {
     EXPECT_THAT(ui.messages(), ElementsAre("Do you wish to save this report?"));
     for (const ShownDialog& d : ui.shown()) EXPECT_NE(d.kind, ShownDialog::Kind::Form);
     EXPECT_EQ(work->grid.GetColField(4), "Dollar_Sales");
+}
+
+TEST_F(NewCloseTest, EscTogglesTheFullReportAndNewReportStartsHalf) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    newReportWithAColumn(*s);
+    window::MainWindow& w = *s->window;
+    EXPECT_TRUE(w.formKeyPress(27));
+    EXPECT_TRUE(s->app.reportExpanded);
+    EXPECT_EQ(s->app.reportAreaMode, "Full");
+    EXPECT_FALSE(w.familyArea()->isVisible());
+    EXPECT_TRUE(w.formKeyPress(27));
+    EXPECT_FALSE(s->app.reportExpanded);
+    EXPECT_EQ(s->app.reportAreaMode, "Half");
+    EXPECT_TRUE(w.familyArea()->isVisible());
+
+    // New Report while expanded first restores the half layout.
+    w.formKeyPress(27);
+    s->app.reportChanged = false;
+    chooseFamily(sample::kInventoryFamily);
+    w.actions().trigger("mnuNewReport");
+    EXPECT_FALSE(s->app.reportExpanded);
+    EXPECT_EQ(s->app.reportAreaMode, "Half");
+    EXPECT_EQ(s->app.familyName, "Store Inventory");
 }
 
 TEST_F(NewCloseTest, CancelledLoginDuringNewLeavesTheWindowClosed) {
