@@ -455,7 +455,7 @@ void ColumnBuilder::DistributeColumnNames() {
     }
 }
 
-int ColumnBuilder::versusRowOf(int c, int dimension) const {
+int ColumnBuilder::groupRowOf(int c, int dimension) const {
     if (dimension < 0 || dimension >= family_.dimensionCount()) return -1;
     const QString table = family_.dimensions[size_t(dimension)].name;
     for (int d = 0; d < grid_.dimensionCount(); ++d) {
@@ -492,7 +492,7 @@ void ColumnBuilder::clearVersus(int c, int d) {
 void ColumnBuilder::ReplaceGroupName(int c, const QString& kind, const QString& group,
                                      int dimension) {
     Procedure p(handler_, QStringLiteral("ReplaceGroupName"), kModule);
-    const int d = versusRowOf(c, dimension);
+    const int d = groupRowOf(c, dimension);
     if (d < 0) return;  // the column has no group cells for that dimension
     const FamilyDimension& dim = family_.dimensions[size_t(dimension)];
     const bool base = kind == QLatin1String("Base");

@@ -148,7 +148,7 @@ class ColumnBuilder {
     void setUpBaseGroups(int col);
     void writeAtomCompanion(int col, const QString& table, const QString& field);
     int atomCount(int c) const;
-    int versusRowOf(int c, int dimension) const;
+    int groupRowOf(int c, int dimension) const;
     bool anyVersusGroup(int c) const;
     void clearVersus(int c, int d);
     void status(const QString& prompt, const QString& variable);
