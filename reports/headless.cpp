@@ -8,6 +8,7 @@
 
 #include "connection/login_dialog.h"
 #include "reports/forms/chooser_form.h"
+#include "reports/report_window.h"
 
 namespace vl::reports {
 
@@ -86,7 +87,14 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     a.attach("mnuSelDel", [&life] { life.SelectReportsToDelete(); });
     a.attach("mnuClose", [&life] { life.mnuClose_Click(); });
     a.attach("mnuBatch", [&b] { b.batch().mnuBatch_Click(); });
+    a.attach("mnuNewReport", [&b] { b.newReport().mnuNewReport_Click(); });
     w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
+    s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
+    // A blank report takes its printing specification from the print defaults.
+    window::Session* session = &s;
+    s.restartHooks.clearSetupArea = [session, &b] {
+        b.grid().ClearSetupArea(blankPrintingSpecs(*session));
+    };
     return b;
 }
 
@@ -102,11 +110,8 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     window::StartupServices sv = services;
     sv.showSplash = {};
     ReportWorkbench* bench = nullptr;
-    const auto attach = services.attachSubsystems;
-    sv.attachSubsystems = [&](window::Session& s) {
-        if (attach) attach(s);
-        bench = &attachReportWorkbench(s, false);
-    };
+    // The windowless composition replaces the window's: one workbench, one report grid.
+    sv.attachSubsystems = [&](window::Session& s) { bench = &attachReportWorkbench(s, false); };
     int code = 0;
     std::unique_ptr<window::Session> session = window::startVelmora(ui, sv, o, &code);
     if (!session || !bench) return code != 0 ? code : 1;
@@ -132,6 +137,14 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     }
     out << "Written: " << QDir::toNativeSeparators(QFileInfo(o.outFile).absoluteFilePath()) << "\n";
     return 0;
+}
+
+}  // namespace vl::reports
+
+namespace vl::reports {
+
+ReportWindow& attachInteractiveReports(window::Session& session) {
+    return attachReportWindow(session, attachReportWorkbench(session, true));
 }
 
 }  // namespace vl::reports

@@ -57,6 +57,11 @@ private:
 // (chooser, Login) are used; otherwise the windowless ones.
 ReportWorkbench& attachReportWorkbench(window::Session& session, bool interactive);
 
+struct ReportWindow;
+// The window program's composition: the interactive workbench and its window side (the
+// report area, column building, headings, the star diagram; reports/report_window.h).
+ReportWindow& attachInteractiveReports(window::Session& session);
+
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
 
 }  // namespace vl::reports

@@ -368,15 +368,23 @@ Answer ReportLifecycle::SaveChangedReport() {
     AppState& app = env_.app;
     if (!app.reportChanged) return Answer::No;
     Answer a;
-    if (app.reportIsNew) {
+    const bool isNew = app.reportIsNew;
+    bool saved = true;
+    if (isNew) {
         a = env_.ui.msgBox(QStringLiteral("Do you wish to save this report?"),
                            Buttons::YesNoCancel);
-        if (a == Answer::Yes) SaveAsReport();
+        if (a == Answer::Yes) saved = SaveAsReport();
     } else {
         a = env_.ui.msgBox(
             QStringLiteral("The current report has been changed. Do you wish to save it?"),
             Buttons::YesNoCancel);
-        if (a == Answer::Yes) SaveReport();
+        if (a == Answer::Yes) saved = SaveReport();
+    }
+    // Yes with nothing written (the file dialog cancelled, the write failed): the report
+    // stays open rather than being lost.
+    if (a == Answer::Yes && !saved) {
+        app.reportIsNew = isNew;
+        return Answer::Cancel;
     }
     if (a == Answer::Yes || a == Answer::No) {
         app.reportChanged = false;

@@ -4,6 +4,7 @@
 
 #include "app/errors.h"
 #include "metadata/readfamily.h"
+#include "layout/headings.h"
 #include "query/setup_cells.h"
 
 namespace vl::reports {
@@ -61,9 +62,26 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     lh.status = [this](const QString& prompt, const QString& message) {
         env_.status.DisplayStatusBar(env_.bar, prompt, message);
     };
-    lh.distributeColumnNames = [this] { distributeColumnNames(); };
+    lh.distributeColumnNames = [this] { columns_->DistributeColumnNames(); };
     lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*grid_); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
+    columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_,
+                                                       env_.errors, env_.ui);
+
+    NewReportHooks nh;
+    nh.clearandhide = lh.clearandhide;
+    nh.positionSpreadToZero = lh.moveGridTopLeft;
+    nh.globalRestart = lh.globalRestart;
+    nh.clearDrillDownConstraint = [this] { grid_->setDrillDownConstraint(QString()); };
+    nh.status = [this](const std::optional<QString>& prompt,
+                       const std::optional<QString>& variable,
+                       const std::optional<QString>& family) {
+        env_.status.DisplayStatusBar(env_.bar, prompt, variable, family);
+    };
+    newReport_ = std::make_unique<NewReportCommand>(env_.app, env_.errors, *lifecycle_, nh);
+    newReportFromChooser = [this](const QString& family) {
+        return newReport_->cmdNewRep_Click(family);
+    };
 
     runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
         env_.app, env_.errors, *grid_, family_, env_.status, env_.bar, env_.timer, env_.keys,
@@ -150,42 +168,6 @@ void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
     env_.ui.showForm(*form);
 }
 
-void ReportWorkbench::distributeColumnNames() {
-    using namespace layout::row;
-    grid::GridModel& g = grid_->model();
-    const int S = grid_->stride();
-    const auto atom = [&](int c, int k, const QString& field) {
-        g.setText(c + k * S, kTableName, grid_->GetColTable(c));
-        g.setText(c + k * S, kFieldName, field);
-        g.setText(c + k * S, kStatus, layout::kStatusEmpty);
-    };
-    for (int c = grid_->firstDataCol(); c <= grid_->lastReportCol(); ++c) {
-        const QString field = g.text(c, kFieldName);
-        const bool compare = !g.text(c, kCompareType).isEmpty();
-        const QString agg = g.text(c, kAggregationType);
-        if (agg == QLatin1String("Column Calculation")) continue;  // no atoms of its own
-        if (agg != QLatin1String("Calculation")) {
-            atom(c, 1, field);
-            if (compare) atom(c, 2, field);
-            continue;
-        }
-        const int at = family_.factList.indexOf(field + QLatin1Char('*'));
-        if (at < 0 || at + 1 > FamilyModel::kMaxFactEntries) {
-            env_.ui.msgBox(
-                "Error in reading report.  Could not find definition for calculation = " + field +
-                ".");
-            continue;
-        }
-        const QStringList atoms =
-            family_.factEntries[at + 1].fieldList.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        const int m = static_cast<int>(atoms.size());
-        for (int b = 1; b <= m; ++b) {
-            atom(c, b, atoms[b - 1].trimmed());
-            if (compare) atom(c, b + m, atoms[b - 1].trimmed());
-        }
-    }
-}
-
 void ReportWorkbench::fillRestartHooks() {
     window::RestartHooks& h = env_.restartHooks;
     h.positionSpreadToZero = [this] { grid_->PositionSpreadToZero(); };
@@ -197,8 +179,9 @@ void ReportWorkbench::fillRestartHooks() {
     };
     h.readfamily = [this] {
         GridFamilyCell cell(grid_->model());
+        FamilyDisplay* display = familyDisplay_ ? familyDisplay_ : &cell;
         FamilyServices fs{env_.errors,     env_.app,    env_.ui,     env_.meta,
-                          env_.connection, family_,     dateFields_, &cell, {}, nullptr, {}};
+                          env_.connection, family_,     dateFields_, display, {}, nullptr, {}};
         fs.status = [this](const QString& text) {
             env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
         };
@@ -206,6 +189,7 @@ void ReportWorkbench::fillRestartHooks() {
         fs.makeForm = env_.makeLoginForm;
         const bool read = readfamily(fs);
         setDimensionCount(family_.dimensionCount());
+        grid_->setHeaderValue(layout::row::kFamily, family_.familyName);
         // A family that could not be read leaves no report to work on.
         if (!read || family_.factTableName.isEmpty())
             throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
@@ -219,7 +203,7 @@ void ReportWorkbench::fillRestartHooks() {
     };
     h.defaultGroupName = [this](const QString& groupTable) {
         for (const FamilyDimension& d : family_.dimensions)
-            if (d.groupTable == groupTable) return d.defaultGroup;
+            if (d.groupTable.compare(groupTable, Qt::CaseInsensitive) == 0) return d.defaultGroup;
         return QString();
     };
     h.reportBaseGroup = [this](int j) { return grid_->reportBaseGroup(j).group; };
@@ -229,6 +213,7 @@ void ReportWorkbench::fillRestartHooks() {
     };
     h.fixUpColumns = [this] {
         grid_->fillEmptyResetAndBreakBy();
+        layout::BuildColLabels(*grid_, env_.errors, true);
         for (int c = layout::kFirstReportCol; c <= grid_->lastReportCol(); ++c)
             grid_->SetColWidth(c, true);
     };

@@ -1,7 +1,7 @@
 #pragma once
-// The report side of one program run, composed from the real parts: the report grid,
-// the family model and its load, the report run, Copy Report, the lifecycle, the chooser
-// and the batch runner. The main window and the command line use the same workbench, so a
+// The report side of one program run, composed from the real parts: the one report grid,
+// the one family model and its load, column building, the report run, Copy Report, the
+// lifecycle with New Report, the chooser and the batch runner. The main window and the command line use the same workbench, so a
 // scheduled run goes through exactly the code of the window.
 //
 // The workbench fills the restart hooks it owns (reading the report into the grid, the
@@ -21,6 +21,7 @@
 #include "calc/calc_report.h"
 #include "connection/connection.h"
 #include "connection/login.h"
+#include "layout/column_build.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
@@ -31,6 +32,7 @@
 #include "reports/chooser.h"
 #include "reports/copy_report.h"
 #include "reports/lifecycle.h"
+#include "reports/new_report.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -66,6 +68,9 @@ public:
 
     layout::ReportGrid& grid() { return *grid_; }
     FamilyModel& family() { return family_; }
+    DateFieldTable& dateFields() { return dateFields_; }
+    layout::ColumnBuilder& columns() { return *columns_; }
+    NewReportCommand& newReport() { return *newReport_; }
     ReportState& state() { return state_; }
     ReportLifecycle& lifecycle() { return *lifecycle_; }
     BatchRunner& batch() { return *batch_; }
@@ -87,12 +92,12 @@ public:
     std::function<bool(const QString&)> newReportFromChooser;
     std::function<bool(const QString&)> drillAcrossFromChooser;
 
+    // The family display readfamily draws on (the window's star diagram); null: only the
+    // family cell of the setup area is written.
+    void setFamilyDisplay(FamilyDisplay* display) { familyDisplay_ = display; }
+
     // The workbench's own part of clearandhide (grid, counts, family model).
     void clearReport();
-    // DistributeColumnNames: the atom companions of every data column rebuilt from the
-    // visible columns after an open (a definition holds only the visible columns). A
-    // calculation the family does not define is reported and left without atoms.
-    void distributeColumnNames();
 
 private:
     void fillRestartHooks();
@@ -104,6 +109,9 @@ private:
     std::unique_ptr<BatchLoginStore> batchLogins_;
     ReportState state_;
     std::unique_ptr<ReportLifecycle> lifecycle_;
+    std::unique_ptr<layout::ColumnBuilder> columns_;
+    std::unique_ptr<NewReportCommand> newReport_;
+    FamilyDisplay* familyDisplay_ = nullptr;
     std::unique_ptr<BatchRunner> batch_;
     std::unique_ptr<query::ReportRun> run_;
     std::unique_ptr<query::RunEnv> runEnv_;

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     vl::window::StartupServices services = vl::window::defaultServices();
     services.attachSubsystems = [&ui](vl::window::Session& s) {
         ui.setParent(s.window.get());
-        vl::reports::attachReportWorkbench(s, true);
+        vl::reports::attachInteractiveReports(s);
     };
     services.runHeadless = vl::reports::runHeadless;
     return vl::window::velmoraMain(app, std::move(services), ui);

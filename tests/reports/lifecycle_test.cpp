@@ -271,9 +271,11 @@ TEST(Lifecycle, SaveQuestionAndFlags) {
     f.app.reportIsNew = true;
     f.ui.answer(Answer::Yes);
     f.ui.chooseFile(std::nullopt);
-    EXPECT_EQ(f.life().SaveChangedReport(), Answer::Yes);
+    // Nothing was written: the report stays open and changed rather than being lost.
+    EXPECT_EQ(f.life().SaveChangedReport(), Answer::Cancel);
     EXPECT_EQ(f.ui.messages().back(), "Do you wish to save this report?");
-    EXPECT_FALSE(f.app.reportChanged);
+    EXPECT_TRUE(f.app.reportChanged);
+    EXPECT_TRUE(f.app.reportIsNew);
 }
 
 TEST(Lifecycle, BadInputNeverOverwritesAndNeverLeavesHalfAReport) {

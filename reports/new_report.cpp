@@ -1,0 +1,89 @@
+#include "reports/new_report.h"
+
+namespace vl::reports {
+
+namespace {
+
+template <typename F, typename... A>
+void call(const F& fn, A&&... args) {
+    if (fn) fn(std::forward<A>(args)...);
+}
+
+}  // namespace
+
+NewReportCommand::NewReportCommand(AppState& app, ErrorHandler& handler,
+                                   ReportLifecycle& lifecycle, NewReportHooks hooks)
+    : app_(app), handler_(handler), lifecycle_(lifecycle), hooks_(std::move(hooks)) {}
+
+void NewReportCommand::status(const std::optional<QString>& prompt,
+                              const std::optional<QString>& variable,
+                              const std::optional<QString>& family) {
+    call(hooks_.status, prompt, variable, family);
+}
+
+void NewReportCommand::mnuNewReport_Click() {
+    handler_.RecordAction(QStringLiteral("NewReport_Click"));
+    lifecycle_.state().drillAcrossColumns = 0;
+    lifecycle_.state().drillAcrossAttributes = 0;
+    if (app_.reportExpanded) {
+        call(hooks_.expandReport);
+        app_.reportExpanded = false;
+    }
+    NewReport();
+}
+
+void NewReportCommand::NewReport() {
+    if (lifecycle_.SaveChangedReport() == Answer::Cancel) return;
+    call(hooks_.clearDrillDownConstraint);
+    app_.currentOperation = kOpenNewReport;
+    status(kOpenNewReport, std::nullopt);
+    call(lifecycle_.hooks().showChooser, QStringLiteral("New"), QString());
+    status(QString(), std::nullopt);
+}
+
+bool NewReportCommand::cmdNewRep_Click(const QString& family) {
+    app_.currentOperation = kOpenNewReport;
+    app_.reportName.clear();
+    app_.reportStorageKind = QStringLiteral("Q");
+    app_.familyName = family;
+    status(std::nullopt, std::nullopt, family);
+    DoOpenBlankReport();
+    status(QString(), QString(), app_.familyName);
+    return true;
+}
+
+void NewReportCommand::DoOpenBlankReport() {
+    app_.flags.reportOpening = true;
+    app_.reportChanged = false;
+    call(hooks_.clearDrillDownConstraint);
+    call(hooks_.busyPointer, true);
+    {
+        Procedure p(handler_, QStringLiteral("DoOpenBlankReport"), kReportsModule);
+        p.step([&] { NewReportSub(); });
+        p.step([&] { call(hooks_.drillAcrossColumns); });
+        // An abandoned open leaves no half report behind.
+        if (p.leaving()) lifecycle_.CloseReport();
+    }
+    app_.flags.reportOpening = false;
+    call(hooks_.busyPointer, false);
+}
+
+void NewReportCommand::NewReportSub() {
+    if (app_.currentOperation != QLatin1String("Drill Across")) {
+        lifecycle_.CloseReport();
+        // The close that starts a new report is not the user's: the new report's own
+        // errors are shown rather than swallowed as the first error after a close.
+        app_.flags.suppressNextError = false;
+    } else {
+        call(hooks_.clearandhide);
+        call(hooks_.positionSpreadToZero);
+        call(hooks_.showReport, true);
+    }
+    call(hooks_.globalRestart);
+    call(hooks_.showReport, true);
+    call(hooks_.resetDimensionListColours);
+    app_.commandState = cmdstate::kSomeColumns;
+    call(hooks_.setCommandState, cmdstate::kSomeColumns);
+}
+
+}  // namespace vl::reports

@@ -1,0 +1,228 @@
+#include "reports/report_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <algorithm>
+
+#include "app/errors.h"
+#include "app/window/startup.h"
+#include "display/star_display.h"
+#include "layout/col_edit_form.h"
+
+namespace vl::reports {
+
+namespace {
+
+void busyPointer(bool on) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+// The control that has the focus, as the Delete command distinguishes them.
+layout::DeleteFocus deleteFocus(const ReportWindow& w) {
+    const QWidget* f = QApplication::focusWidget();
+    if (!f || (w.area && (f == w.area || w.area->isAncestorOf(f))))
+        return layout::DeleteFocus::Grid;
+    const QString name = f->objectName();
+    if (name.startsWith(QLatin1String("FirstStudyArg"))) return layout::DeleteFocus::FirstStudyArg;
+    if (name.startsWith(QLatin1String("SecondStudyArg")))
+        return layout::DeleteFocus::SecondStudyArg;
+    if (f->window() == w.session.window.get() && !w.session.window->familyArea()->isAncestorOf(f))
+        return layout::DeleteFocus::Grid;
+    return layout::DeleteFocus::Other;
+}
+
+}  // namespace
+
+void attachFamilyDisplay(ReportWindow& work) {
+    window::Session& s = work.session;
+    if (!s.connection) return;
+    ReportWindow* w = &work;
+    window::MainWindow* mw = s.window.get();
+    auto star = std::make_shared<display::StarDisplay*>(nullptr);
+    display::DisplayServices ds{s.errors,
+                                s.app,
+                                s.settings,
+                                *s.connection,
+                                work.bench.family(),
+                                &work.bench.grid(),
+                                {},
+                                {},
+                                {},
+                                {}};
+    // The double click on a group applies it to every data column as their base group.
+    ds.report.replaceGroupName = [w, star](int column, const QString& kind) {
+        const auto& drag = (*star)->dragValues();
+        if (drag && drag->kind == display::kKindGroup)
+            w->bench.columns().ReplaceGroupName(column, kind, drag->group, drag->dimension);
+    };
+    ds.report.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+    ds.report.buildColLabels = [w](bool suspend) {
+        layout::BuildColLabels(w->bench.grid(), w->session.errors, suspend);
+    };
+    ds.report.enableRemoveStudy = [mw](bool on) {
+        if (QAction* a = mw->actions().action(QStringLiteral("mnuRemoveStudy"))) a->setEnabled(on);
+    };
+    auto* widget = new display::StarDisplay(std::move(ds));
+    *star = widget;
+    mw->setFamilyDisplay(widget);
+    widget->installRestartHooks(s.restartHooks);
+    work.familyDisplay = widget;
+    work.bench.setFamilyDisplay(widget);
+
+    layout::ColumnHooks& ch = work.bench.columns().hooks();
+    ch.enableFamilyList = [widget](bool on) { widget->familyList()->setEnabled(on); };
+    ch.clearStudyArgument = [widget](int which) {
+        const QString name =
+            which == 1 ? QStringLiteral("FirstStudyArg") : QStringLiteral("SecondStudyArg");
+        if (auto* box =
+                qobject_cast<QLineEdit*>(widget->studyControl(widget->state().currentPanel, name)))
+            box->clear();
+    };
+    ch.showOpenDimensionPanel = [widget](bool shown) {
+        widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
+    };
+}
+
+
+ReportWindow::ReportWindow(window::Session& s, ReportWorkbench& b)
+    : session(s), bench(b), headings(b.grid(), b.family(), s.errors, s.ui, texts) {}
+
+layout::PrintingSpecs blankPrintingSpecs(const window::Session& s) {
+    const PrintDefaults& p = s.print;
+    layout::PrintingSpecs specs = layout::PrintingSpecs::defaults(p.bodyFont);
+    specs.headerSize = p.headerSize;
+    specs.footerSize = p.footerSize;
+    specs.titleSize = p.titleSize;
+    specs.columnHeadingSize = p.columnHeadingSize;
+    specs.bodySize = p.bodySize;
+    specs.marginPoints = p.pageMargin;
+    specs.columnGap = p.columnGap;
+    return specs;
+}
+
+ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
+    auto owned = std::make_shared<ReportWindow>(s, bench);
+    s.attachments.push_back(owned);
+    ReportWindow& work = *owned;
+    ReportWindow* w = &work;
+    ReportWorkbench* b = &bench;
+    window::Session* session = &s;
+    window::MainWindow& win = *s.window;
+    window::MainWindow* mw = &win;
+    layout::ReportGrid& grid = bench.grid();
+
+    // ---- The report area ----
+    work.area = new layout::ReportArea(grid);
+    win.setReportGrid(work.area);
+    grid.ClearSetupArea(blankPrintingSpecs(s));
+    work.area->onDrop = [b, mw](const layout::DropValues& drop, int x, int y) {
+        mw->runGuarded(QStringLiteral("SS_DragDrop"), [&] { b->columns().SS_DragDrop(drop, x, y); });
+    };
+    work.area->onDoubleClick = [b, mw](int col, int row) {
+        mw->runGuarded(QStringLiteral("SS_DblClick"), [&] { b->grid().onDoubleClick(col, row); });
+    };
+    work.area->onTitleDoubleClick = [w, mw] {
+        mw->runGuarded(QStringLiteral("TitlePanel_DblClick"),
+                       [&] { w->headings.TitlePanelDblClick(); });
+    };
+
+    auto status = [session, mw](const std::optional<QString>& prompt,
+                                const std::optional<QString>& variable,
+                                const std::optional<QString>& family) {
+        session->status->DisplayStatusBar(mw->panels(), prompt, variable, family);
+    };
+    auto resize = [mw] {
+        if (mw->hooks().doResizeSpread)
+            mw->hooks().doResizeSpread();
+        else
+            mw->layoutWorkArea();
+    };
+
+    // ---- Column building ----
+    layout::ColumnHooks& ch = bench.columns().hooks();
+    ch.setCommandState = [mw](const QString& state) { mw->setCommandState(state); };
+    ch.status = [status](const std::optional<QString>& p, const std::optional<QString>& v) {
+        status(p, v, std::nullopt);
+    };
+    ch.busyPointer = busyPointer;
+    ch.runReport = [mw] { mw->actions().trigger(QStringLiteral("mnuCreateReport")); };
+    ch.setHideChecked = [mw](bool checked) {
+        if (QAction* a = mw->actions().action(QStringLiteral("mnuHideColumn"))) {
+            a->setCheckable(true);
+            a->setChecked(checked);
+        }
+    };
+    ch.setSpreadSize = [session, resize](layout::SpreadMode mode) {
+        session->app.reportAreaMode = layout::spreadModeText(mode);
+        resize();
+    };
+
+    // ---- Headings ----
+    layout::HeadingHooks& hh = work.headings.hooks();
+    hh.showTitle = [w](const QString& t) { w->area->setTitle(t); };
+    hh.showGroupPanel = [w](const QString& c, uint32_t rgb) { w->area->setGroupCaption(c, rgb); };
+    hh.status = ch.status;
+    hh.makeColEditForm = [mw](layout::ReportGrid& g, ErrorHandler& h) {
+        return std::make_unique<layout::QtColEditForm>(g, h, mw);
+    };
+    hh.windowSize = [mw] {
+        return std::pair<double, double>(mw->width() * 15.0, mw->height() * 15.0);
+    };
+
+    // ---- New Report's window side ----
+    NewReportHooks& nh = bench.newReport().hooks();
+    nh.busyPointer = busyPointer;
+    nh.setCommandState = ch.setCommandState;
+    nh.status = status;
+    nh.expandReport = [b] { b->columns().ExpandReport(); };
+    nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
+    bench.lifecycle().hooks().busyPointer = busyPointer;
+    bench.lifecycle().hooks().moveGridTopLeft = [b, resize] {
+        b->grid().PositionSpreadToZero();
+        resize();
+    };
+
+    // ---- Commands ----
+    window::ActionRegistry& a = win.actions();
+    a.attach(QStringLiteral("mnuDelete"), [w, b] { b->columns().mnuDelete_Click(deleteFocus(*w)); });
+    a.attach(QStringLiteral("mnuHideColumn"), [b] { b->columns().mnuHideColumn_Click(); });
+    a.attach(QStringLiteral("mnuTitle"), [w] { w->headings.mnuTitle_Click(); });
+    a.attach(QStringLiteral("mnuColEdit"), [w] { w->headings.mnuColEdit_Click(); });
+    a.attach(QStringLiteral("mnuClearAndRun"), [b] { b->columns().mnuClearAndRun_Click(); });
+
+    // ---- Window hooks ----
+    window::WindowHooks& wh = win.hooks();
+    wh.expandReport = nh.expandReport;
+    wh.positionSpreadToZero = [b] { b->grid().PositionSpreadToZero(); };
+    wh.jumpToResultEnd = [b] {
+        grid::GridModel& m = b->grid().model();
+        m.setActiveCell(layout::kFirstReportCol,
+                        std::max(layout::row::kHeading, m.lastUsedRow() - 5));
+        m.scrollActiveToTopLeft();
+    };
+
+    // ---- Restart hooks of the window ----
+    window::RestartHooks& rh = s.restartHooks;
+    rh.clearTitles = [w, b] {
+        w->texts = {};
+        b->family().timeDimensionTableName.clear();
+        b->family().timeDimensionGroupTable.clear();
+        w->area->setTitle(QString());
+        w->area->setGroupCaption(QString());
+    };
+    rh.setBusyPointer = busyPointer;
+    rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+
+    attachFamilyDisplay(work);
+    return work;
+}
+
+}  // namespace vl::reports

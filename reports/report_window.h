@@ -1,0 +1,50 @@
+#pragma once
+// The window side of the report workbench: the report area (title panel, group panel, the
+// grid view, the heading editor) over the workbench's one report grid, the column
+// building and heading commands, and the star diagram over the workbench's one family
+// model. attachReportWindow creates it in the session (Session::attachments owns it),
+// places the report area in the window's report frame and the star diagram in its family
+// area, and attaches the commands mnuNewReport, mnuDelete, mnuHideColumn, mnuTitle,
+// mnuColEdit and mnuClearAndRun, the window's hooks (Esc, Ctrl+E, Backspace) and the
+// restart hooks that belong to the window (titles, group panel, busy pointer).
+//
+// The workbench (reports/workbench.h) stays the owner of the grid, the family model, the
+// lifecycle, New Report and the column builder; this only shows them and forwards events.
+#include "layout/headings.h"
+#include "layout/report_area.h"
+#include "reports/workbench.h"
+
+namespace vl {
+class FamilyDisplay;
+}
+
+namespace vl::window {
+struct Session;
+}
+
+namespace vl::reports {
+
+struct ReportWindow {
+    ReportWindow(window::Session& s, ReportWorkbench& bench);
+
+    window::Session& session;
+    ReportWorkbench& bench;
+    layout::ReportTexts texts;
+    layout::HeadingCommands headings;
+    layout::ReportArea* area = nullptr;      // owned by the main window
+    FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached
+};
+
+// The printing specification of a blank report from the session's print defaults.
+layout::PrintingSpecs blankPrintingSpecs(const window::Session& s);
+
+// Creates the window side in `s` over `bench` and attaches it to `s.window`. Returns it
+// (owned by the session).
+ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench);
+
+// The star diagram of the family display in the window's upper work area, with its
+// restart hooks and its calls into the report (the group double click, the group panel,
+// the headings). attachReportWindow calls it; nothing happens without a data connection.
+void attachFamilyDisplay(ReportWindow& work);
+
+}  // namespace vl::reports

@@ -1,0 +1,98 @@
+#pragma once
+// A blank report on the sample's "Retail Sales" family (read once from a generated
+// warehouse), a column builder with recording hooks and helpers to drop items by column.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "layout/column_build.h"
+#include "layout/headings.h"
+#include "tests/layout/layout_fixture.h"
+#include "tests/metadata/meta_fixture.h"
+
+namespace vl::layout {
+
+class ColumnsTest : public LayoutTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (family_) return;
+        vltest::MetaFixture f(QStringLiteral("columns_sales"));
+        ASSERT_TRUE(f.read(sample::kSalesFamily));
+        family_ = new FamilyModel(f.model);
+        dates_ = new DateFieldTable(f.dateFields);
+    }
+    static inline FamilyModel* family_ = nullptr;
+    static inline DateFieldTable* dates_ = nullptr;
+
+    ColumnsTest() : family(*family_), builder(rg, family, dates_, handler, ui) {
+        rg.setDimensionCount(family.dimensionCount());
+        for (int d = 0; d < family.dimensionCount(); ++d)
+            rg.setReportBaseGroup(d, {family.dimensions[size_t(d)].defaultGroup, QString()});
+        ColumnHooks& h = builder.hooks();
+        h.setCommandState = [this](const QString& s) { states << s; };
+        h.enterColumnCalculation = [this](int c) { rg.SetColField(c, nextFormula); };
+        h.setSpreadSize = [this](SpreadMode m) { modes << spreadModeText(m); };
+    }
+
+    static DropValues attribute(const QString& table, const QString& field) {
+        return {QStringLiteral("Field"), table, field, QString(), 0, QString(), -1, false};
+    }
+    // A fact list entry by its text, as the fact list drags it.
+    DropValues fact(const QString& entry) const {
+        const int pos = int(family.factList.indexOf(entry)) + 1;
+        DropValues v{QStringLiteral("Field"),
+                     family.factTableName,
+                     entry,
+                     QStringLiteral("Sum"),
+                     pos,
+                     QString(),
+                     -1,
+                     false};
+        if (entry == QLatin1String("Report Columns*")) {
+            v.field = QStringLiteral("Report Columns");
+            v.aggregation = QStringLiteral("Column Calculation");
+        } else if (entry.endsWith(QLatin1Char('*'))) {
+            v.field = entry.chopped(1);
+            v.aggregation = QStringLiteral("Calculation");
+        }
+        return v;
+    }
+    static DropValues group(const QString& name, int dimension, bool shift = false) {
+        return {
+            QStringLiteral("Group"), QString(), QString(), QString(), 0, name, dimension, shift};
+    }
+
+    // x positions of the column walk (twips, header column included).
+    int leftEdge(int col) const {
+        int x = rg.model().colWidth(0);
+        for (int c = kFirstReportCol; c < col; ++c) x += rg.model().colWidth(c);
+        return x;
+    }
+    int inside(int col) const { return leftEdge(col) + rg.model().colWidth(col) / 2; }
+    int rightOfEnd() const { return leftEdge(rg.lastReportCol() + 1) + 50; }
+
+    int drop(const DropValues& v, int x) { return builder.SS_DragDrop(v, x, 100); }
+    int append(const DropValues& v) { return drop(v, rightOfEnd()); }
+
+    // Everything the setup area and the results hold, to show that nothing changed.
+    QString snapshot() const {
+        const grid::GridModel& m = rg.model();
+        return m.blockText(grid::Block::range(1, 1, std::max(1, m.lastUsedCol()),
+                                              std::max(1, m.lastUsedRow()))) +
+               QStringLiteral("|%1|%2").arg(rg.columnCount()).arg(rg.attributeCount());
+    }
+
+    QString baseCell(int col, int d) const { return rg.baseGroupCell(col, d); }
+    QString cellFor(int d, const QString& group) const {
+        const FamilyDimension& dim = family.dimensions[size_t(d)];
+        return GroupCell{dim.name, group, dim.joinText, QString()}.compose();
+    }
+
+    FamilyModel family;
+    ColumnBuilder builder;
+    QStringList states;
+    QStringList modes;
+    QString nextFormula;
+};
+
+}  // namespace vl::layout
