@@ -1,0 +1,166 @@
+#pragma once
+// Building report columns by drag and drop: the drop on the report grid (SS_DragDrop),
+// inserting, setting up and deleting report columns with their companion columns, the
+// Delete and Hide commands, rebuilding atom companions after an open, the dimension
+// conflict warning, applying a dropped group to a column, the half / full report layout
+// switch and Clear Rows and Run. Plain logic over the ReportGrid and the FamilyModel;
+// everything that belongs to the window (command state, status bar, pointer, menu check
+// marks, the run itself) comes in through ColumnHooks, and an unset hook is skipped.
+//
+// Errors. Every named operation runs under the error protocol with its own name and the
+// module "Orlin1": a failing grid call goes to HandleError (retry, next or leave); an abort
+// error climbs out. Refusals the user must see (a group dropped on a column calculation,
+// a delete that a column formula forbids, no selected column) are message boxes and
+// return values, never exceptions. A drop that finds no place changes nothing at all.
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "layout/report_grid.h"
+
+namespace vl {
+class ErrorHandler;
+class Interaction;
+struct AppState;
+struct FamilyModel;
+class DateFieldTable;
+}  // namespace vl
+
+namespace vl::layout {
+
+// What the drag source leaves for the drop. The family display carries it as the text
+// "VELMORA-DRAG" TAB kind TAB table TAB field TAB aggregation TAB position TAB group TAB
+// dimension TAB shift (shift "1" or "0").
+struct DropValues {
+    QString kind;         // "Field", "Group" or "Study"
+    QString table;
+    QString field;
+    QString aggregation;  // "", "Sum", "Calculation" or "Column Calculation"
+    int position = 0;     // fact-list position + 1 (the calculation index)
+    QString group;
+    int dimension = -1;   // the group's dimension index; -1 for a field
+    bool shift = false;   // Shift held as the drag began
+    bool operator==(const DropValues&) const = default;
+
+    QString toDragText() const;
+    // Nothing for a text that is not such a drag (wrong marker or field count).
+    static std::optional<DropValues> fromDragText(const QString& text);
+};
+
+// The letter of a grid column as the user sees it: grid column 4 is "A", 30 is "AA".
+QString columnLetter(int gridCol);
+
+// Column formulas name grid column 4 + (L - 'A') by the capital letter L.
+// After inserting a column before grid column p: every letter naming p or a later column
+// becomes the next letter ("Z" becomes "AA"). Other characters are unchanged.
+QString renumberFormulaForInsert(const QString& formula, int p);
+// After deleting grid column p: every letter naming a column right of p becomes the
+// previous letter.
+QString renumberFormulaForDelete(const QString& formula, int p);
+// The first letter of `formula` that names grid column p; nothing when none does.
+std::optional<QChar> letterNaming(const QString& formula, int p);
+
+struct ColumnHooks {
+    std::function<void(const QString& state)> setCommandState;  // SetCommandState
+    // DisplayStatusBar: nothing keeps a panel's text.
+    std::function<void(const std::optional<QString>& prompt, const std::optional<QString>& variable)>
+        status;
+    std::function<void(bool busy)> busyPointer;  // hourglass on / normal pointer
+    // EnterColumnCalculation: asks for and stores the formula of a column calculation.
+    std::function<void(int column)> enterColumnCalculation;
+    std::function<void()> runReport;               // DoCreateReport
+    std::function<void(bool checked)> setHideChecked;  // the Hide Column check mark
+    // The study argument boxes of the open dimension panel (the Delete command empties
+    // the one that has the focus).
+    std::function<void(int which)> clearStudyArgument;  // 1 first, 2 second
+    // ExpandReport's window side.
+    std::function<void(SpreadMode mode)> setSpreadSize;
+    std::function<void(bool enabled)> enableFamilyList;  // the family list and its legend
+    std::function<void(bool shown)> showOpenDimensionPanel;
+    std::function<bool()> openPanelShowsStudies;
+    std::function<void()> clearStudyChoice;  // union / intersection / difference and arguments
+};
+
+// Which control has the focus when Delete is chosen.
+enum class DeleteFocus { Grid, FirstStudyArg, SecondStudyArg, Other };
+
+// Callers of CheckDimensionConflict.
+inline const QString kCallerDragDrop = QStringLiteral("ReportGrid_DragDrop");
+inline const QString kCallerCreateReport = QStringLiteral("CreateReport");
+
+class ColumnBuilder {
+public:
+    // All references must outlive the builder. `dateFields` may be null (no date field).
+    ColumnBuilder(ReportGrid& grid, const FamilyModel& family, const DateFieldTable* dateFields,
+                  ErrorHandler& handler, Interaction& ui, ColumnHooks hooks = {});
+
+    ColumnHooks& hooks() { return hooks_; }
+
+    // The drop of a dragged item at x (twips from the grid's left edge, the header column
+    // included) and y. Field drops insert or append a column, group drops change the
+    // target column's groups; a drop that finds no place, a study or anything else
+    // changes nothing. Returns the grid column inserted or changed, or 0.
+    int SS_DragDrop(const DropValues& drop, int x, int y);
+
+    // Inserts an empty report column before p in every panel and renumbers the column
+    // formulas (only when N > 0 and 4 <= p <= 4 + N). N grows by one.
+    void InsertCol(int p);
+    // Writes the setup rows of the new column p from `drop`.
+    void SetUpCol(int p, const DropValues& drop);
+    // Deletes report column p and its companions; refused (false, with a message) when a
+    // column formula refers to it.
+    bool DeleteCol(int p);
+
+    // The Delete Column and Hide Column commands.
+    void mnuDelete_Click(DeleteFocus focus = DeleteFocus::Grid);
+    void mnuHideColumn_Click();
+
+    // Rebuilds the atom companions of every data column (after a report is opened).
+    void DistributeColumnNames();
+    // Warns about a row header and a comparison group on the same dimension; true when
+    // the caller "CreateReport" must read AvgPeriodSum / AvgPeriodCount as Sum / Count.
+    bool CheckDimensionConflict(const QString& caller);
+    bool dimensionConflict() const { return conflict_; }
+
+    // Applies `group` of dimension index `dimension` to column c as its comparison group
+    // ("Alt") or base group ("Base").
+    void ReplaceGroupName(int c, const QString& kind, const QString& group, int dimension);
+
+    // Switches between the half and the full report layout (the caller inverts the
+    // expanded flag afterwards, as Esc does).
+    void ExpandReport();
+    // Clear Rows and Run: every result row is deleted, then the report runs.
+    void mnuClearAndRun_Click();
+
+    // The grid column under x in the current column walk (0 when none).
+    int columnAt(int x) const;
+
+private:
+    struct Walk {
+        int col;
+        int left;
+        int right;
+    };
+    std::vector<Walk> walk() const;
+    int insertionColumn(const DropValues& drop, int x) const;
+    void setUpBaseGroups(int col);
+    void writeAtomCompanion(int col, const QString& table, const QString& field);
+    int atomCount(int c) const;
+    int versusRowOf(int c, int dimension) const;
+    bool anyVersusGroup(int c) const;
+    void clearVersus(int c, int d);
+    void status(const QString& prompt, const QString& variable);
+    void busy(bool on);
+
+    ReportGrid& grid_;
+    const FamilyModel& family_;
+    const DateFieldTable* dateFields_;
+    ErrorHandler& handler_;
+    AppState& app_;
+    Interaction& ui_;
+    ColumnHooks hooks_;
+    bool conflict_ = false;
+};
+
+}  // namespace vl::layout

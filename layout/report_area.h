@@ -1,0 +1,57 @@
+#pragma once
+// The report area's widgets inside the main window's report frame: the title panel
+// (TitlePanel), the group panel (GroupPanel) and the report grid's view (SS) over the
+// ReportGrid's model. The widget only shows and reports: drops, double clicks and mouse
+// presses on the grid and the title panel's double click go to the callbacks below, in
+// grid numbers and twips; an unset callback ignores the event.
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+#include "grid/view/grid_view.h"
+#include "layout/column_build.h"
+
+namespace vl::layout {
+
+// A panel that reports double clicks.
+class ClickPanel : public QLabel {
+public:
+    explicit ClickPanel(QWidget* parent = nullptr) : QLabel(parent) {}
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+class ReportArea : public QWidget {
+public:
+    // The grid must outlive the widget.
+    explicit ReportArea(ReportGrid& grid, QWidget* parent = nullptr);
+
+    grid::GridView* view() const { return view_; }
+    ClickPanel* titlePanel() const { return title_; }
+    QLabel* groupPanel() const { return group_; }
+
+    void setTitle(const QString& title, uint32_t rgb = 0);
+    void setGroupCaption(const QString& caption, uint32_t rgb = 0);
+
+    // A drop of a drag of this program at x twips from the grid's left edge (header column
+    // included); texts that are not such drags are ignored.
+    std::function<void(const DropValues& drop, int x, int y)> onDrop;
+    std::function<void(int col, int row)> onDoubleClick;
+    std::function<void()> onTitleDoubleClick;
+
+    // The x position in twips of a point of the view's viewport, as the column walk counts.
+    int gridX(const QPoint& viewportPos) const;
+
+private:
+    ReportGrid& grid_;
+    ClickPanel* title_;
+    QLabel* group_;
+    grid::GridView* view_;
+};
+
+}  // namespace vl::layout
