@@ -1,0 +1,323 @@
+#include "calc/calc_report.h"
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/status_display.h"
+#include "app/utility.h"
+#include "layout/formats.h"
+#include "layout/formula_columns.h"
+#include "layout/report_grid.h"
+
+namespace vl::calc {
+
+using grid::Block;
+using layout::ReportGrid;
+namespace row = layout::row;
+
+namespace {
+
+// Suspends repainting for the pass; resume() ends it early, the destructor on any way out.
+class RepaintOff {
+public:
+    explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
+        if (owned_) m_.suspendRepaint();
+    }
+    ~RepaintOff() { resume(); }
+    void resume() {
+        if (owned_) m_.resumeRepaint();
+        owned_ = false;
+    }
+
+private:
+    grid::GridModel& m_;
+    bool owned_;
+};
+
+class RecalcRestore {
+public:
+    explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
+    ~RecalcRestore() {
+        try {
+            m_.setAutoRecalc(was_);
+        } catch (...) {
+            // A formula fault is a value of its cell.
+        }
+    }
+
+private:
+    grid::GridModel& m_;
+    bool was_;
+};
+
+bool isLabelDisplay(const QString& d) {
+    return d == QLatin1String("Rank") || d == QLatin1String("Tertile") ||
+           d == QLatin1String("Quartile");
+}
+
+bool hasDateToken(const QString& spec) {
+    for (QChar c : spec) {
+        const QChar l = c.toLower();
+        if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')) return true;
+    }
+    return false;
+}
+
+bool allDigits(const QString& t) {
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+}  // namespace
+
+void ReportCalc::status(const QString& prompt) {
+    env_.status.DisplayStatusBar(env_.bar, prompt, QString());
+}
+
+void ReportCalc::log(const QString& text) { env_.timer.Tasktiming(text); }
+
+void ReportCalc::notBuilt(const QString& step) {
+    if (!summary_.stepsNotBuilt.contains(step)) summary_.stepsNotBuilt << step;
+}
+
+bool ReportCalc::hasColumnCalculation() const {
+    const ReportGrid& rg = env_.grid;
+    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c)
+        if (rg.GetAggregationType(c) == layout::kAggColumnCalculation) return true;
+    return false;
+}
+
+void ReportCalc::CalcReport() {
+    summary_ = CalcSummary();
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& m = rg.model();
+    const int start = env_.hooks.runStart ? env_.hooks.runStart() : env_.timer.now();
+    Procedure p(env_.handler, QStringLiteral("CalcReport"), layout::kModule);
+    RepaintOff repaint(m);
+    RecalcRestore recalc(m);
+    if (env_.hooks.busyPointer) env_.hooks.busyPointer(true);
+    struct PointerBack {
+        CalcHooks& h;
+        ~PointerBack() {
+            if (h.busyPointer) h.busyPointer(false);
+        }
+    } pointerBack{env_.hooks};
+
+    bool another = true;
+    for (cycle_ = 1; cycle_ <= 2 && another && !p.leaving(); ++cycle_) {
+        summary_.cycles = cycle_;
+        formulasPlacedThisCycle_ = false;
+        p.step([&] { stepFormulas(); });
+        p.step([&] { stepSequenceNumbers(); });
+        p.step([&] { stepRanksAndExceptions(); });
+        p.step([&] { stepRestrictRows(); });
+        p.step([&] { stepFinalSort(); });
+        p.step([&] { stepRowHeaderDates(); });
+        p.step([&] { stepBreakRows(); });
+        p.step([&] { stepSequentialFunctions(); });
+        p.step([&] { stepColumnCalculations(); });
+        p.step([&] { removeResultFormulas(); });
+        another = cycle_ == 1 && hasColumnCalculation();
+    }
+    p.step([&] { stepDisplayForms(); });
+    p.step([&] { stepPercentRecalc(); });
+    p.step([&] {
+        stepHeadings(start);
+        repaint.resume();
+    });
+    p.step([&] { stepHiddenDimensions(); });
+}
+
+// 1. Formulas.
+void ReportCalc::stepFormulas() {
+    ReportGrid& rg = env_.grid;
+    status(QStringLiteral("Placing Formulas"));
+    bool filler = false;
+    bool labels = false;
+    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
+        if (!rg.GetBreakFiller(c).isEmpty()) filler = true;
+        if (isLabelDisplay(rg.GetDisplayType(c))) labels = true;
+    }
+    // With break rows to come and no labels to compute, the break-row step evaluates.
+    if (filler && !labels) return;
+    env_.formulas.SetFormulasAndRecalc(env_.bar, 1);
+    formulasPlacedThisCycle_ = summary_.formulasPlaced = true;
+    log(QStringLiteral(" Main recalc."));
+    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c) rg.SetColWidth(c, false);
+    log(QStringLiteral(" Reset column widths."));
+}
+
+// 2. Sequence numbers: the current row order, for restoring it later.
+void ReportCalc::stepSequenceNumbers() {
+    grid::GridModel& m = env_.grid.model();
+    const int last = m.lastUsedRow();
+    for (int r = row::kFirstResult; r <= last; ++r)
+        m.setNumber(layout::kReportValueCol, r, 10.0 * (r - row::kFirstResult + 1));
+}
+
+// 3. Ranks, tertiles, quartiles and exception colours: not built. Nothing is labelled or
+// painted; the slot only records that a report needed it.
+void ReportCalc::stepRanksAndExceptions() {
+    const ReportGrid& rg = env_.grid;
+    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
+        const QString d = rg.GetDisplayType(c);
+        const bool display = !d.isEmpty() && !d.startsWith(QLatin1String("MovingSum")) &&
+                             !d.startsWith(QLatin1String("MovingAvg")) &&
+                             d != QLatin1String("Cume");
+        if (display || !rg.GetException(c).isEmpty())
+            notBuilt(QStringLiteral("ranks, tertiles, quartiles and exceptions"));
+    }
+}
+
+// 4. Restricting rows by the exception options: not built (no row is removed).
+void ReportCalc::stepRestrictRows() {
+    const ReportGrid& rg = env_.grid;
+    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c)
+        if (!rg.GetException(c).isEmpty()) notBuilt(QStringLiteral("row restrictions"));
+}
+
+// 5. Final sort by the first column with a Sort Priority: not built (rows keep the fetch
+// order, and the re-sorted flag stays as the run left it).
+void ReportCalc::stepFinalSort() {
+    const ReportGrid& rg = env_.grid;
+    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
+        const QString s = rg.GetSortPriority(c);
+        if (!s.isEmpty() && s != QLatin1String("None")) notBuilt(QStringLiteral("final sort"));
+    }
+}
+
+// 6. Row-header dates in their formats; then the order of step 2 comes back unless a
+// column sort re-sorted the rows.
+void ReportCalc::stepRowHeaderDates() {
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& m = rg.model();
+    const int last = m.lastUsedRow();
+    if (last < row::kFirstResult) return;
+    for (int c = layout::kFirstReportCol; c < rg.firstDataCol(); ++c) {
+        if (rg.GetColDataType(c) != 8) continue;
+        const QString spec = rg.GetFormatSpec(c);
+        if (!hasDateToken(spec)) continue;
+        for (int r = row::kFirstResult; r <= last; ++r) {
+            const std::optional<QDate> d = layout::dateOfCell(m.value(c, r));
+            if (!d) continue;
+            const QString text = layout::formatDate(*d, spec);
+            const grid::CellType type = m.cellFormat(c, r).type;
+            if ((type == grid::CellType::Number || type == grid::CellType::Integer) &&
+                allDigits(text))
+                m.setCellFormat(Block::cell(c, r), grid::CellFormat::text());
+            m.setText(c, r, text);
+        }
+        rg.SetColWidth(c, false);
+    }
+    if (!env_.app.columnSortApplied) {
+        const grid::SortKey key{layout::kReportValueCol, grid::SortOrder::Ascending};
+        m.sortRows(Block::range(1, row::kFirstResult, m.lastUsedCol(), last), std::span(&key, 1));
+    }
+    log(QStringLiteral("Recalc."));
+}
+
+// 7. Break rows with group and grand totals: not built. When step 1 left the evaluation
+// of the data columns to this step, it evaluates them (pass 2) so the report shows them.
+void ReportCalc::stepBreakRows() {
+    const ReportGrid& rg = env_.grid;
+    for (int c = layout::kFirstReportCol; c < rg.firstDataCol(); ++c)
+        if (!rg.GetBreakFiller(c).isEmpty()) notBuilt(QStringLiteral("break rows"));
+    if (!formulasPlacedThisCycle_) {
+        env_.formulas.SetFormulasAndRecalc(env_.bar, 2);
+        formulasPlacedThisCycle_ = summary_.formulasPlaced = true;
+    }
+}
+
+// 8. Cumulative and moving values and the special metric: not built.
+void ReportCalc::stepSequentialFunctions() {
+    const ReportGrid& rg = env_.grid;
+    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c) {
+        const QString d = rg.GetDisplayType(c);
+        if (d == QLatin1String("Cume") || d.startsWith(QLatin1String("MovingSum")) ||
+            d.startsWith(QLatin1String("MovingAvg")) ||
+            (rg.GetAggregationType(c) == layout::kAggCalculation &&
+             rg.GetColField(c) == QLatin1String("Corvin Special Metric")))
+            notBuilt(QStringLiteral("cumulative and moving values, special metric"));
+    }
+}
+
+// 9. Column calculations, row by row, then one recalculation.
+void ReportCalc::stepColumnCalculations() {
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& m = rg.model();
+    status(QStringLiteral("Column calculations."));
+    const int last = m.lastUsedRow();
+    std::vector<int> cols;
+    for (int j = rg.firstDataCol(); j <= rg.lastReportCol(); ++j) {
+        if (rg.GetAggregationType(j) != layout::kAggColumnCalculation) continue;
+        cols.push_back(j);
+        env_.formats.SetFormat(j, false);
+        const QString spec = rg.GetFormatSpec(j);
+        m.setAutoRecalc(false);
+        for (int r = row::kFirstResult; r <= last; ++r) {
+            const QString f = env_.formulas.Formula(j, r);
+            if (f.isEmpty() || f == layout::kNoFormula) {
+                if (!m.isEmpty(j, r)) m.clearBlock(Block::cell(j, r));
+                continue;
+            }
+            // A percent column shows its value times 100, as the data columns do.
+            m.setFormula(Block::cell(j, r), layout::FormulaColumns::percentWrapped(f, spec));
+        }
+        rg.SetStatus(j, layout::kStatusFull);
+    }
+    if (!cols.empty()) {
+        m.setAutoRecalc(true);
+        m.recalc();
+        for (int j : cols) rg.SetColWidth(j, false);
+        summary_.columnCalculations = int(cols.size());
+    }
+    log(QStringLiteral("Column calculations."));
+}
+
+// End of a cycle: the result rows keep plain values.
+void ReportCalc::removeResultFormulas() {
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& m = rg.model();
+    const int last = m.lastUsedRow();
+    if (last < row::kFirstResult || rg.columnCount() == 0) return;
+    m.setFormula(Block::range(layout::kFirstReportCol, row::kFirstResult, rg.lastReportCol(), last),
+                 QString());
+}
+
+// 10. The percent and "R" display forms.
+void ReportCalc::stepDisplayForms() {
+    ReportGrid& rg = env_.grid;
+    status(QStringLiteral("# formatting."));
+    log(QStringLiteral("Sequential functions."));
+    for (int j = rg.firstDataCol(); j <= rg.lastReportCol(); ++j) env_.formats.applyDisplayForm(j);
+}
+
+// 11. One more recalculation after column calculations.
+void ReportCalc::stepPercentRecalc() {
+    if (!hasColumnCalculation()) return;
+    grid::GridModel& m = env_.grid.model();
+    log(QStringLiteral("Actually process percents."));
+    m.setAutoRecalc(true);
+    log(QStringLiteral(" Turn on Calc Dependencies."));
+    m.recalc();
+    log(QStringLiteral("Recalc - Percent formatting."));
+}
+
+// 12. Headings, pointer, total time, status bar.
+void ReportCalc::stepHeadings(int runStart) {
+    if (env_.hooks.buildColLabels) {
+        env_.hooks.buildColLabels(false);
+        summary_.headingsRebuilt = true;
+    } else {
+        notBuilt(QStringLiteral("column headings (no BuildColLabels attached)"));
+    }
+    if (env_.hooks.busyPointer) env_.hooks.busyPointer(false);
+    env_.timer.Tasktiming(QStringLiteral("TOTAL."), runStart);
+    env_.status.DisplayStatusBar(env_.bar, QString(), QString());
+}
+
+// 13. Warnings about constraints on dimensions the report does not show: not built.
+void ReportCalc::stepHiddenDimensions() { notBuilt(QStringLiteral("hidden-dimension warnings")); }
+
+}  // namespace vl::calc

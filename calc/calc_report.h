@@ -1,0 +1,121 @@
+#pragma once
+// The post-query calculation pass (CalcReport): turns the atoms a run fetched into what the
+// report shows. It runs in cycles: cycle 1 always; a second cycle when the report holds a
+// column calculation, so that those columns take part in the later steps of the cycle.
+// Each cycle runs steps 1 to 9, then steps 10 to 12 follow once:
+//
+//   1 formulas            place and evaluate the data columns' formulas, widen columns
+//   2 sequence numbers    10, 20, 30, ... in grid column 2 (the row order to restore)
+//   3 ranks, tertiles, quartiles, exceptions      -- not built (empty slot)
+//   4 restricting rows                            -- not built (empty slot)
+//   5 final sort                                  -- not built (empty slot)
+//   6 row-header dates    date texts in the columns' formats; fetch order restored
+//   7 break rows                                  -- not built (empty slot; see below)
+//   8 cumulative, moving values, special metric   -- not built (empty slot)
+//   9 column calculations
+//  10 display forms       percent and "R" forms
+//  11 recalculation after column calculations
+//  12 headings (BuildColLabels through the hook), repainting on, "TOTAL." timing
+//  13 hidden-dimension warnings                   -- not built (empty slot)
+//
+// The slot of step 7 still evaluates the data columns when step 1 left that to it (a
+// report with a Break Filler and no rank, tertile or quartile column), so such a report
+// shows its values while break rows are not built.
+//
+// Seam. The run driver (DoCreateReport) calls CalcReport() with no arguments after the
+// last statement of a complete run: RunHooks::calcReport = [&] { calc.CalcReport(); }.
+//
+// Errors. Each step runs under the error protocol as the procedure "CalcReport" (module
+// "Orlin1"); a failing step goes to ErrorHandler::HandleError (retry, next or leave). An
+// abort error raised there (F10 during a run) climbs to DoCreateReport; repainting and
+// automatic recalculation are restored on every way out.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vl {
+class ErrorHandler;
+class StatusBar;
+class StatusDisplay;
+class TaskTimer;
+struct AppState;
+}  // namespace vl
+
+namespace vl::layout {
+class Formats;
+class FormulaColumns;
+class ReportGrid;
+}  // namespace vl::layout
+
+namespace vl::calc {
+
+// Calls into other subsystems; an empty hook is skipped (and named in the summary).
+struct CalcHooks {
+    // BuildColLabels(flag) of the column headings code.
+    std::function<void(bool flag)> buildColLabels;
+    // The hourglass (true) and the normal pointer (false).
+    std::function<void(bool busy)> busyPointer;
+    // Seconds since midnight at which the run started, for the "TOTAL." timing; empty:
+    // the time CalcReport started.
+    std::function<int()> runStart;
+};
+
+struct CalcEnv {
+    AppState& app;
+    ErrorHandler& handler;
+    layout::ReportGrid& grid;
+    layout::FormulaColumns& formulas;
+    layout::Formats& formats;
+    StatusDisplay& status;
+    StatusBar& bar;
+    TaskTimer& timer;
+    CalcHooks hooks;
+};
+
+// What the last CalcReport did, for the run's caller and the tests.
+struct CalcSummary {
+    int cycles = 0;
+    bool formulasPlaced = false;       // step 1 (or the step 7 slot) evaluated the columns
+    int columnCalculations = 0;        // column-calculation columns computed per cycle
+    QStringList stepsNotBuilt;         // slots reached that did nothing
+    bool headingsRebuilt = false;      // BuildColLabels was called
+};
+
+class ReportCalc {
+public:
+    explicit ReportCalc(CalcEnv& env) : env_(env) {}
+
+    void CalcReport();
+
+    const CalcSummary& summary() const { return summary_; }
+
+private:
+    void status(const QString& prompt);
+    void log(const QString& text);
+    bool hasColumnCalculation() const;
+
+    // The steps, in order.
+    void stepFormulas();                // 1
+    void stepSequenceNumbers();         // 2
+    void stepRanksAndExceptions();      // 3: not built
+    void stepRestrictRows();            // 4: not built
+    void stepFinalSort();               // 5: not built
+    void stepRowHeaderDates();          // 6
+    void stepBreakRows();               // 7: not built, but evaluates formulas (see top)
+    void stepSequentialFunctions();     // 8: not built
+    void stepColumnCalculations();      // 9
+    void stepDisplayForms();            // 10
+    void stepPercentRecalc();           // 11
+    void stepHeadings(int runStart);    // 12
+    void stepHiddenDimensions();        // 13: not built
+    void removeResultFormulas();        // end of each cycle
+    void notBuilt(const QString& step);
+
+    CalcEnv& env_;
+    CalcSummary summary_;
+    int cycle_ = 0;
+    bool formulasPlacedThisCycle_ = false;
+};
+
+}  // namespace vl::calc
