@@ -1,5 +1,7 @@
 #include "calc/calc_report.h"
 
+#include "calc/sequence_steps.h"
+
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/status_display.h"
@@ -156,18 +158,14 @@ void ReportCalc::stepSequenceNumbers() {
         m.setNumber(layout::kReportValueCol, r, 10.0 * (r - row::kFirstResult + 1));
 }
 
-// 3. Ranks, tertiles, quartiles and exception colours: not built. Nothing is labelled or
-// painted; the slot only records that a report needed it.
+// 3. Ranks, tertiles and quartiles (sequence_steps.h); the exception colours are not
+// built yet: exception columns are sorted, nothing is painted.
 void ReportCalc::stepRanksAndExceptions() {
     const ReportGrid& rg = env_.grid;
-    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
-        const QString d = rg.GetDisplayType(c);
-        const bool display = !d.isEmpty() && !d.startsWith(QLatin1String("MovingSum")) &&
-                             !d.startsWith(QLatin1String("MovingAvg")) &&
-                             d != QLatin1String("Cume");
-        if (display || !rg.GetException(c).isEmpty())
-            notBuilt(QStringLiteral("ranks, tertiles, quartiles and exceptions"));
-    }
+    status(QStringLiteral("Ranks/Excptns"));
+    RanksAndLabels(env_.grid, env_.handler, env_.app.databaseType);
+    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c)
+        if (!rg.GetException(c).isEmpty()) notBuilt(QStringLiteral("exceptions"));
 }
 
 // 4. Restricting rows by the exception options: not built (no row is removed).
@@ -229,17 +227,15 @@ void ReportCalc::stepBreakRows() {
     }
 }
 
-// 8. Cumulative and moving values and the special metric: not built.
+// 8. Cumulative and moving values (sequence_steps.h); the special metric is not built.
 void ReportCalc::stepSequentialFunctions() {
     const ReportGrid& rg = env_.grid;
-    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c) {
-        const QString d = rg.GetDisplayType(c);
-        if (d == QLatin1String("Cume") || d.startsWith(QLatin1String("MovingSum")) ||
-            d.startsWith(QLatin1String("MovingAvg")) ||
-            (rg.GetAggregationType(c) == layout::kAggCalculation &&
-             rg.GetColField(c) == QLatin1String("Corvin Special Metric")))
-            notBuilt(QStringLiteral("cumulative and moving values, special metric"));
-    }
+    status(QStringLiteral("Seq Functions."));
+    SequentialFunctions(env_.grid, env_.handler, env_.app.databaseType);
+    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c)
+        if (rg.GetAggregationType(c) == layout::kAggCalculation &&
+            rg.GetColField(c) == QLatin1String("Corvin Special Metric"))
+            notBuilt(QStringLiteral("special metric"));
 }
 
 // 9. Column calculations, row by row, then one recalculation.
