@@ -2,6 +2,12 @@
 // report grid; the expected values are worked out here from the values themselves.
 #include "calc/sequence_steps.h"
 
+#include "app/status_display.h"
+#include "app/utility.h"
+#include "calc/calc_report.h"
+#include "layout/formula_columns.h"
+#include "ui/status_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -295,6 +301,35 @@ TEST_F(SequenceTest, SequentialFunctionsLeaveRowHeadersAndRedBrickColumns) {
     EXPECT_EQ(column(kData), (QStringList{"1", "2"}));  // computed by the database
     EXPECT_EQ(column(kOther), (QStringList{"2", "5"}));
     EXPECT_TRUE(m().autoRecalc());
+}
+
+// The steps in their place in the calculation pass: the visible values come from the atom
+// companions, then ranks and running totals replace them.
+TEST_F(SequenceTest, CalcReportRanksAndCumulates) {
+    const int s = rg.stride();
+    const std::vector<double> sales{30, 50, 10, 50};
+    for (size_t i = 0; i < sales.size(); ++i) {
+        const int r = row::kFirstResult + int(i);
+        m().setText(kHeader, r, QStringLiteral("R%1").arg(i));
+        m().setNumber(kData + s, r, sales[i]);
+        m().setNumber(kOther + s, r, double(i + 1));
+    }
+    rg.SetDisplayType(kData, "Rank");
+    rg.SetDisplayType(kOther, "Cume");
+    ScriptedKeyState keys;
+    StatusDisplay status{app, ui, keys};
+    RecordingStatusBar bar;
+    TaskTimer timer;
+    layout::Formats formats{rg, handler};
+    layout::FormulaColumns formulas{rg, handler, formats, status, timer};
+    CalcEnv env{app, handler, rg, formulas, formats, status, bar, timer, {}};
+    ReportCalc calc(env);
+    calc.CalcReport();
+    // Fetch order restored; ranks by Sales descending with the tie sharing 1.
+    EXPECT_EQ(column(kHeader), (QStringList{"R0", "R1", "R2", "R3"}));
+    EXPECT_EQ(column(kData), (QStringList{"3", "1", "4", "1"}));
+    EXPECT_EQ(column(kOther), (QStringList{"1", "3", "6", "10"}));
+    EXPECT_FALSE(calc.summary().stepsNotBuilt.contains("exceptions"));
 }
 
 TEST(MovingWindowSize, FromTheDisplayType) {
