@@ -1,5 +1,7 @@
 #include "calc/calc_report.h"
 
+#include "calc/sequence_steps.h"
+
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/status_display.h"
@@ -157,22 +159,23 @@ void ReportCalc::stepSequenceNumbers() {
         m.setNumber(layout::kReportValueCol, r, 10.0 * (r - row::kFirstResult + 1));
 }
 
-// 3. Ranks, tertiles, quartiles (not built: the slot records a report that needs them) and
-// exception colours. Exceptions need the data columns' values even when step 1 left the
+// 3. Ranks, tertiles and quartiles (sequence_steps.h) and exception colours share one
+// sort per column. Exceptions need the data columns' values even when step 1 left the
 // evaluation to the break-row step.
 void ReportCalc::stepRanksAndExceptions() {
     const ReportGrid& rg = env_.grid;
     bool exceptions = false;
-    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
-        if (isLabelDisplay(rg.GetDisplayType(c)))
-            notBuilt(QStringLiteral("ranks, tertiles, quartiles"));
+    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c)
         if (!rg.GetException(c).isEmpty()) exceptions = true;
-    }
     if (exceptions && !formulasPlacedThisCycle_) {
         env_.formulas.SetFormulasAndRecalc(env_.bar, 1);
         formulasPlacedThisCycle_ = summary_.formulasPlaced = true;
     }
-    restrictionFlags_ = RanksAndExceptionsStep(env_);
+    restrictionFlags_ = RanksAndExceptionsStep(env_, [this](int j, int n0) {
+        ReportGrid& g = env_.grid;
+        if (labelsComputedHere(env_.app.databaseType, g.GetDisplayType(j), g.GetCompareType(j)))
+            writeLabels(g, env_.handler, j, n0);
+    });
 }
 
 // 4. Rows that the exception options exclude.
@@ -221,17 +224,15 @@ void ReportCalc::stepBreakRows() {
     }
 }
 
-// 8. Cumulative and moving values and the special metric: not built.
+// 8. Cumulative and moving values (sequence_steps.h); the special metric is not built.
 void ReportCalc::stepSequentialFunctions() {
     const ReportGrid& rg = env_.grid;
-    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c) {
-        const QString d = rg.GetDisplayType(c);
-        if (d == QLatin1String("Cume") || d.startsWith(QLatin1String("MovingSum")) ||
-            d.startsWith(QLatin1String("MovingAvg")) ||
-            (rg.GetAggregationType(c) == layout::kAggCalculation &&
-             rg.GetColField(c) == QLatin1String("Corvin Special Metric")))
-            notBuilt(QStringLiteral("cumulative and moving values, special metric"));
-    }
+    status(QStringLiteral("Seq Functions."));
+    SequentialFunctions(env_.grid, env_.handler, env_.app.databaseType);
+    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c)
+        if (rg.GetAggregationType(c) == layout::kAggCalculation &&
+            rg.GetColField(c) == QLatin1String("Corvin Special Metric"))
+            notBuilt(QStringLiteral("special metric"));
 }
 
 // 9. Column calculations, row by row, then one recalculation.

@@ -6,12 +6,12 @@
 //
 //   1 formulas            place and evaluate the data columns' formulas, widen columns
 //   2 sequence numbers    10, 20, 30, ... in grid column 2 (the row order to restore)
-//   3 ranks, tertiles, quartiles, exceptions      -- labels not built (empty slot)
+//   3 ranks, tertiles, quartiles, exception colours
 //   4 restricting rows
 //   5 final sort
 //   6 row-header dates    date texts in the columns' formats; fetch order restored
 //   7 break rows with group and grand totals
-//   8 cumulative, moving values, special metric   -- not built (empty slot)
+//   8 cumulative and moving values (special metric not built)
 //   9 column calculations
 //  10 display forms       percent and "R" forms
 //  11 recalculation after column calculations
@@ -100,12 +100,12 @@ class ReportCalc {
     // The steps, in order.
     void stepFormulas();                // 1
     void stepSequenceNumbers();         // 2
-    void stepRanksAndExceptions();      // 3: labels not built
+    void stepRanksAndExceptions();      // 3
     void stepRestrictRows();            // 4
     void stepFinalSort();               // 5
     void stepRowHeaderDates();          // 6
     void stepBreakRows();               // 7
-    void stepSequentialFunctions();     // 8: not built
+    void stepSequentialFunctions();     // 8: special metric not built
     void stepColumnCalculations();      // 9
     void stepDisplayForms();            // 10
     void stepPercentRecalc();           // 11
