@@ -613,10 +613,4 @@ void ColumnBuilder::ExpandReport() {
     });
 }
 
-void ColumnBuilder::mnuClearAndRun_Click() {
-    handler_.RecordAction(QStringLiteral("Clear Rows and Run"));
-    grid_.DeleteAllRows();
-    if (hooks_.runReport) hooks_.runReport();
-}
-
 }  // namespace vl::layout

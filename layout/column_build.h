@@ -3,7 +3,7 @@
 // inserting, setting up and deleting report columns with their companion columns, the
 // Delete and Hide commands, rebuilding atom companions after an open, the dimension
 // conflict warning, applying a dropped group to a column, the half / full report layout
-// switch and Clear Rows and Run. Plain logic over the ReportGrid and the FamilyModel;
+// switch Plain logic over the ReportGrid and the FamilyModel;
 // everything that belongs to the window (command state, status bar, pointer, menu check
 // marks, the run itself) comes in through ColumnHooks, and an unset hook is skipped.
 //
@@ -131,8 +131,6 @@ class ColumnBuilder {
     // Switches between the half and the full report layout (the caller inverts the
     // expanded flag afterwards, as Esc does).
     void ExpandReport();
-    // Clear Rows and Run: every result row is deleted, then the report runs.
-    void mnuClearAndRun_Click();
 
     // The grid column under x in the current column walk (0 when none).
     int columnAt(int x) const;

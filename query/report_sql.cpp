@@ -344,26 +344,10 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
     return kNoRestriction;
 }
 
+// The warning and the answer are the column builder's (CheckDimensionConflict with the
+// caller "CreateReport"); without it nothing conflicts.
 bool ReportSqlBuilder::timeDimensionConflict() {
-    if (env_.checkDimensionConflict) return env_.checkDimensionConflict();
-    const ReportGrid& g = env_.grid;
-    const FamilyModel& fam = env_.family;
-    for (int k = layout::kFirstReportCol; k < g.firstDataCol(); ++k) {
-        const int dim = fam.dimensionIndex(g.cellText(k, layout::row::kTableName));
-        if (dim < 0 || dim >= layout::kMaxDimensions) continue;
-        for (int i = g.firstDataCol(); i <= g.lastReportCol(); ++i) {
-            if (g.versusGroupCell(i, dim).isEmpty()) continue;
-            const QString name = fam.dimensions[dim].name;
-            if (name.compare(fam.timeDimensionTableName, Qt::CaseInsensitive) != 0) return false;
-            message("Warning. You have used the " + name + " dimension " + "in column " +
-                    columnLetter(k) + " and in the comparison group in column " + columnLetter(i) +
-                    ". " +
-                    "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, "
-                    "respectively.");
-            return true;
-        }
-    }
-    return false;
+    return env_.checkDimensionConflict && env_.checkDimensionConflict();
 }
 
 QString ReportSqlBuilder::TimeGroupCount(int j, int P) {

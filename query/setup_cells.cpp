@@ -160,7 +160,6 @@ void DistributeVersusGroups(ReportGrid& g) {
 
 int ownerOf(const ReportGrid& g, int companionCol) { return 3 + ((companionCol - 3) % g.stride()); }
 
-QString columnLetter(int gridCol) { return ColumnLetters(gridCol - 3); }
 
 int lastResultRow(const ReportGrid& g) {
     const int last = g.model().lastUsedRow();

@@ -18,6 +18,7 @@
 
 #include "app/app_state.h"
 #include "app/errors.h"
+#include "layout/column_build.h"
 #include "layout/report_grid.h"
 #include "layout/setup_area.h"
 
@@ -105,8 +106,8 @@ int atomCount(const ReportGrid& g, int col);
 
 // The report column that owns companion column j: 3 + ((j - 3) mod S).
 int ownerOf(const ReportGrid& g, int companionCol);
-// The letter the user sees for a grid column (grid column 4 is "A").
-QString columnLetter(int gridCol);
+// The letter the user sees for a grid column (grid column 4 is "A"): the column builder's.
+using layout::columnLetter;
 // A report of row headers only (N = A).
 inline bool attributesOnly(const ReportGrid& g) { return g.columnCount() == g.attributeCount(); }
 

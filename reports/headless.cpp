@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "connection/login_dialog.h"
+#include "query/run_commands.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/report_window.h"
 
@@ -88,6 +89,10 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     a.attach("mnuClose", [&life] { life.mnuClose_Click(); });
     a.attach("mnuBatch", [&b] { b.batch().mnuBatch_Click(); });
     a.attach("mnuNewReport", [&b] { b.newReport().mnuNewReport_Click(); });
+    // The run: Run Report, Clear Rows and Run and the toolbar button.
+    query::RunHooks& rh = b.run().env().hooks;
+    rh.applyCommandState = [&w](const QString& st) { w.setCommandState(st); };
+    query::attachRunCommands(a, b.run());
     w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
     s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
     // A blank report takes its printing specification from the print defaults.

@@ -12,10 +12,24 @@
 #include "app/window/startup.h"
 #include "display/star_display.h"
 #include "layout/col_edit_form.h"
+#include "layout/fmt_finder.h"
+#include "layout/fmt_finder_form.h"
+#include "layout/forms/exceptn_form.h"
+#include "print/print_module.h"
+#include "reports/copy_report.h"
+#include "reports/forms/copy_report_form.h"
 
 namespace vl::reports {
 
 namespace {
+
+// Copy Report's dialog logic, form and the clipboard, alive as long as the window.
+struct CopyReportParts {
+    CopyReportParts(AppState& app, QWidget* parent) : logic(app), form(logic, parent) {}
+    CopyReportLogic logic;
+    CopyReportForm form;
+    SystemClipboard clipboard;
+};
 
 void busyPointer(bool on) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
@@ -196,7 +210,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     a.attach(QStringLiteral("mnuHideColumn"), [b] { b->columns().mnuHideColumn_Click(); });
     a.attach(QStringLiteral("mnuTitle"), [w] { w->headings.mnuTitle_Click(); });
     a.attach(QStringLiteral("mnuColEdit"), [w] { w->headings.mnuColEdit_Click(); });
-    a.attach(QStringLiteral("mnuClearAndRun"), [b] { b->columns().mnuClearAndRun_Click(); });
 
     // ---- Window hooks ----
     window::WindowHooks& wh = win.hooks();
@@ -220,6 +233,50 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
     rh.setBusyPointer = busyPointer;
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+
+    // ---- Column functions (Aggregates, Comparisons, Sequences) and the double click ----
+    bench.functions().hooks().busyPointer = busyPointer;
+    layout::attachColumnFunctionCommands(a, bench.functions(), grid);
+
+    // ---- Sorting, break rows, exceptions ----
+    layout::SortBreakEnv& sb = bench.sortBreak();
+    sb.busyPointer = busyPointer;
+    sb.refreshWindow = [mw] { mw->update(); };
+    sb.makeExceptnForm = layout::qtExceptnFormFactory(mw);
+    layout::attachSortBreakExceptionCommands(
+        [&a](const QString& n, std::function<void()> f) { return a.attach(n, std::move(f)); },
+        sb);
+
+    // ---- Format Column Data ----
+    auto formatEnv = std::make_shared<layout::FormatCommandEnv>(layout::FormatCommandEnv{
+        grid, s.errors, bench.formats(), bench.formulas(), *s.status, win.panels(),
+        [mw](ErrorHandler& h, AppState& app) -> std::unique_ptr<layout::FmtFinderForm> {
+            return std::make_unique<layout::FmtFinderDialog>(h, app, mw);
+        },
+        [mw] { mw->update(); }});
+    s.attachments.push_back(formatEnv);
+    a.attach(QStringLiteral("mnuFormat"), [formatEnv] { layout::mnuFormat_Click(*formatEnv); });
+
+    // ---- Copy Report ----
+    auto copy = std::make_shared<CopyReportParts>(s.app, mw);
+    s.attachments.push_back(copy);
+    a.attach(QStringLiteral("mnuCopyReport"), [session, b, copy] {
+        mnuCopyReport_Click(session->errors, copy->logic, copy->form, b->grid().model(),
+                            ReportShape{b->grid().columnCount(), b->grid().attributeCount()},
+                            copy->clipboard);
+    });
+
+    // ---- Printing ----
+    print::PrintServices ps;
+    ps.defaultGroupName = [b](int d) {
+        return d < b->family().dimensionCount() ? b->family().dimensions[size_t(d)].defaultGroup
+                                                : QString();
+    };
+    ps.processEvents = [] { QCoreApplication::processEvents(); };
+    ps.setBusy = busyPointer;
+    std::shared_ptr<print::PrintModule> printing =
+        print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, ps, mw);
+    s.attachments.push_back(printing);
 
     attachFamilyDisplay(work);
     return work;

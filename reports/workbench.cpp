@@ -6,6 +6,7 @@
 #include "metadata/readfamily.h"
 #include "layout/headings.h"
 #include "query/setup_cells.h"
+#include "reports/report_grid_io.h"
 
 namespace vl::reports {
 
@@ -96,6 +97,30 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
                                                               env_.bar, env_.timer, {}});
     calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
     runEnv_->hooks.calcReport = [this] { calc_->CalcReport(); };
+    runEnv_->hooks.setFormat = [this](int c, bool repaint) { formats_->SetFormat(c, repaint); };
+    runEnv_->hooks.checkDimensionConflict = [this] {
+        return columns_->CheckDimensionConflict(layout::kCallerCreateReport);
+    };
+    calcEnv_->hooks.buildColLabels = [this](bool flag) {
+        layout::BuildColLabels(*grid_, env_.errors, flag);
+    };
+    formulas_->setHooks(layout::FormulaHooks{[this](int p) { columns_->DeleteCol(p); }});
+    columns_->hooks().enterColumnCalculation = [this](int p) {
+        formulas_->EnterColumnCalculation(p);
+    };
+
+    layout::FunctionHooks fh;
+    fh.status = [this](const std::optional<QString>& prompt,
+                       const std::optional<QString>& variable) {
+        env_.status.DisplayStatusBar(env_.bar, prompt, variable);
+    };
+    fh.enterColumnCalculation = columns_->hooks().enterColumnCalculation;
+    functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui, fh);
+    sortBreak_ = std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{
+        *grid_, env_.errors, env_.status, env_.bar, calcEnv_->hooks.buildColLabels, {}, {},
+        [this] { runReport(); }, {}});
+    // The diagnostic log ends with the report grid.
+    installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
     BatchHooks bh;

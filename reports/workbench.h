@@ -22,9 +22,11 @@
 #include "connection/connection.h"
 #include "connection/login.h"
 #include "layout/column_build.h"
+#include "layout/column_functions.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
+#include "layout/sort_break_exception.h"
 #include "metadata/family_model.h"
 #include "metadata/meta_handler.h"
 #include "query/report_run.h"
@@ -71,6 +73,10 @@ public:
     DateFieldTable& dateFields() { return dateFields_; }
     layout::ColumnBuilder& columns() { return *columns_; }
     NewReportCommand& newReport() { return *newReport_; }
+    layout::ColumnFunctions& functions() { return *functions_; }
+    layout::SortBreakEnv& sortBreak() { return *sortBreak_; }
+    layout::Formats& formats() { return *formats_; }
+    layout::FormulaColumns& formulas() { return *formulas_; }
     ReportState& state() { return state_; }
     ReportLifecycle& lifecycle() { return *lifecycle_; }
     BatchRunner& batch() { return *batch_; }
@@ -111,6 +117,8 @@ private:
     std::unique_ptr<ReportLifecycle> lifecycle_;
     std::unique_ptr<layout::ColumnBuilder> columns_;
     std::unique_ptr<NewReportCommand> newReport_;
+    std::unique_ptr<layout::ColumnFunctions> functions_;
+    std::unique_ptr<layout::SortBreakEnv> sortBreak_;
     FamilyDisplay* familyDisplay_ = nullptr;
     std::unique_ptr<BatchRunner> batch_;
     std::unique_ptr<query::ReportRun> run_;

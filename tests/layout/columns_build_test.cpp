@@ -393,17 +393,5 @@ TEST_F(ColumnsTest, ExpandSwitchesBetweenHalfAndFull) {
     EXPECT_THAT(modes, ElementsAre("Full", "Half"));
 }
 
-TEST_F(ColumnsTest, ClearRowsAndRunDeletesResultsThenRuns) {
-    append(attribute("PRODUCT", "BRAND"));
-    m().setText(4, 73, "Acme");
-    int runs = 0;
-    builder.hooks().runReport = [&] {
-        EXPECT_EQ(m().lastUsedRow(), 72);
-        ++runs;
-    };
-    builder.mnuClearAndRun_Click();
-    EXPECT_EQ(runs, 1);
-}
-
 }  // namespace
 }  // namespace vl::layout
