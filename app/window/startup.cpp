@@ -108,7 +108,9 @@ QString engineRefusedMessage() {
 
 StartupServices defaultServices() {
     StartupServices s;
-    s.probePrinter = [] { return !QPrinterInfo::defaultPrinter().isNull(); };
+    // Qt always prints to a PDF file, so a desktop without a system printer can still
+    // print (print::openSystemPrinter falls back to a PDF file); the probe never fails.
+    s.probePrinter = [] { return true; };
     s.printerFonts = [] { return QFontDatabase::families(); };
     s.showSplash = [](int ms) {
         SplashWindow splash;

@@ -64,7 +64,8 @@ QString chooseApplicationFolder(const QString& programFolder);
 struct Session;
 
 struct StartupServices {
-    // Step 6: true when a printer driver answers (default: a default printer exists).
+    // Step 6: true when a printer driver answers (default: always, as a PDF file can be
+    // printed without a system printer).
     std::function<bool()> probePrinter;
     // Step 9: the printer's fonts, in its order.
     std::function<QStringList()> printerFonts;
