@@ -51,6 +51,23 @@ int lastResultRow(const grid::GridModel& g) {
     return last >= layout::row::kFirstResult ? last : layout::row::kHeading;
 }
 
+// A report column holds its results: its own Status is "full", or, for a data column
+// whose atoms live in companion columns, every companion in use is "full" (the run marks
+// the companions it fetches, not the visible column).
+bool columnFetched(const layout::ReportGrid& g, int c) {
+    if (g.GetStatus(c) == layout::kStatusFull) return true;
+    if (!g.isDataCol(c)) return false;
+    const int lastUsed = g.model().lastUsedCol();
+    bool any = false;
+    for (int j = c + g.stride(); j <= lastUsed; j += g.stride()) {
+        const QString st = g.GetStatus(j);
+        if (st.isEmpty()) continue;
+        if (st != layout::kStatusFull) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 ChooseList::ChooseList(const QStringList& targets,
@@ -174,7 +191,7 @@ bool DrillAnalysis::mnuDrillDown_Click() {
         if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
         if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return;
         for (int c = layout::kFirstReportCol; c <= g.lastReportCol(); ++c) {
-            if (g.GetStatus(c) != layout::kStatusFull) {
+            if (!columnFetched(g, c)) {
                 env_.ui.msgBox(kRunBeforeDrill);
                 return;
             }
