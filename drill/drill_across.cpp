@@ -98,8 +98,8 @@ bool DrillAcross::InsertDrillAcrossCols() {
             grid::GridModel& m;
             ~Resume() { m.resumeRepaint(); }
         } resume{m};
-        m.pasteBlockText(grid::Block::range(layout::kFirstReportCol, kFirstCopiedRow,
-                                            snap_.lastCol, kLastCopiedRow),
+        m.pasteBlockText(grid::Block::range(layout::kFirstReportCol, kFirstCopiedRow, snap_.lastCol,
+                                            kLastCopiedRow),
                          snap_.text);
     });
     p.step([&] {
@@ -118,28 +118,39 @@ bool DrillAcross::InsertDrillAcrossCols() {
             g.setReportBaseGroup(t, base);
             g.setCellText(layout::kOriginCountCol, layout::baseGroupRow(t), kDrillAcrossMark);
             if (legend && hooks_.setLegend)
-                hooks_.setLegend(t, table + QStringLiteral(" Groups (") + base.group +
-                                        QLatin1Char(')'));
+                hooks_.setLegend(
+                    t, table + QStringLiteral(" Groups (") + base.group + QLatin1Char(')'));
         }
     });
     p.step([&] {
-        // Versus groups follow their dimension to its slot in the target family, in the
-        // data columns and in every companion column, so both keep saying the same.
+        // Group cells follow their dimension to its slot in the target family, in the data
+        // columns and in every companion column. The statement of a slot takes the group
+        // from the versus cell and the group table from the base cell of the same slot,
+        // so the two must move together; a dimension the target lacks keeps its slot
+        // unless a moved dimension takes it.
         const int S = g.stride();
         const int lastUsed = m.lastUsedCol();
+        const int mapped = static_cast<int>(slotMap_.size());
+        auto move = [&](int j, auto read, auto write) {
+            std::array<QString, layout::kMaxDimensions> old, moved;
+            for (int s = 0; s < layout::kMaxDimensions; ++s) old[s] = read(j, s);
+            for (int s = 0; s < mapped; ++s)
+                if (!old[s].isEmpty() && slotMap_[s] >= 0) moved[slotMap_[s]] = old[s];
+            for (int s = 0; s < layout::kMaxDimensions; ++s) {
+                const bool isMapped = s < mapped && slotMap_[s] >= 0;
+                if (!old[s].isEmpty() && !isMapped && moved[s].isEmpty()) moved[s] = old[s];
+            }
+            for (int s = 0; s < layout::kMaxDimensions; ++s)
+                if (old[s] != moved[s]) write(j, s, moved[s]);
+        };
         for (int c = g.firstDataCol(); c <= g.lastReportCol(); ++c) {
             for (int j = c; j <= lastUsed; j += S) {
-                std::array<QString, layout::kMaxDimensions> moved;
-                std::array<QString, layout::kMaxDimensions> old;
-                for (int s = 0; s < layout::kMaxDimensions; ++s) old[s] = g.versusGroupCell(j, s);
-                for (int s = 0; s < static_cast<int>(slotMap_.size()); ++s)
-                    if (!old[s].isEmpty() && slotMap_[s] >= 0) moved[slotMap_[s]] = old[s];
-                for (int s = 0; s < layout::kMaxDimensions; ++s) {
-                    const bool mapped = s < static_cast<int>(slotMap_.size()) && slotMap_[s] >= 0;
-                    if (!old[s].isEmpty() && !mapped && moved[s].isEmpty()) moved[s] = old[s];
-                }
-                for (int s = 0; s < layout::kMaxDimensions; ++s)
-                    if (g.versusGroupCell(j, s) != moved[s]) g.setVersusGroupCell(j, s, moved[s]);
+                move(
+                    j, [&](int col, int s) { return g.versusGroupCell(col, s); },
+                    [&](int col, int s, const QString& t) { g.setVersusGroupCell(col, s, t); });
+                move(
+                    j, [&](int col, int s) { return g.baseGroupCell(col, s); },
+                    [&](int col, int s, const QString& t) { g.setBaseGroupCell(col, s, t); });
             }
         }
     });

@@ -12,9 +12,9 @@
 //   becomes the current one and a blank report of it opens (DoOpenBlankReport).
 // - InsertDrillAcrossCols: called by DoOpenBlankReport once the blank report is set up;
 //   pastes the snapshot, carries each base group to the target dimension of the same
-//   table name, moves the versus groups to the mapped slots, marks every column "empty"
-//   so the next run fetches everything, and writes the origin counts into column 3 of
-//   rows 8 and 10. Does nothing unless a drill across is pending.
+//   table name, moves the columns' versus and base group cells to the mapped slots, marks every
+//   column "empty" so the next run fetches everything, and writes the origin counts into column 3
+//   of rows 8 and 10. Does nothing unless a drill across is pending.
 //
 // DrillAcross is plain logic over the report grid, the family model (the source family
 // when the snapshot is taken, the target family once the blank report is set up) and the
@@ -41,10 +41,10 @@ inline const QString kDrillAcrossMark = QStringLiteral("drill across");
 
 // What the source report hands to the new one.
 struct DrillAcrossSnapshot {
-    int lastCol = 0;       // the last used grid column of the source
-    QString text;          // block rows 11..71 x columns 4..lastCol (TAB / CR LF)
-    int columns = 0;       // N of the source; 0: no drill across pending
-    int attributes = 0;    // A of the source
+    int lastCol = 0;         // the last used grid column of the source
+    QString text;            // block rows 11..71 x columns 4..lastCol (TAB / CR LF)
+    int columns = 0;         // N of the source; 0: no drill across pending
+    int attributes = 0;      // A of the source
     QStringList tables;      // per source slot: dimension table
     QStringList baseGroups;  // per source slot: report-level base group (column 2)
 };
@@ -81,7 +81,7 @@ struct DrillAcrossEnv {
 };
 
 class DrillAcross {
-public:
+  public:
     DrillAcross(DrillAcrossEnv env, DrillAcrossHooks hooks = {});
 
     DrillAcrossHooks& hooks() { return hooks_; }
@@ -108,7 +108,7 @@ public:
     // Takes the snapshot of the report in the grid (part of mnuDrillAcross_Click).
     void takeSnapshot();
 
-private:
+  private:
     DrillAcrossEnv env_;
     DrillAcrossHooks hooks_;
     DrillAcrossSnapshot snap_;

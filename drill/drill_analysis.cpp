@@ -15,7 +15,7 @@ const QString kRemoveConstraints = QStringLiteral("Remove Drill Down Constraints
 
 // Repainting off for the life of the object, back on however the scope is left.
 class RepaintOff {
-public:
+  public:
     explicit RepaintOff(grid::GridModel& g) : g_(g), was_(g.repaintSuspended()) {
         g_.suspendRepaint();
     }
@@ -25,13 +25,13 @@ public:
     RepaintOff(const RepaintOff&) = delete;
     RepaintOff& operator=(const RepaintOff&) = delete;
 
-private:
+  private:
     grid::GridModel& g_;
     bool was_;
 };
 
 class Busy {
-public:
+  public:
     explicit Busy(const std::function<void(bool)>& f) : f_(f) {
         if (f_) f_(true);
     }
@@ -42,7 +42,7 @@ public:
         }
     }
 
-private:
+  private:
     const std::function<void(bool)>& f_;
 };
 
@@ -72,7 +72,8 @@ bool columnFetched(const layout::ReportGrid& g, int c) {
 
 ChooseList::ChooseList(const QStringList& targets,
                        const std::function<QString(const QString&)>& title) {
-    for (const QString& t : targets) lines_ << t + QLatin1Char('\t') + (title ? title(t) : QString());
+    for (const QString& t : targets)
+        lines_ << t + QLatin1Char('\t') + (title ? title(t) : QString());
     lines_.sort();
 }
 
@@ -104,8 +105,8 @@ std::vector<RowHeader> DrillAnalysis::rowHeaders() const {
     const layout::ReportGrid& g = env_.grid;
     std::vector<RowHeader> out;
     for (int c = layout::kFirstReportCol; c < g.firstDataCol(); ++c)
-        out.push_back({c, g.cellText(c, layout::row::kTableName), g.GetColField(c),
-                       g.GetColDataType(c)});
+        out.push_back(
+            {c, g.cellText(c, layout::row::kTableName), g.GetColField(c), g.GetColDataType(c)});
     return out;
 }
 
@@ -164,8 +165,8 @@ bool DrillAnalysis::mnuDefineDrillDown_Click() {
         written = true;
         if (hooks_.refresh) hooks_.refresh();
         env_.app.reportChanged = true;
-        if (env_.app.resultsPresent) setStatus(QStringLiteral("Report Changed "),
-                                               QStringLiteral("Please re-run Report"));
+        if (env_.app.resultsPresent)
+            setStatus(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
     });
     return written;
 }

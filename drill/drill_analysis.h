@@ -56,7 +56,7 @@ inline const QString kChooseTargetCaption =
 // The Choose window's list: lines "target name" + TAB + "title", sorted, one per counted
 // target (equal targets of different columns appear once each).
 class ChooseList {
-public:
+  public:
     ChooseList() = default;
     ChooseList(const QStringList& targets, const std::function<QString(const QString&)>& title);
 
@@ -68,7 +68,7 @@ public:
 
     static inline const QString kCaption = QStringLiteral("Choose Drill Analysis Report");
 
-private:
+  private:
     QStringList lines_;
     int selected_ = -1;
 };
@@ -76,13 +76,13 @@ private:
 // The Choose window as the interaction seam sees it (form name "Choose"). This base has
 // no window: exec() answers 0. drill/forms/choose_form.h is the Qt window.
 class ChooseForm : public NamedForm {
-public:
+  public:
     explicit ChooseForm(ChooseList& list) : list_(list) {}
     QString formName() const override { return QStringLiteral("Choose"); }
     int exec() override { return 0; }
     ChooseList& list() { return list_; }
 
-private:
+  private:
     ChooseList& list_;
 };
 
@@ -134,7 +134,7 @@ struct DrillDownResult {
 };
 
 class DrillAnalysis {
-public:
+  public:
     DrillAnalysis(DrillEnv env, DrillHooks hooks = {});
 
     DrillHooks& hooks() { return hooks_; }
@@ -161,7 +161,7 @@ public:
     // The row-header columns of the report in grid order.
     std::vector<RowHeader> rowHeaders() const;
 
-private:
+  private:
     QString titleOf(const QString& name) const;
     void setStatus(const QString& prompt, const QString& variable);
     std::optional<QString> pickTarget(const QStringList& targets);

@@ -42,8 +42,10 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
     if (dataType == 10) return quoted(text);
     if (dataType == 8) {
         std::optional<double> serial;
-        if (value.kind == grid::CellValue::Kind::Number) serial = value.number;
-        else serial = query::parseDateText(text);
+        if (value.kind == grid::CellValue::Kind::Number)
+            serial = value.number;
+        else
+            serial = query::parseDateText(text);
         if (!serial) return quoted(text);
         const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(*serial)));
         if (!d.isValid()) return quoted(text);
@@ -71,9 +73,11 @@ QString rowMatch(const grid::GridModel& grid, const std::vector<RowHeader>& head
     for (const RowHeader& h : headers) {
         const QString ref = drillColumnRef(h, databaseType);
         // A row header without a value came from a Null: "=" would match nothing.
-        if (grid.isEmpty(h.col, row)) parts << ref + QLatin1String(" Is Null");
-        else parts << ref + QLatin1String(" = ") +
-                          drillLiteral(grid, h.col, row, h.dataType, databaseType);
+        if (grid.isEmpty(h.col, row))
+            parts << ref + QLatin1String(" Is Null");
+        else
+            parts << ref + QLatin1String(" = ") +
+                         drillLiteral(grid, h.col, row, h.dataType, databaseType);
     }
     return parts.join(QLatin1String(" AND "));
 }

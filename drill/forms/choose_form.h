@@ -15,7 +15,7 @@ class QPushButton;
 namespace vl::drill {
 
 class QtChooseForm : public ChooseForm {
-public:
+  public:
     QtChooseForm(ChooseList& list, QWidget* parent);
     ~QtChooseForm() override;
     int exec() override;
@@ -24,7 +24,7 @@ public:
     QTreeWidget* listWidget() const { return lst_; }
     QPushButton* okButton() const { return ok_; }
 
-private:
+  private:
     std::unique_ptr<QDialog> dialog_;
     QTreeWidget* lst_ = nullptr;
     QPushButton* ok_ = nullptr;

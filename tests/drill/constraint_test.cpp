@@ -37,7 +37,8 @@ TEST(DrillLiteral, ByDataTypeAndDatabase) {
     };
     for (const LiteralCase& c : cases) {
         GridModel g;
-        if (c.numberCell) g.setCellFormat(vl::grid::Block::cell(4, 73), vl::grid::CellFormat::number());
+        if (c.numberCell)
+            g.setCellFormat(vl::grid::Block::cell(4, 73), vl::grid::CellFormat::number());
         g.setText(4, 73, c.text);
         EXPECT_EQ(drillLiteral(g, 4, 73, c.dataType, c.dbType), c.expected) << c.name;
     }

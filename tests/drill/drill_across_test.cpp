@@ -35,7 +35,8 @@ struct AcrossFixture {
             return QString();
         };
         across = std::make_unique<vl::drill::DrillAcross>(
-            vl::drill::DrillAcrossEnv{f.meta.app, *f.meta.handler, f.meta.ui, f.grid, f.meta.model}, h);
+            vl::drill::DrillAcrossEnv{f.meta.app, *f.meta.handler, f.meta.ui, f.grid, f.meta.model},
+            h);
     }
     DrillFixture f;
     std::unique_ptr<vl::drill::DrillAcross> across;
@@ -61,7 +62,8 @@ TEST(DrillAcross, RefusedWhereTheFamilyForbidsIt) {
     const QString before = a.f.grid.model().blockText(vl::grid::Block::range(1, 1, 60, 72));
 
     EXPECT_FALSE(a.across->mnuDrillAcross_Click());
-    EXPECT_EQ(a.f.meta.ui.messages(), std::vector<QString>({"Drilling across is not permitted in this database."}));
+    EXPECT_EQ(a.f.meta.ui.messages(),
+              std::vector<QString>({"Drilling across is not permitted in this database."}));
     EXPECT_EQ(a.f.meta.errors.lastActions[0], "Drill Across Denied");
     EXPECT_TRUE(a.chooserModes.isEmpty());
     EXPECT_EQ(a.f.meta.app.currentOperation, "Open Existing Report");
@@ -147,14 +149,17 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
     for (const QString& m : a.f.meta.ui.messages()) ADD_FAILURE() << m.toStdString();
     auto sales = handQuery(a.f.hand(),
                            "SELECT s.SALES_REGION, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
-                           "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY GROUP BY 1", 1);
+                           "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY GROUP BY 1",
+                           1);
     auto sales2023 = handQuery(a.f.hand(),
                                "SELECT s.SALES_REGION, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
                                "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY JOIN PERIOD t ON "
-                               "f.PERIOD_KEY = t.PERIOD_KEY WHERE t.YEAR = 2023 GROUP BY 1", 1);
+                               "f.PERIOD_KEY = t.PERIOD_KEY WHERE t.YEAR = 2023 GROUP BY 1",
+                               1);
     auto stock = handQuery(a.f.hand(),
                            "SELECT s.SALES_REGION, SUM(f.QUANTITY_ON_HAND) FROM INVENTORY_FACT f "
-                           "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY GROUP BY 1", 1);
+                           "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY GROUP BY 1",
+                           1);
     ASSERT_EQ(a.f.setup.resultRowCount(), int(sales.size()));
     const int S = a.f.setup.stride();
     auto value = [&](int col, int row) { return a.f.grid.model().value(col + S, row).number; };

@@ -48,8 +48,9 @@ const QString kJoins =
 struct DrillDown : ::testing::Test {
     // A department whose name holds an apostrophe, so the drill must double it.
     void SetUp() override {
-        f = std::make_unique<DrillFixture>(QString("drill_down_") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        f = std::make_unique<DrillFixture>(
+            QString("drill_down_") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void prepare() {
         f->define(sourceReport());
@@ -72,18 +73,20 @@ struct DrillDown : ::testing::Test {
         std::map<QString, double> out;
         for (const auto& [k, v] : handQuery(f->hand(),
                                             "SELECT p.DEPARTMENT, p.CATEGORY, s.SALES_REGION, "
-                                            "SUM(f.DOLLAR_SALES)" + kJoins + where +
-                                                " GROUP BY 1, 2, 3",
+                                            "SUM(f.DOLLAR_SALES)" +
+                                                kJoins + where + " GROUP BY 1, 2, 3",
                                             3))
             out[k] = v[0].toDouble();
         return out;
     }
-    void expectSameRows(const std::map<QString, double>& got, const std::map<QString, double>& want) {
+    void expectSameRows(const std::map<QString, double>& got,
+                        const std::map<QString, double>& want) {
         ASSERT_EQ(got.size(), want.size());
         for (const auto& [k, v] : want) {
             auto it = got.find(k);
             ASSERT_NE(it, got.end()) << k.toStdString();
-            EXPECT_TRUE(near(it->second, v)) << k.toStdString() << ": " << it->second << " vs " << v;
+            EXPECT_TRUE(near(it->second, v))
+                << k.toStdString() << ": " << it->second << " vs " << v;
         }
     }
 
@@ -113,9 +116,9 @@ TEST_F(DrillDown, SelectedBlockRestrictsTheTargetRun) {
 
     ASSERT_TRUE(analysis->mnuDrillDown_Click());
     EXPECT_TRUE(f->meta.ui.messages().empty());
-    const QString expected = "(([PRODUCT].[DEPARTMENT] = " + q(d1) + " AND [STORE].[SALES_REGION] = " +
-                             q(r1) + ") or ([PRODUCT].[DEPARTMENT] = " + q(d2) +
-                             " AND [STORE].[SALES_REGION] = " + q(r2) + "))";
+    const QString expected =
+        "(([PRODUCT].[DEPARTMENT] = " + q(d1) + " AND [STORE].[SALES_REGION] = " + q(r1) +
+        ") or ([PRODUCT].[DEPARTMENT] = " + q(d2) + " AND [STORE].[SALES_REGION] = " + q(r2) + "))";
     EXPECT_TRUE(expected.contains("'Kids'' Corner'"));
     EXPECT_EQ(analysis->lastDrill().constraint, expected);
     EXPECT_EQ(f->meta.errors.lastActions[0], "Drill Down");
@@ -134,7 +137,8 @@ TEST_F(DrillDown, SelectedBlockRestrictsTheTargetRun) {
     EXPECT_EQ(f->grid.baseGroupCell(7, period), "PERIOD!!!2023***[PERIOD_KEY]=[PERIOD_KEY]\\\\\\");
 
     ASSERT_TRUE(f->runReport());
-    EXPECT_TRUE(f->meta.errors.reportSQL.contains(expected)) << f->meta.errors.reportSQL.toStdString();
+    EXPECT_TRUE(f->meta.errors.reportSQL.contains(expected))
+        << f->meta.errors.reportSQL.toStdString();
     const QString where = " WHERE t.YEAR = 2023 AND ((p.DEPARTMENT = " + q(d1) +
                           " AND s.SALES_REGION = " + q(r1) + ") OR (p.DEPARTMENT = " + q(d2) +
                           " AND s.SALES_REGION = " + q(r2) + "))";
@@ -165,8 +169,8 @@ TEST_F(DrillDown, ExceptionColouredCellsOfTheActiveColumn) {
     f->grid.model().setTextColor(Block::cell(6, f->firstResult()), 0xff0000);  // other column
     const std::vector<vl::drill::DrillCell> want = {{7, a}, {7, b}};
     auto match = [&](int r) {
-        return "(p.DEPARTMENT = " + q(f->grid.cellText(4, r)) + " AND s.SALES_REGION = " +
-               q(f->grid.cellText(5, r)) + ")";
+        return "(p.DEPARTMENT = " + q(f->grid.cellText(4, r)) +
+               " AND s.SALES_REGION = " + q(f->grid.cellText(5, r)) + ")";
     };
     const QString where = " WHERE t.YEAR = 2023 AND (" + match(a) + " OR " + match(b) + ")";
 
@@ -324,20 +328,22 @@ TEST_F(DrillDown, DateRowHeaderOnAccess) {
     const QDate day1 = dayOf(r0), day2 = dayOf(r0 + 1);
 
     ASSERT_TRUE(analysis->mnuDrillDown_Click());
-    auto us = [](const QDate& d) { return QString("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year()); };
+    auto us = [](const QDate& d) {
+        return QString("#%1/%2/%3#").arg(d.month()).arg(d.day()).arg(d.year());
+    };
     EXPECT_EQ(analysis->lastDrill().constraint,
-              "(([STORE].[SALES_REGION] = " + q(reg1) + " AND [PERIOD].[PERIOD_DATE] = " + us(day1) +
-                  ") or ([STORE].[SALES_REGION] = " + q(reg2) + " AND [PERIOD].[PERIOD_DATE] = " +
-                  us(day2) + "))");
+              "(([STORE].[SALES_REGION] = " + q(reg1) + " AND [PERIOD].[PERIOD_DATE] = " +
+                  us(day1) + ") or ([STORE].[SALES_REGION] = " + q(reg2) +
+                  " AND [PERIOD].[PERIOD_DATE] = " + us(day2) + "))");
     ASSERT_TRUE(f->runReport());
     auto iso = [](const QDate& d) { return q(d.toString(Qt::ISODate)); };
-    const auto want = handQuery(
-        f->hand(),
-        "SELECT s.STORE_NAME, t.PERIOD_DATE, SUM(f.DOLLAR_SALES)" + kJoins +
-            " WHERE (s.SALES_REGION = " + q(reg1) + " AND t.PERIOD_DATE = " + iso(day1) +
-            ") OR (s.SALES_REGION = " + q(reg2) + " AND t.PERIOD_DATE = " + iso(day2) +
-            ") GROUP BY 1, 2",
-        2);
+    const auto want =
+        handQuery(f->hand(),
+                  "SELECT s.STORE_NAME, t.PERIOD_DATE, SUM(f.DOLLAR_SALES)" + kJoins +
+                      " WHERE (s.SALES_REGION = " + q(reg1) + " AND t.PERIOD_DATE = " + iso(day1) +
+                      ") OR (s.SALES_REGION = " + q(reg2) + " AND t.PERIOD_DATE = " + iso(day2) +
+                      ") GROUP BY 1, 2",
+                  2);
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(f->setup.resultRowCount(), int(want.size()));
     double gotTotal = 0, wantTotal = 0;

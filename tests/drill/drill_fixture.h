@@ -12,10 +12,10 @@
 #include "app/status_display.h"
 #include "app/window/restart.h"
 #include "calc/calc_report.h"
-#include "layout/formats.h"
-#include "layout/formula_columns.h"
 #include "drill/drill_across.h"
 #include "drill/drill_analysis.h"
+#include "layout/formats.h"
+#include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "query/report_run.h"
 #include "reports/report_definition.h"
@@ -98,9 +98,9 @@ struct DrillFixture {
         other.setHeaderValue(kNumberOfColumns, QString::number(c.N));
         other.setHeaderValue(kNumberOfDimensions, QString::number(c.D));
         other.setHeaderValue(kNumberOfAttributes, QString::number(c.A));
-        ASSERT_TRUE(vl::reports::SaveRepDefToFile(
-            *meta.handler, vl::reports::GetRepDefFromSS(other.model(), c.N),
-            meta.folder + "/" + file));
+        ASSERT_TRUE(vl::reports::SaveRepDefToFile(*meta.handler,
+                                                  vl::reports::GetRepDefFromSS(other.model(), c.N),
+                                                  meta.folder + "/" + file));
     }
 
     // The restart hooks of an open: the report file read and loaded into the grid, the
@@ -111,7 +111,8 @@ struct DrillFixture {
         restartHooks.getReportToSpread = [this](const QString& name) {
             vl::window::ReportHeader h;
             grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
-            EXPECT_TRUE(vl::reports::FileToSpread(*meta.handler, current, meta.folder + "/" + name));
+            EXPECT_TRUE(
+                vl::reports::FileToSpread(*meta.handler, current, meta.folder + "/" + name));
             EXPECT_TRUE(vl::reports::LoadSSFromRepDef(*meta.handler, grid.model(), current,
                                                       meta.app.databaseType));
             h.family = current.header.family;
@@ -131,7 +132,8 @@ struct DrillFixture {
         };
         restartHooks.dimensions = [this] {
             std::vector<vl::window::DimensionInfo> out;
-            for (const auto& d : meta.model.dimensions) out.push_back({d.name, d.groupTable, d.joinText});
+            for (const auto& d : meta.model.dimensions)
+                out.push_back({d.name, d.groupTable, d.joinText});
             return out;
         };
         restartHooks.reportBaseGroup = [this](int j) { return grid.reportBaseGroup(j).group; };
@@ -175,7 +177,8 @@ struct DrillFixture {
     // Result row r's row-header texts joined by "|".
     QString rowKey(int r) const {
         QStringList parts;
-        for (int c = vl::query::kFirstReportCol; c < setup.firstDataCol(); ++c) parts << grid.cellText(c, r);
+        for (int c = vl::query::kFirstReportCol; c < setup.firstDataCol(); ++c)
+            parts << grid.cellText(c, r);
         return parts.join('|');
     }
     int firstResult() const { return vl::query::kFirstResultRow; }
