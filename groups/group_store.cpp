@@ -43,6 +43,20 @@ QString text(const engine::ResultSet& rs, int i) {
 
 }  // namespace
 
+QString dateDelimitersToQuotes(const QString& constraint) {
+    QString out = constraint;
+    bool quoted = false, date = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!quoted && out[i] == QLatin1Char('#')) {
+            out[i] = QLatin1Char('\'');
+            date = !date;
+        } else if (!date && out[i] == QLatin1Char('\'')) {
+            quoted = !quoted;
+        }
+    }
+    return out;
+}
+
 std::optional<QString> groupNameProblem(const QString& name) {
     const QString reserved = QStringLiteral("The character sequence %1 is reserved for use by "
                                             "Velmora. Please enter a different name.");
@@ -120,8 +134,10 @@ QString SelectGroupTab(Connection& connection, const QString& groupTable, const 
     QString joined;
     for (qsizetype i = 0; i < stored.size(); ++i)
         joined += readGroupPiece(stored[i], i + 1 == stored.size());
+    // The last piece keeps a fixed-width column's padding.
+    while (joined.endsWith(QLatin1Char(' '))) joined.chop(1);
     if (dialectFor(connection.app().databaseType).type != QStringLiteral("ACCESS"))
-        joined.replace(QLatin1Char('#'), QLatin1Char('\''));
+        joined = dateDelimitersToQuotes(joined);
     return joined;
 }
 
