@@ -15,9 +15,12 @@ namespace vl {
 bool BrowserLogic::levelFieldCheck() {
     std::vector<engine::ColumnDef> fields;
     s_.connection.GetTableFields(browseTable_, fields);
-    const QStringList candidates = {browseTable_ + "_Level", browseTable_ + "_level",
-                                    QStringLiteral("level"),  QStringLiteral("Level"),
-                                    QStringLiteral("aggregation_level"), QStringLiteral("mktlevel"),
+    const QStringList candidates = {browseTable_ + "_Level",
+                                    browseTable_ + "_level",
+                                    QStringLiteral("level"),
+                                    QStringLiteral("Level"),
+                                    QStringLiteral("aggregation_level"),
+                                    QStringLiteral("mktlevel"),
                                     QStringLiteral("prodlevel")};
     QString level;
     for (const auto& f : fields) {
@@ -29,8 +32,9 @@ bool BrowserLogic::levelFieldCheck() {
     if (level.isEmpty()) return true;
     const int box = boxOf(level);
     if (box < 0) {
-        ui().msgBox(QStringLiteral("You must include the level field in the definition of the "
-                                   "group, and constrain it to a single value."));
+        ui().msgBox(
+            QStringLiteral("You must include the level field in the definition of the "
+                           "group, and constrain it to a single value."));
         return false;
     }
     if (boxes_[box].values.size() != 1) {
@@ -88,8 +92,9 @@ void BrowserLogic::mnuCreateGroupCluster_Click() {
     setOperation(QStringLiteral("Create Group Cluster"));
     if (focus_ != BrowserFocus::NameBox || focusBox_ < 0 ||
         focusBox_ >= static_cast<int>(boxes_.size())) {
-        ui().msgBox(QStringLiteral("Please select the name field of one of the attributes you are "
-                                   "browsing."));
+        ui().msgBox(
+            QStringLiteral("Please select the name field of one of the attributes you are "
+                           "browsing."));
         return;
     }
     const FieldBox box = boxes_[focusBox_];
@@ -112,12 +117,14 @@ void BrowserLogic::mnuCreateGroupCluster_Click() {
         if (box.type >= 2 && box.type <= 7)
             constraint = column + value + ")";
         else if (box.type == engine::kDate)
-            constraint = column + (access ? "#" + enQuote(value) + "#" : "'" + enQuote(value) + "'") + ")";
+            constraint =
+                column + (access ? "#" + enQuote(value) + "#" : "'" + enQuote(value) + "'") + ")";
         else if (box.type == engine::kText || box.type == engine::kMemo)
             constraint = column + "'" + enQuote(value) + "')";
         if (constraint.isEmpty()) {
-            ui().msgBox("Unexpected field type = " + (box.type < 0 ? QString::number(box.type)
-                                                                  : " " + QString::number(box.type)));
+            ui().msgBox("Unexpected field type = " + (box.type < 0
+                                                          ? QString::number(box.type)
+                                                          : " " + QString::number(box.type)));
             continue;
         }
         QString name = templ;
@@ -167,7 +174,8 @@ void BrowserLogic::mnuCreateStudy_Click() {
         return;
     if (!CreateStudyClick(s_.connection, name->name, key, browseTable_, where)) return;
     const int number = maxvalBuildStudy(s_.connection);
-    if (number > 0) BuildStudyInsert(s_.connection, number, name->name, browseTable_, name->description);
+    if (number > 0)
+        BuildStudyInsert(s_.connection, number, name->name, browseTable_, name->description);
 }
 
 }  // namespace vl

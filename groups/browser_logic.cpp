@@ -109,7 +109,8 @@ QString buildBrowseWhere(const QString& table, std::vector<FieldBox>& boxes) {
         if (!clause.isEmpty()) clause += QStringLiteral(" AND ");
         const QString upper = c.toUpper();
         if (!c.startsWith(QLatin1Char('<')) && !c.startsWith(QLatin1Char('>')) &&
-            !upper.startsWith(QStringLiteral("BETWEEN")) && !upper.startsWith(QStringLiteral("LIKE"))) {
+            !upper.startsWith(QStringLiteral("BETWEEN")) &&
+            !upper.startsWith(QStringLiteral("LIKE"))) {
             clause += column + "IN (" + c + ")";
             continue;
         }
@@ -152,9 +153,10 @@ std::vector<std::pair<int, int>> arrangeBoxes(const std::vector<int>& widths, in
 // ---- The browser ----
 
 BrowserLogic::BrowserLogic(BrowserServices services)
-    : s_(std::move(services)),
-      studies_{s_.handler, s_.app, s_.connection, s_.model, s_.grid, s_.makeStudyForm, {}, {},
-               {}, {}} {}
+    : s_(std::move(services)), studies_{s_.handler, s_.app,  s_.connection,
+                                        s_.model,   s_.grid, s_.makeStudyForm,
+                                        {},         {},      {},
+                                        {}} {}
 
 QString BrowserLogic::operation() const { return s_.app.currentOperation; }
 void BrowserLogic::setOperation(const QString& op) { s_.app.currentOperation = op; }
@@ -316,7 +318,8 @@ void BrowserLogic::DimensionList_DblClick() {
             ui().msgBox(QStringLiteral("Browser Table Name not found in dimtable!"));
             return;
         }
-        groupConstraint_ = SelectGroupTab(s_.connection, s_.model.dimensions[d].groupTable, chosen_);
+        groupConstraint_ =
+            SelectGroupTab(s_.connection, s_.model.dimensions[d].groupTable, chosen_);
         Browse();
     } else if (op == QStringLiteral("Select Tables Tab")) {
         setOperation(QStringLiteral("Table DblClick"));
@@ -407,8 +410,8 @@ bool BrowserLogic::GetBrowserList(FieldBox& box) {
             if (v.isNull()) continue;
             QString t;
             if (box.type == engine::kDate) {
-                const QDate d = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date()
-                                                                          : v.toDate();
+                const QDate d =
+                    v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
                 t = d.isValid() ? d.toString(dateFormat) : v.toString();
             } else {
                 t = v.toString();
@@ -524,9 +527,8 @@ void BrowserLogic::DoBrowseDelete_Click() {
 void BrowserLogic::deleteSelectedGroup() {
     const QString name = selectedText();
     if (name.isEmpty()) return;
-    if (!skipConfirm_ &&
-        ui().msgBox("Are you sure you want to delete the group \"" + name + "\"?", Buttons::YesNo,
-                    Icon::Question) != Answer::Yes) {
+    if (!skipConfirm_ && ui().msgBox("Are you sure you want to delete the group \"" + name + "\"?",
+                                     Buttons::YesNo, Icon::Question) != Answer::Yes) {
         skipConfirm_ = false;
         return;
     }
@@ -559,8 +561,8 @@ void BrowserLogic::GetShowTable() {
         spread_.setText(i + 1, 1, list_[i]);
         columns << "[" + list_[i] + "]";
     }
-    const QString sql =
-        "SELECT " + columns.join(QStringLiteral(", ")) + " FROM [" + browseTable_ + "]" + browseWhere_;
+    const QString sql = "SELECT " + columns.join(QStringLiteral(", ")) + " FROM [" + browseTable_ +
+                        "]" + browseWhere_;
     s_.handler.state().lastSQL = "mnuShowTable: " + sql;
     const QString dateFormat = dialectFor(s_.app.databaseType).dateFormat;
     int written = 0;

@@ -130,8 +130,8 @@ class BrowserLogic {
     const QString& shownWhere() const { return shownWhere_; }
     int rowOffset() const { return rowOffset_; }
     BrowserTab tab() const { return tab_; }
-    const QString& legend() const { return legend_; }  // LegendLabel
-    const QStringList& listEntries() const { return list_; }  // DimensionList
+    const QString& legend() const { return legend_; }          // LegendLabel
+    const QStringList& listEntries() const { return list_; }   // DimensionList
     const QString& listColour() const { return listColour_; }  // "black" or "blue"
     int selectedEntry() const { return selected_; }
     BrowserFocus focus() const { return focus_; }
@@ -190,9 +190,9 @@ class BrowserLogic {
     bool groupMenus_ = true;
     bool tableShown_ = false;
     bool close_ = false;
-    QString chosen_;             // the list entry of the last double click
-    QString groupConstraint_;    // the constraint of the group last double-clicked
-    int addedBox_ = -1;          // the box "Add Field" refreshes
+    QString chosen_;           // the list entry of the last double click
+    QString groupConstraint_;  // the constraint of the group last double-clicked
+    int addedBox_ = -1;        // the box "Add Field" refreshes
     grid::GridModel spread_;
     int revision_ = 0;
 };

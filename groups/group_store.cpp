@@ -58,11 +58,13 @@ QString dateDelimitersToQuotes(const QString& constraint) {
 }
 
 std::optional<QString> groupNameProblem(const QString& name) {
-    const QString reserved = QStringLiteral("The character sequence %1 is reserved for use by "
-                                            "Velmora. Please enter a different name.");
+    const QString reserved = QStringLiteral(
+        "The character sequence %1 is reserved for use by "
+        "Velmora. Please enter a different name.");
     if (name.size() > 20)
-        return QStringLiteral("Group names are restricted to 20 characters in length. Please "
-                              "enter a different name.");
+        return QStringLiteral(
+            "Group names are restricted to 20 characters in length. Please "
+            "enter a different name.");
     if (name.contains(QStringLiteral("\\\\\\"))) return reserved.arg(QStringLiteral("\\\\\\"));
     if (name.contains(QStringLiteral("!!!"))) return reserved.arg(QStringLiteral("!!!"));
     if (name.contains(QStringLiteral("drill across")))
@@ -127,8 +129,8 @@ QString SelectGroupTab(Connection& connection, const QString& groupTable, const 
         }))
         return {};
     if (isDefault) {
-        uiOf(connection).msgBox("The group " + group +
-                                " is the default group that has no constraints.");
+        uiOf(connection)
+            .msgBox("The group " + group + " is the default group that has no constraints.");
         return {};
     }
     QString joined;
@@ -163,13 +165,16 @@ Answer CheckCreateVariable(Connection& connection, const QString& groupTable, co
     for (const Row& r : rows) {
         if (r.name != name) continue;
         if (r.type == QStringLiteral("default")) {
-            uiOf(connection).msgBox(QStringLiteral("You are not allowed to overwrite the default "
-                                                   "group."));
+            uiOf(connection)
+                .msgBox(QStringLiteral("You are not allowed to overwrite the default "
+                                       "group."));
             return Answer::Cancel;
         }
-        const Answer a = uiOf(connection).msgBox(
-            QStringLiteral("There is already a group with that name.  Do you wish to overwrite?"),
-            Buttons::YesNoCancel, Icon::Question);
+        const Answer a =
+            uiOf(connection)
+                .msgBox(QStringLiteral(
+                            "There is already a group with that name.  Do you wish to overwrite?"),
+                        Buttons::YesNoCancel, Icon::Question);
         if (a != Answer::Yes) return a;
         const QString del = "DELETE FROM [" + groupTable + "] WHERE [" + p + "_GRP_NAME] = '" +
                             enQuote(name) + "' AND [" + p + "_OWNER] = '" + o + "'";
@@ -187,8 +192,8 @@ bool CreateVariableClick(Connection& connection, const QString& groupTable, cons
     const QString p = groupTablePrefix(groupTable, connection.app().databaseType);
     const QString sql = "INSERT INTO [" + groupTable + "] ([" + p + "_KEY], [" + p +
                         "_GRP_NAME], [" + p + "_OWNER], [" + p + "_TYPE], [" + p +
-                        "_SQL]) VALUES ( " + QString::number(k) + ", '" + enQuote(name) +
-                        "', '" + enQuote(owner.trimmed()) + "', '', '" + piece + "')";
+                        "_SQL]) VALUES ( " + QString::number(k) + ", '" + enQuote(name) + "', '" +
+                        enQuote(owner.trimmed()) + "', '', '" + piece + "')";
     setLastSql(connection, QStringLiteral("mnuCreateVariableClick: "), sql);
     bool ok = false;
     Procedure proc(connection.handler(), QStringLiteral("CreateVariableClick"), kModule);
@@ -229,8 +234,9 @@ bool DeleteGroup(Connection& connection, const QString& groupTable, const QStrin
         return false;
     if (!found) return false;
     if (found->second == QStringLiteral("default")) {
-        uiOf(connection).msgBox(QStringLiteral("You are not allowed to delete the default group. "
-                                               "Please check with your database administrator."));
+        uiOf(connection)
+            .msgBox(QStringLiteral("You are not allowed to delete the default group. "
+                                   "Please check with your database administrator."));
         return false;
     }
     if (found->first == QStringLiteral("Public") && o != QStringLiteral("Public")) {

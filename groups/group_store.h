@@ -41,10 +41,10 @@ QString readGroupPiece(const QString& stored, bool last);
 QString dateDelimitersToQuotes(const QString& constraint);
 
 // SelectGroupTab: the constraint text of `group` in `groupTable`, pieces joined in key
-// order (date delimiters become quotes for types other than ACCESS). Refuses a table name that does not
-// end in "_GP" with "The group table '<table>' must end in '_GP'". A blank piece (the
-// default group) shows "The group <name> is the default group that has no constraints."
-// and ends the reading. Empty on a refusal or a failed statement.
+// order (date delimiters become quotes for types other than ACCESS). Refuses a table name that does
+// not end in "_GP" with "The group table '<table>' must end in '_GP'". A blank piece (the default
+// group) shows "The group <name> is the default group that has no constraints." and ends the
+// reading. Empty on a refusal or a failed statement.
 QString SelectGroupTab(Connection& connection, const QString& groupTable, const QString& group);
 
 // CheckCreateVariable: Yes when `name` may be written (an existing group of that name

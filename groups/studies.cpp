@@ -250,8 +250,7 @@ std::optional<StudyRecords> GetStudyRec(Connection& connection, const QString& f
     auto read = [&](const QString& study, QString& key, std::vector<qint64>& keys) {
         key = connection.GetTableColumn(study, 0);
         if (!key.isEmpty()) {
-            const QString sql =
-                "SELECT [" + key + "] FROM [" + study + "] ORDER BY [" + key + "]";
+            const QString sql = "SELECT [" + key + "] FROM [" + study + "] ORDER BY [" + key + "]";
             if (!eachRow(connection, QStringLiteral("GetStudyRec"), sql,
                          [&](engine::ResultSet& rs) {
                              if (auto v = keyValue(rs.value(0))) keys.push_back(*v);
@@ -290,8 +289,9 @@ bool CreateStudy_Click(StudyServices& s, int dimension, const QString& firstArg,
     s.handler.RecordAction("Create Study (" + QString::number(dimension) + ")");
     Interaction& ui = s.handler.ui();
     if (firstArg.isEmpty() || secondArg.isEmpty() || firstArg == secondArg) {
-        ui.msgBox(QStringLiteral("Please drag study names from the study list into the two text "
-                                 "boxes above the Create Study button."));
+        ui.msgBox(
+            QStringLiteral("Please drag study names from the study list into the two text "
+                           "boxes above the Create Study button."));
         return false;
     }
     const auto op = setOperationFromWord(operationWord);
@@ -305,8 +305,8 @@ bool CreateStudy_Click(StudyServices& s, int dimension, const QString& firstArg,
     // result then cannot lose the keys the operation needs.
     const auto rec = GetStudyRec(s.connection, firstArg, secondArg);
     if (!rec) return false;
-    for (const auto& [study, key] : {std::pair{firstArg, rec->firstKey},
-                                     std::pair{secondArg, rec->secondKey}}) {
+    for (const auto& [study, key] :
+         {std::pair{firstArg, rec->firstKey}, std::pair{secondArg, rec->secondKey}}) {
         if (key.compare(dim.key, Qt::CaseInsensitive) != 0) {
             ui.msgBox("The fieldname in study " + study + " is named " + key +
                       ". It is supposed to be named " + dim.key + ". Operation cancelled.");
@@ -330,8 +330,9 @@ bool DeleteStudy_Click(StudyServices& s, int dimension, const std::optional<QStr
     s.handler.RecordAction(QStringLiteral("Delete Study from System"));
     Interaction& ui = s.handler.ui();
     if (!entry || entry->isEmpty()) {
-        ui.msgBox(QStringLiteral("Please select a study name from the above list before doing "
-                                 "that."));
+        ui.msgBox(
+            QStringLiteral("Please select a study name from the above list before doing "
+                           "that."));
         return false;
     }
     const QString study = studyNameOfEntry(*entry);
@@ -368,8 +369,9 @@ bool mnuCreateStudyfromReport_Click(StudyServices& s) {
     }
     const int d = s.model.dimensionIndex(grid.GetColTable(c));
     if (d < 0 || grid.GetColField(c).compare(s.model.dimensions[d].key, Qt::CaseInsensitive) != 0) {
-        ui.msgBox(QStringLiteral("Please select a column containing a dimension key (dragged from "
-                                 "the dimension table) to do that."));
+        ui.msgBox(
+            QStringLiteral("Please select a column containing a dimension key (dragged from "
+                           "the dimension table) to do that."));
         return false;
     }
     const FamilyDimension& dim = s.model.dimensions[d];

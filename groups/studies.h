@@ -68,7 +68,7 @@ struct StudyServices {
     Connection& connection;
     FamilyModel& model;
     layout::ReportGrid* grid = nullptr;
-    StudyDefnFormFactory makeForm;                // empty: the windowless form
+    StudyDefnFormFactory makeForm;                        // empty: the windowless form
     std::function<void(int dimension)> refreshStudies;    // the panel's STUDIES list again
     std::function<void(int dimension)> selectStudiesTab;  // show the panel's STUDIES tab
     std::function<void()> fillInGroupPanel;               // rebuild the group caption

@@ -87,8 +87,9 @@ TEST(BoxLayout, NarrowsAllBoxesAlikeWhenTooWide) {
 class BrowserTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(f.read()); }
-    GroupsFixture f{"browser_" + QString::fromStdString(
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name())};
+    GroupsFixture f{
+        "browser_" +
+        QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 TEST_F(BrowserTest, ValuesFollowTheConstraintsOfAllBoxes) {
@@ -110,7 +111,8 @@ TEST_F(BrowserTest, ValuesFollowTheConstraintsOfAllBoxes) {
     vltest::addField(*b, "CITY");
     ASSERT_EQ(b->boxes().size(), 2u);
     EXPECT_EQ(b->browseWhere(), " WHERE [STORE].[SALES_REGION] IN ('West')");
-    EXPECT_EQ(b->boxes()[1].values, (QStringList{"Portland", "Sacramento", "San Diego", "Seattle"}));
+    EXPECT_EQ(b->boxes()[1].values,
+              (QStringList{"Portland", "Sacramento", "San Diego", "Seattle"}));
     EXPECT_EQ(f.meta.errors.lastSQL,
               "Browse: SELECT DISTINCT [STORE].[CITY] FROM [STORE] WHERE "
               "[STORE].[SALES_REGION] IN ('West')");
@@ -221,8 +223,9 @@ TEST_F(BrowserTest, ShowTablePagesAHundredRowsAtATime) {
     b->mnuShowTable_Click();
     b->SSTab1_Click(vl::BrowserTab::Tables);
     b->mnuShowTable_Click();
-    EXPECT_EQ(f.messages().mid(1), (QStringList{"You cannot do that from the Groups Tab.",
-                                                "Double click one of the tables before doing that."}));
+    EXPECT_EQ(f.messages().mid(1),
+              (QStringList{"You cannot do that from the Groups Tab.",
+                           "Double click one of the tables before doing that."}));
 }
 
 TEST_F(BrowserTest, GroupsLoadBackIntoBoxes) {
@@ -250,9 +253,8 @@ TEST_F(BrowserTest, GroupsLoadBackIntoBoxes) {
     EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join('|').toStdString();
 
     // The default group has no constraint; a constraint written with = is refused.
-    vltest::sqliteExec(f.meta.warehouse(),
-                       {"INSERT INTO PRODUCT_GP VALUES (1, 'Eq', 'Public', '', "
-                        "'[PRODUCT].[BRAND] = ''Acme''')"});
+    vltest::sqliteExec(f.meta.warehouse(), {"INSERT INTO PRODUCT_GP VALUES (1, 'Eq', 'Public', '', "
+                                            "'[PRODUCT].[BRAND] = ''Acme''')"});
     p->SSTab1_Click(vl::BrowserTab::Groups);
     for (const QString& g : {QString("All Products"), QString("Eq")}) {
         p->DimensionList_Click(static_cast<int>(p->listEntries().indexOf(g)));
@@ -268,8 +270,9 @@ TEST_F(BrowserTest, CreateGroupWithAnApostropheAndALongConstraint) {
     auto b = f.browser(kProduct);
     vltest::addField(*b, "PRODUCT_NAME");
     // Values with quotes and a constraint of several pieces.
-    vltest::sqliteExec(f.meta.warehouse(),
-                       {"UPDATE PRODUCT SET PRODUCT_NAME = 'O''Brien''s Oats' WHERE PRODUCT_KEY = 7"});
+    vltest::sqliteExec(
+        f.meta.warehouse(),
+        {"UPDATE PRODUCT SET PRODUCT_NAME = 'O''Brien''s Oats' WHERE PRODUCT_KEY = 7"});
     b->Constraint_Focus(0);
     b->DoBrowseDelete_Click();
     b->Browse();
@@ -393,11 +396,11 @@ TEST_F(BrowserTest, LevelFieldMustHoldOneValue) {
     vltest::pickValue(*b, 1, "1");
     f.meta.ui.typeInput(QString("Odd"));
     b->mnuCreateVariable_Click();
-    EXPECT_EQ(f.messages(), (QStringList{"You must include the level field in the definition of "
-                                         "the group, and constrain it to a single value.",
-                                         "The level field must be constrained to a single value."}));
-    EXPECT_EQ(vl::SelectGroupTab(*f.meta.connection, "STORE_GP", "Odd"),
-              "[STORE].[Level] IN (1)");
+    EXPECT_EQ(f.messages(),
+              (QStringList{"You must include the level field in the definition of "
+                           "the group, and constrain it to a single value.",
+                           "The level field must be constrained to a single value."}));
+    EXPECT_EQ(vl::SelectGroupTab(*f.meta.connection, "STORE_GP", "Odd"), "[STORE].[Level] IN (1)");
     EXPECT_EQ(std::count_if(f.meta.ui.shown().begin(), f.meta.ui.shown().end(),
                             [](const auto& d) { return d.kind == vl::ShownDialog::Kind::Input; }),
               1);
@@ -442,7 +445,8 @@ TEST_F(BrowserTest, ClustersAreCreatedAndDeletedByPrefix) {
     EXPECT_EQ(f.messages(), QStringList{"Are you sure you want to delete ALL the groups\nwhose "
                                         "names begin with \"Region \"?"});
     EXPECT_EQ(b->tab(), vl::BrowserTab::Groups);
-    for (const QString& g : b->listEntries()) EXPECT_FALSE(g.startsWith("Region ")) << g.toStdString();
+    for (const QString& g : b->listEntries())
+        EXPECT_FALSE(g.startsWith("Region ")) << g.toStdString();
     EXPECT_TRUE(b->listEntries().contains("West Region"));
     EXPECT_TRUE(b->listEntries().contains("R" + first + "ft"));
     EXPECT_EQ(f.column("SELECT COUNT(*) FROM STORE_GP WHERE STORE_GRP_NAME LIKE 'Region %'"),

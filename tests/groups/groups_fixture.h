@@ -51,12 +51,12 @@ struct GroupsFixture {
         return true;
     }
     vl::BrowserServices browserServices() {
-        return vl::BrowserServices{*meta.handler, meta.app,     meta.settings, *meta.connection,
-                                   meta.model,    &grid,        {},            {}};
+        return vl::BrowserServices{
+            *meta.handler, meta.app, meta.settings, *meta.connection, meta.model, &grid, {}, {}};
     }
     vl::StudyServices studyServices() {
-        return vl::StudyServices{*meta.handler, meta.app, *meta.connection, meta.model, &grid,
-                                 {},            {},       {},               {},         {}};
+        return vl::StudyServices{
+            *meta.handler, meta.app, *meta.connection, meta.model, &grid, {}, {}, {}, {}, {}};
     }
     std::unique_ptr<vl::BrowserLogic> browser(int dimension) {
         auto b = std::make_unique<vl::BrowserLogic>(browserServices());

@@ -101,8 +101,9 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     vl::layout::ReportGrid grid(*f.handler);
     vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
     run([](QSqlDatabase& db) {
-        QSqlQuery(db).exec("UPDATE \"STORE\" SET \"STORE_NAME\" = 'O''Brien''s, Main St' "
-                           "WHERE \"STORE_KEY\" = 3");
+        QSqlQuery(db).exec(
+            "UPDATE \"STORE\" SET \"STORE_NAME\" = 'O''Brien''s, Main St' "
+            "WHERE \"STORE_KEY\" = 3");
     });
 
     // A group with an apostrophe in its name and a constraint of several pieces.
@@ -123,7 +124,8 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     f.ui.typeInput(QString("Kid's Stores"));
     b.mnuCreateVariable_Click();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-    EXPECT_EQ(vl::SelectGroupTab(*f.connection, "STORE_GP", "Kid's Stores").toStdString(), constraint.toStdString());
+    EXPECT_EQ(vl::SelectGroupTab(*f.connection, "STORE_GP", "Kid's Stores").toStdString(),
+              constraint.toStdString());
     EXPECT_EQ(column("SELECT COUNT(*) FROM \"STORE_GP\" WHERE \"STORE_GRP_NAME\" = 'Kid''s Stores'")
                   .value(0)
                   .toInt(),
@@ -157,15 +159,17 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     b.Constraint_DblClick(0);
     nameStudy("SUPER");
     b.mnuCreateStudy_Click();
-    const Keys super = keys("SELECT \"STORE_KEY\" FROM \"STORE\" WHERE \"STORE_TYPE\" = "
-                            "'Superstore' ORDER BY 1");
+    const Keys super = keys(
+        "SELECT \"STORE_KEY\" FROM \"STORE\" WHERE \"STORE_TYPE\" = "
+        "'Superstore' ORDER BY 1");
     ASSERT_FALSE(super.empty());
     EXPECT_EQ(keys("SELECT \"STORE_KEY\" FROM \"SUPER\" ORDER BY 1"), super);
     vl::StudyServices ss{*f.handler, f.app, *f.connection, f.model, &grid, {}, {}, {}, {}, {}};
     run([](QSqlDatabase& db) {
         QSqlQuery(db).exec("CREATE TABLE \"BIG\" (\"STORE_KEY\" INTEGER)");
-        QSqlQuery(db).exec("INSERT INTO \"BIG\" SELECT \"STORE_KEY\" FROM \"STORE\" WHERE "
-                           "\"SQUARE_FEET\" >= 40000");
+        QSqlQuery(db).exec(
+            "INSERT INTO \"BIG\" SELECT \"STORE_KEY\" FROM \"STORE\" WHERE "
+            "\"SQUARE_FEET\" >= 40000");
     });
     const Keys big = keys("SELECT \"STORE_KEY\" FROM \"BIG\" ORDER BY 1");
     Keys uni, inter, diff;
@@ -174,9 +178,10 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
                           std::back_inserter(inter));
     std::set_difference(super.begin(), super.end(), big.begin(), big.end(),
                         std::back_inserter(diff));
-    for (const auto& [word, name, expected] : {std::tuple{QString("Union"), QString("SU"), uni},
-                                               std::tuple{QString("Intersection"), QString("SI"), inter},
-                                               std::tuple{QString("Difference"), QString("SD"), diff}}) {
+    for (const auto& [word, name, expected] :
+         {std::tuple{QString("Union"), QString("SU"), uni},
+          std::tuple{QString("Intersection"), QString("SI"), inter},
+          std::tuple{QString("Difference"), QString("SD"), diff}}) {
         nameStudy(name);
         EXPECT_TRUE(vl::CreateStudy_Click(ss, 2, "SUPER", "BIG", word));
         EXPECT_EQ(keys("SELECT \"STORE_KEY\" FROM \"" + name + "\" ORDER BY 1"), expected)

@@ -73,7 +73,8 @@ class StudiesTest : public ::testing::Test {
         return vltest::toKeys(f.column("SELECT STORE_KEY FROM [" + study + "] ORDER BY 1"));
     }
     Keys storeKeys(const QString& where) {
-        return vltest::toKeys(f.column("SELECT STORE_KEY FROM STORE WHERE " + where + " ORDER BY 1"));
+        return vltest::toKeys(
+            f.column("SELECT STORE_KEY FROM STORE WHERE " + where + " ORDER BY 1"));
     }
     // A study made in the browser from the stores of `region`.
     void browserStudy(const QString& name, const QString& region) {
@@ -83,8 +84,9 @@ class StudiesTest : public ::testing::Test {
         f.nameStudy(name, "Stores of " + region + "'s region");
         b->mnuCreateStudy_Click();  // applies the clicked value first
     }
-    GroupsFixture f{"studies_" + QString::fromStdString(
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name())};
+    GroupsFixture f{
+        "studies_" +
+        QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name())};
 };
 
 TEST_F(StudiesTest, CreatedFromTheBrowser) {
@@ -158,8 +160,9 @@ TEST_F(StudiesTest, SetOperationsGiveTheComputedKeySets) {
     EXPECT_FALSE(vl::CreateStudy_Click(s, kStore, "EAST", "BIG", ""));
     EXPECT_FALSE(vl::CreateStudy_Click(s, kStore, "EAST", "ODD", "Union"));
     EXPECT_FALSE(vl::CreateStudy_Click(s, kStore, "NONE", "EAST", "Union"));
-    const QString drag = "Please drag study names from the study list into the two text boxes "
-                         "above the Create Study button.";
+    const QString drag =
+        "Please drag study names from the study list into the two text boxes "
+        "above the Create Study button.";
     EXPECT_EQ(f.messages(),
               (QStringList{drag, drag, "Please select one of the set operation buttons.",
                            "The fieldname in study ODD is named SHOP_ID. It is supposed to be "
@@ -255,15 +258,17 @@ TEST_F(StudiesTest, RemovedFromTheReportAndDeletedFromTheSystem) {
     g.setBaseGroupCell(5, kStore, cell + "WESTSTORES");
     EXPECT_FALSE(vl::DeleteStudy_Click(s, kStore, std::nullopt));
     f.meta.ui.answer(vl::Answer::No);
-    EXPECT_FALSE(vl::DeleteStudy_Click(s, kStore, QString("WESTSTORES: Stores of the West region")));
+    EXPECT_FALSE(
+        vl::DeleteStudy_Click(s, kStore, QString("WESTSTORES: Stores of the West region")));
     EXPECT_TRUE(vltest::sqliteTables(f.meta.warehouse()).contains("WESTSTORES"));
     f.meta.ui.answer(vl::Answer::Yes);
     EXPECT_TRUE(vl::DeleteStudy_Click(s, kStore, QString("WESTSTORES: Stores of the West region")));
-    EXPECT_EQ(f.messages(),
-              (QStringList{"Please select a study name from the above list before doing that.",
-                           "Are you sure you want to permanently delete the study named WESTSTORES?",
-                           "Are you sure you want to permanently delete the study named "
-                           "WESTSTORES?"}));
+    EXPECT_EQ(
+        f.messages(),
+        (QStringList{"Please select a study name from the above list before doing that.",
+                     "Are you sure you want to permanently delete the study named WESTSTORES?",
+                     "Are you sure you want to permanently delete the study named "
+                     "WESTSTORES?"}));
     EXPECT_FALSE(vltest::sqliteTables(f.meta.warehouse()).contains("WESTSTORES"));
     EXPECT_EQ(f.column("SELECT COUNT(*) FROM STUDY_DICT"), QStringList{"0"});
     EXPECT_EQ(g.baseGroupCell(2, kStore), "All Stores");
