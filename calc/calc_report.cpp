@@ -4,6 +4,7 @@
 #include "app/error_handler.h"
 #include "app/status_display.h"
 #include "app/utility.h"
+#include "calc/sort_break_steps.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
@@ -156,36 +157,29 @@ void ReportCalc::stepSequenceNumbers() {
         m.setNumber(layout::kReportValueCol, r, 10.0 * (r - row::kFirstResult + 1));
 }
 
-// 3. Ranks, tertiles, quartiles and exception colours: not built. Nothing is labelled or
-// painted; the slot only records that a report needed it.
+// 3. Ranks, tertiles, quartiles (not built: the slot records a report that needs them) and
+// exception colours. Exceptions need the data columns' values even when step 1 left the
+// evaluation to the break-row step.
 void ReportCalc::stepRanksAndExceptions() {
     const ReportGrid& rg = env_.grid;
+    bool exceptions = false;
     for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
-        const QString d = rg.GetDisplayType(c);
-        const bool display = !d.isEmpty() && !d.startsWith(QLatin1String("MovingSum")) &&
-                             !d.startsWith(QLatin1String("MovingAvg")) &&
-                             d != QLatin1String("Cume");
-        if (display || !rg.GetException(c).isEmpty())
-            notBuilt(QStringLiteral("ranks, tertiles, quartiles and exceptions"));
+        if (isLabelDisplay(rg.GetDisplayType(c)))
+            notBuilt(QStringLiteral("ranks, tertiles, quartiles"));
+        if (!rg.GetException(c).isEmpty()) exceptions = true;
     }
+    if (exceptions && !formulasPlacedThisCycle_) {
+        env_.formulas.SetFormulasAndRecalc(env_.bar, 1);
+        formulasPlacedThisCycle_ = summary_.formulasPlaced = true;
+    }
+    restrictionFlags_ = RanksAndExceptionsStep(env_);
 }
 
-// 4. Restricting rows by the exception options: not built (no row is removed).
-void ReportCalc::stepRestrictRows() {
-    const ReportGrid& rg = env_.grid;
-    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c)
-        if (!rg.GetException(c).isEmpty()) notBuilt(QStringLiteral("row restrictions"));
-}
+// 4. Rows that the exception options exclude.
+void ReportCalc::stepRestrictRows() { RestrictRowsStep(env_, restrictionFlags_, cycle_); }
 
-// 5. Final sort by the first column with a Sort Priority: not built (rows keep the fetch
-// order, and the re-sorted flag stays as the run left it).
-void ReportCalc::stepFinalSort() {
-    const ReportGrid& rg = env_.grid;
-    for (int c = layout::kFirstReportCol; c <= rg.lastReportCol(); ++c) {
-        const QString s = rg.GetSortPriority(c);
-        if (!s.isEmpty() && s != QLatin1String("None")) notBuilt(QStringLiteral("final sort"));
-    }
-}
+// 5. Final sort by the first column with a Sort Priority, or by date row headers.
+void ReportCalc::stepFinalSort() { FinalSortStep(env_); }
 
 // 6. Row-header dates in their formats; then the order of step 2 comes back unless a
 // column sort re-sorted the rows.
@@ -217,12 +211,10 @@ void ReportCalc::stepRowHeaderDates() {
     log(QStringLiteral("Recalc."));
 }
 
-// 7. Break rows with group and grand totals: not built. When step 1 left the evaluation
-// of the data columns to this step, it evaluates them (pass 2) so the report shows them.
+// 7. Break rows with group and grand totals; they evaluate the data columns themselves.
+// When step 1 left the evaluation to this step and nothing else made it, it happens here.
 void ReportCalc::stepBreakRows() {
-    const ReportGrid& rg = env_.grid;
-    for (int c = layout::kFirstReportCol; c < rg.firstDataCol(); ++c)
-        if (!rg.GetBreakFiller(c).isEmpty()) notBuilt(QStringLiteral("break rows"));
+    if (BreakRowsStep(env_).applied) formulasPlacedThisCycle_ = summary_.formulasPlaced = true;
     if (!formulasPlacedThisCycle_) {
         env_.formulas.SetFormulasAndRecalc(env_.bar, 2);
         formulasPlacedThisCycle_ = summary_.formulasPlaced = true;

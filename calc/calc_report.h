@@ -6,11 +6,11 @@
 //
 //   1 formulas            place and evaluate the data columns' formulas, widen columns
 //   2 sequence numbers    10, 20, 30, ... in grid column 2 (the row order to restore)
-//   3 ranks, tertiles, quartiles, exceptions      -- not built (empty slot)
-//   4 restricting rows                            -- not built (empty slot)
-//   5 final sort                                  -- not built (empty slot)
+//   3 ranks, tertiles, quartiles, exceptions      -- labels not built (empty slot)
+//   4 restricting rows
+//   5 final sort
 //   6 row-header dates    date texts in the columns' formats; fetch order restored
-//   7 break rows                                  -- not built (empty slot; see below)
+//   7 break rows with group and grand totals
 //   8 cumulative, moving values, special metric   -- not built (empty slot)
 //   9 column calculations
 //  10 display forms       percent and "R" forms
@@ -33,6 +33,8 @@
 #include <QStringList>
 
 #include <functional>
+
+#include "calc/exception_steps.h"
 
 namespace vl {
 class ErrorHandler;
@@ -96,26 +98,27 @@ class ReportCalc {
     bool hasColumnCalculation() const;
 
     // The steps, in order.
-    void stepFormulas();              // 1
-    void stepSequenceNumbers();       // 2
-    void stepRanksAndExceptions();    // 3: not built
-    void stepRestrictRows();          // 4: not built
-    void stepFinalSort();             // 5: not built
-    void stepRowHeaderDates();        // 6
-    void stepBreakRows();             // 7: not built, but evaluates formulas (see top)
-    void stepSequentialFunctions();   // 8: not built
-    void stepColumnCalculations();    // 9
-    void stepDisplayForms();          // 10
-    void stepPercentRecalc();         // 11
-    void stepHeadings(int runStart);  // 12
-    void stepHiddenDimensions();      // 13: not built
-    void removeResultFormulas();      // end of each cycle
+    void stepFormulas();                // 1
+    void stepSequenceNumbers();         // 2
+    void stepRanksAndExceptions();      // 3: labels not built
+    void stepRestrictRows();            // 4
+    void stepFinalSort();               // 5
+    void stepRowHeaderDates();          // 6
+    void stepBreakRows();               // 7
+    void stepSequentialFunctions();     // 8: not built
+    void stepColumnCalculations();      // 9
+    void stepDisplayForms();            // 10
+    void stepPercentRecalc();           // 11
+    void stepHeadings(int runStart);    // 12
+    void stepHiddenDimensions();        // 13: not built
+    void removeResultFormulas();        // end of each cycle
     void notBuilt(const QString& step);
 
     CalcEnv& env_;
     CalcSummary summary_;
     int cycle_ = 0;
     bool formulasPlacedThisCycle_ = false;
+    ColumnFlags restrictionFlags_;  // per cycle, from the exception step
 };
 
 }  // namespace vl::calc

@@ -13,6 +13,8 @@ namespace vl::query {
 namespace {
 
 const QString kOrlin1 = QStringLiteral("Orlin1");
+using layout::kFirstReportCol;
+constexpr int kFirstResultRow = layout::row::kFirstResult;
 
 struct FetchedRow {
     std::vector<KeyValue> key;
@@ -44,8 +46,10 @@ bool isNumeric(const QVariant& v) {
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::ULong:
-        case QMetaType::Bool: return true;
-        default: return false;
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -72,9 +76,13 @@ void ReportRun::setCommandState(const QString& state) {
     if (env_.hooks.applyCommandState) env_.hooks.applyCommandState(state);
 }
 
-void ReportRun::deleteAllRows() {
-    if (env_.hooks.deleteAllRows) env_.hooks.deleteAllRows();
-    else env_.setup.deleteAllRows();
+// Every non-empty Status from column 4 to the last used column back to "empty", so the
+// whole report is fetched again.
+void ReportRun::resetAllStatus() {
+    ReportGrid& rg = env_.grid;
+    const int last = rg.model().lastUsedCol();
+    for (int c = layout::kFirstReportCol; c <= last; ++c)
+        if (!rg.GetStatus(c).isEmpty()) rg.SetStatus(c, layout::kStatusEmpty);
 }
 
 void ReportRun::statusText(const QString& prompt) {
@@ -82,22 +90,25 @@ void ReportRun::statusText(const QString& prompt) {
 }
 
 void ReportRun::removeBreakRows() {
-    grid::GridModel& g = env_.setup.grid();
-    for (int r = kFirstResultRow; r <= env_.setup.lastResultRow();) {
-        if (g.text(1, r) == QLatin1String("break")) g.deleteRows(r, r);
-        else ++r;
+    ReportGrid& rg = env_.grid;
+    for (int r = layout::row::kFirstResult; r <= lastResultRow(rg);) {
+        if (rg.cellText(1, r) == QLatin1String("break"))
+            rg.DeleteRow(r);
+        else
+            ++r;
     }
 }
 
 void ReportRun::restoreFetchOrder() {
-    SetupArea& s = env_.setup;
-    grid::GridModel& g = s.grid();
-    const int last = s.lastResultRow();
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& g = rg.model();
+    const int last = lastResultRow(rg);
     if (last >= kFirstResultRow) {
         const grid::SortKey key{2, grid::SortOrder::Ascending};
-        g.sortRows(grid::Block::range(1, kFirstResultRow, s.lastUsedCol(), last), std::span(&key, 1));
-        for (int c = kFirstReportCol; c < s.firstDataCol(); ++c) {
-            if (s.dataType(c) != 8) continue;
+        g.sortRows(grid::Block::range(1, kFirstResultRow, g.lastUsedCol(), last),
+                   std::span(&key, 1));
+        for (int c = kFirstReportCol; c < rg.firstDataCol(); ++c) {
+            if (rg.GetColDataType(c) != 8) continue;
             for (int r = kFirstResultRow; r <= last; ++r) {
                 if (g.value(c, r).kind == grid::CellValue::Kind::Number) continue;
                 if (auto d = parseDateText(g.text(c, r))) g.setNumber(c, r, *d);
@@ -118,51 +129,52 @@ std::unique_ptr<engine::ResultSet> ReportRun::CreateReport_Aggregate(const QStri
 }
 
 int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attributesOnly) {
-    SetupArea& s = env_.setup;
-    grid::GridModel& g = s.grid();
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& g = rg.model();
     auto rs = CreateReport_Aggregate(batch.sql);
     if (!rs) return -1;
     const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
     if (rs->eof()) {
         rs->close();
-        env_.handler.ui().msgBox("No rows were returned for column " + SetupArea::columnLetter(P) + ".");
-        s.resetAllStatus();
+        env_.handler.ui().msgBox("No rows were returned for column " + columnLetter(P) + ".");
+        resetAllStatus();
         return 0;
     }
     env_.timer.Tasktiming(QStringLiteral("Run main SQL from gblDB."));
 
     // Result types replace the columns' data types where they differ.
-    const int A = s.A();
+    const int A = rg.attributeCount();
     const int n = attributesOnly ? 0 : int(batch.companions.size());
     if (rs->fieldCount() < A + n) {
         rs->close();
-        throw VlError(errnum::kInvalidArgument,
-                      QStringLiteral("The report statement returned fewer fields than the report needs."),
-                      QStringLiteral("CreateReportMain"));
+        throw VlError(
+            errnum::kInvalidArgument,
+            QStringLiteral("The report statement returned fewer fields than the report needs."),
+            QStringLiteral("CreateReportMain"));
     }
     std::vector<KeyKind> kinds(A);
     for (int i = 0; i < A; ++i) {
         const int col = kFirstReportCol + i;
         const int rt = rs->fieldType(i);
-        if (rt != s.dataType(col)) {
+        if (rt != rg.GetColDataType(col)) {
             if (rt == 8) {
-                s.setCell(col, setuprow::kDataType, QStringLiteral("8"));
-                s.setCell(col, setuprow::kFormatSpec, QStringLiteral("mmm d, yyyy"));
+                rg.SetColDataType(col, 8);
+                rg.SetFormatSpec(col, QStringLiteral("mmm d, yyyy"));
             } else if (rt == 6 || rt == 7) {
-                s.setCell(col, setuprow::kDataType, QStringLiteral("6"));
+                rg.SetColDataType(col, 6);
             }
         }
-        kinds[i] = keyKindFor(s.dataType(col), rt);
+        kinds[i] = keyKindFor(rg.GetColDataType(col), rt);
     }
     for (int k = 0; k < n; ++k) {
         const int col = batch.companions[k];
         const int rt = rs->fieldType(A + k);
-        if (rt == s.dataType(col)) continue;
+        if (rt == rg.GetColDataType(col)) continue;
         if (rt == 8) {
-            s.setCell(col, setuprow::kDataType, QStringLiteral("8"));
-            s.setCell(col, setuprow::kFormatSpec, QStringLiteral("mmm d, yyyy"));
+            rg.SetColDataType(col, 8);
+            rg.SetFormatSpec(col, QStringLiteral("mmm d, yyyy"));
         } else if (rt == 6) {
-            s.setCell(col, setuprow::kDataType, QStringLiteral("6"));
+            rg.SetColDataType(col, 6);
         }
     }
 
@@ -187,12 +199,12 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         return compareKeyRows(a.key, b.key) < 0;
     });
 
-    const int existing = s.resultRowCount();
-    const bool append = existing == 0 && P == s.firstDataCol();
+    const int existing = resultRowCount(rg);
+    const bool append = existing == 0 && P == rg.firstDataCol();
 
     // Plan the merge: each result row either matches grid row `at` or goes before it.
     struct Place {
-        int at;      // 0-based index among the existing rows
+        int at;  // 0-based index among the existing rows
         bool match;
     };
     std::vector<Place> plan(rows.size());
@@ -227,7 +239,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     }
 
     // Rows past the grid's capacity are not loaded: the new rows with the greatest keys go.
-    const int room = s.maxResultRows() - existing;
+    const int room = maxResultRows(rg) - existing;
     int inserts = 0;
     for (const Place& p : plan) inserts += p.match ? 0 : 1;
     std::vector<bool> keep(rows.size(), true);
@@ -265,10 +277,11 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     // new rows placed before it.
     std::vector<int> owners;
     for (int c : batch.companions) {
-        const int o = s.ownerOf(c);
+        const int o = ownerOf(rg, c);
         if (std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
     }
-    std::vector<int> widths(A, 0);
+    // The widest new cell of each row-header column (its row), for the widening below.
+    std::vector<int> widest(A, 0), widestRow(A, 0);
     int insertedBefore = 0;
     bool firstWrite = true;
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -286,14 +299,18 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                 if (!append) g.setAlignment(grid::Block::cell(col, gridRow), grid::HAlign::Left);
                 const KeyValue& k = row.key[i];
                 if (k.kind == KeyValue::Kind::Null) continue;
-                const int dt = s.dataType(col);
+                const int dt = rg.GetColDataType(col);
                 if (dt == 10 || dt == 4 || dt == 12 || k.kind == KeyValue::Kind::Text)
-                    g.setText(col, gridRow, k.kind == KeyValue::Kind::Text
-                                                ? k.text
-                                                : row.headers[i].toString().trimmed());
+                    g.setText(col, gridRow,
+                              k.kind == KeyValue::Kind::Text ? k.text
+                                                             : row.headers[i].toString().trimmed());
                 else
                     g.setNumber(col, gridRow, k.number);
-                widths[i] = std::max(widths[i], g.textWidth(g.text(col, gridRow)) + 60);
+                const int w = g.textWidth(g.text(col, gridRow));
+                if (w > widest[i]) {
+                    widest[i] = w;
+                    widestRow[i] = gridRow;
+                }
             }
             if (!append)
                 for (int o : owners) {
@@ -301,13 +318,15 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                     g.setAlignment(grid::Block::cell(o, gridRow), grid::HAlign::Right);
                 }
             if (append && firstWrite)
-                for (int i = 0; i < A; ++i) s.setStatus(kFirstReportCol + i, kStatusFull);
+                for (int i = 0; i < A; ++i) rg.SetStatus(kFirstReportCol + i, layout::kStatusFull);
         }
         for (int k = 0; k < n; ++k) writeMeasure(g, batch.companions[k], gridRow, row.measures[k]);
         firstWrite = false;
     }
+    // Each row-header column fits its widest new cell (never narrower than before); the
+    // widest cell decides, so the grid's rule runs once per column, not once per row.
     for (int i = 0; i < A; ++i)
-        if (widths[i] > g.colWidth(kFirstReportCol + i)) g.setColWidth(kFirstReportCol + i, widths[i]);
+        if (widestRow[i] > 0) rg.SetColWidthFromCell(kFirstReportCol + i, widestRow[i], false);
     g.setAutoRecalc(autoRecalc);
     env_.timer.Tasktiming(QStringLiteral("Insert rows."));
 
@@ -315,8 +334,8 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         summary_.rowsCut += cut;
         env_.handler.ui().msgBox(
             "The report was cut: it has more result rows than the grid can hold (" +
-                QString::number(s.maxResultRows()) + "). " + QString::number(cut) +
-                " result rows of column " + SetupArea::columnLetter(P) + " were not loaded.",
+                QString::number(maxResultRows(rg)) + "). " + QString::number(cut) +
+                " result rows of column " + columnLetter(P) + " were not loaded.",
             Buttons::OK, Icon::Exclamation);
     }
     (void)counter;
@@ -325,8 +344,8 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
 
 void ReportRun::DoCreateReport() {
     AppState& app = env_.app;
-    SetupArea& s = env_.setup;
-    grid::GridModel& g = s.grid();
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& g = rg.model();
     summary_ = RunSummary{};
 
     env_.handler.RecordAction(QStringLiteral("Run Report"));
@@ -341,7 +360,7 @@ void ReportRun::DoCreateReport() {
     p.step([&] {
         env_.status.DisplayStatusBar(env_.bar, QString(), QString());
         g.suspendRepaint();
-        if (s.A() == 0 || s.N() == 0) {
+        if (rg.attributeCount() == 0 || rg.columnCount() == 0) {
             setCommandState(cmdstate::kSomeColumns);
             return;
         }
@@ -354,15 +373,20 @@ void ReportRun::DoCreateReport() {
             env_.hooks.busyPointer(true);
             busy = true;
         }
-        const bool attributesOnly = s.attributesOnly();
+        const bool attributesOnly = query::attributesOnly(rg);
 
-        SqlEnv sqlEnv{s, env_.family, env_.handler, env_.openResults,
-                      [this](const QString& t) { statusText(t); }, &env_.timer,
-                      env_.drillConstraint ? env_.drillConstraint() : QString()};
+        SqlEnv sqlEnv{rg,
+                      env_.family,
+                      env_.handler,
+                      env_.openResults,
+                      [this](const QString& t) { statusText(t); },
+                      &env_.timer,
+                      env_.drillConstraint ? env_.drillConstraint() : QString(),
+                      env_.hooks.checkDimensionConflict};
         ReportSqlBuilder builder(sqlEnv);
         int counter = 0;
         for (;;) {
-            if (attributesOnly && s.resultRowCount() > 0) break;
+            if (attributesOnly && resultRowCount(rg) > 0) break;
             QueryBatch batch;
             const auto outcome = builder.buildNext(batch, counter == 0);
             if (outcome == ReportSqlBuilder::Outcome::Failed) {
@@ -378,7 +402,7 @@ void ReportRun::DoCreateReport() {
             loading = batch.companions;
             const int r = CreateReportMain(batch, counter, attributesOnly);
             if (r == -1)
-                for (int c : loading) s.setStatus(c, kStatusEmpty);
+                for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
             loading.clear();
             if (r <= 0) {
                 setCommandState(cmdstate::kSomeColumns);
@@ -393,7 +417,7 @@ void ReportRun::DoCreateReport() {
     });
 
     // Exit section: a run that did not complete leaves its columns to be fetched again.
-    for (int c : loading) s.setStatus(c, kStatusEmpty);
+    for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
     if (!summary_.completed && app.commandState == cmdstate::kRunning)
         setCommandState(cmdstate::kSomeColumns);
     app.flags.reportRunning = false;
@@ -413,7 +437,7 @@ void Toolbar1_ButtonClick(ReportRun& run, const QString& key) {
 
 void mnuClearAndRun_Click(ReportRun& run) {
     run.env().handler.RecordAction(QStringLiteral("Clear Rows and Run"));
-    run.deleteAllRows();
+    run.env().grid.DeleteAllRows();
     run.DoCreateReport();
 }
 

@@ -11,8 +11,8 @@
 // - applyCommandState: applies a command state to the menus and toolbar; the run first
 //   writes it into AppState::commandState.
 // - setFormat: a data column's display format (SetFormat with its second argument false).
-// - deleteAllRows: the report grid's DeleteAllRows (used by "Clear Rows and Run"); the
-//   setup area's own version when not given.
+// - checkDimensionConflict: the column builder's CheckDimensionConflict("CreateReport");
+//   without it the run checks the time dimension itself (same warning, same answer).
 // - busyPointer, processEvents: the hourglass, and pending window events while the run
 //   waits for F10 to be released.
 //
@@ -41,7 +41,6 @@
 #include "app/utility.h"
 #include "metadata/family_model.h"
 #include "query/report_sql.h"
-#include "query/setup_area.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -51,7 +50,7 @@ struct RunHooks {
     std::function<void()> calcReport;
     std::function<void(const QString&)> applyCommandState;
     std::function<void(int col, bool flag)> setFormat;
-    std::function<void()> deleteAllRows;
+    std::function<bool()> checkDimensionConflict;
     std::function<void(bool busy)> busyPointer;
     std::function<void()> processEvents;
 };
@@ -59,27 +58,27 @@ struct RunHooks {
 struct RunEnv {
     AppState& app;
     ErrorHandler& handler;
-    SetupArea& setup;
+    layout::ReportGrid& grid;  // the one report grid: setup area, counts, results
     const FamilyModel& family;
     StatusDisplay& status;
     StatusBar& bar;
     TaskTimer& timer;
     const KeyState& keys;
-    OpenResultsFn openResults;              // Connection::openResults
+    OpenResultsFn openResults;                 // Connection::openResults
     std::function<QString()> drillConstraint;  // the drill-down constraint; may be empty
     RunHooks hooks;
 };
 
 // What the last run did (for the caller's tests and the timing window).
 struct RunSummary {
-    int statements = 0;     // statements sent
-    int rowsFetched = 0;    // result rows read from the database
-    int rowsCut = 0;        // result rows that did not fit into the grid
-    bool completed = false; // reached the calculation pass
+    int statements = 0;      // statements sent
+    int rowsFetched = 0;     // result rows read from the database
+    int rowsCut = 0;         // result rows that did not fit into the grid
+    bool completed = false;  // reached the calculation pass
 };
 
 class ReportRun {
-public:
+  public:
     explicit ReportRun(RunEnv& env) : env_(env) {}
 
     void DoCreateReport();
@@ -97,21 +96,22 @@ public:
 
     // The command state: written into AppState, then applied through the hook.
     void setCommandState(const QString& state);
-    void deleteAllRows();
     RunEnv& env() { return env_; }
 
-private:
+  private:
     void statusText(const QString& prompt);
     void removeBreakRows();
     void restoreFetchOrder();
+    void resetAllStatus();
 
     RunEnv& env_;
     RunSummary summary_;
 };
 
-// Command handlers the main window attaches to "Run &Report" (F2), the toolbar button
-// "Run Report" and "Clear Rows and Run". "Show SQL" and "Show Timing" are
-// mnuSQL_Click / mnuTiming_Click of app/shell_commands.h.
+// Command handlers behind "Run &Report" (F2), the toolbar button "Run Report" and "Clear
+// Rows and Run" (ReportGrid::DeleteAllRows, then the run); query/run_commands.h attaches
+// them to the main window. "Show SQL" and "Show Timing" are mnuSQL_Click /
+// mnuTiming_Click of app/shell_commands.h.
 void mnuCreateReport_Click(ReportRun& run);
 void Toolbar1_ButtonClick(ReportRun& run, const QString& key);
 void mnuClearAndRun_Click(ReportRun& run);

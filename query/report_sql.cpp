@@ -1,7 +1,6 @@
 #include "query/report_sql.h"
 
 #include "connection/connection.h"
-#include "query/setup_cells.h"
 
 namespace vl::query {
 
@@ -14,16 +13,16 @@ struct BatchFailed {};
 
 // Sets the batch's columns back to "empty" unless the batch was completed.
 class StatusGuard {
-public:
-    StatusGuard(SetupArea& s, std::vector<int>& cols) : s_(s), cols_(cols) {}
+  public:
+    StatusGuard(ReportGrid& g, std::vector<int>& cols) : g_(g), cols_(cols) {}
     ~StatusGuard() {
         if (done_) return;
-        for (int c : cols_) s_.setStatus(c, kStatusEmpty);
+        for (int c : cols_) g_.SetStatus(c, layout::kStatusEmpty);
     }
     void commit() { done_ = true; }
 
-private:
-    SetupArea& s_;
+  private:
+    ReportGrid& g_;
     std::vector<int>& cols_;
     bool done_ = false;
 };
@@ -32,7 +31,8 @@ private:
 // could end the bracketed name or the statement.
 bool validStudyName(const QString& name) {
     for (QChar ch : name)
-        if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char(';')) return false;
+        if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char(';'))
+            return false;
     return true;
 }
 
@@ -49,12 +49,15 @@ QString groupPiece(const QString& raw) {
 
 }  // namespace
 
+ReportSqlBuilder::ReportSqlBuilder(SqlEnv& env) : env_(env), cells_(env.grid, env.handler.app()) {}
+
 bool ReportSqlBuilder::dialectIs(const char* type) const {
-    return env_.setup.databaseType().trimmed().compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+    return env_.handler.app().databaseType.trimmed().compare(QLatin1String(type),
+                                                             Qt::CaseInsensitive) == 0;
 }
 
 QString ReportSqlBuilder::prefixOf(const QString& table) const {
-    return GroupColumnPrefix(table, env_.setup.databaseType().trimmed().toUpper());
+    return GroupColumnPrefix(table, env_.handler.app().databaseType.trimmed().toUpper());
 }
 
 void ReportSqlBuilder::message(const QString& text) { env_.handler.ui().msgBox(text); }
@@ -74,27 +77,28 @@ std::unique_ptr<engine::ResultSet> ReportSqlBuilder::runGroupQuery(const QString
 }
 
 int ReportSqlBuilder::firstPending() const {
-    const SetupArea& s = env_.setup;
-    const int last = s.lastUsedCol();
-    for (int j = s.firstDataCol() + s.stride(); j <= last; ++j)
-        if (s.status(j) == kStatusEmpty && s.aggregation(s.ownerOf(j)) != kColumnCalculation)
+    const ReportGrid& g = env_.grid;
+    const int last = g.model().lastUsedCol();
+    for (int j = g.firstDataCol() + g.stride(); j <= last; ++j)
+        if (g.GetStatus(j) == layout::kStatusEmpty &&
+            g.GetAggregationType(ownerOf(g, j)) != kColumnCalculation)
             return j;
     return 0;
 }
 
 void ReportSqlBuilder::takeSnapshot(int j) {
-    const SetupArea& s = env_.setup;
-    for (int slot = 0; slot < kMaxSlots; ++slot) {
+    for (int slot = 0; slot < layout::kMaxDimensions; ++slot) {
         SlotSnapshot& x = snap_[slot];
-        x.baseGroup = explicitcolbasegroup(s, j, slot);
-        x.baseJoin = explicitcolbaseconstraint(s, j, slot);
-        x.baseTable = explicitcolbasetable(s, j, slot);
-        x.versusGroup = versusdimgroup(s, j, slot);
-        x.versusJoin = versusDimConstraint(s, j, slot);
-        x.study = explicitcolstudyGroup(s, j, slot);
-        x.studyKey = x.study.isEmpty() ? QString() : explicitcolstudyfield(s, j, slot);
+        x.baseGroup = cells_.explicitcolbasegroup(j, slot);
+        x.baseJoin = cells_.explicitcolbaseconstraint(j, slot);
+        x.baseTable = cells_.explicitcolbasetable(j, slot);
+        x.versusGroup = cells_.versusdimgroup(j, slot);
+        x.versusJoin = cells_.versusDimConstraint(j, slot);
+        x.study = cells_.explicitcolstudyGroup(j, slot);
+        x.studyKey = x.study.isEmpty() ? QString() : cells_.explicitcolstudyfield(j, slot);
         if (!x.study.isEmpty() && !validStudyName(x.study)) {
-            message("The study " + x.study + " is not a valid study table name. Consider changing your report.");
+            message("The study " + x.study +
+                    " is not a valid study table name. Consider changing your report.");
             throw BatchFailed{};
         }
     }
@@ -102,19 +106,20 @@ void ReportSqlBuilder::takeSnapshot(int j) {
 }
 
 bool ReportSqlBuilder::compatible(int l) const {
-    const SetupArea& s = env_.setup;
-    if (s.status(l) != kStatusEmpty) return false;
-    if (s.aggregation(s.ownerOf(l)) == kColumnCalculation) return false;
-    if (s.tableName(l) != s.tableName(first_)) return false;
-    std::array<QString, kMaxSlots> table, group, versus, study;
-    for (int m = 0; m < kMaxSlots; ++m) {
-        table[m] = explicitcolbasetable(s, l, m);
-        group[m] = explicitcolbasegroup(s, l, m);
-        versus[m] = versusdimgroup(s, l, m);
-        study[m] = explicitcolstudyGroup(s, l, m);
+    const ReportGrid& g = env_.grid;
+    constexpr int kSlots = layout::kMaxDimensions;
+    if (g.GetStatus(l) != layout::kStatusEmpty) return false;
+    if (g.GetAggregationType(ownerOf(g, l)) == kColumnCalculation) return false;
+    if (g.GetColTable(l) != g.GetColTable(first_)) return false;
+    std::array<QString, kSlots> table, group, versus, study;
+    for (int m = 0; m < kSlots; ++m) {
+        table[m] = cells_.explicitcolbasetable(l, m);
+        group[m] = cells_.explicitcolbasegroup(l, m);
+        versus[m] = cells_.versusdimgroup(l, m);
+        study[m] = cells_.explicitcolstudyGroup(l, m);
     }
-    for (int slot = 0; slot < kMaxSlots; ++slot)
-        for (int m = 0; m < kMaxSlots; ++m) {
+    for (int slot = 0; slot < kSlots; ++slot)
+        for (int m = 0; m < kSlots; ++m) {
             if (snap_[slot].baseTable != table[m]) continue;
             // The study is part of the restriction too: columns under different studies
             // cannot share one statement.
@@ -126,21 +131,21 @@ bool ReportSqlBuilder::compatible(int l) const {
 }
 
 QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
-    const SetupArea& s = env_.setup;
-    QString agg = s.aggregation(P);
+    const ReportGrid& g = env_.grid;
+    QString agg = g.GetAggregationType(P);
     QString distinct;
     if (agg == QLatin1String("Count Distinct")) {
         agg = QStringLiteral("Count");
-        if (!s.isAccess()) distinct = QStringLiteral("distinct ");
+        if (!cells_.isAccess()) distinct = QStringLiteral("distinct ");
     } else if (agg == QLatin1String("AvgPeriodSum") || agg == QLatin1String("Calculation")) {
         agg = QStringLiteral("Sum");
     } else if (agg == QLatin1String("AvgPeriodCount")) {
         agg = QStringLiteral("Count");
     }
-    const QString operand = "[" + s.tableName(P) + "].[" + s.fieldName(j) + "]";
+    const QString operand = "[" + g.GetColTable(P) + "].[" + g.GetColField(j) + "]";
     const QString divisor = TimeGroupCount(j, P);
     const QString core = agg + "(" + distinct + operand + ")" + divisor;
-    const QString display = s.displayType(P);
+    const QString display = g.GetDisplayType(P);
     if (dialectIs("REDBRICK") && !display.isEmpty() && display != QLatin1String("Quartile")) {
         separator = QStringLiteral(", ");
         const QString head = display.left(9);
@@ -162,13 +167,14 @@ QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
 
 QString ReportSqlBuilder::studyTerm(const QString& baseTable, int slot) const {
     const SlotSnapshot& x = snap_[slot];
-    return "[" + baseTable + "]." + x.studyKey + " IN (SELECT " + x.studyKey + " FROM [" + x.study + "])";
+    return "[" + baseTable + "]." + x.studyKey + " IN (SELECT " + x.studyKey + " FROM [" + x.study +
+           "])";
 }
 
 ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firstOfRun) {
-    SetupArea& s = env_.setup;
+    ReportGrid& g = env_.grid;
     const FamilyModel& fam = env_.family;
-    const bool attributesOnly = s.attributesOnly();
+    const bool attributesOnly = query::attributesOnly(g);
     out = QueryBatch{};
     haveFirst_ = false;
     studyUsed_ = false;
@@ -178,33 +184,34 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
     if (j == 0 && !attributesOnly) return Outcome::NothingPending;
     if (firstOfRun) env_.handler.state().reportSQL.clear();
 
-    StatusGuard guard(s, out.companions);
+    StatusGuard guard(g, out.companions);
     try {
         int P = 0;
         if (j != 0 && !attributesOnly) {
             first_ = j;
             out.companions.push_back(j);
-            s.setStatus(j, kStatusFull);
+            g.SetStatus(j, layout::kStatusFull);
             takeSnapshot(j);
-            P = s.ownerOf(j);
+            P = ownerOf(g, j);
         }
         out.owner = P;
 
         // Row headers, each checked against every data column.
         QString select, groupBy;
-        for (int i = kFirstReportCol; i < s.firstDataCol(); ++i) {
-            const QString T = s.tableName(i);
-            const QString F = s.fieldName(i);
+        for (int i = layout::kFirstReportCol; i < g.firstDataCol(); ++i) {
+            const QString T = g.GetColTable(i);
+            const QString F = g.GetColField(i);
             if (!attributesOnly) {
-                for (int k = s.firstDataCol(); k <= s.lastReportCol(); ++k) {
-                    if (s.aggregation(k) == kColumnCalculation) continue;
-                    bool ok = T == s.tableName(k);
-                    for (int slot = 0; !ok && slot < s.D(); ++slot)
-                        ok = T == explicitcolbasetable(s, k, slot);
+                for (int k = g.firstDataCol(); k <= g.lastReportCol(); ++k) {
+                    if (g.GetAggregationType(k) == kColumnCalculation) continue;
+                    bool ok = T == g.GetColTable(k);
+                    for (int slot = 0; !ok && slot < g.dimensionCount(); ++slot)
+                        ok = T == cells_.explicitcolbasetable(k, slot);
                     if (!ok) {
                         message("The attribute " + F +
-                                " cannot be used as a row header because it is incompatible with column " +
-                                SetupArea::columnLetter(k) + ". You must remove one of them.");
+                                " cannot be used as a row header because it is incompatible with "
+                                "column " +
+                                columnLetter(k) + ". You must remove one of them.");
                         throw BatchFailed{};
                     }
                 }
@@ -219,25 +226,25 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
             QString sep;
             QString item = dataItem(j, P, 1, sep);
             select = AddStr(select, item, sep);
-            const int last = s.lastUsedCol();
+            const int last = g.model().lastUsedCol();
             for (int l = j + 1; l <= last && int(out.companions.size()) < kMaxBatchColumns; ++l) {
                 if (!compatible(l)) continue;
                 out.companions.push_back(l);
-                s.setStatus(l, kStatusFull);
-                item = dataItem(l, s.ownerOf(l), int(out.companions.size()), sep);
+                g.SetStatus(l, layout::kStatusFull);
+                item = dataItem(l, ownerOf(g, l), int(out.companions.size()), sep);
                 select = AddStr(select, item, sep);
             }
         }
 
         // The base table, then one term per dimension in family order.
-        const bool starJoin = attributesOnly || s.dataType(P) != 6;
-        const QString base = starJoin ? fam.factTableName : s.tableName(j);
+        const bool starJoin = attributesOnly || g.GetColDataType(P) != 6;
+        const QString base = starJoin ? fam.factTableName : g.GetColTable(j);
         QString from = "[" + base + "]";
         QString where;
-        for (int slot = 0; slot < fam.dimensionCount() && slot < kMaxSlots; ++slot) {
+        for (int slot = 0; slot < fam.dimensionCount() && slot < layout::kMaxDimensions; ++slot) {
             const FamilyDimension& dim = fam.dimensions[slot];
             const SlotSnapshot& x = snap_[slot];
-            const QString G = attributesOnly ? baseGroup(s, slot)
+            const QString G = attributesOnly             ? baseGroup(g, slot)
                               : !x.versusGroup.isEmpty() ? x.versusGroup
                                                          : x.baseGroup;
             const QString J = starJoin ? "[" + fam.factTableName + "].[" + dim.factKey + "]=[" +
@@ -248,8 +255,8 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
             const QString DT = attributesOnly ? dim.name : x.baseTable;
             if (env_.status) env_.status(DT + " defn.");
             QString constraint;
-            const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where, J,
-                                          base, attributesOnly, constraint);
+            const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where,
+                                          J, base, attributesOnly, constraint);
             if (r == kGroupNotFound) throw BatchFailed{};
             if (r != kGroupRead) continue;
             from += ", [" + DT + "]";
@@ -292,9 +299,9 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
     constraint.clear();
     if (!isDefault) {
         const QString X = prefixOf(DT);
-        const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY], [" + X + "_TYPE] FROM [" + DT +
-                            "_GP] WHERE [" + X + "_GRP_NAME] = '" + enQuote(G) + "' ORDER BY [" + X +
-                            "_KEY]";
+        const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY], [" + X + "_TYPE] FROM [" +
+                            DT + "_GP] WHERE [" + X + "_GRP_NAME] = '" + enQuote(G) +
+                            "' ORDER BY [" + X + "_KEY]";
         auto rs = runGroupQuery(sql, QStringLiteral("CreateReport: "));
         if (rs->eof()) {
             rs->close();
@@ -316,7 +323,7 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
                 break;
             }
             constraint += piece;
-            if (!env_.setup.isAccess()) constraint.replace(QLatin1Char('#'), QLatin1Char('\''));
+            if (!cells_.isAccess()) constraint.replace(QLatin1Char('#'), QLatin1Char('\''));
         }
         rs->close();
         if (!toDefault) return kGroupRead;
@@ -338,19 +345,21 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
 }
 
 bool ReportSqlBuilder::timeDimensionConflict() {
-    const SetupArea& s = env_.setup;
+    if (env_.checkDimensionConflict) return env_.checkDimensionConflict();
+    const ReportGrid& g = env_.grid;
     const FamilyModel& fam = env_.family;
-    for (int k = kFirstReportCol; k < s.firstDataCol(); ++k) {
-        const int dim = fam.dimensionIndex(s.cell(k, setuprow::kTableName));
-        if (dim < 0) continue;
-        for (int i = s.firstDataCol(); i <= s.lastReportCol(); ++i) {
-            if (s.cell(i, setuprow::kVersusGroup0 + dim).isEmpty()) continue;
+    for (int k = layout::kFirstReportCol; k < g.firstDataCol(); ++k) {
+        const int dim = fam.dimensionIndex(g.cellText(k, layout::row::kTableName));
+        if (dim < 0 || dim >= layout::kMaxDimensions) continue;
+        for (int i = g.firstDataCol(); i <= g.lastReportCol(); ++i) {
+            if (g.versusGroupCell(i, dim).isEmpty()) continue;
             const QString name = fam.dimensions[dim].name;
             if (name.compare(fam.timeDimensionTableName, Qt::CaseInsensitive) != 0) return false;
             message("Warning. You have used the " + name + " dimension " + "in column " +
-                    SetupArea::columnLetter(k) + " and in the comparison group in column " +
-                    SetupArea::columnLetter(i) + ". " +
-                    "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, respectively.");
+                    columnLetter(k) + " and in the comparison group in column " + columnLetter(i) +
+                    ". " +
+                    "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, "
+                    "respectively.");
             return true;
         }
     }
@@ -358,17 +367,17 @@ bool ReportSqlBuilder::timeDimensionConflict() {
 }
 
 QString ReportSqlBuilder::TimeGroupCount(int j, int P) {
-    const SetupArea& s = env_.setup;
-    if (!s.aggregation(P).startsWith(QLatin1String("AvgPeriod"))) return {};
+    const ReportGrid& g = env_.grid;
+    if (!g.GetAggregationType(P).startsWith(QLatin1String("AvgPeriod"))) return {};
     if (timeDimensionConflict()) return {};
     const int t = env_.family.timeDimensionIndex;
-    if (t < 0 || t >= kMaxSlots) return {};
+    if (t < 0 || t >= layout::kMaxDimensions) return {};
     QString group;
-    const QString versusP = versusdimgroup(s, P, t);
+    const QString versusP = cells_.versusdimgroup(P, t);
     if (versusP.isEmpty())
-        group = explicitcolbasegroup(s, j, t);
-    else if (!s.compareType(P).isEmpty() && versusdimgroup(s, j, t).isEmpty())
-        group = explicitcolbasegroup(s, j, t);
+        group = cells_.explicitcolbasegroup(j, t);
+    else if (!g.GetCompareType(P).isEmpty() && cells_.versusdimgroup(j, t).isEmpty())
+        group = cells_.explicitcolbasegroup(j, t);
     else
         group = versusP;
     timing(QStringLiteral("Set up time group count for Agg Period."));
@@ -404,7 +413,7 @@ QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {
     const int t = fam.timeDimensionIndex;
     const QString key = t >= 0 && t < fam.dimensionCount() ? fam.dimensions[t].key : QString();
     QString sql = "SELECT COUNT([" + key + "]) FROM [" + fam.timeDimensionTableName + "]" + clause;
-    if (!env_.setup.isAccess()) sql.replace(QLatin1Char('#'), QLatin1Char('\''));
+    if (!cells_.isAccess()) sql.replace(QLatin1Char('#'), QLatin1Char('\''));
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     const qlonglong n = rs->eof() ? 0 : rs->value(0).toLongLong();
     rs->close();

@@ -25,7 +25,7 @@
 #include "app/utility.h"
 #include "engine/engine.h"
 #include "metadata/family_model.h"
-#include "query/setup_area.h"
+#include "query/setup_cells.h"
 #include "ui/interaction.h"
 
 namespace vl::query {
@@ -39,13 +39,17 @@ using StatusFn = std::function<void(const QString& prompt)>;
 inline constexpr int kMaxBatchColumns = 100;
 
 struct SqlEnv {
-    SetupArea& setup;
+    ReportGrid& grid;  // setup area and counts N, A, D
     const FamilyModel& family;
-    ErrorHandler& handler;  // error state (report SQL, last SQL), messages, protocol
+    ErrorHandler& handler;  // error state (report SQL, last SQL), messages, protocol, and
+                            // the AppState whose database type the statements follow
     OpenResultsFn openResults;
-    StatusFn status;           // optional
+    StatusFn status;             // optional
     TaskTimer* timer = nullptr;  // optional
-    QString drillConstraint;   // the drill-down constraint ("" or "()" for none)
+    QString drillConstraint;     // the drill-down constraint ("" or "()" for none)
+    // The column builder's CheckDimensionConflict with the caller "CreateReport", where the
+    // composition has one; without it the run uses its own check of the time dimension.
+    std::function<bool()> checkDimensionConflict = {};
 };
 
 // The per-slot snapshot of a batch's first companion column.
@@ -54,21 +58,21 @@ struct SlotSnapshot {
 };
 
 struct QueryBatch {
-    QString sql;                 // with CRs
+    QString sql;                  // with CRs
     std::vector<int> companions;  // companion n of the data part is companions[n - 1]
-    int owner = 0;               // P: report column of the first companion column
+    int owner = 0;                // P: report column of the first companion column
     bool studyUsed = false;
 };
 
 class ReportSqlBuilder {
-public:
+  public:
     enum class Outcome { Statement, NothingPending, Failed };
     // createReportSQL results.
     static constexpr int kGroupRead = 1;
     static constexpr int kNoRestriction = -2;
     static constexpr int kGroupNotFound = 0;
 
-    explicit ReportSqlBuilder(SqlEnv& env) : env_(env) {}
+    explicit ReportSqlBuilder(SqlEnv& env);
 
     // Builds the statement of the next batch. `firstOfRun` empties the report SQL when a
     // pending column is found.
@@ -89,12 +93,13 @@ public:
     QString TimeGrpCount(const QString& clause);
 
     // The dimension-conflict check in its report-run form: true (after the warning) when
-    // the time dimension is both a row header and in a comparison group.
+    // the time dimension is both a row header and in a comparison group. Uses
+    // SqlEnv::checkDimensionConflict when given.
     bool timeDimensionConflict();
 
-    const std::array<SlotSnapshot, kMaxSlots>& snapshot() const { return snap_; }
+    const std::array<SlotSnapshot, layout::kMaxDimensions>& snapshot() const { return snap_; }
 
-private:
+  private:
     bool dialectIs(const char* type) const;
     QString prefixOf(const QString& table) const;
     QString dataItem(int j, int P, int n, QString& separator);
@@ -107,7 +112,8 @@ private:
     void timing(const QString& text);
 
     SqlEnv& env_;
-    std::array<SlotSnapshot, kMaxSlots> snap_;
+    GroupCells cells_;
+    std::array<SlotSnapshot, layout::kMaxDimensions> snap_;
     bool haveFirst_ = false;
     bool studyUsed_ = false;
     int first_ = 0;  // the batch's first companion column

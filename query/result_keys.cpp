@@ -57,9 +57,9 @@ std::optional<double> parseDateText(const QString& text) {
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (ok) return std::round(v);
-    static const char* formats[] = {"MMM d, yyyy", "MMMM d, yyyy", "M/d/yyyy", "MM/dd/yyyy",
-                                    "yyyy-MM-dd",  "d-MMM-yy",     "d-MMM-yyyy", "MMM d yyyy",
-                                    "M/d/yy"};
+    static const char* formats[] = {"MMM d, yyyy", "MMMM d, yyyy", "M/d/yyyy",
+                                    "MM/dd/yyyy",  "yyyy-MM-dd",   "d-MMM-yy",
+                                    "d-MMM-yyyy",  "MMM d yyyy",   "M/d/yy"};
     const QLocale c = QLocale::c();
     for (const char* f : formats) {
         const QDate d = c.toDate(t, QString::fromLatin1(f));
@@ -83,7 +83,8 @@ KeyValue resultKey(const QVariant& value, KeyKind kind) {
         if (t == QMetaType::QDateTime) {
             const QDateTime dt = value.toDateTime();
             k.kind = KeyValue::Kind::Number;
-            k.number = std::round(daySerial(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+            k.number =
+                std::round(daySerial(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0);
             return k;
         }
         if (auto d = parseDateText(value.toString())) {
@@ -131,8 +132,10 @@ KeyValue gridKey(const grid::GridModel& grid, int col, int row, KeyKind kind) {
 int compareStrict(const KeyValue& a, const KeyValue& b) {
     if (a.kind != b.kind) return int(a.kind) < int(b.kind) ? -1 : 1;
     switch (a.kind) {
-        case KeyValue::Kind::Null: return 0;
-        case KeyValue::Kind::Number: return sign(a.number - b.number);
+        case KeyValue::Kind::Null:
+            return 0;
+        case KeyValue::Kind::Number:
+            return sign(a.number - b.number);
         case KeyValue::Kind::Text: {
             const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
             return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -142,7 +145,8 @@ int compareStrict(const KeyValue& a, const KeyValue& b) {
 }
 
 int compareResultToGrid(const KeyValue& result, const KeyValue& grid) {
-    if (result.kind == KeyValue::Kind::Null && grid.kind == KeyValue::Kind::Number && grid.number == 0)
+    if (result.kind == KeyValue::Kind::Null && grid.kind == KeyValue::Kind::Number &&
+        grid.number == 0)
         return 0;
     return compareStrict(result, grid);
 }

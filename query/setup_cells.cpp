@@ -1,159 +1,170 @@
 #include "query/setup_cells.h"
 
+#include "app/utility.h"
+
 namespace vl::query {
 
 namespace {
 
-QString baseCell(const SetupArea& s, int col, int slot) {
-    return s.cell(col, setuprow::kBaseGroup0 + slot);
-}
-QString versusCell(const SetupArea& s, int col, int slot) {
-    return s.cell(col, setuprow::kVersusGroup0 + slot);
-}
+using layout::kGroupMarker;
+using layout::kStudyMarker;
 
-// The pieces of one group cell; each reader asks for what it needs and names itself in
-// the error.
-QString tableOf(const QString& cell, const SetupArea& s, const char* reader) {
-    if (cell.isEmpty()) return {};
-    const int p = cell.indexOf(kTableMark);
-    if (p < 0) throw MalformedCellError(cellmsg::kBaseTable, QString::fromLatin1(reader));
-    return s.adaptTable(cell.left(p));
+// A cell read by layout's parser, and whether its join is closed by the three
+// backslashes (the parser also reads a cell without them, with the rest as join text;
+// the readers of a join need them).
+struct ReadCell {
+    std::optional<layout::GroupCell> cell;
+    bool closed = false;
+};
+
+ReadCell read(const QString& text) {
+    layout::GroupCellParse p = layout::parseGroupCell(text);
+    if (!p.ok()) return {};
+    const bool closed = p.cell->compose() == text;
+    return {std::move(p.cell), closed};
 }
 
 QString groupOf(const QString& cell, const char* reader) {
     if (cell.isEmpty()) return {};
-    const int p = cell.indexOf(kTableMark);
-    const int q = p < 0 ? -1 : cell.indexOf(kGroupMark, p + kTableMark.size());
-    if (p < 0 || q < 0) throw MalformedCellError(cellmsg::kConstraint, QString::fromLatin1(reader));
-    return cell.mid(p + kTableMark.size(), q - p - kTableMark.size());
-}
-
-// The join text between "***" and the three backslashes; nullopt-like empty + ok flag.
-bool joinOf(const QString& cell, QString& join) {
-    const int q = cell.indexOf(kGroupMark);
-    if (q < 0) return false;
-    const int b = cell.indexOf(kStudyMark, q + kGroupMark.size());
-    if (b < 0) return false;
-    join = cell.mid(q + kGroupMark.size(), b - q - kGroupMark.size());
-    return true;
-}
-
-QString joinTerm(const SetupArea& s, int col, const QString& cell, const char* reader) {
-    if (cell.isEmpty()) return {};
-    QString join;
-    if (!joinOf(cell, join)) throw MalformedCellError(cellmsg::kConstraintNoBlank, QString::fromLatin1(reader));
-    const int eq = join.indexOf(QLatin1Char('='));
-    if (eq < 0) throw MalformedCellError(cellmsg::kConstraintNoBlank, QString::fromLatin1(reader));
-    const QString table = tableOf(cell, s, reader);
-    return "[" + s.tableName(col) + "]." + join.left(eq) + "=[" + table + "]." + join.mid(eq + 1);
+    const ReadCell r = read(cell);
+    if (!r.cell) throw MalformedCellError(cellmsg::kConstraint, QString::fromLatin1(reader));
+    return r.cell->groupText;
 }
 
 }  // namespace
 
-QString explicitcolbasetable(const SetupArea& s, int col, int slot) {
-    return tableOf(baseCell(s, col, slot), s, "explicitcolbasetable");
+bool GroupCells::isAccess() const { return app_.databaseType == QLatin1String("ACCESS"); }
+
+QString GroupCells::adaptTable(const QString& name) const {
+    if (isAccess()) return name;
+    QString out = name;
+    out.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return out;
 }
 
-QString explicitcolbasegroup(const SetupArea& s, int col, int slot) {
-    return groupOf(baseCell(s, col, slot), "explicitcolbasegroup");
-}
-
-QString explicitcolconstr(const SetupArea& s, int col, int slot) {
-    const QString cell = baseCell(s, col, slot);
+// The table needs only "!!!": a reader of the table alone accepts a cell cut after it.
+QString GroupCells::tableOf(const QString& cell, const char* reader) const {
     if (cell.isEmpty()) return {};
-    QString join;
-    if (!joinOf(cell, join)) throw MalformedCellError(cellmsg::kConstraint, QStringLiteral("explicitcolconstr"));
-    return join;
+    const qsizetype p = cell.indexOf(kGroupMarker);
+    if (p < 0) throw MalformedCellError(cellmsg::kBaseTable, QString::fromLatin1(reader));
+    return adaptTable(cell.left(p));
 }
 
-QString explicitcolbaseconstraint(const SetupArea& s, int col, int slot) {
-    return joinTerm(s, col, baseCell(s, col, slot), "explicitcolbaseconstraint");
+QString GroupCells::joinTerm(int col, const QString& cell, const char* reader) const {
+    if (cell.isEmpty()) return {};
+    const ReadCell r = read(cell);
+    const qsizetype eq = r.cell ? r.cell->joinText.indexOf(QLatin1Char('=')) : -1;
+    if (!r.closed || eq < 0)
+        throw MalformedCellError(cellmsg::kConstraintNoBlank, QString::fromLatin1(reader));
+    const QString& join = r.cell->joinText;
+    return "[" + g_.GetColTable(col) + "]." + join.left(eq) + "=[" +
+           adaptTable(r.cell->dimensionTable) + "]." + join.mid(eq + 1);
 }
 
-QString explicitcolstudyGroup(const SetupArea& s, int col, int slot) {
-    const QString cell = baseCell(s, col, slot);
-    const int b = cell.indexOf(kStudyMark);
-    return b < 0 ? QString() : cell.mid(b + kStudyMark.size());
+QString GroupCells::explicitcolbasetable(int col, int slot) const {
+    return tableOf(g_.baseGroupCell(col, slot), "explicitcolbasetable");
 }
 
-QString explicitcolstudykey(const SetupArea& s, int col, int slot) {
-    const QString cell = baseCell(s, col, slot);
-    const int b = cell.indexOf(kStudyKeyMark);
+QString GroupCells::explicitcolbasegroup(int col, int slot) const {
+    return groupOf(g_.baseGroupCell(col, slot), "explicitcolbasegroup");
+}
+
+QString GroupCells::explicitcolconstr(int col, int slot) const {
+    const QString cell = g_.baseGroupCell(col, slot);
+    if (cell.isEmpty()) return {};
+    const ReadCell r = read(cell);
+    if (!r.closed)
+        throw MalformedCellError(cellmsg::kConstraint, QStringLiteral("explicitcolconstr"));
+    return r.cell->joinText;
+}
+
+QString GroupCells::explicitcolbaseconstraint(int col, int slot) const {
+    return joinTerm(col, g_.baseGroupCell(col, slot), "explicitcolbaseconstraint");
+}
+
+QString GroupCells::explicitcolstudyGroup(int col, int slot) const {
+    const ReadCell r = read(g_.baseGroupCell(col, slot));
+    return r.cell ? r.cell->studyText : QString();
+}
+
+QString GroupCells::explicitcolstudykey(int col, int slot) const {
+    const QString cell = g_.baseGroupCell(col, slot);
+    const qsizetype b = cell.indexOf(kStudyKeyMark);
     return b < 0 ? QString() : cell.mid(b + kStudyKeyMark.size());
 }
 
-QString explicitcolstudyfield(const SetupArea& s, int col, int slot) {
-    const QString cell = baseCell(s, col, slot);
+QString GroupCells::explicitcolstudyfield(int col, int slot) const {
+    const QString cell = g_.baseGroupCell(col, slot);
     if (cell.isEmpty()) return {};
-    QString join;
-    if (!joinOf(cell, join)) throw MalformedCellError(cellmsg::kGroup, QStringLiteral("explicitcolstudyfield"));
-    const int eq = join.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : join.mid(eq + 1);
+    const ReadCell r = read(cell);
+    if (!r.closed)
+        throw MalformedCellError(cellmsg::kGroup, QStringLiteral("explicitcolstudyfield"));
+    const qsizetype eq = r.cell->joinText.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : r.cell->joinText.mid(eq + 1);
 }
 
-QString explicitcolpastGroup(const SetupArea& s, int col, int slot) {
-    const QString cell = baseCell(s, col, slot);
+QString GroupCells::explicitcolpastGroup(int col, int slot) const {
+    const QString cell = g_.baseGroupCell(col, slot);
     if (cell.isEmpty()) return {};
-    const int q = cell.indexOf(kGroupMark);
-    if (q < 0 || cell.indexOf(kStudyMark, q) < 0)
+    const std::optional<QString> past = layout::pastPart(cell);
+    if (!past || !past->contains(kStudyMarker))
         throw MalformedCellError(cellmsg::kGroup, QStringLiteral("explicitcolpastGroup"));
-    return cell.mid(q);
+    return *past;
 }
 
-QString versusdimTable(const SetupArea& s, int col, int slot) {
-    return tableOf(versusCell(s, col, slot), s, "versusdimTable");
+QString GroupCells::versusdimTable(int col, int slot) const {
+    return tableOf(g_.versusGroupCell(col, slot), "versusdimTable");
 }
 
-QString versusdimgroup(const SetupArea& s, int col, int slot) {
-    return groupOf(versusCell(s, col, slot), "versusdimgroup");
+QString GroupCells::versusdimgroup(int col, int slot) const {
+    return groupOf(g_.versusGroupCell(col, slot), "versusdimgroup");
 }
 
-QString versusDimConstraint(const SetupArea& s, int col, int slot) {
-    return joinTerm(s, col, versusCell(s, col, slot), "versusDimConstraint");
+QString GroupCells::versusDimConstraint(int col, int slot) const {
+    return joinTerm(col, g_.versusGroupCell(col, slot), "versusDimConstraint");
 }
 
-QString baseGroup(const SetupArea& s, int slot) {
-    const QString cell = s.cell(2, setuprow::kBaseGroup0 + slot);
-    const int b = cell.indexOf(kStudyMark);
-    return b < 0 ? cell : cell.left(b);
-}
+QString baseGroup(const ReportGrid& g, int slot) { return g.reportBaseGroup(slot).group; }
 
-QString studyGroup(const SetupArea& s, int slot) {
-    const QString cell = s.cell(2, setuprow::kBaseGroup0 + slot);
-    const int b = cell.indexOf(kStudyMark);
-    return b < 0 ? QString() : cell.mid(b + kStudyMark.size());
-}
+QString studyGroup(const ReportGrid& g, int slot) { return g.reportBaseGroup(slot).study; }
 
-int CountVersusGroups(const SetupArea& s, int col) {
+int CountVersusGroups(const ReportGrid& g, int col) {
     int n = 0;
-    for (int slot = 0; slot < kMaxSlots; ++slot)
-        if (!versusCell(s, col, slot).isEmpty()) ++n;
+    for (int slot = 0; slot < layout::kMaxDimensions; ++slot)
+        if (!g.versusGroupCell(col, slot).isEmpty()) ++n;
     return n;
 }
 
-int atomCount(const SetupArea& s, int col) {
-    const QString t = s.cell(col, setuprow::kAtomCount);
+int atomCount(const ReportGrid& g, int col) {
     bool ok = false;
-    const int m = t.section(QLatin1Char(','), 0, 0).trimmed().toInt(&ok);
+    const int m = g.GetAtomCount(col).section(QLatin1Char(','), 0, 0).trimmed().toInt(&ok);
     return ok && m > 0 ? m : 1;
 }
 
-void DistributeVersusGroups(SetupArea& s) {
-    const int S = s.stride();
-    const int maxCol = s.grid().maxCols();
-    for (int c = s.firstDataCol(); c <= s.lastReportCol(); ++c) {
-        const int m = atomCount(s, c);
-        const bool compare = !s.compareType(c).isEmpty();
+void DistributeVersusGroups(ReportGrid& g) {
+    const int S = g.stride();
+    const int maxCol = g.model().maxCols();
+    for (int c = g.firstDataCol(); c <= g.lastReportCol(); ++c) {
+        const int m = atomCount(g, c);
+        const bool compare = !g.GetCompareType(c).isEmpty();
         for (int k = 1; c + k * S <= maxCol; ++k) {
             const int j = c + k * S;
-            if (s.fieldName(j).isEmpty()) break;
-            for (int slot = 0; slot < kMaxSlots; ++slot) {
-                s.setCell(j, setuprow::kBaseGroup0 + slot, baseCell(s, c, slot));
-                if (!compare || k > m)
-                    s.setCell(j, setuprow::kVersusGroup0 + slot, versusCell(s, c, slot));
+            if (g.GetColField(j).isEmpty()) break;
+            for (int slot = 0; slot < layout::kMaxDimensions; ++slot) {
+                g.setBaseGroupCell(j, slot, g.baseGroupCell(c, slot));
+                if (!compare || k > m) g.setVersusGroupCell(j, slot, g.versusGroupCell(c, slot));
             }
         }
     }
+}
+
+int ownerOf(const ReportGrid& g, int companionCol) { return 3 + ((companionCol - 3) % g.stride()); }
+
+QString columnLetter(int gridCol) { return ColumnLetters(gridCol - 3); }
+
+int lastResultRow(const ReportGrid& g) {
+    const int last = g.model().lastUsedRow();
+    return last > layout::row::kHeading ? last : layout::row::kHeading;
 }
 
 }  // namespace vl::query

@@ -2,10 +2,19 @@
 // sequence (app/window/startup.h) with the desktop's services.
 #include <QApplication>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "app/window/startup.h"
+#include "reports/headless.h"
 #include "ui/qt_interaction.h"
 
 int main(int argc, char** argv) {
+    // Scheduled runs (--batch, --run) never open a window: the offscreen platform needs
+    // no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora");
@@ -13,6 +22,10 @@ int main(int argc, char** argv) {
 
     vl::QtInteraction ui;
     vl::window::StartupServices services = vl::window::defaultServices();
-    services.attachSubsystems = [&ui](vl::window::Session& s) { ui.setParent(s.window.get()); };
+    services.attachSubsystems = [&ui](vl::window::Session& s) {
+        ui.setParent(s.window.get());
+        vl::reports::attachReportWorkbench(s, true);
+    };
+    services.runHeadless = vl::reports::runHeadless;
     return vl::window::velmoraMain(app, std::move(services), ui);
 }

@@ -15,6 +15,7 @@
 #include "app/forms/shell_windows.h"
 #include "app/window/splash.h"
 #include "tools/sample.h"
+#include "tools/sample_reports.h"
 #include "ui/qt_interaction.h"
 
 namespace vl::window {
@@ -51,6 +52,13 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
             if (!ok || n < 1) return fail("--fact-rows needs a positive whole number");
             o.factRows = n;
             ++i;
+        } else if (a == "--batch" || a == "--run" || a == "--out") {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith("--"))
+                return fail(a + (a == "--batch" ? " needs a batch name" : " needs a file"));
+            QString& target = a == "--batch" ? o.batchName : a == "--run" ? o.runFile : o.outFile;
+            target = args[++i];
+        } else if (a == "--comma") {
+            o.comma = true;
         } else if (a.startsWith("-platform") || a.startsWith("-style")) {
             ++i;  // Qt's own options, already taken by QApplication
         } else {
@@ -58,14 +66,26 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
         }
     }
     if (o.factRows && o.sampleDir.isEmpty()) return fail("--fact-rows goes with --sample DIR");
+    if (!o.batchName.isEmpty() && !o.runFile.isEmpty())
+        return fail("--batch and --run cannot be used together");
+    if (!o.runFile.isEmpty() && o.outFile.isEmpty()) return fail("--run needs --out FILE");
+    if (o.runFile.isEmpty() && (!o.outFile.isEmpty() || o.comma))
+        return fail("--out and --comma go with --run FILE");
     return o;
 }
 
 QString commandLineUsage() {
     return "Usage: velmora [--no-splash] [--sample DIR [--fact-rows N]]\n"
+           "       velmora --batch NAME\n"
+           "       velmora --run FILE.QRY --out FILE [--comma]\n"
            "  --no-splash          start without the splash window\n"
            "  --sample DIR         create the sample warehouse in DIR and end\n"
-           "  --fact-rows N        number of fact rows of the sample\n";
+           "  --fact-rows N        number of fact rows of the sample\n"
+           "  --batch NAME         run every report of the report folder as batch NAME,\n"
+           "                       without a window; exit code 1 when a report failed\n"
+           "  --run FILE.QRY       open and run one report without a window and write\n"
+           "  --out FILE           its result to FILE (tab-delimited, or comma-delimited\n"
+           "  --comma              with --comma); exit code 1 when it failed\n";
 }
 
 QString chooseApplicationFolder(const QString& programFolder) {
@@ -138,8 +158,14 @@ void sampleOnFirstRun(Session& s) {
     // The sample comes with its local report folder when that is the default one too.
     const QString defaultQueryPath = s.app.applicationFolder + "/Query";
     if (created && QFileInfo(configured.localQueryPath).absoluteFilePath() ==
-                       QFileInfo(defaultQueryPath).absoluteFilePath())
+                       QFileInfo(defaultQueryPath).absoluteFilePath()) {
         QDir().mkpath(defaultQueryPath);
+        try {
+            sample::writeSampleReports(defaultQueryPath, configured.metadataPath);
+        } catch (const VlError&) {
+            // The warehouse is usable without its sample reports.
+        }
+    }
 }
 
 void createMetaStore(Session& s) {
@@ -319,6 +345,13 @@ int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
         QTextStream(stdout) << commandLineUsage();
         return 0;
     }
+    if (options->headless()) {
+        if (!services.runHeadless) {
+            err << "This program cannot run reports without a window.\n";
+            return 2;
+        }
+        return services.runHeadless(*options, services);
+    }
     if (!options->sampleDir.isEmpty()) {
         sample::SampleOptions o;
         o.folder = options->sampleDir;
@@ -332,6 +365,7 @@ int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
         try {
             QDir().mkpath(o.folder);
             sample::generate(o);
+            sample::writeSampleReports(o.folder + "/Query", o.folder + "/" + sample::kMetadataFile);
         } catch (const VlError& e) {
             err << e.description() << "\n";
             return 1;

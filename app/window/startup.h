@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
@@ -43,6 +44,12 @@ struct StartupOptions {
     QString sampleDir;                // --sample DIR: create the sample warehouse there and end
     std::optional<int> factRows;      // --fact-rows N with --sample
     bool help = false;                // --help
+    // Scheduled runs, without a window or a dialog:
+    QString batchName;                // --batch NAME: Run Batch over the report folder
+    QString runFile;                  // --run FILE.QRY with --out FILE [--comma]
+    QString outFile;
+    bool comma = false;
+    bool headless() const { return !batchName.isEmpty() || !runFile.isEmpty(); }
 };
 
 // Parses the program's arguments (the first is the program). Nothing, with `error`
@@ -83,6 +90,9 @@ struct StartupServices {
     // Where the Help commands open documents (default: the desktop's opener).
     DocumentOpener openDocument;
     std::function<std::optional<MemoryFigures>()> memoryFigures;
+    // --batch / --run: runs the scheduled work instead of the event loop and returns the
+    // exit code (given by the report subsystem).
+    std::function<int(const StartupOptions&, StartupServices&)> runHeadless;
 };
 
 // The desktop's printer probe, printer fonts, splash window and the settings step.
@@ -129,6 +139,9 @@ struct Session {
     std::unique_ptr<MainWindow> window;
     int exitCode = 0;
     bool ended = false;  // the program end was decided (exitCode holds the code)
+    // Objects the subsystems attach and the session keeps alive (destroyed before the
+    // window and the services above).
+    std::vector<std::shared_ptr<void>> attachments;
 };
 
 // The message of a failed printer probe.

@@ -14,7 +14,7 @@
 #include "app/error_handler.h"
 #include "app/status_display.h"
 #include "connection/connection.h"
-#include "grid/grid_model.h"
+#include "layout/report_grid.h"
 #include "metadata/meta_handler.h"
 #include "metadata/readfamily.h"
 #include "query/report_run.h"
@@ -27,7 +27,7 @@ namespace {
 namespace q = vl::query;
 
 class QuietBar : public vl::StatusBar {
-public:
+  public:
     void setPanelText(const QString&, const QString&) override {}
     QString panelText(const QString&) const override { return {}; }
     void keepDateTimePanels() override {}
@@ -37,16 +37,16 @@ public:
 struct Col {
     const char* agg;
     const char* field;
-    const char* dim;    // base group dimension or nullptr
+    const char* dim;  // base group dimension or nullptr
     const char* group;
 };
 
 const Col kCols[] = {
-    {"Sum", "DOLLAR_SALES", nullptr, nullptr},   {"Sum", "UNIT_SALES", nullptr, nullptr},
-    {"Sum", "DOLLAR_COST", nullptr, nullptr},    {"Sum", "DISCOUNT_AMOUNT", nullptr, nullptr},
-    {"Count", "UNIT_SALES", nullptr, nullptr},   {"Avg", "DOLLAR_SALES", nullptr, nullptr},
+    {"Sum", "DOLLAR_SALES", nullptr, nullptr},       {"Sum", "UNIT_SALES", nullptr, nullptr},
+    {"Sum", "DOLLAR_COST", nullptr, nullptr},        {"Sum", "DISCOUNT_AMOUNT", nullptr, nullptr},
+    {"Count", "UNIT_SALES", nullptr, nullptr},       {"Avg", "DOLLAR_SALES", nullptr, nullptr},
     {"Sum", "DOLLAR_SALES", "STORE", "West Region"}, {"Sum", "UNIT_SALES", "STORE", "West Region"},
-    {"Sum", "DOLLAR_SALES", "PERIOD", "2023"},   {"Max", "UNIT_SALES", "PERIOD", "2023"},
+    {"Sum", "DOLLAR_SALES", "PERIOD", "2023"},       {"Max", "UNIT_SALES", "PERIOD", "2023"},
 };
 
 struct World {
@@ -84,43 +84,45 @@ struct World {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         app.familyName = vl::sample::kSalesFamily;
-        vl::FamilyServices s{*handler, app, ui, *meta, *connection, model, dateFields, nullptr,
-                             [](const QString&) {}};
+        vl::FamilyServices s{*handler,   app,         ui,
+                             *meta,      *connection, model,
+                             dateFields, nullptr,     [](const QString&) {}};
         if (!vl::readfamily(s)) throw std::runtime_error("readfamily failed");
     }
 
     QString cell(const vl::FamilyDimension& d, const QString& group) const {
-        return d.name + "!!!" + group + "***[" + d.factKey + "]=[" + d.key + "]\\\\\\";
+        return vl::layout::GroupCell{d.name, group, vl::layout::joinText(d.factKey, d.key), {}}
+            .compose();
     }
 
-    void define(q::SetupArea& s, q::ReportCounts& counts) {
-        counts.A = 2;
-        counts.N = 2 + int(std::size(kCols));
-        counts.D = model.dimensionCount();
-        const int S = s.stride();
-        s.setCell(4, 11, "PRODUCT");
-        s.setCell(4, 12, "SKU");
-        s.setCell(5, 11, "PROMOTION");
-        s.setCell(5, 12, "PROMOTION_NAME");
+    void define(vl::layout::ReportGrid& g) {
+        g.setAttributeCount(2);
+        g.setColumnCount(2 + int(std::size(kCols)));
+        g.setDimensionCount(model.dimensionCount());
+        const int S = g.stride();
+        g.SetColTable(4, "PRODUCT");
+        g.SetColField(4, "SKU");
+        g.SetColTable(5, "PROMOTION");
+        g.SetColField(5, "PROMOTION_NAME");
         for (int c : {4, 5}) {
-            s.setCell(c, 13, "10");
-            s.setCell(c, 29, "empty");
+            g.SetColDataType(c, 10);
+            g.SetStatus(c, vl::layout::kStatusEmpty);
         }
         int c = 6;
         for (const Col& col : kCols) {
             for (int j : {c, c + S}) {
-                s.setCell(j, 11, "SALES_FACT");
-                s.setCell(j, 12, col.field);
-                s.setCell(j, 29, "empty");
+                g.SetColTable(j, "SALES_FACT");
+                g.SetColField(j, col.field);
+                g.SetStatus(j, vl::layout::kStatusEmpty);
                 for (int slot = 0; slot < model.dimensionCount(); ++slot) {
                     const auto& d = model.dimensions[slot];
                     const bool own = col.dim && d.name == QLatin1String(col.dim);
-                    s.setCell(j, 51 + slot, cell(d, own ? QString(col.group) : d.defaultGroup));
+                    g.setBaseGroupCell(j, slot, cell(d, own ? QString(col.group) : d.defaultGroup));
                 }
             }
-            s.setCell(c, 13, "6");
-            s.setCell(c, 14, col.agg);
-            s.setCell(c, 30, "1");
+            g.SetColDataType(c, 6);
+            g.SetAggregationType(c, col.agg);
+            g.SetAtomCount(c, "1");
             ++c;
         }
     }
@@ -133,9 +135,7 @@ World& world() {
 
 struct Run {
     World& w;
-    vl::grid::GridModel grid;
-    q::ReportCounts counts;
-    q::SetupArea setup;
+    vl::layout::ReportGrid grid;
     vl::ScriptedKeyState keys;
     QuietBar bar;
     vl::TaskTimer timer;
@@ -145,9 +145,16 @@ struct Run {
 
     explicit Run(World& world)
         : w(world),
-          setup(grid, counts, world.app.databaseType),
+          grid(*world.handler),
           status(world.app, world.ui, keys),
-          env{world.app, *world.handler, setup, world.model, status, bar, timer, keys,
+          env{world.app,
+              *world.handler,
+              grid,
+              world.model,
+              status,
+              bar,
+              timer,
+              keys,
               [this](const QString& sql) {
                   w.statements << sql;
                   QElapsedTimer t;
@@ -156,11 +163,11 @@ struct Run {
                   w.openSeconds += t.nsecsElapsed() / 1e9;
                   return rs;
               },
-              {}, {}},
+              {},
+              {}},
           run(env) {
-        grid.setCellFormat(vl::grid::Block::rows(q::kFirstResultRow, grid.maxRows()),
-                           vl::grid::CellFormat::number());
-        w.define(setup, counts);
+        grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
+        w.define(grid);
     }
 };
 
@@ -180,7 +187,7 @@ void BM_DoCreateReport(benchmark::State& state) {
         state.PauseTiming();
         if (!r->run.summary().completed || r->run.summary().statements < 3)
             state.SkipWithError("the run did not complete in three statements");
-        rows = r->setup.resultRowCount();
+        rows = q::resultRowCount(r->grid);
         r.reset();
         state.ResumeTiming();
     }
@@ -191,7 +198,8 @@ void BM_DoCreateReport(benchmark::State& state) {
     state.counters["open_in_b"] = w.openSeconds / double(state.iterations());
 
     // (a): the same statements on the engine alone, read completely, a few times.
-    auto ws = w.engine->createWorkspace("BENCH", w.install.workgroupUser, w.install.workgroupPassword);
+    auto ws =
+        w.engine->createWorkspace("BENCH", w.install.workgroupUser, w.install.workgroupPassword);
     auto db = ws->openDatabase(w.folder + "/" + vl::sample::kWarehouseFile, false, true, {});
     double a = 0;
     const int reps = 3;

@@ -1,5 +1,8 @@
 // The calculation pass on a small report whose atoms are filled as a run leaves them.
 #include "calc/calc_report.h"
+
+#include <algorithm>
+#include <functional>
 #include "tests/layout/formula_fixture.h"
 
 namespace vl::calc {
@@ -113,27 +116,32 @@ TEST_F(CalcReportTest, ReportWithoutColumnCalculationsRunsOneCycle) {
     EXPECT_FALSE(timer.text().contains("Actually process percents."));
 }
 
-TEST_F(CalcReportTest, ABreakFillerStillShowsTheValues) {
+TEST_F(CalcReportTest, ABreakFillerAddsBreakRowsAndKeepsTheValues) {
     rg.SetBreakFiller(4, "Total *");
-    rg.SetDisplayType(8, "Cume");
     calc.CalcReport();
-    EXPECT_NEAR(m().value(6, 74).number, 200, 1e-9);
-    EXPECT_EQ(m().text(7, 73), "25.00%");
-    EXPECT_NEAR(m().value(9, 74).number, 200, 1e-9);
-    EXPECT_TRUE(calc.summary().stepsNotBuilt.contains("break rows"));
-    EXPECT_TRUE(
-        calc.summary().stepsNotBuilt.contains("cumulative and moving values, special metric"));
-    EXPECT_EQ(m().text(1, 77), "") << "no break row is made";
+    std::vector<double> data;
+    int breaks = 0;
+    for (int r = 73; r <= m().lastUsedRow(); ++r) {
+        if (m().text(1, r) == "break") {
+            ++breaks;
+            continue;
+        }
+        data.push_back(m().value(6, r).number);
+    }
+    EXPECT_GE(breaks, 1) << "a break row follows each row-header group";
+    std::vector<double> expected(std::begin(c), std::end(c));
+    std::sort(data.begin(), data.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(data.size(), expected.size());
+    for (size_t i = 0; i < data.size(); ++i) EXPECT_NEAR(data[i], expected[i], 1e-9);
 }
 
-TEST_F(CalcReportTest, RankedColumnsAreComputedButNotLabelled) {
-    rg.SetDisplayType(6, "Rank");
+TEST_F(CalcReportTest, ADescendingSortOrdersTheDataRows) {
     rg.SetSortPriority(6, "Descending");
     calc.CalcReport();
-    EXPECT_NEAR(m().value(6, 74).number, 200, 1e-9);
-    const QStringList& nb = calc.summary().stepsNotBuilt;
-    EXPECT_TRUE(nb.contains("ranks, tertiles, quartiles and exceptions"));
-    EXPECT_TRUE(nb.contains("final sort"));
+    std::vector<double> expected(std::begin(c), std::end(c));
+    std::sort(expected.begin(), expected.end(), std::greater<>());
+    for (int r = 73; r <= 76; ++r) EXPECT_NEAR(m().value(6, r).number, expected[r - 73], 1e-9);
 }
 
 TEST_F(CalcReportTest, WithoutTheHeadingsHookTheSlotIsNamed) {

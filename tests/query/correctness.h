@@ -48,23 +48,31 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         " JOIN \"PERIOD\" t ON f.\"PERIOD_KEY\" = t.\"PERIOD_KEY\""
         " JOIN \"PROMOTION\" m ON f.\"PROMOTION_KEY\" = m.\"PROMOTION_KEY\"";
     const QString keys = "p.\"DEPARTMENT\", s.\"SALES_REGION\"";
-    auto all = handQuery(hand,
-                         "SELECT " + keys +
-                             ", SUM(f.\"DOLLAR_SALES\"), COUNT(f.\"UNIT_SALES\"), AVG(f.\"DOLLAR_COST\")" +
-                             joins + " GROUP BY " + keys,
-                         2);
-    auto y2023 = handQuery(hand, "SELECT " + keys + ", SUM(f.\"DOLLAR_SALES\")" + joins +
-                                     " WHERE t.\"YEAR\" = 2023 GROUP BY " + keys, 2);
-    auto days2022 = handQuery(hand, "SELECT 'x', COUNT(*) FROM \"PERIOD\" WHERE \"YEAR\" = 2022", 1);
+    auto all =
+        handQuery(hand,
+                  "SELECT " + keys +
+                      ", SUM(f.\"DOLLAR_SALES\"), COUNT(f.\"UNIT_SALES\"), AVG(f.\"DOLLAR_COST\")" +
+                      joins + " GROUP BY " + keys,
+                  2);
+    auto y2023 = handQuery(hand,
+                           "SELECT " + keys + ", SUM(f.\"DOLLAR_SALES\")" + joins +
+                               " WHERE t.\"YEAR\" = 2023 GROUP BY " + keys,
+                           2);
+    auto days2022 =
+        handQuery(hand, "SELECT 'x', COUNT(*) FROM \"PERIOD\" WHERE \"YEAR\" = 2022", 1);
     const double days = days2022["x"][0].toDouble();
     EXPECT_EQ(days, 365.0);
-    auto y2022 = handQuery(hand, "SELECT " + keys + ", SUM(f.\"UNIT_SALES\")" + joins +
-                                     " WHERE t.\"YEAR\" = 2022 GROUP BY " + keys, 2);
-    auto westQ = handQuery(hand, "SELECT " + keys + ", SUM(f.\"DISCOUNT_AMOUNT\")" + joins +
-                                     " WHERE s.\"SALES_REGION\" IN ('West') GROUP BY " + keys, 2);
+    auto y2022 = handQuery(hand,
+                           "SELECT " + keys + ", SUM(f.\"UNIT_SALES\")" + joins +
+                               " WHERE t.\"YEAR\" = 2022 GROUP BY " + keys,
+                           2);
+    auto westQ = handQuery(hand,
+                           "SELECT " + keys + ", SUM(f.\"DISCOUNT_AMOUNT\")" + joins +
+                               " WHERE s.\"SALES_REGION\" IN ('West') GROUP BY " + keys,
+                           2);
 
-    const int first = vl::query::kFirstResultRow;
-    const int rows = f.setup.resultRowCount();
+    const int first = vl::layout::row::kFirstResult;
+    const int rows = f.resultRows();
     ASSERT_EQ(rows, int(all.size()));
     const int c1 = 6;  // first data column: 2 row headers at 4 and 5
     auto number = [&](int col, int row) -> std::optional<double> {
@@ -83,13 +91,15 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         }
         ASSERT_TRUE(got) << what << " " << key.toStdString();
         EXPECT_TRUE(near(*got, it->second[field].toDouble() / scale))
-            << what << " " << key.toStdString() << ": " << *got << " vs " << it->second[field].toDouble() / scale;
+            << what << " " << key.toStdString() << ": " << *got << " vs "
+            << it->second[field].toDouble() / scale;
     };
     for (int row = first; row < first + rows; ++row) {
         const QString key = f.rowKey(row);
         if (row > first) {
             const QStringList a = f.rowKey(row - 1).split('|'), b = key.split('|');
-            EXPECT_TRUE(a[0] < b[0] || (a[0] == b[0] && a[1] < b[1])) << "rows must stay in key order";
+            EXPECT_TRUE(a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]))
+                << "rows must stay in key order";
         }
         expectCell(c1, row, all, key, 0, 1, "Sum");
         expectCell(c1 + 1, row, all, key, 1, 1, "Count");
@@ -110,13 +120,15 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     tv.agg = "Max";
     tv.atoms = {"UNIT_SALES"};
     tv.base["PROMOTION"] = "TV Promotions";
-    const int added = appendDataColumn(f.setup, f.counts, f.meta.model, tv);
+    const int added = appendDataColumn(f.rg, f.meta.model, tv);
     f.run->DoCreateReport();
     for (const QString& m : f.meta.ui.messages()) ADD_FAILURE() << m.toStdString();
     EXPECT_EQ(f.run->summary().statements, 1);
-    auto tvQ = handQuery(hand, "SELECT " + keys + ", MAX(f.\"UNIT_SALES\")" + joins +
-                                   " WHERE m.\"MEDIA_TYPE\" IN ('TV') GROUP BY " + keys, 2);
-    ASSERT_EQ(f.setup.resultRowCount(), int(all.size()));
+    auto tvQ = handQuery(hand,
+                         "SELECT " + keys + ", MAX(f.\"UNIT_SALES\")" + joins +
+                             " WHERE m.\"MEDIA_TYPE\" IN ('TV') GROUP BY " + keys,
+                         2);
+    ASSERT_EQ(f.resultRows(), int(all.size()));
     for (int row = first; row < first + rows; ++row) {
         const QString key = f.rowKey(row);
         expectCell(added, row, tvQ, key, 0, 1, "added Max");

@@ -55,7 +55,8 @@ std::vector<GoldenCase> readCases(const QString& path) {
         if (word == "case") {
             cases.push_back({rest, {}, {}, {}});
         } else if (word == "header") {
-            cases.back().report.headers.push_back({rest.section('|', 0, 0).trimmed(), rest.section('|', 1, 1).trimmed()});
+            cases.back().report.headers.push_back(
+                {rest.section('|', 0, 0).trimmed(), rest.section('|', 1, 1).trimmed()});
         } else if (word == "data") {
             const QStringList parts = rest.split('|');
             vltest::DataColDef d;
@@ -65,12 +66,18 @@ std::vector<GoldenCase> readCases(const QString& path) {
                 const QString p = parts[i].trimmed();
                 const QString key = p.section(' ', 0, 0);
                 const QString value = p.section(' ', 1);
-                if (key == "base") d.base.insert(dimValue(value));
-                else if (key == "versus") d.versus.insert(dimValue(value));
-                else if (key == "study") d.study.insert(dimValue(value));
-                else if (key == "display") d.display = value;
-                else if (key == "compare") d.compare = value;
-                else ADD_FAILURE() << "unknown data option " << p.toStdString();
+                if (key == "base")
+                    d.base.insert(dimValue(value));
+                else if (key == "versus")
+                    d.versus.insert(dimValue(value));
+                else if (key == "study")
+                    d.study.insert(dimValue(value));
+                else if (key == "display")
+                    d.display = value;
+                else if (key == "compare")
+                    d.compare = value;
+                else
+                    ADD_FAILURE() << "unknown data option " << p.toStdString();
             }
             cases.back().report.data.push_back(d);
         } else if (word == "reportbase") {
@@ -88,7 +95,7 @@ std::vector<GoldenCase> readCases(const QString& path) {
 }
 
 class GoldenSql : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         meta_ = new vltest::MetaFixture("golden", true, 300);
         ASSERT_TRUE(meta_->read(vl::sample::kSalesFamily));
@@ -113,12 +120,16 @@ vl::engine::Database* GoldenSql::db_ = nullptr;
 // The statements of every batch until nothing is pending (one for a row-header report).
 QStringList generate(vltest::MetaFixture& meta, vl::engine::Database& db, const GoldenCase& c,
                      const QString& type) {
-    vl::grid::GridModel grid;
-    vl::query::ReportCounts counts;
-    vl::query::SetupArea setup(grid, counts, type);
-    vltest::writeReport(setup, counts, meta.model, c.report);
-    vl::query::SqlEnv env{setup, meta.model, *meta.handler,
-                          [&db](const QString& sql) { return db.openRecordset(sql); }, {}, nullptr,
+    meta.app.databaseType = type;
+    vl::layout::ReportGrid grid(*meta.handler);
+    grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
+    vltest::writeReport(grid, meta.model, c.report);
+    vl::query::SqlEnv env{grid,
+                          meta.model,
+                          *meta.handler,
+                          [&db](const QString& sql) { return db.openRecordset(sql); },
+                          {},
+                          nullptr,
                           c.drill};
     vl::query::ReportSqlBuilder builder(env);
     QStringList out;
@@ -130,7 +141,7 @@ QStringList generate(vltest::MetaFixture& meta, vl::engine::Database& db, const 
             break;
         }
         out << batch.sql;
-        if (setup.attributesOnly()) break;
+        if (vl::query::attributesOnly(grid)) break;
     }
     return out;
 }
@@ -144,10 +155,12 @@ TEST_F(GoldenSql, StatementsMatchTheCases) {
             for (const QString& type : types) {
                 meta_->ui.clearRecord();
                 const QStringList got = generate(*meta_, *db_, c, type);
-                EXPECT_EQ(got.size(), statements.size()) << c.name.toStdString() << " / " << type.toStdString();
+                EXPECT_EQ(got.size(), statements.size())
+                    << c.name.toStdString() << " / " << type.toStdString();
                 for (int i = 0; i < std::min(got.size(), statements.size()); ++i)
                     EXPECT_EQ(got[i].toStdString(), statements[i].toStdString())
-                        << c.name.toStdString() << " / " << type.toStdString() << " / statement " << i + 1;
+                        << c.name.toStdString() << " / " << type.toStdString() << " / statement "
+                        << i + 1;
                 EXPECT_TRUE(meta_->ui.messages().empty()) << c.name.toStdString();
             }
     }
@@ -166,32 +179,37 @@ TEST_F(GoldenSql, GroupQueriesQuoteTheGroupName) {
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].contains("[PRODUCT].[CATEGORY] IN ('Snacks','Cereal','Ice Cream')"))
         << got[0].toStdString();
-    const QString sent = "SELECT [PRODUCT_SQL], [PRODUCT_KEY], [PRODUCT_TYPE] FROM [PRODUCT_GP] "
-                         "WHERE [PRODUCT_GRP_NAME] = 'Kids'' Snacks' ORDER BY [PRODUCT_KEY]";
+    const QString sent =
+        "SELECT [PRODUCT_SQL], [PRODUCT_KEY], [PRODUCT_TYPE] FROM [PRODUCT_GP] "
+        "WHERE [PRODUCT_GRP_NAME] = 'Kids'' Snacks' ORDER BY [PRODUCT_KEY]";
     EXPECT_EQ(meta_->errors.reportSQL, sent + "\r\n");
     EXPECT_EQ(meta_->errors.lastSQL, "CreateReport: " + sent);
 }
 
 // The group-column prefix follows the database type: INFORMIX cuts it to 9 characters.
 TEST_F(GoldenSql, InformixCutsTheGroupColumnPrefix) {
-    vl::grid::GridModel grid;
-    vl::query::ReportCounts counts;
-    vl::query::SetupArea setup(grid, counts, "INFORMIX");
+    meta_->app.databaseType = "INFORMIX";
+    vl::layout::ReportGrid grid(*meta_->handler);
     QStringList sent;
-    vl::query::SqlEnv env{setup, meta_->model, *meta_->handler,
+    vl::query::SqlEnv env{grid,
+                          meta_->model,
+                          *meta_->handler,
                           [&sent](const QString& sql) {
                               sent << sql;
                               return std::unique_ptr<vl::engine::ResultSet>();
                           },
-                          {}, nullptr, {}};
+                          {},
+                          nullptr,
+                          {}};
     vl::query::ReportSqlBuilder builder(env);
     QString from = "[SALES_FACT]", where, constraint;
     // The query fails (no result), which ends the batch.
-    EXPECT_ANY_THROW(builder.createReportSQL("LONGDIMENSIONNAME", "G", false, 0, "", from, where, "J",
-                                             "SALES_FACT", false, constraint));
+    EXPECT_ANY_THROW(builder.createReportSQL("LONGDIMENSIONNAME", "G", false, 0, "", from, where,
+                                             "J", "SALES_FACT", false, constraint));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0], "SELECT [LONGDIMEN_SQL], [LONGDIMEN_KEY], [LONGDIMEN_TYPE] FROM "
-                       "[LONGDIMENSIONNAME_GP] WHERE [LONGDIMEN_GRP_NAME] = 'G' ORDER BY [LONGDIMEN_KEY]");
+    EXPECT_EQ(sent[0],
+              "SELECT [LONGDIMEN_SQL], [LONGDIMEN_KEY], [LONGDIMEN_TYPE] FROM "
+              "[LONGDIMENSIONNAME_GP] WHERE [LONGDIMEN_GRP_NAME] = 'G' ORDER BY [LONGDIMEN_KEY]");
 }
 
 }  // namespace

@@ -3,10 +3,35 @@
 
 #include <QDate>
 
+#include "app/error_handler.h"
+#include "app/settings.h"
 #include "query/result_keys.h"
 #include "query/setup_cells.h"
+#include "ui/scripted_interaction.h"
 
 namespace q = vl::query;
+
+namespace {
+
+// A report grid with n columns, a row headers and d dimensions, for a database type.
+struct Grid {
+    Grid(int n, int a, int d, const QString& type) {
+        app.databaseType = type;
+        rg.setColumnCount(n);
+        rg.setAttributeCount(a);
+        rg.setDimensionCount(d);
+    }
+    vl::AppState app;
+    vl::Settings settings;
+    vl::InstallationSettings install;
+    vl::ErrorState state;
+    vl::ScriptedInteraction ui;
+    vl::ErrorHandler handler{app, settings, install, state, ui};
+    vl::layout::ReportGrid rg{handler};
+    q::GroupCells cells{rg, app};
+};
+
+}  // namespace
 
 TEST(ResultKeys, NumbersCompareByValueTextsByCharacterCode) {
     using K = q::KeyKind;
@@ -17,14 +42,15 @@ TEST(ResultKeys, NumbersCompareByValueTextsByCharacterCode) {
     } cases[] = {
         {9, 10, K::Number, -1},
         {QString("9"), QString("10"), K::Number, -1},
-        {QString("9"), QString("10"), K::Text, 1},     // text keys stay text
+        {QString("9"), QString("10"), K::Text, 1},          // text keys stay text
         {QString("Zebra"), QString("apple"), K::Text, -1},  // by code, not by a locale
-        {QString(" a "), QString("a"), K::Text, 0},    // trimmed
+        {QString(" a "), QString("a"), K::Text, 0},         // trimmed
         {QDate(2023, 1, 2), QDate(2022, 12, 31), K::Date, 1},
-        {QVariant(), 0, K::Number, -1},                // Null sorts first
+        {QVariant(), 0, K::Number, -1},  // Null sorts first
     };
     for (const Case& c : cases)
-        EXPECT_EQ(q::compareStrict(q::resultKey(c.a, c.kind), q::resultKey(c.b, c.kind)), c.expected)
+        EXPECT_EQ(q::compareStrict(q::resultKey(c.a, c.kind), q::resultKey(c.b, c.kind)),
+                  c.expected)
             << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
 }
 
@@ -38,54 +64,63 @@ TEST(ResultKeys, GridValuesAreReadTheWayTheyAreShown) {
     EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 1, q::KeyKind::Date)), 0);
     EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 2, q::KeyKind::Date)), 0);
     EXPECT_EQ(q::compareResultToGrid(q::resultKey(1234.5, q::KeyKind::Number),
-                                     q::gridKey(g, 1, 3, q::KeyKind::Number)), 0);
+                                     q::gridKey(g, 1, 3, q::KeyKind::Number)),
+              0);
     // A Null result matches a grid value of 0 and an empty cell.
     g.setNumber(1, 4, 0);
     EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Number),
-                                     q::gridKey(g, 1, 4, q::KeyKind::Number)), 0);
+                                     q::gridKey(g, 1, 4, q::KeyKind::Number)),
+              0);
     EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Text),
-                                     q::gridKey(g, 1, 5, q::KeyKind::Text)), 0);
+                                     q::gridKey(g, 1, 5, q::KeyKind::Text)),
+              0);
     EXPECT_EQ(q::daySerial(QDate(1899, 12, 31)), 1.0);
 }
 
 TEST(GroupCells, ReadersAndTheirMessages) {
-    vl::grid::GridModel g;
-    q::ReportCounts counts{2, 1, 5};
-    q::SetupArea s(g, counts, "INFORMIX");
+    Grid f(2, 1, 5, "INFORMIX");
+    vl::layout::ReportGrid& s = f.rg;
+    const q::GroupCells& r = f.cells;
     const int c = 5;
-    s.setCell(c, q::setuprow::kTableName, "SALES FACT");
-    s.setCell(c, 51, "STORE DIM!!!West Region***[STORE_KEY]=[SKEY]\\\\\\WESTSTORES");
-    s.setCell(c, 31, "PERIOD!!!2023***[PERIOD_KEY]=[PERIOD_KEY]\\\\\\");
-    EXPECT_EQ(q::explicitcolbasetable(s, c, 0), "STORE_DIM");
-    EXPECT_EQ(q::explicitcolbasegroup(s, c, 0), "West Region");
-    EXPECT_EQ(q::explicitcolconstr(s, c, 0), "[STORE_KEY]=[SKEY]");
-    EXPECT_EQ(q::explicitcolbaseconstraint(s, c, 0), "[SALES_FACT].[STORE_KEY]=[STORE_DIM].[SKEY]");
-    EXPECT_EQ(q::explicitcolstudyGroup(s, c, 0), "WESTSTORES");
-    EXPECT_EQ(q::explicitcolstudyfield(s, c, 0), "[SKEY]");
-    EXPECT_EQ(q::explicitcolpastGroup(s, c, 0), "***[STORE_KEY]=[SKEY]\\\\\\WESTSTORES");
-    EXPECT_EQ(q::versusdimgroup(s, c, 0), "2023");
-    EXPECT_EQ(q::versusDimConstraint(s, c, 0), "[SALES_FACT].[PERIOD_KEY]=[PERIOD].[PERIOD_KEY]");
+    s.SetColTable(c, "SALES FACT");
+    s.setCellText(c, 51, "STORE DIM!!!West Region***[STORE_KEY]=[SKEY]\\\\\\WESTSTORES");
+    s.setCellText(c, 31, "PERIOD!!!2023***[PERIOD_KEY]=[PERIOD_KEY]\\\\\\");
+    EXPECT_EQ(r.explicitcolbasetable(c, 0), "STORE_DIM");
+    EXPECT_EQ(r.explicitcolbasegroup(c, 0), "West Region");
+    EXPECT_EQ(r.explicitcolconstr(c, 0), "[STORE_KEY]=[SKEY]");
+    EXPECT_EQ(r.explicitcolbaseconstraint(c, 0), "[SALES_FACT].[STORE_KEY]=[STORE_DIM].[SKEY]");
+    EXPECT_EQ(r.explicitcolstudyGroup(c, 0), "WESTSTORES");
+    EXPECT_EQ(r.explicitcolstudyfield(c, 0), "[SKEY]");
+    EXPECT_EQ(r.explicitcolpastGroup(c, 0), "***[STORE_KEY]=[SKEY]\\\\\\WESTSTORES");
+    EXPECT_EQ(r.versusdimgroup(c, 0), "2023");
+    EXPECT_EQ(r.versusDimConstraint(c, 0), "[SALES_FACT].[PERIOD_KEY]=[PERIOD].[PERIOD_KEY]");
     EXPECT_EQ(q::CountVersusGroups(s, c), 1);
-    EXPECT_EQ(q::explicitcolbasegroup(s, c, 1), "");  // empty slot
+    EXPECT_EQ(r.explicitcolbasegroup(c, 1), "");  // empty slot
 
+    using Reader = QString (q::GroupCells::*)(int, int) const;
     struct Bad {
         QString cell;
-        QString (*reader)(const q::SetupArea&, int, int);
+        Reader reader;
         QString message;
         QString source;
     } bad[] = {
-        {"STORE All***[A]=[B]\\\\\\", q::explicitcolbasetable, q::cellmsg::kBaseTable, "explicitcolbasetable"},
-        {"STORE!!!All [A]=[B]", q::explicitcolbasegroup, q::cellmsg::kConstraint, "explicitcolbasegroup"},
-        {"STORE!!!All***[A]=[B]", q::explicitcolconstr, q::cellmsg::kConstraint, "explicitcolconstr"},
-        {"STORE!!!All***[A]=[B]", q::explicitcolbaseconstraint, q::cellmsg::kConstraintNoBlank,
-         "explicitcolbaseconstraint"},
-        {"STORE!!!All [A]=[B]", q::explicitcolstudyfield, q::cellmsg::kGroup, "explicitcolstudyfield"},
-        {"STORE!!!All [A]=[B]", q::explicitcolpastGroup, q::cellmsg::kGroup, "explicitcolpastGroup"},
+        {"STORE All***[A]=[B]\\\\\\", &q::GroupCells::explicitcolbasetable, q::cellmsg::kBaseTable,
+         "explicitcolbasetable"},
+        {"STORE!!!All [A]=[B]", &q::GroupCells::explicitcolbasegroup, q::cellmsg::kConstraint,
+         "explicitcolbasegroup"},
+        {"STORE!!!All***[A]=[B]", &q::GroupCells::explicitcolconstr, q::cellmsg::kConstraint,
+         "explicitcolconstr"},
+        {"STORE!!!All***[A]=[B]", &q::GroupCells::explicitcolbaseconstraint,
+         q::cellmsg::kConstraintNoBlank, "explicitcolbaseconstraint"},
+        {"STORE!!!All [A]=[B]", &q::GroupCells::explicitcolstudyfield, q::cellmsg::kGroup,
+         "explicitcolstudyfield"},
+        {"STORE!!!All [A]=[B]", &q::GroupCells::explicitcolpastGroup, q::cellmsg::kGroup,
+         "explicitcolpastGroup"},
     };
     for (const Bad& b : bad) {
-        s.setCell(c, 52, b.cell);
+        s.setCellText(c, 52, b.cell);
         try {
-            b.reader(s, c, 1);
+            (r.*b.reader)(c, 1);
             ADD_FAILURE() << "no error for " << b.cell.toStdString();
         } catch (const q::MalformedCellError& e) {
             EXPECT_EQ(e.description(), b.message);
@@ -96,11 +131,10 @@ TEST(GroupCells, ReadersAndTheirMessages) {
 }
 
 TEST(GroupCells, ReportLevelGroupsAndDistribution) {
-    vl::grid::GridModel g;
-    q::ReportCounts counts{3, 1, 2};
-    q::SetupArea s(g, counts, "ACCESS");
-    s.setCell(2, 51, "All Periods\\\\\\STUDY1");
-    s.setCell(2, 52, "All Stores");
+    Grid f(3, 1, 2, "ACCESS");
+    vl::layout::ReportGrid& s = f.rg;
+    s.setCellText(2, 51, "All Periods\\\\\\STUDY1");
+    s.setCellText(2, 52, "All Stores");
     EXPECT_EQ(q::baseGroup(s, 0), "All Periods");
     EXPECT_EQ(q::studyGroup(s, 0), "STUDY1");
     EXPECT_EQ(q::baseGroup(s, 1), "All Stores");
@@ -108,18 +142,18 @@ TEST(GroupCells, ReportLevelGroupsAndDistribution) {
 
     // Column 5 plain (one atom), column 6 a comparison with one atom: S = 18.
     const int S = s.stride();
-    s.setCell(5, 51, "P!!!Base***[K]=[K]\\\\\\");
-    s.setCell(5, 31, "P!!!Vs***[K]=[K]\\\\\\");
-    s.setCell(6, 51, "P!!!Base6***[K]=[K]\\\\\\");
-    s.setCell(6, 31, "P!!!Vs6***[K]=[K]\\\\\\");
-    s.setCell(6, q::setuprow::kCompareType, "Ratio");
-    s.setCell(6, q::setuprow::kAtomCount, "1");
-    for (int col : {5 + S, 6 + S, 6 + 2 * S}) s.setCell(col, q::setuprow::kFieldName, "F");
+    s.setCellText(5, 51, "P!!!Base***[K]=[K]\\\\\\");
+    s.setCellText(5, 31, "P!!!Vs***[K]=[K]\\\\\\");
+    s.setCellText(6, 51, "P!!!Base6***[K]=[K]\\\\\\");
+    s.setCellText(6, 31, "P!!!Vs6***[K]=[K]\\\\\\");
+    s.SetCompareType(6, "Ratio");
+    s.SetAtomCount(6, "1");
+    for (int col : {5 + S, 6 + S, 6 + 2 * S}) s.SetColField(col, "F");
     q::DistributeVersusGroups(s);
-    EXPECT_EQ(s.cell(5 + S, 51), s.cell(5, 51));
-    EXPECT_EQ(s.cell(5 + S, 31), s.cell(5, 31));
-    EXPECT_EQ(s.cell(5 + 2 * S, 51), "");  // stops at an empty Field Name
-    EXPECT_EQ(s.cell(6 + S, 51), s.cell(6, 51));
-    EXPECT_EQ(s.cell(6 + S, 31), "");       // the base atom of a comparison
-    EXPECT_EQ(s.cell(6 + 2 * S, 31), s.cell(6, 31));
+    EXPECT_EQ(s.cellText(5 + S, 51), s.cellText(5, 51));
+    EXPECT_EQ(s.cellText(5 + S, 31), s.cellText(5, 31));
+    EXPECT_EQ(s.cellText(5 + 2 * S, 51), "");  // stops at an empty Field Name
+    EXPECT_EQ(s.cellText(6 + S, 51), s.cellText(6, 51));
+    EXPECT_EQ(s.cellText(6 + S, 31), "");  // the base atom of a comparison
+    EXPECT_EQ(s.cellText(6 + 2 * S, 31), s.cellText(6, 31));
 }

@@ -1,15 +1,15 @@
 #pragma once
-// Report definitions written into a setup area the way the layout code writes them
-// (row headers, data columns with their companion columns and group cells), over the
-// sample warehouse's "Retail Sales" family.
+// Report definitions written into a report grid through its writers, the way the layout
+// code writes them (row headers, data columns with their companion columns and group
+// cells), over the sample warehouse's "Retail Sales" family.
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <vector>
 
+#include "layout/report_grid.h"
 #include "metadata/family_model.h"
-#include "query/setup_area.h"
 
 namespace vltest {
 
@@ -37,25 +37,25 @@ struct ReportDef {
 };
 
 inline QString groupCell(const vl::FamilyDimension& d, const QString& group, const QString& study) {
-    return d.name + "!!!" + group + "***[" + d.factKey + "]=[" + d.key + "]\\\\\\" + study;
+    return vl::layout::GroupCell{d.name, group, vl::layout::joinText(d.factKey, d.key), study}
+        .compose();
 }
 
 // Writes the data column `def` as report column `c` (its companions at the stride S).
-inline void writeDataColumn(vl::query::SetupArea& s, const vl::FamilyModel& fam, int c,
+inline void writeDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fam, int c,
                             const DataColDef& def) {
-    using namespace vl::query::setuprow;
-    const int S = s.stride();
+    const int S = g.stride();
     const QStringList atoms = def.atoms;
     const int m = int(atoms.size());
-    s.setCell(c, kTableName, def.table);
-    s.setCell(c, kFieldName, m == 1 ? atoms[0] : QString("Calc"));
-    s.setCell(c, kDataType, QString::number(def.dataType));
-    s.setCell(c, kAggregation, def.agg);
-    s.setCell(c, kCompareType, def.compare);
-    s.setCell(c, kDisplayType, def.display);
-    s.setCell(c, kFormatSpec, "0");
-    s.setCell(c, kStatus, "empty");
-    s.setCell(c, kAtomCount, QString::number(m));
+    g.SetColTable(c, def.table);
+    g.SetColField(c, m == 1 ? atoms[0] : QString("Calc"));
+    g.SetColDataType(c, def.dataType);
+    g.SetAggregationType(c, def.agg);
+    g.SetCompareType(c, def.compare);
+    g.SetDisplayType(c, def.display);
+    g.SetFormatSpec(c, "0");
+    g.SetStatus(c, "empty");
+    g.SetAtomCount(c, QString::number(m));
     auto baseCellOf = [&](const vl::FamilyDimension& d) {
         auto g = def.base.find(d.name);
         auto st = def.study.find(d.name);
@@ -64,65 +64,64 @@ inline void writeDataColumn(vl::query::SetupArea& s, const vl::FamilyModel& fam,
     };
     for (int slot = 0; slot < fam.dimensionCount(); ++slot) {
         const auto& d = fam.dimensions[slot];
-        s.setCell(c, kBaseGroup0 + slot, baseCellOf(d));
+        g.setBaseGroupCell(c, slot, baseCellOf(d));
         auto v = def.versus.find(d.name);
-        if (v != def.versus.end()) s.setCell(c, kVersusGroup0 + slot, groupCell(d, v->second, {}));
+        if (v != def.versus.end()) g.setVersusGroupCell(c, slot, groupCell(d, v->second, {}));
     }
     const int panels = def.compare.isEmpty() ? m : 2 * m;
     for (int k = 1; k <= panels; ++k) {
         const int j = c + k * S;
-        s.setCell(j, kTableName, def.table);
-        s.setCell(j, kFieldName, atoms[(k - 1) % m]);
-        s.setCell(j, kStatus, "empty");
+        g.SetColTable(j, def.table);
+        g.SetColField(j, atoms[(k - 1) % m]);
+        g.SetStatus(j, "empty");
         const bool versusPanel = def.compare.isEmpty() || k > m;
         for (int slot = 0; slot < fam.dimensionCount(); ++slot) {
             const auto& d = fam.dimensions[slot];
-            s.setCell(j, kBaseGroup0 + slot, baseCellOf(d));
+            g.setBaseGroupCell(j, slot, baseCellOf(d));
             auto v = def.versus.find(d.name);
             if (versusPanel && v != def.versus.end())
-                s.setCell(j, kVersusGroup0 + slot, groupCell(d, v->second, {}));
+                g.setVersusGroupCell(j, slot, groupCell(d, v->second, {}));
         }
     }
 }
 
 // Writes a whole report into an empty grid and sets the counts.
-inline void writeReport(vl::query::SetupArea& s, vl::query::ReportCounts& counts,
-                        const vl::FamilyModel& fam, const ReportDef& r) {
-    using namespace vl::query::setuprow;
-    counts.A = int(r.headers.size());
-    counts.N = counts.A + int(r.data.size());
-    counts.D = fam.dimensionCount();
+inline void writeReport(vl::layout::ReportGrid& g, const vl::FamilyModel& fam, const ReportDef& r) {
+    g.setAttributeCount(int(r.headers.size()));
+    g.setColumnCount(int(r.headers.size() + r.data.size()));
+    g.setDimensionCount(fam.dimensionCount());
     for (int slot = 0; slot < fam.dimensionCount(); ++slot) {
         const auto& d = fam.dimensions[slot];
-        auto g = r.reportBase.find(d.name);
-        s.setCell(2, kBaseGroup0 + slot, g == r.reportBase.end() ? d.defaultGroup : g->second);
+        auto b = r.reportBase.find(d.name);
+        g.setReportBaseGroup(slot, vl::layout::parseReportBaseGroup(
+                                       b == r.reportBase.end() ? d.defaultGroup : b->second));
     }
-    int c = vl::query::kFirstReportCol;
+    int c = vl::layout::kFirstReportCol;
     for (const HeaderDef& h : r.headers) {
-        s.setCell(c, kTableName, h.table);
-        s.setCell(c, kFieldName, h.field);
-        s.setCell(c, kDataType, "10");
-        s.setCell(c, kStatus, "empty");
-        s.setCell(c, kAtomCount, "1");
+        g.SetColTable(c, h.table);
+        g.SetColField(c, h.field);
+        g.SetColDataType(c, 10);
+        g.SetStatus(c, "empty");
+        g.SetAtomCount(c, "1");
         ++c;
     }
-    for (const DataColDef& d : r.data) writeDataColumn(s, fam, c++, d);
+    for (const DataColDef& d : r.data) writeDataColumn(g, fam, c++, d);
 }
 
 // Appends a data column to a report that may hold results: one grid column is inserted
 // at the end of every panel (as the layout's column insert does), then the new column is
 // written.
-inline int appendDataColumn(vl::query::SetupArea& s, vl::query::ReportCounts& counts,
-                            const vl::FamilyModel& fam, const DataColDef& def) {
-    const int oldS = s.stride();
-    const int endOfPanel0 = vl::query::kFirstReportCol + counts.N;
-    const int last = s.lastUsedCol();
+inline int appendDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fam,
+                            const DataColDef& def) {
+    const int oldS = g.stride();
+    const int endOfPanel0 = g.lastReportCol() + 1;
+    const int last = g.model().lastUsedCol();
     int panels = 0;
     while (endOfPanel0 + (panels + 1) * oldS <= last) ++panels;
-    for (int k = panels; k >= 0; --k) s.grid().insertCols(endOfPanel0 + k * oldS, 1);
-    counts.N += 1;
-    const int c = vl::query::kFirstReportCol + counts.N - 1;
-    writeDataColumn(s, fam, c, def);
+    for (int k = panels; k >= 0; --k) g.model().insertCols(endOfPanel0 + k * oldS, 1);
+    g.setColumnCount(g.columnCount() + 1);
+    const int c = g.lastReportCol();
+    writeDataColumn(g, fam, c, def);
     return c;
 }
 

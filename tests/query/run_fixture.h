@@ -1,6 +1,7 @@
 #pragma once
-// A report grid, the run driver and its seams over a family read from the sample
-// warehouse, plus an independent connection for hand-written checking queries.
+// A blank report grid (layout's ReportGrid), the run driver and its seams over a family
+// read from the sample warehouse, plus an independent connection for hand-written
+// checking queries.
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
@@ -14,7 +15,7 @@
 #include <memory>
 
 #include "app/status_display.h"
-#include "grid/grid_model.h"
+#include "layout/report_grid.h"
 #include "query/report_run.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
@@ -25,11 +26,12 @@ namespace vltest {
 struct RunFixture {
     explicit RunFixture(MetaFixture& m)
         : meta(m),
-          setup(grid, counts, m.app.databaseType),
+          rg(*m.handler),
+          grid(rg.model()),
           status(m.app, m.ui, keys),
           env{m.app,
               *m.handler,
-              setup,
+              rg,
               m.model,
               status,
               bar,
@@ -40,32 +42,28 @@ struct RunFixture {
               {}} {
         env.hooks.calcReport = [this] { ++calcRuns; };
         env.hooks.applyCommandState = [this](const QString& s) { states << s; };
-        status.setDeleteAllRows([this] { setup.deleteAllRows(); });
+        status.setDeleteAllRows([this] { rg.DeleteAllRows(); });
         status.setCommandStateApplier([this](const QString& s) { states << s; });
-        // Result rows are number cells, as in a blank report.
-        grid.setCellFormat(vl::grid::Block::rows(vl::query::kFirstResultRow, grid.maxRows()),
-                           vl::grid::CellFormat::number());
+        rg.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
         run = std::make_unique<vl::query::ReportRun>(env);
     }
 
-    void define(const ReportDef& r) {
-        setup.setDatabaseType(meta.app.databaseType);
-        writeReport(setup, counts, meta.model, r);
-    }
+    void define(const ReportDef& r) { writeReport(rg, meta.model, r); }
 
     // The row-header texts of result row r, joined by "|".
     QString rowKey(int r) const {
         QStringList parts;
-        for (int c = vl::query::kFirstReportCol; c < setup.firstDataCol(); ++c) parts << grid.text(c, r);
+        for (int c = vl::layout::kFirstReportCol; c < rg.firstDataCol(); ++c)
+            parts << grid.text(c, r);
         return parts.join('|');
     }
     // Companion column of report column c in panel k.
-    int companion(int c, int k = 1) const { return c + k * setup.stride(); }
+    int companion(int c, int k = 1) const { return c + k * rg.stride(); }
+    int resultRows() const { return vl::query::resultRowCount(rg); }
 
     MetaFixture& meta;
-    vl::grid::GridModel grid;
-    vl::query::ReportCounts counts;
-    vl::query::SetupArea setup;
+    vl::layout::ReportGrid rg;
+    vl::grid::GridModel& grid;  // rg's model
     vl::ScriptedKeyState keys;
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
@@ -78,11 +76,13 @@ struct RunFixture {
 };
 
 // Rows of a hand-written query: key (fields 0..keys-1 joined by "|") -> the other fields.
-inline std::map<QString, std::vector<QVariant>> handQuery(QSqlDatabase& db, const QString& sql, int keys) {
+inline std::map<QString, std::vector<QVariant>> handQuery(QSqlDatabase& db, const QString& sql,
+                                                          int keys) {
     std::map<QString, std::vector<QVariant>> out;
     QSqlQuery q(db);
     if (!q.exec(sql)) {
-        ADD_FAILURE() << "hand query failed: " << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+        ADD_FAILURE() << "hand query failed: " << q.lastError().text().toStdString() << "\n"
+                      << sql.toStdString();
         return out;
     }
     while (q.next()) {
@@ -95,6 +95,8 @@ inline std::map<QString, std::vector<QVariant>> handQuery(QSqlDatabase& db, cons
     return out;
 }
 
-inline bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+inline bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
 
 }  // namespace vltest

@@ -10,7 +10,7 @@
 namespace {
 
 class ServerRun : public ::testing::Test {
-protected:
+  protected:
     void prepare(const QString& name) {
         pg_ = vltest::pgServer();
         ASSERT_TRUE(pg_);
@@ -31,7 +31,8 @@ protected:
         vl::sample::WarehouseLocation where;
         where.dbDesc = dbName_;
         where.dbType = "POSTGRESQL";
-        where.dbConn = QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
+        where.dbConn =
+            QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
         vl::sample::writeMetadata(meta_->settings.metadataPath, where);
         meta_->ui.onForm("Login", [this](vl::NamedForm& form) {
             auto& l = dynamic_cast<vl::LoginForm&>(form).logic();
@@ -71,12 +72,15 @@ TEST_F(ServerRun, ValuesEqualHandWrittenSql) {
 TEST_F(ServerRun, MergeDoesNotDependOnTheServerCollation) {
     prepare("collation");
     QSqlQuery q(hand_);
-    ASSERT_TRUE(q.exec("ALTER TABLE \"PRODUCT\" ALTER COLUMN \"BRAND\" TYPE VARCHAR(30) COLLATE \"und-x-icu\""))
+    ASSERT_TRUE(q.exec(
+        "ALTER TABLE \"PRODUCT\" ALTER COLUMN \"BRAND\" TYPE VARCHAR(30) COLLATE \"und-x-icu\""))
         << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.exec("UPDATE \"PRODUCT\" SET \"BRAND\" = lower(\"BRAND\") WHERE \"PRODUCT_KEY\" % 2 = 0"));
+    ASSERT_TRUE(q.exec(
+        "UPDATE \"PRODUCT\" SET \"BRAND\" = lower(\"BRAND\") WHERE \"PRODUCT_KEY\" % 2 = 0"));
     // The server's own order differs from character-code order here.
-    ASSERT_TRUE(q.exec("SELECT string_agg(b, '|' ORDER BY b) = string_agg(b, '|' ORDER BY b COLLATE \"C\") "
-                       "FROM (SELECT DISTINCT \"BRAND\" AS b FROM \"PRODUCT\") x"));
+    ASSERT_TRUE(
+        q.exec("SELECT string_agg(b, '|' ORDER BY b) = string_agg(b, '|' ORDER BY b COLLATE \"C\") "
+               "FROM (SELECT DISTINCT \"BRAND\" AS b FROM \"PRODUCT\") x"));
     ASSERT_TRUE(q.next());
     ASSERT_FALSE(q.value(0).toBool());
 
@@ -94,21 +98,31 @@ TEST_F(ServerRun, MergeDoesNotDependOnTheServerCollation) {
     EXPECT_EQ(f_->run->summary().statements, 2);
 
     const auto sums = vltest::handQuery(
-        hand_, "SELECT p.\"BRAND\", SUM(f.\"DOLLAR_SALES\") FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p "
-               "ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" GROUP BY 1", 1);
+        hand_,
+        "SELECT p.\"BRAND\", SUM(f.\"DOLLAR_SALES\") FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p "
+        "ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" GROUP BY 1",
+        1);
     const auto westUnits = vltest::handQuery(
-        hand_, "SELECT p.\"BRAND\", SUM(f.\"UNIT_SALES\") FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p "
-               "ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\" "
-               "WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1", 1);
-    ASSERT_EQ(f_->setup.resultRowCount(), int(sums.size()));
+        hand_,
+        "SELECT p.\"BRAND\", SUM(f.\"UNIT_SALES\") FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p "
+        "ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = "
+        "s.\"STORE_KEY\" "
+        "WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1",
+        1);
+    ASSERT_EQ(f_->resultRows(), int(sums.size()));
     for (int row = 73; row < 73 + int(sums.size()); ++row) {
         const QString brand = f_->grid.text(4, row);
-        if (row > 73) EXPECT_LT(QString::compare(f_->grid.text(4, row - 1), brand, Qt::CaseSensitive), 0);
+        if (row > 73)
+            EXPECT_LT(QString::compare(f_->grid.text(4, row - 1), brand, Qt::CaseSensitive), 0);
         ASSERT_TRUE(sums.count(brand)) << brand.toStdString();
-        EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number, sums.at(brand)[0].toDouble()));
+        EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number,
+                                 sums.at(brand)[0].toDouble()));
         auto w = westUnits.find(brand);
-        if (w == westUnits.end()) EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
-        else EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, w->second[0].toDouble()) << brand.toStdString();
+        if (w == westUnits.end())
+            EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
+        else
+            EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, w->second[0].toDouble())
+                << brand.toStdString();
     }
 }
 

@@ -13,7 +13,7 @@ using vltest::RunFixture;
 namespace {
 
 class ReportRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         meta_ = std::make_unique<MetaFixture>(QString("run_") + info->name(), true, 3000);
@@ -33,8 +33,8 @@ protected:
     // Every Status of the report's columns and companions.
     QStringList statuses() const {
         QStringList out;
-        for (int c = 4; c <= f_->setup.lastUsedCol(); ++c)
-            if (!f_->setup.status(c).isEmpty()) out << f_->setup.status(c);
+        for (int c = 4; c <= f_->grid.lastUsedCol(); ++c)
+            if (!f_->rg.GetStatus(c).isEmpty()) out << f_->rg.GetStatus(c);
         return out;
     }
     static ReportDef simple(const QString& table, const QString& field) {
@@ -65,7 +65,7 @@ TEST_F(ReportRunTest, NumericKeysMergeInNumericOrder) {
     f_->run->DoCreateReport();
     ASSERT_TRUE(f_->run->summary().completed);
     EXPECT_EQ(f_->run->summary().statements, 2);
-    ASSERT_EQ(f_->setup.resultRowCount(), 12);
+    ASSERT_EQ(f_->resultRows(), 12);
     for (int m = 1; m <= 12; ++m) {
         const int row = 72 + m;
         EXPECT_EQ(f_->grid.text(4, row), QString::number(m));
@@ -80,11 +80,12 @@ TEST_F(ReportRunTest, MissingGroupStopsTheRun) {
     f_->define(r);
     f_->run->DoCreateReport();
     EXPECT_EQ(meta_->ui.messages(),
-              (std::vector<QString>{"Couldn't find the group No Such Group. Consider changing your report."}));
+              (std::vector<QString>{
+                  "Couldn't find the group No Such Group. Consider changing your report."}));
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
     EXPECT_EQ(f_->calcRuns, 0);
-    EXPECT_EQ(f_->setup.resultRowCount(), 0);
-    EXPECT_EQ(f_->setup.status(f_->companion(5)), "empty");  // fetched again next time
+    EXPECT_EQ(f_->resultRows(), 0);
+    EXPECT_EQ(f_->rg.GetStatus(f_->companion(5)), "empty");  // fetched again next time
     EXPECT_FALSE(meta_->app.flags.reportRunning);
 }
 
@@ -93,23 +94,24 @@ TEST_F(ReportRunTest, IncompatibleRowHeaderStopsTheRun) {
     r.headers.push_back({"SUPPLIER", "COUNTRY"});
     f_->define(r);
     f_->run->DoCreateReport();
-    EXPECT_EQ(meta_->ui.messages(),
-              (std::vector<QString>{"The attribute COUNTRY cannot be used as a row header because it is "
-                                    "incompatible with column C. You must remove one of them."}));
+    EXPECT_EQ(
+        meta_->ui.messages(),
+        (std::vector<QString>{"The attribute COUNTRY cannot be used as a row header because it is "
+                              "incompatible with column C. You must remove one of them."}));
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
-    EXPECT_EQ(f_->setup.status(f_->companion(6)), "empty");
+    EXPECT_EQ(f_->rg.GetStatus(f_->companion(6)), "empty");
 }
 
 TEST_F(ReportRunTest, MalformedGroupCellStopsTheRun) {
     f_->define(simple("PRODUCT", "DEPARTMENT"));
-    f_->setup.setCell(f_->companion(5), vl::query::setuprow::kBaseGroup0 + 2, "STORE All Stores");
+    f_->rg.setBaseGroupCell(f_->companion(5), 2, "STORE All Stores");
     f_->run->DoCreateReport();
     ASSERT_FALSE(meta_->ui.messages().empty());
     EXPECT_EQ(meta_->ui.messages()[0], vl::query::cellmsg::kConstraint);
     EXPECT_EQ(meta_->errors.failingProcedure, "explicitcolbasegroup");
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
-    EXPECT_EQ(f_->setup.status(f_->companion(5)), "empty");
-    EXPECT_EQ(f_->setup.resultRowCount(), 0);
+    EXPECT_EQ(f_->rg.GetStatus(f_->companion(5)), "empty");
+    EXPECT_EQ(f_->resultRows(), 0);
 }
 
 TEST_F(ReportRunTest, RejectedStatementEndsTheRunThroughTheErrorProtocol) {
@@ -118,11 +120,12 @@ TEST_F(ReportRunTest, RejectedStatementEndsTheRunThroughTheErrorProtocol) {
     f_->define(r);
     f_->run->DoCreateReport();
     ASSERT_EQ(meta_->ui.messages().size(), 1u);
-    EXPECT_TRUE(meta_->ui.messages()[0].contains("NO_SUCH_FIELD")) << meta_->ui.messages()[0].toStdString();
+    EXPECT_TRUE(meta_->ui.messages()[0].contains("NO_SUCH_FIELD"))
+        << meta_->ui.messages()[0].toStdString();
     EXPECT_TRUE(meta_->errors.lastSQL.startsWith("CreateReport: SELECT [PRODUCT].[DEPARTMENT]"));
     EXPECT_TRUE(meta_->errors.lastSQL.contains("NO_SUCH_FIELD"));
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
-    EXPECT_EQ(f_->setup.status(f_->companion(5)), "empty");
+    EXPECT_EQ(f_->rg.GetStatus(f_->companion(5)), "empty");
     EXPECT_EQ(f_->calcRuns, 0);
     EXPECT_FALSE(meta_->app.flags.reportRunning);
 }
@@ -138,7 +141,7 @@ TEST_F(ReportRunTest, StatementWithoutRowsResetsEveryColumn) {
     r.data.push_back(none);
     f_->define(r);
     // No Holiday sale in a region that does not exist: the drill constraint empties it.
-    vl::query::SetupArea& s = f_->setup;
+    vl::layout::ReportGrid& s = f_->rg;
     f_->drill = "([PRODUCT].[DEPARTMENT] IN ('No Department'))";
     f_->run->DoCreateReport();
     EXPECT_EQ(meta_->ui.messages(), (std::vector<QString>{"No rows were returned for column B."}));
@@ -149,16 +152,16 @@ TEST_F(ReportRunTest, StatementWithoutRowsResetsEveryColumn) {
     // Rows already shown stay when a later statement finds nothing.
     f_->drill.clear();
     meta_->ui.clearRecord();
-    s.setCell(f_->companion(6), vl::query::setuprow::kStatus, "full");  // fetched later
+    s.SetStatus(f_->companion(6), "full");  // fetched later
     f_->run->DoCreateReport();
     ASSERT_TRUE(f_->run->summary().completed);
-    const int rows = s.resultRowCount();
+    const int rows = f_->resultRows();
     ASSERT_GT(rows, 0);
-    s.setCell(f_->companion(6), vl::query::setuprow::kStatus, "empty");
+    s.SetStatus(f_->companion(6), "empty");
     f_->drill = "([PRODUCT].[DEPARTMENT] IN ('No Department'))";
     f_->run->DoCreateReport();
     EXPECT_EQ(meta_->ui.messages(), (std::vector<QString>{"No rows were returned for column C."}));
-    EXPECT_EQ(s.resultRowCount(), rows);
+    EXPECT_EQ(f_->resultRows(), rows);
     for (const QString& st : statuses()) EXPECT_EQ(st, "empty");
 }
 
@@ -167,19 +170,24 @@ TEST_F(ReportRunTest, MoreRowsThanTheGridHoldsIsReportedAsCut) {
     f_->define(simple("CUSTOMER", "CUSTOMER_ID"));
     f_->run->DoCreateReport();
     const auto distinct = vltest::handQuery(
-        hand_, "SELECT 'x', COUNT(DISTINCT c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
-               "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"", 1);
+        hand_,
+        "SELECT 'x', COUNT(DISTINCT c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
+        "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"",
+        1);
     const int all = distinct.at("x")[0].toInt();
     ASSERT_GT(all, 100);
-    EXPECT_EQ(f_->setup.resultRowCount(), 100);
+    EXPECT_EQ(f_->resultRows(), 100);
     EXPECT_EQ(f_->run->summary().rowsCut, all - 100);
     ASSERT_EQ(meta_->ui.messages().size(), 1u);
-    EXPECT_TRUE(meta_->ui.messages()[0].startsWith("The report was cut")) << meta_->ui.messages()[0].toStdString();
+    EXPECT_TRUE(meta_->ui.messages()[0].startsWith("The report was cut"))
+        << meta_->ui.messages()[0].toStdString();
     EXPECT_TRUE(meta_->ui.messages()[0].contains(QString::number(all - 100)));
     // The rows shown are the first ones in key order.
     const auto lowest = vltest::handQuery(
-        hand_, "SELECT 'x', MIN(c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
-               "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"", 1);
+        hand_,
+        "SELECT 'x', MIN(c.\"CUSTOMER_ID\") FROM \"SALES_FACT\" f JOIN \"CUSTOMER\" c "
+        "ON f.\"CUSTOMER_KEY\" = c.\"CUSTOMER_KEY\"",
+        1);
     EXPECT_EQ(f_->grid.text(4, 73), lowest.at("x")[0].toString());
 }
 
@@ -192,7 +200,7 @@ TEST_F(ReportRunTest, F10AbortLeavesNoRows) {
     meta_->ui.answer(vl::Answer::Yes);
     f_->run->DoCreateReport();
     EXPECT_EQ(meta_->ui.messages(), (std::vector<QString>{"Do you want to abort running report?"}));
-    EXPECT_EQ(f_->setup.resultRowCount(), 0);
+    EXPECT_EQ(f_->resultRows(), 0);
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
     for (const QString& st : statuses()) EXPECT_EQ(st, "empty");
     EXPECT_FALSE(meta_->app.flags.reportRunning);
@@ -202,13 +210,15 @@ TEST_F(ReportRunTest, F10AbortLeavesNoRows) {
 TEST_F(ReportRunTest, ClearRowsAndRunFetchesEverythingAgain) {
     f_->define(simple("PRODUCT", "DEPARTMENT"));
     vl::query::mnuCreateReport_Click(*f_->run);
-    const int rows = f_->setup.resultRowCount();
+    const int rows = f_->resultRows();
     ASSERT_GT(rows, 0);
     vl::query::mnuClearAndRun_Click(*f_->run);
     EXPECT_EQ(f_->run->summary().statements, 1);
-    EXPECT_EQ(f_->setup.resultRowCount(), rows);
+    EXPECT_EQ(f_->resultRows(), rows);
+    // Clear Rows and Run logs itself, then the grid's DeleteAllRows logs, then the run.
     EXPECT_EQ(meta_->errors.lastActions[0], "Run Report");
-    EXPECT_EQ(meta_->errors.lastActions[1], "Clear Rows and Run");
+    EXPECT_EQ(meta_->errors.lastActions[1], "Delete All Rows");
+    EXPECT_EQ(meta_->errors.lastActions[2], "Clear Rows and Run");
     EXPECT_EQ(f_->states.last(), vl::cmdstate::kRun);
     EXPECT_TRUE(meta_->errors.reportSQL.endsWith("\r\n"));
 }
@@ -220,10 +230,13 @@ TEST_F(ReportRunTest, RowHeaderReportFetchesOnce) {
     f_->define(r);
     f_->run->DoCreateReport();
     const auto q = vltest::handQuery(
-        hand_, "SELECT p.\"DEPARTMENT\", s.\"SALES_REGION\" FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p ON "
-               "f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\" "
-               "GROUP BY 1, 2", 2);
-    EXPECT_EQ(f_->setup.resultRowCount(), int(q.size()));
+        hand_,
+        "SELECT p.\"DEPARTMENT\", s.\"SALES_REGION\" FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p ON "
+        "f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s ON f.\"STORE_KEY\" = "
+        "s.\"STORE_KEY\" "
+        "GROUP BY 1, 2",
+        2);
+    EXPECT_EQ(f_->resultRows(), int(q.size()));
     for (int row = 73; row < 73 + int(q.size()); ++row) EXPECT_TRUE(q.count(f_->rowKey(row)));
     EXPECT_EQ(f_->calcRuns, 1);
     f_->run->DoCreateReport();

@@ -1,0 +1,83 @@
+#pragma once
+// The File menu's "Print" (mnuPrint_Click) and "Print Setup" (mnuSetup_Click) over the
+// open report grid. Both are procedures of module "Orlin1" under the error protocol: a
+// printer or grid error goes to HandleError (printer errors 482 to 484 are its "Printer
+// error" category); an abort error it raises climbs out of the call.
+//
+// mnuSetup_Click shows the PrintSetup form over a PrintSetupLogic and, after OK, writes
+// the new specification into cell (2, 28); it returns whether OK was pressed.
+//
+// mnuPrint_Click checks the stored font against the printer's fonts (offering the setup
+// until an available font is chosen; Cancel there ends the command), opens the printer
+// through PrintServices::openPrinter (nothing printed when that returns nullptr, for
+// example a cancelled PDF file choice), counts the print job and prints. Before every
+// page, F10 held down asks whether to interrupt; Yes ends the document with the pages
+// generated so far. It returns the outcome, or nothing when nothing was printed.
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/window/print_defaults.h"
+#include "print/print_setup_logic.h"
+#include "print/report_printer.h"
+#include "ui/interaction.h"
+
+namespace vl {
+class ErrorHandler;
+}
+namespace vl::layout {
+class ReportGrid;
+}
+
+namespace vl::print {
+
+inline const QString kModule = QStringLiteral("Orlin1");
+
+QString fontMissingMessage(const QString& font);
+QString interruptQuestion();
+
+struct PrintServices {
+    // A printer for pages of the given size, titled with the report title; nullptr when
+    // the user cancelled (e.g. the choice of a PDF file). Throws VlError on a printer error.
+    std::function<std::unique_ptr<PrintSurface>(const PageGeometry& page, const QString& title)>
+        openPrinter;
+    // The default group name of dimension d (the constraints line leaves those out).
+    std::function<QString(int d)> defaultGroupName;
+    // Lets pending window events run before the F10 test (optional).
+    std::function<void()> processEvents;
+    // The busy pointer on and off (optional).
+    std::function<void(bool busy)> setBusy;
+    // Today (default: the system date).
+    std::function<QDate()> today;
+};
+
+class PrintCommands {
+  public:
+    // Everything passed by reference must outlive the commands. `setupForm` is the
+    // PrintSetup form that shows `setup` (its exec() drives setup.ok() / setup.cancel()).
+    PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid, PrintDefaults& defaults,
+                  const KeyState& keys, PrintSetupLogic& setup, NamedForm& setupForm,
+                  PrintServices services);
+
+    bool mnuSetup_Click();
+    std::optional<PrintOutcome> mnuPrint_Click();
+
+    // The dimensions' constraints as the first page's constraints line reads them.
+    std::vector<DimensionConstraint> dimensionConstraints() const;
+
+  private:
+    bool runSetup();
+
+    ErrorHandler& errors_;
+    layout::ReportGrid& grid_;
+    PrintDefaults& defaults_;
+    const KeyState& keys_;
+    PrintSetupLogic& setup_;
+    NamedForm& setupForm_;
+    PrintServices services_;
+};
+
+}  // namespace vl::print

@@ -1,0 +1,273 @@
+#include "reports/batch.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include "app/errors.h"
+#include "reports/lifecycle.h"
+#include "reports/text_codec.h"
+
+namespace vl::reports {
+
+namespace {
+
+const QString kPrompt = QStringLiteral(
+    "Enter a name for this batch run. Your user name and the date will be stored separately.");
+const QString kNotUnique =
+    QStringLiteral("The Batch name must be unique in the Results directory!");
+
+QString seconds(qint64 ms) {
+    return QString::asprintf("%.2f", static_cast<float>(ms) / 1000.0f);
+}
+
+// A batch name names files in the Results folder: it must not lead anywhere else.
+bool safeBatchName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.startsWith(QLatin1Char('.')) && !name.contains(QChar(0));
+}
+
+class BatchLog {
+public:
+    bool create(const QString& path) {
+        file_.setFileName(path);
+        return file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    void line(const QString& text) {
+        if (!file_.isOpen()) return;
+        file_.write(encodeReportText(text + QStringLiteral("\r\n")));
+        file_.flush();
+    }
+    void close() { file_.close(); }
+    QString error() const { return file_.errorString(); }
+
+private:
+    QFile file_;
+};
+
+}  // namespace
+
+BatchRunner::BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings,
+                         Interaction& ui, BatchHooks hooks)
+    : errors_(errors), app_(app), settings_(settings), ui_(ui), hooks_(std::move(hooks)) {}
+
+QDateTime BatchRunner::now() const {
+    return hooks_.now ? hooks_.now() : QDateTime::currentDateTime();
+}
+
+QString BatchRunner::generalDate(const QDateTime& t) {
+    return QLocale::system().toString(t, QLocale::ShortFormat);
+}
+
+QString BatchRunner::resultFileName(const QString& batchName, int number) {
+    return batchName + QString::number(number).rightJustified(4, QLatin1Char('0')) +
+           QStringLiteral(".txt");
+}
+
+bool BatchRunner::guardedStep(const std::function<bool()>& fn) {
+    Procedure p(errors_, QStringLiteral("DoRunBatchReports"), kBatchModule);
+    bool ok = false;
+    bool threw = false;
+    app_.flags.batchRunning = true;
+    const bool goesOn = p.step([&] {
+        try {
+            ok = fn();
+        } catch (const VlError&) {
+            threw = true;
+            throw;
+        }
+    });
+    app_.flags.batchRunning = false;
+    return ok && !threw && goesOn;
+}
+
+bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, bool comma,
+                            QString* why) {
+    const auto fail = [&](const QString& text) {
+        if (why) *why = text + (errors_.state().lastLogFile.isEmpty()
+                                    ? QString()
+                                    : " (error log " + errors_.state().lastLogFile + ")");
+        return false;
+    };
+    app_.reportStorageKind = QStringLiteral("Q");
+    app_.flags.reportOpening = true;
+    app_.currentOperation = QStringLiteral("Run Batch");
+    app_.reportName = QFileInfo(reportPath).absoluteFilePath();
+    errors_.state().lastLogFile.clear();
+    bool ok = false;
+    if (hooks_.clearandhide) hooks_.clearandhide();
+    if (!guardedStep([&] {
+            if (hooks_.openReport) hooks_.openReport();
+            return true;
+        })) {
+        fail("The report " + reportPath + " failed to open.");
+    } else if (!guardedStep([&] { return hooks_.runReport && hooks_.runReport(); })) {
+        fail("The report " + reportPath + " failed to run.");
+    } else if (!guardedStep(
+                   [&] { return hooks_.copyToFile && hooks_.copyToFile(outPath, comma); })) {
+        fail("The result of " + reportPath + " could not be written to " + outPath + ".");
+    } else {
+        ok = true;
+    }
+    app_.reportChanged = false;
+    app_.reportIsNew = false;
+    if (hooks_.closeReport) hooks_.closeReport();
+    app_.flags.reportOpening = false;
+    return ok;
+}
+
+BatchSummary BatchRunner::mnuBatch_Click() {
+    app_.currentOperation = QStringLiteral("Run Batch");
+    return DoRunBatchReports();
+}
+
+BatchSummary BatchRunner::DoRunBatchReports() {
+    BatchSummary summary;
+    const auto events = [&] {
+        if (hooks_.processEvents) hooks_.processEvents();
+    };
+    app_.reportStorageKind = QStringLiteral("Q");
+    app_.flags.reportOpening = true;
+    BatchLog log;
+    const QString results = resultsFolder(settings_);
+    const QString folder = folderOrCurrent(settings_.localQueryPath);
+
+    // 2. The name: asked until it is new (or the user gives none).
+    QString name;
+    for (;;) {
+        const std::optional<QString> typed = ui_.inputBox(kPrompt);
+        name = typed.value_or(QString()).trimmed();
+        if (name.isEmpty()) break;
+        if (!safeBatchName(name)) {
+            ui_.msgBox(QStringLiteral("The Batch name cannot contain \"/\" or \"\\\" or begin "
+                                      "with \".\"."),
+                       Buttons::OK, Icon::Exclamation);
+            continue;
+        }
+        if (checkDir(results) && !QDir().mkpath(results)) {
+            ui_.msgBox("The Results folder " + QDir::toNativeSeparators(results) +
+                           " cannot be created. The batch is not run.",
+                       Buttons::OK, Icon::Exclamation);
+            name.clear();
+            break;
+        }
+        if (QFileInfo::exists(results + QLatin1Char('/') + name + QStringLiteral(".txt"))) {
+            ui_.msgBox(kNotUnique);
+            continue;
+        }
+        break;
+    }
+
+    if (!name.isEmpty()) {
+        summary.name = name;
+        summary.logPath = results + QLatin1Char('/') + name + QStringLiteral(".txt");
+        // 3. The log: created new, never replacing a file.
+        if (!log.create(summary.logPath)) {
+            ui_.msgBox("The batch log " + QDir::toNativeSeparators(summary.logPath) +
+                           " cannot be created: " + log.error() + ". The batch is not run.",
+                       Buttons::OK, Icon::Exclamation);
+        } else {
+            summary.started = true;
+            int counter = 0;
+            QString lastErrorLog;
+            const QStringList files = reportFilesIn(folder);
+            for (const QString& file : files) {
+                ++summary.reports;
+                // Error logs are named by the second: let the clock pass the second of the
+                // last one so that no error log replaces another.
+                if (!lastErrorLog.isEmpty()) {
+                    for (int i = 0; i < 120 && results + QLatin1Char('/') +
+                                                       debugLogFileName(
+                                                           QDateTime::currentDateTime()) ==
+                                                   lastErrorLog;
+                         ++i)
+                        QThread::msleep(10);
+                }
+                app_.reportName = file;
+                log.line("Report : " + file);
+                if (hooks_.clearandhide) hooks_.clearandhide();
+                QElapsedTimer timer;
+                timer.start();
+                log.line("Started at " + generalDate(now()));
+                app_.currentOperation = QStringLiteral("Run Batch");
+                events();
+
+                // The error log this report leads to, or one written here when the error
+                // protocol wrote none (an abort raised without a message).
+                const auto errorFile = [&](const QString& what) {
+                    if (errors_.state().lastLogFile.isEmpty()) {
+                        const bool was = app_.flags.batchRunning;
+                        app_.flags.batchRunning = true;
+                        const QString path =
+                            results + QLatin1Char('/') + debugLogFileName(QDateTime::currentDateTime());
+                        errors_.state().contextInfo = "Report " + file + " " + what;
+                        errors_.WriteDebugLog(path, false);
+                        errors_.state().contextInfo.clear();
+                        errors_.state().lastLogFile = path;
+                        app_.flags.batchRunning = was;
+                    }
+                    lastErrorLog = errors_.state().lastLogFile;
+                    return lastErrorLog;
+                };
+
+                errors_.state().lastLogFile.clear();
+                bool openFailed = false;
+                openFailed = !guardedStep([&] {
+                    if (hooks_.openReport) hooks_.openReport();
+                    return true;
+                });
+                if (openFailed) {
+                    ++summary.failed;
+                    log.line(QStringLiteral("Report failed to open. "));
+                    log.line("Error file : " + errorFile(QStringLiteral("failed to open.")));
+                } else {
+                    log.line("Open Report : " + seconds(timer.elapsed()) + " secs");
+                    if (hooks_.refreshFamilyList) hooks_.refreshFamilyList();
+                    events();
+                    timer.restart();
+                    const bool ran =
+                        guardedStep([&] { return hooks_.runReport && hooks_.runReport(); });
+                    if (!ran) {
+                        ++summary.failed;
+                        log.line("Report failed to run. Error in : " +
+                                 errorFile(QStringLiteral("failed to run.")));
+                    } else {
+                        log.line("Run Report : " + seconds(timer.elapsed()) + " secs");
+                        if (hooks_.refreshWindow) hooks_.refreshWindow();
+                        ++counter;
+                        const QString result = resultFileName(name, counter);
+                        log.line("Saved as Report : " + result);
+                        const QString path = results + QLatin1Char('/') + result;
+                        const bool saved = guardedStep(
+                            [&] { return hooks_.copyToFile && hooks_.copyToFile(path, false); });
+                        if (saved) {
+                            ++summary.ran;
+                            summary.resultFiles << result;
+                        } else {
+                            ++summary.failed;
+                            log.line("Report failed to save. Error in : " +
+                                     errorFile(QStringLiteral("failed to save.")));
+                        }
+                    }
+                }
+                events();
+                log.line(QString());
+            }
+            // 5.
+            app_.reportChanged = false;
+            app_.reportIsNew = false;
+            if (hooks_.clearStatus) hooks_.clearStatus();
+        }
+    }
+    // 6.
+    app_.flags.batchRunning = false;
+    if (hooks_.closeReport) hooks_.closeReport();
+    log.close();
+    app_.flags.reportOpening = false;
+    return summary;
+}
+
+}  // namespace vl::reports

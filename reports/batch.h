@@ -1,0 +1,93 @@
+#pragma once
+// Batch runs (DoRunBatchReports, module "Batch"): every local report file of the report
+// folder is opened and run in turn without the user's help, each result is written as a
+// tab-delimited text file and a log records what happened with timings.
+//
+// Files, all in the Results folder below the report folder:
+//   <batch>.txt            the batch log
+//   <batch>0001.txt ...    the results, numbered over the reports that ran
+//   <days>_<seconds>.txt   the error logs of the error protocol
+//
+// A report that fails to open or to run is logged with the name of its error log and
+// the batch goes on with the next file; no message box is shown while a report is opened
+// or run. A batch name that already has a log is refused with "The Batch name must be
+// unique in the Results directory!" and asked again; nothing existing is overwritten.
+// A Results folder or batch log that cannot be created ends the batch with a message.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/settings.h"
+#include "ui/interaction.h"
+
+namespace vl::reports {
+
+inline const QString kBatchModule = QStringLiteral("Batch");
+
+struct BatchHooks {
+    // OpenReportSub for the current report name (errors climb out as VlError).
+    std::function<void()> openReport;
+    // DoCreateReport; true when the run completed (the report has results).
+    std::function<bool()> runReport;
+    // Copy Report to a file with the batch options (column and row headers, entire
+    // report, tab-delimited, or comma-delimited when `comma`); true when written.
+    std::function<bool(const QString& path, bool comma)> copyToFile;
+    std::function<void()> clearandhide;
+    std::function<void()> closeReport;
+    std::function<void()> refreshFamilyList;
+    std::function<void()> refreshWindow;
+    std::function<void()> processEvents;
+    std::function<void()> clearStatus;
+    std::function<QDateTime()> now;  // default: the clock
+};
+
+// What a batch did.
+struct BatchSummary {
+    bool started = false;  // a name was accepted and the log created
+    QString name;
+    QString logPath;
+    int reports = 0;       // report files tried
+    int ran = 0;           // reports that ran and were saved
+    int failed = 0;        // reports that failed to open, run or save
+    QStringList resultFiles;
+};
+
+class BatchRunner {
+public:
+    BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings, Interaction& ui,
+                BatchHooks hooks);
+
+    // mnuBatch: current operation "Run Batch", then DoRunBatchReports.
+    BatchSummary mnuBatch_Click();
+    BatchSummary DoRunBatchReports();
+
+    // One report outside the report folder, through the same open, run and copy as a
+    // batch step (for the command line): the result goes to `outPath`. False when the
+    // report failed; `why` then says what failed and names the error log.
+    bool runSingle(const QString& reportPath, const QString& outPath, bool comma,
+                   QString* why = nullptr);
+
+    // "Started at " uses the system's general date format.
+    static QString generalDate(const QDateTime& t);
+    // The four-digit result number: Monthly + 1 -> "Monthly0001.txt".
+    static QString resultFileName(const QString& batchName, int number);
+
+private:
+    QDateTime now() const;
+    // One step of a report under the protocol with the batch-running flag on: false when
+    // it failed (an error reached the batch or `fn` answered false).
+    bool guardedStep(const std::function<bool()>& fn);
+
+    ErrorHandler& errors_;
+    AppState& app_;
+    const Settings& settings_;
+    Interaction& ui_;
+    BatchHooks hooks_;
+};
+
+}  // namespace vl::reports

@@ -1,0 +1,137 @@
+#include "reports/headless.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "connection/login_dialog.h"
+#include "reports/forms/chooser_form.h"
+
+namespace vl::reports {
+
+void HeadlessInteraction::write(const QString& kind, const QString& text) {
+    if (!sink_) return;
+    for (const QString& line : text.split(QLatin1Char('\n'))) sink_(kind + ": " + line);
+}
+
+Answer HeadlessInteraction::msgBox(const QString& text, Buttons buttons, Icon, const QString&) {
+    messages_ << text;
+    write(QStringLiteral("Message"), text);
+    switch (buttons) {
+        case Buttons::OK:
+            return Answer::OK;
+        case Buttons::OKCancel:
+            return Answer::OK;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        case Buttons::YesNoCancel:
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::RetryCancel:
+            return Answer::Cancel;
+    }
+    return Answer::OK;
+}
+
+std::optional<QString> HeadlessInteraction::inputBox(const QString& prompt, const QString&,
+                                                     const QString&) {
+    if (inputs_.empty()) {
+        write(QStringLiteral("Question left unanswered"), prompt);
+        return std::nullopt;
+    }
+    QString t = inputs_.front();
+    inputs_.pop_front();
+    return t;
+}
+
+std::optional<QString> HeadlessInteraction::openFileDialog(const FileDialogSpec& spec) {
+    write(QStringLiteral("File dialog cancelled"), spec.title);
+    return std::nullopt;
+}
+
+std::optional<QString> HeadlessInteraction::saveFileDialog(const FileDialogSpec& spec) {
+    write(QStringLiteral("File dialog cancelled"), spec.title);
+    return std::nullopt;
+}
+
+int HeadlessInteraction::showForm(NamedForm& form) {
+    write(QStringLiteral("Form cancelled"), form.formName());
+    return 0;
+}
+
+ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
+    window::MainWindow& w = *s.window;
+    WorkbenchEnv env{s.errors,       s.app,        s.settings,    s.ui,
+                     *s.meta,        *s.connection, *s.status,    w.panels(),
+                     s.timer,        *s.keys,      s.restartHooks, s.restart,
+                     {},             {}};
+    if (interactive) env.makeLoginForm = qtLoginFormFactory();
+    auto bench = std::make_shared<ReportWorkbench>(env);
+    ReportWorkbench& b = *bench;
+    s.attachments.push_back(bench);
+    if (interactive) {
+        b.setChooserForm([&w](ReportChooser& c) -> std::unique_ptr<NamedForm> {
+            return std::make_unique<ChooserQtForm>(c, &w);
+        });
+    }
+    b.lifecycle().hooks().setCommandState = [&w](const QString& st) { w.setCommandState(st); };
+    b.lifecycle().hooks().collapseExpandedReport = [&w] { w.formKeyPress(27); };
+    window::ActionRegistry& a = w.actions();
+    ReportLifecycle& life = b.lifecycle();
+    a.attach("mnuopen", [&life] { life.mnuopen_Click(); });
+    a.attach("mnuSave", [&life] { life.SaveReport(); });
+    a.attach("mnuSaveAs", [&life] { life.SaveAsReport(); });
+    a.attach("mnuSelDel", [&life] { life.SelectReportsToDelete(); });
+    a.attach("mnuClose", [&life] { life.mnuClose_Click(); });
+    a.attach("mnuBatch", [&b] { b.batch().mnuBatch_Click(); });
+    w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
+    return b;
+}
+
+int runHeadless(const window::StartupOptions& options, window::StartupServices& services) {
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    HeadlessInteraction ui([&err](const QString& line) {
+        err << line << "\n";
+        err.flush();
+    });
+    window::StartupOptions o = options;
+    o.splash = false;
+    window::StartupServices sv = services;
+    sv.showSplash = {};
+    ReportWorkbench* bench = nullptr;
+    const auto attach = services.attachSubsystems;
+    sv.attachSubsystems = [&](window::Session& s) {
+        if (attach) attach(s);
+        bench = &attachReportWorkbench(s, false);
+    };
+    int code = 0;
+    std::unique_ptr<window::Session> session = window::startVelmora(ui, sv, o, &code);
+    if (!session || !bench) return code != 0 ? code : 1;
+    session->window->hide();
+
+    if (!o.batchName.isEmpty()) {
+        ui.prepareInput(o.batchName);
+        const BatchSummary sum = bench->batch().mnuBatch_Click();
+        if (!sum.started) {
+            err << "The batch " << o.batchName << " was not run.\n";
+            return 3;
+        }
+        out << "Batch " << sum.name << ": " << sum.reports << " reports, " << sum.ran
+            << " written, " << sum.failed << " failed. Log: "
+            << QDir::toNativeSeparators(sum.logPath) << "\n";
+        return sum.failed > 0 ? 1 : 0;
+    }
+    QString why;
+    const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why);
+    if (!ok) {
+        err << why << "\n";
+        return 1;
+    }
+    out << "Written: " << QDir::toNativeSeparators(QFileInfo(o.outFile).absoluteFilePath()) << "\n";
+    return 0;
+}
+
+}  // namespace vl::reports

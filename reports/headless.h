@@ -1,0 +1,62 @@
+#pragma once
+// The report subsystem's attachment to a program run, and the command line's scheduled
+// runs.
+//
+// attachReportWorkbench() composes the ReportWorkbench over a started session, keeps it
+// in the session and attaches Open, Save, Save As, Delete, Close and Run Batch to the
+// main window and the save question to its close.
+//
+// runHeadless() is `velmora --batch NAME` and `velmora --run FILE.QRY --out FILE
+// [--comma]`: the program starts as usual (settings, metadata, data workspace) on the
+// offscreen platform, with a HeadlessInteraction instead of dialogs, and runs the same
+// batch step as the window. Exit codes: 0 every report ran and was written; 1 a report
+// failed; 2 bad arguments; 3 the batch did not start (its name has a log already, or the
+// Results folder or the log cannot be created); other codes: start-up ended the program.
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "app/window/startup.h"
+#include "reports/workbench.h"
+#include "ui/interaction.h"
+
+namespace vl::reports {
+
+// An Interaction that shows nothing and answers no question: each message is written
+// (as "Message: " + text, one line per text line) to the sink, every question gets the
+// answer that changes nothing (OK, No, Abort, Cancel), input boxes take the prepared
+// inputs in order and then cancel, file dialogs and forms are cancelled.
+class HeadlessInteraction : public Interaction {
+public:
+    explicit HeadlessInteraction(std::function<void(const QString&)> sink) : sink_(std::move(sink)) {}
+
+    void prepareInput(const QString& text) { inputs_.push_back(text); }
+    const QStringList& messages() const { return messages_; }
+
+    Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText) override;
+    std::optional<QString> openFileDialog(const FileDialogSpec& spec) override;
+    std::optional<QString> saveFileDialog(const FileDialogSpec& spec) override;
+    int showForm(NamedForm& form) override;
+
+private:
+    void write(const QString& kind, const QString& text);
+
+    std::function<void(const QString&)> sink_;
+    std::deque<QString> inputs_;
+    QStringList messages_;
+};
+
+// Creates the workbench for the session (kept in session.attachments) and attaches the
+// commands when the session has a main window. `interactive`: the window's own forms
+// (chooser, Login) are used; otherwise the windowless ones.
+ReportWorkbench& attachReportWorkbench(window::Session& session, bool interactive);
+
+int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
+
+}  // namespace vl::reports

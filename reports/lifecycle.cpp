@@ -1,0 +1,412 @@
+#include "reports/lifecycle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/errors.h"
+
+namespace vl::reports {
+
+namespace {
+
+const QString kOrlin1 = QStringLiteral("Orlin1");
+
+[[noreturn]] void abortOpen() {
+    throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
+                  kReportsModule);
+}
+
+bool isEmptyDescriptor(const QString& d) { return d.isEmpty() || d == QLatin1String("   "); }
+
+}  // namespace
+
+QStringList splitTag(const QString& tag) { return tag.split(QLatin1Char('|')); }
+
+QString folderOrCurrent(const QString& folder) {
+    QString f = folder.isEmpty() ? QDir::currentPath() : folder;
+    while (f.size() > 1 && (f.endsWith('/') || f.endsWith('\\'))) f.chop(1);
+    return f;
+}
+
+QString resultsFolder(const Settings& settings) {
+    return folderOrCurrent(settings.localQueryPath) + QStringLiteral("/Results");
+}
+
+QStringList reportFilesIn(const QString& folder) {
+    QDir dir(folder);
+    return dir.entryList({QStringLiteral("*.qry")}, QDir::Files | QDir::Readable | QDir::Hidden,
+                         QDir::Name);
+}
+
+bool checkDir(const QString& path) { return !QFileInfo::exists(path); }
+
+QString composeDescriptor(const QString& number, const QString& text) {
+    return number.rightJustified(5, QLatin1Char(' ')) + QStringLiteral(": ") + text;
+}
+
+QString reportNumberFromName(const QString& fileName) {
+    const QString digits = fileName.mid(3, 5);
+    bool ok = false;
+    const qlonglong n = digits.toLongLong(&ok);
+    return ok && n >= 0 ? QString::number(n) : digits;
+}
+
+ReportLifecycle::ReportLifecycle(LifecycleEnv env, ReportState& state, LifecycleHooks hooks)
+    : env_(std::move(env)), state_(state), hooks_(std::move(hooks)) {}
+
+QString ReportLifecycle::localPath(const QString& name) const {
+    // The command line opens reports by their full path.
+    if (QDir::isAbsolutePath(name)) return name;
+    return folderOrCurrent(env_.settings.localQueryPath) + QLatin1Char('/') + name;
+}
+
+void ReportLifecycle::setStatus(const QString& prompt, const QString& message) {
+    if (hooks_.status) hooks_.status(prompt, message);
+}
+void ReportLifecycle::clearStatus() { setStatus({}, {}); }
+void ReportLifecycle::busy(bool on) {
+    if (hooks_.busyPointer) hooks_.busyPointer(on);
+}
+void ReportLifecycle::commandState(const QString& s) {
+    env_.app.commandState = s;
+    if (hooks_.setCommandState) hooks_.setCommandState(s);
+}
+
+// ---- Menu commands ----
+
+void ReportLifecycle::mnuopen_Click() {
+    env_.errors.RecordAction(QStringLiteral("Open_Click"));
+    state_.drillAcrossColumns = 0;
+    state_.drillAcrossAttributes = 0;
+    if (env_.app.reportExpanded && hooks_.collapseExpandedReport) hooks_.collapseExpandedReport();
+    if (hooks_.clearDrillDownConstraint) hooks_.clearDrillDownConstraint();
+    env_.app.currentOperation = QStringLiteral("Open Existing Report");
+    OpenReport();
+}
+
+void ReportLifecycle::OpenReport(const QString& caption) {
+    if (SaveChangedReport() == Answer::Cancel) return;
+    setStatus(QStringLiteral("Open Existing Report"), {});
+    if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Open"), caption);
+    setStatus({}, {});
+}
+
+void ReportLifecycle::SelectReportsToDelete() {
+    if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Delete"), {});
+}
+
+bool ReportLifecycle::mnuClose_Click() {
+    if (SaveChangedReport() == Answer::Cancel) return false;
+    CloseReport();
+    busy(false);
+    clearStatus();
+    return true;
+}
+
+// ---- Chooser buttons ----
+
+bool ReportLifecycle::cmdOpenRep(const QString& tag) {
+    AppState& app = env_.app;
+    if (app.currentOperation == QLatin1String("Drill Across") && state_.drillAcrossColumns != 0) {
+        env_.ui.msgBox(QStringLiteral(
+            "You can only drill across to a New report. Select Open New Report"));
+        return false;
+    }
+    const QStringList f = splitTag(tag);
+    if (f.size() < 3) return false;
+    const QString source = f[0];
+    const QString name = source == QLatin1String("Q") ? f.value(3) : f.value(2);
+    app.familyName = f[1];
+    const QString& op = app.currentOperation;
+    if (op == QLatin1String("Open Existing Report") ||
+        op == QLatin1String("Choose Drill Down Report") || op == QLatin1String("Save Query")) {
+        app.reportName = name;
+    } else if (op == QLatin1String("Define Drill Down")) {
+        app.drillDownReportName = name;
+    }
+    app.reportStorageKind = source;
+    bool opened = true;
+    if (op == QLatin1String("Open Existing Report")) opened = DoOpenExistingReport();
+    clearStatus();
+    return opened;
+}
+
+bool ReportLifecycle::cmdDelRep(const QString& tag) {
+    const QStringList f = splitTag(tag);
+    if (f.value(0) != QLatin1String("Q") || f.size() < 4) return false;
+    const QString path = localPath(f[3]);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (env_.ui.msgBox("Are you sure you want to delete '" + shown + "'", Buttons::YesNo,
+                       Icon::Question) != Answer::Yes)
+        return false;
+    QFile file(path);
+    if (!file.remove()) {
+        env_.ui.msgBox(shown + " could not be deleted: " + file.errorString() + ".", Buttons::OK,
+                       Icon::Exclamation, QStringLiteral("Report Delete"));
+        return false;
+    }
+    env_.ui.msgBox(shown + " has been deleted.", Buttons::OK, Icon::None,
+                   QStringLiteral("Report Delete OK"));
+    clearStatus();
+    return true;
+}
+
+// ---- The open ----
+
+bool ReportLifecycle::DoOpenExistingReport() {
+    AppState& app = env_.app;
+    Procedure p(env_.errors, QStringLiteral("DoOpenExistingReport"), kReportsModule);
+    app.flags.reportOpening = true;
+    busy(true);
+    bool failed = false;
+    const auto guarded = [&](const std::function<void()>& fn) {
+        return p.step([&] {
+            try {
+                fn();
+            } catch (const VlError&) {
+                failed = true;
+                throw;
+            }
+        });
+    };
+    if (!app.reportName.isEmpty()) guarded([&] { OpenReportSub(); });
+    guarded([&] {
+        if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
+    });
+    guarded([&] { readDrillAcrossState(); });
+    const bool opened = !failed && !p.leaving() && !app.reportName.isEmpty();
+    if (failed || p.leaving()) {
+        // Never leave half a report in the window.
+        CloseReport();
+    } else if (opened) {
+        app.reportChanged = false;
+    }
+    app.flags.reportOpening = false;
+    busy(false);
+    return opened;
+}
+
+void ReportLifecycle::OpenReportSub() {
+    CloseReport();
+    // The close that starts an open is not the user's: the open's own errors are shown
+    // (and logged) rather than swallowed as the first error after a close.
+    env_.app.flags.suppressNextError = false;
+    if (hooks_.globalRestart) hooks_.globalRestart();
+    if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
+    if (hooks_.distributeColumnNames) hooks_.distributeColumnNames();
+    if (hooks_.distributeVersusGroups) hooks_.distributeVersusGroups();
+    commandState(cmdstate::kSomeColumns);
+}
+
+window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportName) {
+    Procedure p(env_.errors, QStringLiteral("GetReportToSpread"), kReportsModule);
+    bool read = false;
+    bool loaded = false;
+    p.step([&] {
+        if (env_.app.reportStorageKind == QLatin1String("D")) {
+            std::unique_ptr<engine::Database> meta;
+            const MetadataOpener opener = [&]() -> engine::Database& {
+                meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+                if (!meta)
+                    throw VlError(errnum::kFileNotFound,
+                                  QStringLiteral("The metadata database cannot be opened."),
+                                  kReportsModule);
+                return *meta;
+            };
+            read = MetaToSpread(env_.errors, state_.current, opener, reportName);
+            if (meta) meta->close();
+        } else {
+            read = FileToSpread(env_.errors, state_.current, localPath(reportName));
+        }
+    });
+    p.step([&] {
+        if (read)
+            loaded = LoadSSFromRepDef(env_.errors, env_.grid, state_.current,
+                                      env_.app.databaseType);
+    });
+    // A report that could not be read or loaded ends the open; it never opens half-read.
+    if (!read || !loaded) abortOpen();
+    const DefinitionHeader& h = state_.current.header;
+    window::ReportHeader out;
+    out.family = h.family;
+    out.title = h.title;
+    out.descriptor = h.descriptor;
+    out.columnCount = h.columns;
+    out.attributeCount = h.attributes;
+    return out;
+}
+
+void ReportLifecycle::applyHeader(const window::ReportHeader& header) {
+    state_.title = header.title;
+    state_.descriptor = header.descriptor;
+    state_.columns = header.columnCount;
+    state_.attributes = header.attributeCount;
+    if (env_.setCounts) env_.setCounts(header.columnCount, header.attributeCount);
+}
+
+void ReportLifecycle::readDrillAcrossState() {
+    grid::GridModel& g = env_.grid;
+    const QString columns = g.text(3, 8).trimmed();
+    if (!columns.isEmpty()) {
+        state_.drillAcrossColumns = static_cast<int>(leadingNumber(columns));
+        state_.drillAcrossAttributes = static_cast<int>(leadingNumber(g.text(3, 10)));
+    }
+    for (int j = 0; j < kMaxDimensions; ++j) {
+        state_.drillAcrossMarks[j] = {};
+        if (g.text(3, 51 + j) == QLatin1String("drill across")) {
+            state_.drillAcrossMarks[j].table = hooks_.dimensionTable ? hooks_.dimensionTable(j)
+                                                                     : QString();
+            state_.drillAcrossMarks[j].baseGroup = g.text(2, 51 + j);
+        }
+    }
+}
+
+// ---- Saving ----
+
+QString ReportLifecycle::GetNewReportDescriptor(const QString& number) {
+    const std::optional<QString> typed = env_.ui.inputBox(
+        QStringLiteral("Please supply a description (without a leading number):"));
+    const QString descriptor = composeDescriptor(number, typed.value_or(QString()));
+    env_.grid.setText(2, 1, descriptor);
+    state_.descriptor = descriptor;
+    return descriptor;
+}
+
+bool ReportLifecycle::DoSaveReport(const QString& path) {
+    Procedure p(env_.errors, QStringLiteral("DoSaveReport"), kReportsModule);
+    bool written = false;
+    p.step([&] {
+        grid::GridModel& g = env_.grid;
+        const int n = env_.columnCount ? env_.columnCount() : state_.columns;
+        const int a = env_.attributeCount ? env_.attributeCount() : state_.attributes;
+        const int d = env_.dimensionCount ? env_.dimensionCount() : state_.dimensions;
+        g.setText(2, 1, state_.descriptor);
+        g.setText(2, 2, kVersionText);
+        g.setText(2, 3, kVersionText);
+        g.setText(2, 4, env_.app.databaseType);
+        g.setText(2, 5, env_.app.databaseDescription);
+        if (g.text(2, 6).isEmpty()) g.setText(2, 6, env_.app.familyName);
+        g.setText(2, 8, QString::number(n));
+        g.setText(2, 9, QString::number(d));
+        g.setText(2, 10, QString::number(a));
+        if (state_.drillAcrossColumns != 0) {
+            g.setText(3, 8, QString::number(state_.drillAcrossColumns));
+            g.setText(3, 10, QString::number(state_.drillAcrossAttributes));
+        }
+        written = SaveRepDefToFile(env_.errors, GetRepDefFromSS(g, n), path);
+    });
+    return written;
+}
+
+bool ReportLifecycle::SaveQuery(const QString& name, const QString& mode) {
+    if (mode != QLatin1String("Normal")) return false;
+    return DoSaveReport(localPath(name));
+}
+
+bool ReportLifecycle::SaveReport() {
+    AppState& app = env_.app;
+    env_.errors.RecordAction(QStringLiteral("Save Report"));
+    const QString source = app.reportStorageKind;
+    if (source == QLatin1String("D")) {
+        const Answer a = env_.ui.msgBox(
+            QStringLiteral("This is a centrally administered report.  Do you want to save your "
+                           "report locally?"),
+            Buttons::YesNo, Icon::Question);
+        return a == Answer::Yes && SaveAsReport();
+    }
+    if (source != QLatin1String("Q")) return false;
+    app.currentOperation = QStringLiteral("Save Query");
+    bool written = false;
+    if (!app.reportName.isEmpty()) {
+        if (isEmptyDescriptor(state_.descriptor))
+            GetNewReportDescriptor(reportNumberFromName(app.reportName));
+        written = SaveQuery(app.reportName, QStringLiteral("Normal"));
+    } else {
+        written = SaveAsReport();
+        if (written && !app.reportName.isEmpty())
+            written = SaveQuery(app.reportName, QStringLiteral("Normal"));
+    }
+    clearStatus();
+    if (written) {
+        app.reportChanged = false;
+        app.reportIsNew = false;
+    }
+    return written;
+}
+
+bool ReportLifecycle::SaveAsReport() {
+    AppState& app = env_.app;
+    app.currentOperation = QStringLiteral("Save Query As");
+    app.reportIsNew = false;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Save Report As...");
+    spec.directory = folderOrCurrent(env_.settings.localQueryPath);
+    spec.filter = QStringLiteral("Velmora Report (.QRY) Files|*.QRY");
+    spec.defaultExtension = QStringLiteral(".QRY");
+    spec.mustExist = true;  // ask before replacing
+    spec.fileName = app.reportStorageKind == QLatin1String("Q") ? app.reportName
+                                                                 : QStringLiteral("NewRep");
+    std::optional<QString> chosen = env_.ui.saveFileDialog(spec);
+    if (!chosen || chosen->isEmpty()) return false;  // cancelled: a quiet end
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty()) path += spec.defaultExtension;
+    if (env_.grid.text(2, 7).trimmed().isEmpty() && hooks_.askReportTitle) {
+        if (!hooks_.askReportTitle()) return false;
+    }
+    if (!DoSaveReport(path)) return false;
+    const QString folder = folderOrCurrent(env_.settings.localQueryPath);
+    const QString prefix = folder.endsWith('/') ? folder : folder + QLatin1Char('/');
+    if (path.startsWith(prefix)) app.reportName = path.mid(prefix.size());
+    app.reportChanged = false;
+    return true;
+}
+
+// ---- Closing ----
+
+Answer ReportLifecycle::SaveChangedReport() {
+    AppState& app = env_.app;
+    if (!app.reportChanged) return Answer::No;
+    Answer a;
+    if (app.reportIsNew) {
+        a = env_.ui.msgBox(QStringLiteral("Do you wish to save this report?"),
+                           Buttons::YesNoCancel);
+        if (a == Answer::Yes) SaveAsReport();
+    } else {
+        a = env_.ui.msgBox(
+            QStringLiteral("The current report has been changed. Do you wish to save it?"),
+            Buttons::YesNoCancel);
+        if (a == Answer::Yes) SaveReport();
+    }
+    if (a == Answer::Yes || a == Answer::No) {
+        app.reportChanged = false;
+        clearStatus();
+    }
+    return a;
+}
+
+void ReportLifecycle::CloseReport() {
+    AppState& app = env_.app;
+    app.flags.reportClosing = true;
+    Procedure p(env_.errors, QStringLiteral("CloseReport"), kReportsModule);
+    p.step([&] {
+        app.reportChanged = false;
+        app.reportIsNew = false;
+        state_.drillAcrossColumns = 0;
+        state_.drillAcrossAttributes = 0;
+        clearStatus();
+    });
+    p.step([&] {
+        if (hooks_.closeDataConnection) hooks_.closeDataConnection();
+    });
+    p.step([&] {
+        if (hooks_.clearandhide) hooks_.clearandhide();
+        if (hooks_.moveGridTopLeft) hooks_.moveGridTopLeft();
+    });
+    app.flags.suppressNextError = true;
+    app.resultsPresent = false;
+    commandState(cmdstate::kClose);
+    app.flags.reportClosing = false;
+}
+
+}  // namespace vl::reports

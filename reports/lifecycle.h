@@ -1,0 +1,189 @@
+#pragma once
+// The life of a report in the main window (modules "Reports" and "Orlin1"): opening a
+// local or central report, saving, saving under another name, deleting local report
+// files, the descriptor question, the save question and closing, and the current-report
+// state they share.
+//
+// ReportLifecycle is plain logic over the report grid and the application state; the
+// windows it needs (the chooser, the title dialog) and the steps other subsystems own
+// (globalRestart, the family display, column distribution) come in through
+// LifecycleHooks. An unset hook is a step that is skipped.
+//
+// Errors. Each procedure runs under the error protocol with its own name: a failure
+// goes to ErrorHandler::HandleError. The open (DoOpenExistingReport) owns "Abort Open or
+// New Report": whatever abandons it closes the report, so the window is never left with
+// half a report. A failed save leaves the file saved before unchanged and keeps the
+// report-changed flag on, so the work is still offered for saving.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/settings.h"
+#include "app/window/restart.h"
+#include "engine/engine.h"
+#include "grid/grid_model.h"
+#include "reports/report_definition.h"
+#include "ui/interaction.h"
+
+namespace vl::reports {
+
+inline const QString kReportsModule = QStringLiteral("Reports");
+inline const QString kVersionText = QStringLiteral("2.056");
+
+// A tag of a chooser node split at "|": "Q|family|title|file" or "D|family|report".
+QStringList splitTag(const QString& tag);
+
+// The folder a setting names, or the current directory when it is empty. Never ends
+// with a separator (except the root).
+QString folderOrCurrent(const QString& folder);
+// The Results folder of batch runs below the local report folder.
+QString resultsFolder(const Settings& settings);
+// The *.qry files of a folder (any case of the extension), in name order. Files only.
+QStringList reportFilesIn(const QString& folder);
+// True when nothing exists at `path` (checkDir: used before creating a folder).
+bool checkDir(const QString& path);
+
+// The descriptor GetNewReportDescriptor builds: the number right-aligned in five
+// characters, ": ", and the text.
+QString composeDescriptor(const QString& number, const QString& text);
+// Characters 4 to 8 of a report file name, leading zeros dropped when they form a number.
+QString reportNumberFromName(const QString& fileName);
+
+// One dimension marked as the origin of a drill across: its table and base group.
+struct DrillAcrossMark {
+    QString table;
+    QString baseGroup;
+};
+
+// The current-report state beyond what AppState holds (report name, source, family,
+// the flags).
+struct ReportState {
+    CurrentReport current;  // the definition read last
+    QString descriptor;
+    QString title;
+    int columns = 0;
+    int attributes = 0;
+    int dimensions = 0;
+    int drillAcrossColumns = 0;     // before drill across; 0 when none
+    int drillAcrossAttributes = 0;
+    std::vector<DrillAcrossMark> drillAcrossMarks =
+        std::vector<DrillAcrossMark>(kMaxDimensions);
+};
+
+struct LifecycleHooks {
+    std::function<void()> globalRestart;  // RestartProcedures::globalRestart
+    std::function<void()> clearandhide;
+    std::function<void()> closeDataConnection;
+    std::function<void()> resetDimensionListColours;  // every dimension list back to black
+    std::function<void()> distributeColumnNames;      // DistributeColumnNames
+    std::function<void()> distributeVersusGroups;     // DistributeVersusGroups
+    std::function<void(const QString&)> setCommandState;
+    std::function<void()> clearDrillDownConstraint;
+    std::function<void()> collapseExpandedReport;     // ExpandReport when expanded
+    std::function<void()> moveGridTopLeft;            // top-left cell + DoResizeSpread
+    // The report title dialog; false when the user cancelled it.
+    std::function<bool()> askReportTitle;
+    // The chooser, shown modally in a mode ("New", "Open", "Delete", "Drill Across") with
+    // an optional caption. See reports/chooser.h.
+    std::function<void(const QString& mode, const QString& caption)> showChooser;
+    // The new-report half of the chooser (another subsystem's): NewReport.
+    std::function<void()> newReport;
+    std::function<void(bool busy)> busyPointer;
+    // Status bar: the prompt and message panels (empty texts clear them).
+    std::function<void(const QString& prompt, const QString& message)> status;
+    // The table name of dimension j of the family in use (for the drill-across marks).
+    std::function<QString(int dimension)> dimensionTable;
+};
+
+struct LifecycleEnv {
+    ErrorHandler& errors;
+    AppState& app;
+    const Settings& settings;
+    Interaction& ui;
+    grid::GridModel& grid;
+    // The counts of the report in the grid (N, A, D).
+    std::function<int()> columnCount;
+    std::function<int()> attributeCount;
+    std::function<int()> dimensionCount;
+    std::function<void(int columns, int attributes)> setCounts;
+    // Opens the metadata database (throws VlError when it cannot).
+    std::function<std::unique_ptr<engine::Database>()> openMetaDB;
+};
+
+class ReportLifecycle {
+public:
+    ReportLifecycle(LifecycleEnv env, ReportState& state, LifecycleHooks hooks = {});
+
+    ReportState& state() { return state_; }
+    LifecycleHooks& hooks() { return hooks_; }
+    const LifecycleEnv& env() const { return env_; }
+
+    // ---- Menu commands ----
+    // mnuopen: "Open_Click", drill-across counts 0, collapse, clear the drill-down
+    // constraint, current operation "Open Existing Report", then OpenReport.
+    void mnuopen_Click();
+    // SaveChangedReport (stop on Cancel), then the chooser in mode "Open".
+    void OpenReport(const QString& caption = {});
+    // mnuSelDel: the chooser in mode "Delete".
+    void SelectReportsToDelete();
+    // mnuClose: the save question; unless Cancel, CloseReport. False on Cancel.
+    bool mnuClose_Click();
+
+    // ---- Chooser buttons (called by the chooser with the selected node's tag) ----
+    // Open Report / Define Drill Analysis. False when nothing was opened or chosen.
+    bool cmdOpenRep(const QString& tag);
+    // Delete Report: local files only. True when the file was deleted.
+    bool cmdDelRep(const QString& tag);
+
+    // ---- The open ----
+    // Opens the report named by the current report name and source. True when open.
+    bool DoOpenExistingReport();
+    // The grid-side half: CloseReport, globalRestart, column distribution, state
+    // "SOME COLUMNS REPORT". Errors climb to the caller (the open or the batch).
+    void OpenReportSub();
+    // Reads the named report (the source decides file or central) and loads it into the
+    // grid. Throws "Abort Open or New Report" when it cannot be read or loaded.
+    window::ReportHeader GetReportToSpread(const QString& reportName);
+    // Takes title, descriptor and counts from the header (globalRestart's applyHeader).
+    void applyHeader(const window::ReportHeader& header);
+    // Column 3 of rows 8, 10 and 51 + j: the drill-across counts and marks.
+    void readDrillAcrossState();
+
+    // ---- Saving ----
+    // mnuSave. True when the report was written.
+    bool SaveReport();
+    // mnuSaveAs. True when the report was written.
+    bool SaveAsReport();
+    // "Normal": DoSaveReport on the Local Query Path + name. True when written.
+    bool SaveQuery(const QString& name, const QString& mode);
+    // Fills the header cells and writes the report file. True when written.
+    bool DoSaveReport(const QString& path);
+    // Asks for a description and writes the descriptor into (2, 1); returns it.
+    QString GetNewReportDescriptor(const QString& number);
+
+    // ---- Closing ----
+    // Yes / No / Cancel; No when nothing is to be saved.
+    Answer SaveChangedReport();
+    void CloseReport();
+
+    // The file path of a local report name.
+    QString localPath(const QString& name) const;
+
+private:
+    void clearStatus();
+    void setStatus(const QString& prompt, const QString& message);
+    void busy(bool on);
+    void commandState(const QString& state);
+
+    LifecycleEnv env_;
+    ReportState& state_;
+    LifecycleHooks hooks_;
+};
+
+}  // namespace vl::reports

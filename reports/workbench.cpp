@@ -1,0 +1,244 @@
+#include "reports/workbench.h"
+
+#include <QCoreApplication>
+
+#include "app/errors.h"
+#include "metadata/readfamily.h"
+#include "query/setup_cells.h"
+
+namespace vl::reports {
+
+namespace {
+
+// The family read writes the family name into the setup area; the star diagram is the
+// family display's own.
+class GridFamilyCell : public FamilyDisplay {
+public:
+    explicit GridFamilyCell(grid::GridModel& g) : grid_(g) {}
+    void setReportFamily(const QString& familyName) override { grid_.setText(2, 6, familyName); }
+    void setFactCaption(const QString&) override {}
+    void drawschema(const FamilyModel&, int, bool, int) override {}
+
+private:
+    grid::GridModel& grid_;
+};
+
+class WindowlessChooserForm : public ChooserForm {
+public:
+    explicit WindowlessChooserForm(ReportChooser& c) : chooser_(c) {}
+    ReportChooser& chooser() override { return chooser_; }
+    int exec() override { return 0; }
+
+private:
+    ReportChooser& chooser_;
+};
+
+}  // namespace
+
+ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
+    grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
+    batchLogins_ = std::make_unique<BatchLoginStore>(
+        env_.batchLoginFile.isEmpty() ? BatchLoginStore::defaultPath() : env_.batchLoginFile);
+
+    LifecycleEnv le{env_.errors, env_.app, env_.settings, env_.ui, grid_->model(), {}, {}, {}, {}, {}};
+    le.columnCount = [this] { return grid_->columnCount(); };
+    le.attributeCount = [this] { return grid_->attributeCount(); };
+    le.dimensionCount = [this] { return grid_->dimensionCount(); };
+    le.setCounts = [this](int n, int a) { setCounts(n, a); };
+    le.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
+
+    LifecycleHooks lh;
+    lh.globalRestart = [this] { env_.restart.globalRestart(); };
+    lh.clearandhide = [this] { env_.restart.clearandhide(); };
+    lh.closeDataConnection = [this] { env_.connection.CloseConnection(); };
+    lh.dimensionTable = [this](int j) {
+        return j < family_.dimensionCount() ? family_.dimensions[j].name : QString();
+    };
+    lh.moveGridTopLeft = [this] { grid_->PositionSpreadToZero(); };
+    lh.showChooser = [this](const QString& mode, const QString& caption) {
+        showChooser(mode, caption);
+    };
+    lh.status = [this](const QString& prompt, const QString& message) {
+        env_.status.DisplayStatusBar(env_.bar, prompt, message);
+    };
+    lh.distributeColumnNames = [this] { distributeColumnNames(); };
+    lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*grid_); };
+    lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
+
+    runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
+        env_.app, env_.errors, *grid_, family_, env_.status, env_.bar, env_.timer, env_.keys,
+        [this](const QString& sql) { return env_.connection.openResults(sql); },
+        [this] { return grid_->drillDownConstraint(); }, {}});
+    runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
+    formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
+                                                         env_.status, env_.timer);
+    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app, env_.errors, *grid_,
+                                                              *formulas_, *formats_, env_.status,
+                                                              env_.bar, env_.timer, {}});
+    calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
+    runEnv_->hooks.calcReport = [this] { calc_->CalcReport(); };
+    run_ = std::make_unique<query::ReportRun>(*runEnv_);
+
+    BatchHooks bh;
+    bh.openReport = [this] { lifecycle_->OpenReportSub(); };
+    bh.runReport = [this] { return runReport(); };
+    bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };
+    bh.clearandhide = [this] { env_.restart.clearandhide(); };
+    bh.closeReport = [this] { lifecycle_->CloseReport(); };
+    bh.processEvents = [] { QCoreApplication::processEvents(); };
+    bh.clearStatus = [this] { env_.status.DisplayStatusBar(env_.bar, QString(), QString()); };
+    batch_ = std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, bh);
+
+    fillRestartHooks();
+}
+
+ReportWorkbench::~ReportWorkbench() = default;
+
+void ReportWorkbench::setCounts(int columns, int attributes) {
+    grid_->setColumnCount(columns);
+    grid_->setAttributeCount(attributes);
+    state_.columns = columns;
+    state_.attributes = attributes;
+}
+
+void ReportWorkbench::setDimensionCount(int dimensions) {
+    grid_->setDimensionCount(dimensions);
+    state_.dimensions = dimensions;
+}
+
+void ReportWorkbench::clearReport() {
+    setCounts(0, 0);
+    setDimensionCount(0);
+    family_.clear();
+    grid_->ClearSetupArea(layout::PrintingSpecs::defaults(env_.settings.defaultFont));
+}
+
+bool ReportWorkbench::runReport() {
+    run_->DoCreateReport();
+    return run_->summary().completed && env_.app.commandState == cmdstate::kRun;
+}
+
+bool ReportWorkbench::copyToFile(const QString& path, bool comma) {
+    CopyOptions o;
+    o.headers = CopyHeaders::ColumnAndRow;
+    o.scope = CopyScope::EntireReport;
+    o.destination = CopyDestination::File;
+    o.format = comma ? CopyFormat::Comma : CopyFormat::Tab;
+    return copyReportToFile(env_.errors, grid_->model(),
+                            ReportShape{grid_->columnCount(), grid_->attributeCount()}, o, path);
+}
+
+void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
+    ChooserEnv ce{env_.errors, env_.app, env_.settings, {}, {}, {}, {}, {}};
+    ce.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
+    ce.currentDatabaseDescription = [this] { return env_.app.databaseDescription; };
+    ce.status = [this](const QString& text) {
+        env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
+    };
+    ce.processEvents = [] { QCoreApplication::processEvents(); };
+    ChooserActions actions;
+    actions.openReport = [this](const QString& tag) { return lifecycle_->cmdOpenRep(tag); };
+    actions.deleteReport = [this](const QString& tag) { return lifecycle_->cmdDelRep(tag); };
+    actions.newReport = newReportFromChooser;
+    actions.drillAcross = drillAcrossFromChooser;
+    ReportChooser chooser(ce, actions);
+    chooser.setOpenMode(mode);
+    std::unique_ptr<NamedForm> form =
+        chooserForm_ ? chooserForm_(chooser) : std::make_unique<WindowlessChooserForm>(chooser);
+    chooser.load(caption);
+    env_.ui.showForm(*form);
+}
+
+void ReportWorkbench::distributeColumnNames() {
+    using namespace layout::row;
+    grid::GridModel& g = grid_->model();
+    const int S = grid_->stride();
+    const auto atom = [&](int c, int k, const QString& field) {
+        g.setText(c + k * S, kTableName, grid_->GetColTable(c));
+        g.setText(c + k * S, kFieldName, field);
+        g.setText(c + k * S, kStatus, layout::kStatusEmpty);
+    };
+    for (int c = grid_->firstDataCol(); c <= grid_->lastReportCol(); ++c) {
+        const QString field = g.text(c, kFieldName);
+        const bool compare = !g.text(c, kCompareType).isEmpty();
+        const QString agg = g.text(c, kAggregationType);
+        if (agg == QLatin1String("Column Calculation")) continue;  // no atoms of its own
+        if (agg != QLatin1String("Calculation")) {
+            atom(c, 1, field);
+            if (compare) atom(c, 2, field);
+            continue;
+        }
+        const int at = family_.factList.indexOf(field + QLatin1Char('*'));
+        if (at < 0 || at + 1 > FamilyModel::kMaxFactEntries) {
+            env_.ui.msgBox(
+                "Error in reading report.  Could not find definition for calculation = " + field +
+                ".");
+            continue;
+        }
+        const QStringList atoms =
+            family_.factEntries[at + 1].fieldList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const int m = static_cast<int>(atoms.size());
+        for (int b = 1; b <= m; ++b) {
+            atom(c, b, atoms[b - 1].trimmed());
+            if (compare) atom(c, b + m, atoms[b - 1].trimmed());
+        }
+    }
+}
+
+void ReportWorkbench::fillRestartHooks() {
+    window::RestartHooks& h = env_.restartHooks;
+    h.positionSpreadToZero = [this] { grid_->PositionSpreadToZero(); };
+    h.getReportToSpread = [this](const QString& name) {
+        return lifecycle_->GetReportToSpread(name);
+    };
+    h.applyHeader = [this](const window::ReportHeader& header) {
+        lifecycle_->applyHeader(header);
+    };
+    h.readfamily = [this] {
+        GridFamilyCell cell(grid_->model());
+        FamilyServices fs{env_.errors,     env_.app,    env_.ui,     env_.meta,
+                          env_.connection, family_,     dateFields_, &cell, {}, nullptr, {}};
+        fs.status = [this](const QString& text) {
+            env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
+        };
+        fs.batchLogins = batchLogins_.get();
+        fs.makeForm = env_.makeLoginForm;
+        const bool read = readfamily(fs);
+        setDimensionCount(family_.dimensionCount());
+        // A family that could not be read leaves no report to work on.
+        if (!read || family_.factTableName.isEmpty())
+            throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
+                          QStringLiteral("readfamily"));
+    };
+    h.dimensions = [this] {
+        std::vector<window::DimensionInfo> out;
+        for (const FamilyDimension& d : family_.dimensions)
+            out.push_back({d.name, d.groupTable, d.joinText});
+        return out;
+    };
+    h.defaultGroupName = [this](const QString& groupTable) {
+        for (const FamilyDimension& d : family_.dimensions)
+            if (d.groupTable == groupTable) return d.defaultGroup;
+        return QString();
+    };
+    h.reportBaseGroup = [this](int j) { return grid_->reportBaseGroup(j).group; };
+    h.writeBaseGroupCells = [this](int d, const QString& reportLevel, const QString& columnText,
+                                   const std::optional<QString>& only) {
+        grid_->writeBaseGroupCells(d, reportLevel, columnText, only);
+    };
+    h.fixUpColumns = [this] {
+        grid_->fillEmptyResetAndBreakBy();
+        for (int c = layout::kFirstReportCol; c <= grid_->lastReportCol(); ++c)
+            grid_->SetColWidth(c, true);
+    };
+    h.singleDimensionDisplay = [this] { return family_.singleDimension; };
+    if (!h.resetCounts) h.resetCounts = [this] { setCounts(0, 0), setDimensionCount(0); };
+    if (!h.clearFamilyModel) h.clearFamilyModel = [this] { family_.clear(); };
+    if (!h.clearSetupArea)
+        h.clearSetupArea = [this] {
+            grid_->ClearSetupArea(layout::PrintingSpecs::defaults(env_.settings.defaultFont));
+        };
+}
+
+}  // namespace vl::reports

@@ -1,0 +1,180 @@
+// Batch runs over real report files, the real family load, run and copy.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "reports/batch.h"
+#include "reports/text_codec.h"
+#include "tests/reports/lifecycle_fixture.h"
+
+namespace {
+
+using vltest::WorkbenchFixture;
+
+QStringList logLines(const QString& path) {
+    QString text = vl::reports::decodeReportText(vltest::readAll(path));
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    text.chop(2);
+    return text.split("\r\n");
+}
+
+// Three reports, the second of which cannot be opened (a truncated file).
+struct ThreeReports : WorkbenchFixture {
+    ThreeReports() : WorkbenchFixture("batch-three") {
+        const QString samples = query;
+        query = folder + "/Three";
+        settings.localQueryPath = query;
+        QDir().mkpath(query);
+        QFile::copy(samples + "/rep00001.qry", query + "/a.qry");
+        const QByteArray whole = vltest::readAll(samples + "/rep00003.qry");
+        vltest::writeBytes(query + "/b.qry", whole.left(whole.size() / 40));
+        QFile::copy(samples + "/rep00003.qry", query + "/c.qry");
+    }
+};
+
+TEST(Batch, ThreeReportsSecondFailsToOpen) {
+    ThreeReports f;
+    f.ui.typeInput(QString("Monthly"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 3);
+    EXPECT_EQ(s.ran, 2);
+    EXPECT_EQ(s.failed, 1);
+    // No message box while the batch runs: the one dialog is the name question.
+    EXPECT_TRUE(f.ui.messages().empty()) << f.ui.messages().front().toStdString();
+
+    const QStringList lines = logLines(f.results() + "/Monthly.txt");
+    const QRegularExpression secs("^(Open|Run) Report : \\d+\\.\\d\\d secs$");
+    ASSERT_EQ(lines.size(), 17) << lines.join("|").toStdString();
+    const auto ranBlock = [&](int at, const QString& file, const QString& result) {
+        EXPECT_EQ(lines[at], "Report : " + file);
+        EXPECT_TRUE(lines[at + 1].startsWith("Started at ")) << lines[at + 1].toStdString();
+        EXPECT_TRUE(secs.match(lines[at + 2]).hasMatch()) << lines[at + 2].toStdString();
+        EXPECT_TRUE(lines[at + 2].startsWith("Open Report : "));
+        EXPECT_TRUE(secs.match(lines[at + 3]).hasMatch()) << lines[at + 3].toStdString();
+        EXPECT_TRUE(lines[at + 3].startsWith("Run Report : "));
+        EXPECT_EQ(lines[at + 4], "Saved as Report : " + result);
+        EXPECT_EQ(lines[at + 5], "");
+    };
+    ranBlock(0, "a.qry", "Monthly0001.txt");
+    EXPECT_EQ(lines[6], "Report : b.qry");
+    EXPECT_TRUE(lines[7].startsWith("Started at "));
+    EXPECT_EQ(lines[8], "Report failed to open. ");
+    ASSERT_TRUE(lines[9].startsWith("Error file : ")) << lines[9].toStdString();
+    const QString errorLog = lines[9].mid(QString("Error file : ").size());
+    EXPECT_TRUE(QFile::exists(errorLog)) << errorLog.toStdString();
+    EXPECT_EQ(QFileInfo(errorLog).absolutePath(), QFileInfo(f.results()).absoluteFilePath());
+    EXPECT_TRUE(vltest::readAll(errorLog).contains("Error occured in Module:"));
+    EXPECT_EQ(lines[10], "");
+    ranBlock(11, "c.qry", "Monthly0002.txt");
+
+    // The results: tab-delimited copies with headings and row headers.
+    const QStringList files = f.resultFiles();
+    EXPECT_TRUE(files.contains("Monthly0001.txt"));
+    EXPECT_TRUE(files.contains("Monthly0002.txt"));
+    EXPECT_FALSE(files.contains("Monthly0003.txt"));
+    const QString first = vl::reports::decodeReportText(
+        vltest::readAll(f.results() + "/Monthly0001.txt"));
+    const QStringList rows = first.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 3);
+    // Region x department rows of the sample: every data line has 4 fields.
+    EXPECT_EQ(rows.last().split('\t').size(), 4) << rows.last().toStdString();
+    EXPECT_TRUE(first.contains("East")) << first.left(300).toStdString();
+
+    // The batch ends closed.
+    EXPECT_EQ(f.app.commandState, vl::cmdstate::kClose);
+    EXPECT_FALSE(f.app.flags.reportOpening);
+    EXPECT_FALSE(f.app.flags.batchRunning);
+
+    // A second batch of the same name is refused and asked again; nothing is replaced.
+    const QByteArray before = vltest::readAll(f.results() + "/Monthly.txt");
+    f.ui.clearRecord();
+    f.ui.typeInput(QString("Monthly"));
+    f.ui.typeInput(std::nullopt);
+    const vl::reports::BatchSummary again = f.bench->batch().mnuBatch_Click();
+    EXPECT_FALSE(again.started);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.ui.messages()[0], "The Batch name must be unique in the Results directory!");
+    EXPECT_EQ(vltest::readAll(f.results() + "/Monthly.txt"), before);
+}
+
+TEST(Batch, SampleReportsAllRun) {
+    WorkbenchFixture f("batch-samples");
+    f.ui.typeInput(QString("Nightly"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 6);
+    EXPECT_EQ(s.ran, 6) << logLines(f.results() + "/Nightly.txt").join("\n").toStdString();
+    EXPECT_EQ(s.failed, 0);
+    for (int i = 1; i <= 6; ++i) {
+        const QString path =
+            f.results() + "/" + vl::reports::BatchRunner::resultFileName("Nightly", i);
+        const QStringList rows =
+            vl::reports::decodeReportText(vltest::readAll(path)).split("\r\n", Qt::SkipEmptyParts);
+        // Every report gives result rows whose data fields hold figures.
+        ASSERT_GE(rows.size(), 2) << path.toStdString();
+        EXPECT_TRUE(rows.last().split('\t').last().contains(QRegularExpression("\\d")))
+            << path.toStdString() << ": " << rows.last().toStdString();
+    }
+}
+
+TEST(Batch, BadInputsAreLoggedAndTheBatchGoesOn) {
+    WorkbenchFixture f("batch-bad");
+    // Empty, binary, refused header and a family that no longer exists, beside a good one.
+    vltest::writeBytes(f.query + "/bad1.qry", QByteArray());
+    vltest::writeBytes(f.query + "/bad2.qry", QByteArray("\x00\x01\x02\xff\xfe", 5) + QByteArray(300, '\x00'));
+    QString def = vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00001.qry"));
+    QString gone = def;
+    gone.replace("Family:\tRetail Sales", "Family:\tRetired Family");
+    vltest::writeBytes(f.query + "/bad3.qry", vl::reports::encodeReportText(gone));
+    QString noVersion = def;
+    noVersion.replace("Velmora Version:\t2.056", "Velmora Version:\tabc");
+    vltest::writeBytes(f.query + "/bad4.qry", vl::reports::encodeReportText(noVersion));
+    for (const QString& name : QDir(f.query).entryList({"rep0000[2-6].qry"}, QDir::Files))
+        QFile::remove(f.query + "/" + name);
+
+    f.ui.typeInput(QString("Bad"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 5);
+    EXPECT_EQ(s.ran, 1);
+    EXPECT_EQ(s.failed, 4);
+    const QStringList lines = logLines(f.results() + "/Bad.txt");
+    EXPECT_EQ(lines.filter("Report failed to open. ").size(), 4) << lines.join("\n").toStdString();
+    for (const QString& l : lines.filter("Error file : ")) {
+        const QString path = l.mid(QString("Error file : ").size());
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+    EXPECT_EQ(s.resultFiles, QStringList{"Bad0001.txt"});
+    // Every error log has its own file.
+    QStringList logs = lines.filter("Error file : ");
+    logs.removeDuplicates();
+    EXPECT_EQ(logs.size(), 4);
+}
+
+TEST(Batch, ResultsFolderThatCannotBeCreatedEndsWithAMessage) {
+    WorkbenchFixture f("batch-readonly");
+    // The report folder's parent is a regular file: nothing can be created below it.
+    vltest::writeBytes(f.folder + "/blocker", "x");
+    f.settings.localQueryPath = f.folder + "/blocker/Query";
+    f.ui.typeInput(QString("Weekly"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    EXPECT_FALSE(s.started);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_TRUE(f.ui.messages()[0].contains("cannot be created")) << f.ui.messages()[0].toStdString();
+    EXPECT_EQ(vltest::readAll(f.folder + "/blocker"), "x");
+}
+
+TEST(Batch, NamesThatLeaveTheResultsFolderAreRefused) {
+    WorkbenchFixture f("batch-names");
+    f.ui.typeInput(QString("../escape"));
+    f.ui.typeInput(std::nullopt);
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    EXPECT_FALSE(s.started);
+    EXPECT_FALSE(QFile::exists(f.query + "/escape.txt"));
+    EXPECT_EQ(f.ui.messages().size(), 1u);
+}
+
+}  // namespace
