@@ -113,7 +113,7 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
     EXPECT_EQ(a.f.meta.app.familyName, vl::sample::kInventoryFamily);
     EXPECT_EQ(a.f.grid.columnCount(), 3);
     EXPECT_EQ(a.f.grid.attributeCount(), 1);
-    EXPECT_EQ(a.f.counts.N, 3);
+    EXPECT_EQ(a.f.grid.columnCount(), 3);
     EXPECT_EQ(a.f.grid.cellText(3, vl::layout::row::kNumberOfColumns), "3");
     EXPECT_EQ(a.f.grid.cellText(3, vl::layout::row::kNumberOfAttributes), "1");
     for (const auto& [at, text] : sourceCells) {
@@ -125,7 +125,7 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
         EXPECT_TRUE(st.isEmpty() || st == "empty") << c << " " << st.toStdString();
     }
     EXPECT_EQ(a.f.grid.GetStatus(4), "empty");
-    EXPECT_EQ(a.f.grid.GetStatus(6 + a.f.setup.stride()), "empty");
+    EXPECT_EQ(a.f.grid.GetStatus(6 + a.f.stride()), "empty");
 
     // Base groups follow the table names; PROMOTION has no place in the target.
     const std::vector<int> map = {0, 1, 2, -1, -1};
@@ -142,8 +142,7 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
     DataColDef onHand;
     onHand.table = "INVENTORY_FACT";
     onHand.atoms = {"QUANTITY_ON_HAND"};
-    const int added = appendDataColumn(a.f.setup, a.f.counts, inv, onHand);
-    a.f.syncCounts();
+    const int added = appendDataColumn(a.f.grid, inv, onHand);
     a.f.meta.app.currentOperation.clear();
     ASSERT_TRUE(a.f.runReport());
     for (const QString& m : a.f.meta.ui.messages()) ADD_FAILURE() << m.toStdString();
@@ -160,8 +159,8 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
                            "SELECT s.SALES_REGION, SUM(f.QUANTITY_ON_HAND) FROM INVENTORY_FACT f "
                            "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY GROUP BY 1",
                            1);
-    ASSERT_EQ(a.f.setup.resultRowCount(), int(sales.size()));
-    const int S = a.f.setup.stride();
+    ASSERT_EQ(a.f.resultRows(), int(sales.size()));
+    const int S = a.f.stride();
     auto value = [&](int col, int row) { return a.f.grid.model().value(col + S, row).number; };
     for (int row = a.f.firstResult(); row <= a.f.lastResult(); ++row) {
         const QString key = a.f.grid.cellText(4, row);

@@ -64,9 +64,9 @@ struct DrillDown : ::testing::Test {
     // The target's result rows (department|category|region -> the fetched sum).
     std::map<QString, double> targetRows() {
         std::map<QString, double> out;
-        const int S = f->setup.stride();
+        const int S = f->stride();
         for (int r = f->firstResult(); r <= f->lastResult(); ++r)
-            out[f->rowKey(r)] = f->grid.model().value(f->setup.firstDataCol() + S, r).number;
+            out[f->rowKey(r)] = f->grid.model().value(f->grid.firstDataCol() + S, r).number;
         return out;
     }
     std::map<QString, double> handRows(const QString& where) {
@@ -129,7 +129,7 @@ TEST_F(DrillDown, SelectedBlockRestrictsTheTargetRun) {
 
     // The target is open, the constraint survived its setup, and the source's base group
     // of PERIOD replaced the target's default where the target used it.
-    EXPECT_EQ(f->counts.A, 3);
+    EXPECT_EQ(f->grid.attributeCount(), 3);
     EXPECT_EQ(f->grid.drillDownConstraint(), expected);
     const int period = f->meta.model.dimensionIndex("PERIOD");
     EXPECT_EQ(analysis->drillValue(period), "2023");
@@ -244,7 +244,7 @@ TEST_F(DrillDown, Refusals) {
              // As after a column was changed: the column and its atom wait for a run.
              f->grid.SetDrillDownReport(6, kTarget);
              f->grid.SetStatus(6, "empty");
-             f->grid.SetStatus(6 + f->setup.stride(), "empty");
+             f->grid.SetStatus(6 + f->stride(), "empty");
          },
          vl::drill::kRunBeforeDrill},
     };
@@ -262,7 +262,7 @@ TEST_F(DrillDown, Refusals) {
     }
     // Cancel in the save question stops before anything else.
     f->grid.SetStatus(6, "full");
-    f->grid.SetStatus(6 + f->setup.stride(), "full");
+    f->grid.SetStatus(6 + f->stride(), "full");
     f->grid.model().setSelection(Block::range(6, r0, 6, r0));
     analysis->hooks().saveChangedReport = [] { return vl::Answer::Cancel; };
     f->meta.ui.clearRecord();
@@ -309,7 +309,7 @@ TEST_F(DrillDown, DateRowHeaderOnAccess) {
     sum.atoms = {"DOLLAR_SALES"};
     src.data = {sum};
     f->define(src);
-    f->setup.setCell(5, vl::query::setuprow::kDataType, "8");
+    f->grid.SetColDataType(5, 8);
     f->grid.SetDrillDownReport(6, kTarget);
     ReportDef target;
     target.headers = {{"STORE", "STORE_NAME"}, {"PERIOD", "PERIOD_DATE"}};
@@ -345,10 +345,10 @@ TEST_F(DrillDown, DateRowHeaderOnAccess) {
                       ") GROUP BY 1, 2",
                   2);
     ASSERT_FALSE(want.empty());
-    EXPECT_EQ(f->setup.resultRowCount(), int(want.size()));
+    EXPECT_EQ(f->resultRows(), int(want.size()));
     double gotTotal = 0, wantTotal = 0;
     for (int r = f->firstResult(); r <= f->lastResult(); ++r)
-        gotTotal += f->grid.model().value(6 + f->setup.stride(), r).number;
+        gotTotal += f->grid.model().value(6 + f->stride(), r).number;
     for (const auto& [k, v] : want) wantTotal += v[0].toDouble();
     EXPECT_TRUE(near(gotTotal, wantTotal)) << gotTotal << " vs " << wantTotal;
 }

@@ -18,6 +18,7 @@
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "query/report_run.h"
+#include "query/setup_cells.h"
 #include "reports/report_definition.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
@@ -30,11 +31,10 @@ struct DrillFixture {
     explicit DrillFixture(const QString& dir, const QString& family = vl::sample::kSalesFamily)
         : meta(dir),
           grid(*meta.handler),
-          setup(grid.model(), counts, meta.app.databaseType),
           status(meta.app, meta.ui, keys),
           env{meta.app,
               *meta.handler,
-              setup,
+              grid,
               meta.model,
               status,
               bar,
@@ -49,7 +49,6 @@ struct DrillFixture {
           calcEnv{meta.app, *meta.handler, grid, formulas, formats, status, bar, timer, {}},
           calc(calcEnv) {
         EXPECT_TRUE(meta.read(family));
-        setup.setDatabaseType(meta.app.databaseType);
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
         // The calculation pass fills the visible data columns from their atoms.
         env.hooks.calcReport = [this] { calc.CalcReport(); };
@@ -59,21 +58,11 @@ struct DrillFixture {
         fillRestartHooks();
     }
 
-    // Writes a report into the grid and keeps both views of the counts equal.
-    void define(const ReportDef& r) {
-        writeReport(setup, counts, meta.model, r);
-        syncCounts();
-    }
-    void syncCounts() {
-        grid.setColumnCount(counts.N);
-        grid.setAttributeCount(counts.A);
-        grid.setDimensionCount(counts.D);
-    }
+    void define(const ReportDef& r) { writeReport(grid, meta.model, r); }
     void setCounts(int n, int a) {
-        counts.N = n;
-        counts.A = a;
-        counts.D = meta.model.dimensionCount();
-        syncCounts();
+        grid.setColumnCount(n);
+        grid.setAttributeCount(a);
+        grid.setDimensionCount(meta.model.dimensionCount());
     }
     bool runReport() {
         run->DoCreateReport();
@@ -84,9 +73,7 @@ struct DrillFixture {
     void saveReportFile(const QString& file, const QString& title, const ReportDef& r) {
         vl::layout::ReportGrid other(*meta.handler);
         other.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
-        vl::query::ReportCounts c;
-        vl::query::SetupArea s(other.model(), c, meta.app.databaseType);
-        writeReport(s, c, meta.model, r);
+        writeReport(other, meta.model, r);
         using namespace vl::layout::row;
         other.setHeaderValue(kReportDescriptor, "    1: " + title);
         other.setHeaderValue(kVelmoraVersion, "2.056");
@@ -95,12 +82,12 @@ struct DrillFixture {
         other.setHeaderValue(kDatabaseName, "RETAIL.MDB");
         other.setHeaderValue(kFamily, meta.model.familyName);
         other.setHeaderValue(kReportTitle, title);
-        other.setHeaderValue(kNumberOfColumns, QString::number(c.N));
-        other.setHeaderValue(kNumberOfDimensions, QString::number(c.D));
-        other.setHeaderValue(kNumberOfAttributes, QString::number(c.A));
-        ASSERT_TRUE(vl::reports::SaveRepDefToFile(*meta.handler,
-                                                  vl::reports::GetRepDefFromSS(other.model(), c.N),
-                                                  meta.folder + "/" + file));
+        other.setHeaderValue(kNumberOfColumns, QString::number(other.columnCount()));
+        other.setHeaderValue(kNumberOfDimensions, QString::number(other.dimensionCount()));
+        other.setHeaderValue(kNumberOfAttributes, QString::number(other.attributeCount()));
+        ASSERT_TRUE(vl::reports::SaveRepDefToFile(
+            *meta.handler, vl::reports::GetRepDefFromSS(other.model(), other.columnCount()),
+            meta.folder + "/" + file));
     }
 
     // The restart hooks of an open: the report file read and loaded into the grid, the
@@ -144,14 +131,15 @@ struct DrillFixture {
         restartHooks.fixUpColumns = [this] { grid.fillEmptyResetAndBreakBy(); };
     }
     void distributeSingleAtoms() {
-        using namespace vl::query::setuprow;
-        const int S = setup.stride();
-        for (int c = setup.firstDataCol(); c <= setup.lastReportCol(); ++c) {
+        using namespace vl::layout::row;
+        const int S = grid.stride();
+        for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c) {
             const int j = c + S;
-            for (int r : {kTableName, kFieldName, kStatus}) setup.setCell(j, r, setup.cell(c, r));
+            for (int r : {kTableName, kFieldName, kStatus})
+                grid.setCellText(j, r, grid.cellText(c, r));
             for (int s = 0; s < 20; ++s) {
-                setup.setCell(j, kBaseGroup0 + s, setup.cell(c, kBaseGroup0 + s));
-                setup.setCell(j, kVersusGroup0 + s, setup.cell(c, kVersusGroup0 + s));
+                grid.setBaseGroupCell(j, s, grid.baseGroupCell(c, s));
+                grid.setVersusGroupCell(j, s, grid.versusGroupCell(c, s));
             }
         }
     }
@@ -177,12 +165,14 @@ struct DrillFixture {
     // Result row r's row-header texts joined by "|".
     QString rowKey(int r) const {
         QStringList parts;
-        for (int c = vl::query::kFirstReportCol; c < setup.firstDataCol(); ++c)
+        for (int c = vl::layout::kFirstReportCol; c < grid.firstDataCol(); ++c)
             parts << grid.cellText(c, r);
         return parts.join('|');
     }
-    int firstResult() const { return vl::query::kFirstResultRow; }
-    int lastResult() const { return setup.lastResultRow(); }
+    int firstResult() const { return vl::layout::row::kFirstResult; }
+    int lastResult() const { return vl::query::lastResultRow(grid); }
+    int resultRows() const { return vl::query::resultRowCount(grid); }
+    int stride() const { return grid.stride(); }
 
     // A connection of its own to the warehouse for hand-written queries.
     QSqlDatabase& hand() {
@@ -204,8 +194,6 @@ struct DrillFixture {
 
     MetaFixture meta;
     vl::layout::ReportGrid grid;
-    vl::query::ReportCounts counts;
-    vl::query::SetupArea setup;
     vl::ScriptedKeyState keys;
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
