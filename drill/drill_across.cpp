@@ -162,6 +162,7 @@ bool DrillAcross::InsertDrillAcrossCols() {
                       QString::number(snap_.columns));
         g.setCellText(layout::kOriginCountCol, layout::row::kNumberOfAttributes,
                       QString::number(snap_.attributes));
+        if (hooks_.setOriginCounts) hooks_.setOriginCounts(snap_.columns, snap_.attributes);
     });
     p.step([&] {
         if (hooks_.fillInGroupPanel) hooks_.fillInGroupPanel();

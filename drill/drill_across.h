@@ -68,6 +68,9 @@ struct DrillAcrossHooks {
     // The dimension legend: whether it is shown, and a slot's legend text.
     std::function<bool()> legendShown;
     std::function<void(int slot, const QString& text)> setLegend;
+    // The origin counts the new report keeps until it is closed (the lifecycle's
+    // drill-across counts, written into column 3 of rows 8 and 10 when it is saved).
+    std::function<void(int columns, int attributes)> setOriginCounts;
     std::function<void()> fillInGroupPanel;  // FillInGroupPanel
     std::function<void()> buildColLabels;    // BuildColLabels (the headings)
 };
