@@ -195,9 +195,14 @@ TEST_F(GoldenSql, GroupColumnPrefixFollowsTheDatabaseType) {
     const struct {
         const char* type;
         QString prefix;
-    } cases[] = {{"ACCESS", dim},          {"INFORMIX", dim.left(9)},   {"MSSQL", dim.left(21)},
-                 {"SYBASE", dim.left(21)}, {"REDBRICK", dim.left(21)},  {"ORACLE", dim.left(21)},
-                 {"POSTGRESQL", dim.left(21)}, {"informix", dim.left(9)}};
+    } cases[] = {{"ACCESS", dim},
+                 {"INFORMIX", dim.left(9)},
+                 {"MSSQL", dim.left(21)},
+                 {"SYBASE", dim.left(21)},
+                 {"REDBRICK", dim.left(21)},
+                 {"ORACLE", dim.left(21)},
+                 {"POSTGRESQL", dim.left(21)},
+                 {"informix", dim.left(9)}};
     for (const auto& c : cases) {
         meta_->app.databaseType = c.type;
         EXPECT_EQ(vl::GroupColumnPrefix(dim, c.type), c.prefix) << c.type;

@@ -66,8 +66,8 @@ inline void writeDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fa
     g.SetDisplayType(c, def.display);
     g.SetFormatSpec(c, "0");
     g.SetStatus(c, "empty");
-    g.SetAtomCount(c, def.formula.isEmpty() ? QString::number(m)
-                                            : QString::number(m) + "," + def.formula);
+    g.SetAtomCount(
+        c, def.formula.isEmpty() ? QString::number(m) : QString::number(m) + "," + def.formula);
     auto baseCellOf = [&](const vl::FamilyDimension& d) {
         auto g = def.base.find(d.name);
         auto st = def.study.find(d.name);
