@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
 
 #include "tests/metadata/meta_fixture.h"
 
@@ -209,4 +212,55 @@ TEST(ReadFamily, MoreThanTwentyDimensionsExceedTheModel) {
     EXPECT_EQ(f.errors.failingProcedure, "IG_Orlin1_ReadFamily");
     EXPECT_EQ(f.model.dimensionCount(), 0);
     EXPECT_FALSE(f.connection->isOpen());
+}
+
+TEST(ReadFamily, UnusableMetadataFileEndsTheOpenWithOneMessage) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+    } cases[] = {
+        {"missing", [](const QString& p) { QFile::remove(p); }},
+        {"garbage",
+         [](const QString& p) {
+             QFile out(p);
+             out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             out.write(QByteArray(4096, '\x7f'));
+         }},
+        {"no family tables",
+         [](const QString& p) {
+             vltest::sqliteExec(p, {"DROP TABLE Fam", "DROP TABLE Fld", "DROP TABLE Tbl"});
+         }},
+    };
+    for (const auto& c : cases) {
+        MetaFixture f(QString("badmeta-") + c.name);
+        c.spoil(f.settings.metadataPath);
+        QByteArray before;
+        if (QFile in(f.settings.metadataPath); in.open(QIODevice::ReadOnly)) before = in.readAll();
+        f.meta->OpenMetaWkSpc();
+        f.connection->OpenEnvironment();
+        f.app.familyName = vl::sample::kSalesFamily;
+        f.app.flags.reportOpening = true;
+        bool ranAfter = false;
+        {
+            vl::Procedure open(*f.handler, "DoOpenBlankReport", "Orlin1");
+            open.step([&] {
+                auto s = f.services();
+                vl::readfamily(s);
+                ranAfter = true;
+            });
+            EXPECT_TRUE(open.leaving()) << c.name;
+        }
+        EXPECT_FALSE(ranAfter) << c.name;
+        ASSERT_EQ(f.ui.messages().size(), 1u) << c.name;
+        EXPECT_TRUE(f.ui.messages()[0].startsWith("Type = JET & ISAM etc error\n"))
+            << c.name << ": " << f.ui.messages()[0].toStdString();
+        EXPECT_FALSE(f.connection->isOpen()) << c.name;
+        EXPECT_EQ(f.model.dimensionCount(), 0) << c.name;
+        EXPECT_EQ(f.display.drawn, 0) << c.name;
+        // The metadata file is left as it was (a missing one is not created).
+        QByteArray after;
+        if (QFile in(f.settings.metadataPath); in.open(QIODevice::ReadOnly)) after = in.readAll();
+        EXPECT_EQ(after, before) << c.name;
+        EXPECT_EQ(QFileInfo::exists(f.settings.metadataPath), std::string(c.name) != "missing");
+    }
 }
