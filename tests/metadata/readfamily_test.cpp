@@ -160,6 +160,38 @@ TEST(ReadFamily, MissingDimensionTableIsReportedAndNothingIsCreated) {
         EXPECT_FALSE(t.endsWith("_GP") || t == "STUDY_DICT") << t.toStdString();
 }
 
+TEST(ReadFamily, MissingDimensionTableInABatchIsLoggedAndTheBatchGoesOn) {
+    MetaFixture f("nodimbatch", /*sideTables=*/false);
+    vltest::sqliteExec(f.warehouse(), {"DROP TABLE CUSTOMER"});
+    f.meta->OpenMetaWkSpc();
+    f.connection->OpenEnvironment();
+    f.app.familyName = vl::sample::kSalesFamily;
+    f.app.currentOperation = "Run Batch";
+    f.app.flags.batchRunning = true;
+    bool nextReport = false;
+    {
+        vl::Procedure batch(*f.handler, "DoRunBatchReports", "Reports");
+        batch.step([&] {
+            auto s = f.services();
+            vl::readfamily(s);
+        });
+        batch.step([&] { nextReport = true; });
+    }
+    EXPECT_TRUE(nextReport);
+    EXPECT_TRUE(f.ui.shown().empty());
+    EXPECT_TRUE(f.errors.lastLogFile.startsWith(f.folder + "/Results/"))
+        << f.errors.lastLogFile.toStdString();
+    QFile log(f.errors.lastLogFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(
+        text.contains("Context Information (Dimension Table 'CUSTOMER' is not in Database.)"));
+    EXPECT_TRUE(text.contains("Error message: Bad Dimension Table"));
+    EXPECT_TRUE(text.contains("Error occured in Module:DATA and procedure:ValidateStarSchema"));
+    for (const QString& t : vltest::sqliteTables(f.warehouse()))
+        EXPECT_FALSE(t.endsWith("_GP") || t == "STUDY_DICT") << t.toStdString();
+}
+
 TEST(ReadFamily, UnknownFamilyLeavesTheModelEmpty) {
     MetaFixture f("unknown");
     f.meta->OpenMetaWkSpc();
