@@ -164,9 +164,11 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     if (proc != "CloseReport" && f.reportOpening && f.reportClosing && !f.batchRunning)
         message = log = false;
     if (proc != "DoRunBatchReports" && f.batchRunning) {
-        // Batches run unattended: errors go to the log only (none while a report closes).
+        // Batches run unattended: nobody sees a message, so every error below the batch
+        // is logged, even one that would otherwise pass silently; none while a report
+        // closes.
         message = false;
-        if (f.reportClosing) log = false;
+        log = !f.reportClosing;
     }
 
     QString text;

@@ -51,6 +51,8 @@ QString groupPiece(const QString& raw) {
 
 ReportSqlBuilder::ReportSqlBuilder(SqlEnv& env) : env_(env), cells_(env.grid, env.handler.app()) {}
 
+// The type word is read as the connection's dialect table reads it (trimmed, any case), so
+// every switch of one statement and the group columns follow the same database type.
 bool ReportSqlBuilder::dialectIs(const char* type) const {
     return env_.handler.app().databaseType.trimmed().compare(QLatin1String(type),
                                                              Qt::CaseInsensitive) == 0;
@@ -136,7 +138,7 @@ QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
     QString distinct;
     if (agg == QLatin1String("Count Distinct")) {
         agg = QStringLiteral("Count");
-        if (!cells_.isAccess()) distinct = QStringLiteral("distinct ");
+        if (!dialectIs("ACCESS")) distinct = QStringLiteral("distinct ");
     } else if (agg == QLatin1String("AvgPeriodSum") || agg == QLatin1String("Calculation")) {
         agg = QStringLiteral("Sum");
     } else if (agg == QLatin1String("AvgPeriodCount")) {
@@ -323,7 +325,7 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
                 break;
             }
             constraint += piece;
-            if (!cells_.isAccess()) constraint.replace(QLatin1Char('#'), QLatin1Char('\''));
+            if (!dialectIs("ACCESS")) constraint.replace(QLatin1Char('#'), QLatin1Char('\''));
         }
         rs->close();
         if (!toDefault) return kGroupRead;
@@ -397,7 +399,7 @@ QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {
     const int t = fam.timeDimensionIndex;
     const QString key = t >= 0 && t < fam.dimensionCount() ? fam.dimensions[t].key : QString();
     QString sql = "SELECT COUNT([" + key + "]) FROM [" + fam.timeDimensionTableName + "]" + clause;
-    if (!cells_.isAccess()) sql.replace(QLatin1Char('#'), QLatin1Char('\''));
+    if (!dialectIs("ACCESS")) sql.replace(QLatin1Char('#'), QLatin1Char('\''));
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     const qlonglong n = rs->eof() ? 0 : rs->value(0).toLongLong();
     rs->close();

@@ -328,22 +328,50 @@ TEST_F(HandlerFixture, BatchErrorsAreLoggedInResultsAndTheBatchGoesOn) {
     EXPECT_TRUE(QFileInfo::exists(appDir + "/Results/36510_45296.txt"));
 }
 
-TEST_F(HandlerFixture, AbortsInsideABatchMoveOnToTheNextReportWithoutALog) {
+TEST_F(HandlerFixture, AbortsInsideABatchMoveOnToTheNextReport) {
     app.flags.batchRunning = true;
-    for (int32_t offset : {kAbortReport, kLoginFailure, kAbortOpen}) {
+    // An abort handled silently by DoCreateReport is still logged in a batch (nobody
+    // sees the run end); the errors that pass DoCreateReport on are not.
+    const struct {
+        int32_t offset;
+        int logs;
+    } cases[] = {{kAbortReport, 1}, {kLoginFailure, 0}, {kAbortOpen, 0}};
+    for (const auto& c : cases) {
+        for (const QString& f : logsUnder(appDir)) QFile::remove(f);
         int next = 0;
         {
             Procedure batch(*h, "DoRunBatchReports", "Reports");
             batch.step([&] {
                 Procedure run(*h, "DoCreateReport", "Orlin1");
-                run.step([&] { runAs("LoadResults", [&] { fail(appError(offset)); }); });
+                run.step([&] { runAs("LoadResults", [&] { fail(appError(c.offset)); }); });
             });
             batch.step([&] { ++next; });
         }
-        EXPECT_EQ(next, 1) << offset;
+        EXPECT_EQ(next, 1) << c.offset;
+        EXPECT_EQ(logsUnder(appDir).size(), c.logs) << c.offset;
+        for (const QString& f : logsUnder(appDir))
+            EXPECT_TRUE(f.startsWith(appDir + "/Query/Results/")) << f.toStdString();
     }
     EXPECT_TRUE(ui.shown().empty());
-    EXPECT_TRUE(logsUnder(appDir).isEmpty());
+}
+
+TEST_F(HandlerFixture, InABatchASuppressedErrorIsLoggedUnlessAReportCloses) {
+    app.flags.batchRunning = true;
+    const struct {
+        const char* name;
+        bool closing;
+        int logs;
+    } cases[] = {{"suppressed error", false, 1}, {"suppressed error while closing", true, 0}};
+    for (const auto& c : cases) {
+        for (const QString& f : logsUnder(appDir)) QFile::remove(f);
+        app.flags.suppressNextError = true;
+        app.flags.reportClosing = c.closing;
+        // It is left quietly, without aborting the batch's report.
+        EXPECT_FALSE(runAs("SetCommandState", [] { fail(9); })) << c.name;
+        EXPECT_EQ(logsUnder(appDir).size(), c.logs) << c.name;
+        EXPECT_TRUE(ui.shown().empty()) << c.name;
+        EXPECT_FALSE(app.flags.suppressNextError) << c.name;
+    }
 }
 
 TEST_F(HandlerFixture, BatchErrorWhileClosingIsNotLogged) {

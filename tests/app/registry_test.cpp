@@ -154,6 +154,62 @@ TEST_F(RegistryFixture, CheckRegValidFlagsEachBadPath) {
     EXPECT_FALSE(s.metadataPathBad);
 }
 
+struct DamagedFileFixture : RegistryFixture {
+    // Replaces the store's file by `bytes` and opens it again.
+    void reopenWith(const QByteArray& bytes) {
+        store.reset();
+        QFile f(dir + "/store.conf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        store = std::make_unique<QSettings>(dir + "/store.conf", QSettings::IniFormat);
+        reg = std::make_unique<Registry>(*store, "/opt/velmora", [] { return kMoment; });
+    }
+    QString stored(const QString& name) const {
+        return QSettings(dir + "/store.conf", QSettings::IniFormat).value(name).toString();
+    }
+};
+
+TEST_F(DamagedFileFixture, ValuesOfTheWrongShapeAreRepaired) {
+    reopenWith(
+        "[General]\n"
+        "Debug Flag=a, b, c\n"
+        "Field Sentinel Character=99999\n"
+        "Metadata Path=\n"
+        "Private Group User Name=@ByteArray()\n"
+        "Local Query Path=/q\n");
+    reg->SetDefaultRegEntries();
+    Settings s;
+    const QStringList repaired = reg->GetGlobalRegEntries(s);
+    EXPECT_FALSE(s.debugFlag);
+    EXPECT_EQ(s.fieldSentinel, "124");
+    EXPECT_EQ(s.privateGroupUserName, "Public");
+    EXPECT_EQ(s.localQueryPath, "/q");            // a sound value is kept
+    EXPECT_EQ(s.defaultFont, "Times New Roman");  // missing: written with its default
+    EXPECT_EQ(repaired,
+              (QStringList{"Private Group User Name", "Debug Flag", "Field Sentinel Character"}));
+    // An empty path is not guessed at: the path check reports it.
+    EXPECT_EQ(s.metadataPath, "");
+    EXPECT_TRUE(Registry::CheckRegValid(s));
+    EXPECT_TRUE(s.metadataPathBad);
+    // The repairs reached the file.
+    EXPECT_EQ(stored("Debug Flag"), "False");
+    EXPECT_EQ(stored("Field Sentinel Character"), "124");
+    EXPECT_EQ(stored("Default Font"), "Times New Roman");
+}
+
+TEST_F(DamagedFileFixture, UnreadableFileStartsAgainFromTheDefaults) {
+    reopenWith(QByteArray("\xff\xfe\x00\x01[[[\n=\n\x00\x00garbage", 24));
+    reg->SetDefaultRegEntries();
+    Settings s;
+    reg->GetGlobalRegEntries(s);
+    EXPECT_EQ(s.metadataPath, "/opt/velmora/VLMETA.MDB");
+    EXPECT_EQ(s.privateGroupUserName, "Public");
+    EXPECT_FALSE(s.debugFlag);
+    for (const QString& name : Registry::valueNames())
+        EXPECT_EQ(stored(name), reg->defaultValue(name)) << name.toStdString();
+}
+
 TEST(RegistryStore, UserStoreFollowsXdgConfigHome) {
     auto store = Registry::openUserStore();
     Registry reg(*store, "/opt/velmora");

@@ -129,6 +129,30 @@ TEST(StarSchema, RepairCreatesGroupTablesWithTheDefaultGroup) {
     EXPECT_TRUE(f.ui.shown().empty());
 }
 
+TEST(StarSchema, FailingCreateIsReportedAndTheRepairGoesOn) {
+    MetaFixture f("repairfails", /*sideTables=*/false);
+    vltest::sqliteExec(f.warehouse(), {"CREATE TABLE PERIOD_GP (X INTEGER)"});
+    f.connection->OpenEnvironment();
+    ASSERT_TRUE(f.connection->OpenConnection("ACCESS", f.folder, "RETAIL.MDB", {}, {}));
+    const QStringList dims{"PERIOD", "PRODUCT"};
+    // As if the check had missed PERIOD_GP: its CREATE fails.
+    vl::FixStarSchema(*f.connection, f.ui, {}, dims, {false, false}, false);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_TRUE(f.ui.messages()[0].startsWith("Type = JET & ISAM etc error\nNumber = 3010\n"))
+        << f.ui.messages()[0].toStdString();
+    EXPECT_EQ(f.errors.failingProcedure, "ExecuteStatement");
+    // The table that was there is untouched; the next dimension and STUDY_DICT are made.
+    const QStringList tables = vltest::sqliteTables(f.warehouse());
+    EXPECT_TRUE(tables.contains("PRODUCT_GP"));
+    EXPECT_TRUE(tables.contains("STUDY_DICT"));
+    f.ui.clearRecord();
+    EXPECT_EQ(vl::ReadFamilyName(*f.connection, "PRODUCT"), "All Products");
+    auto rs = f.connection->openResults("SELECT COUNT(*) AS N FROM [PERIOD_GP]");
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->value(0).toInt(), 0);
+    EXPECT_TRUE(f.ui.messages().empty());
+}
+
 TEST(StarSchema, ProposedNames) {
     EXPECT_EQ(vl::proposedDefaultGroupName("SALES REGION"), "All Sales Regions");
     EXPECT_EQ(vl::proposedDefaultGroupName("PRODUCT"), "All Products");
@@ -139,6 +163,9 @@ TEST(StarSchema, ProposedNames) {
               "INSERT INTO [LONGDIMENSIONNAME_GP] ([LONGDIMEN_KEY], [LONGDIMEN_GRP_NAME], "
               "[LONGDIMEN_OWNER], [LONGDIMEN_TYPE], [LONGDIMEN_SQL]) VALUES (0, 'O''Neil', "
               "'Public', 'default', '')");
+    EXPECT_EQ(vl::studyDictDDL(),
+              "CREATE TABLE STUDY_DICT (STUDY_KEY INTEGER, STUDY_TABLE_NAME CHAR(50), STUDY_OWNER "
+              "CHAR(20), STUDY_DIMENSION CHAR(30), STUDY_DESCRIP CHAR(255))");
 }
 
 TEST(Connection, TableColumnsAndClosedDatabase) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 
 #include "connection/login.h"
@@ -75,6 +76,20 @@ TEST(LoginConnect, UnreachableServerIsReportedWithoutThePassword) {
     EXPECT_TRUE(msg.contains("Number = 3151"));
     EXPECT_FALSE(msg.contains("Secret"));
     EXPECT_EQ(f.errors.failingProcedure, "OpenConnection");
+    // Nor is it anywhere on disk: not in the diagnostic log, the settings, or any other
+    // file the run wrote (logs, settings and databases all live below these folders).
+    ASSERT_FALSE(f.errors.lastLogFile.isEmpty());
+    for (const QString& root : {f.folder, qEnvironmentVariable("XDG_CONFIG_HOME")}) {
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            EXPECT_FALSE(file.readAll().contains("Secret")) << file.fileName().toStdString();
+            ++files;
+        }
+        if (root == f.folder) EXPECT_GT(files, 0);
+    }
     EXPECT_FALSE(f.connection->isOpen());
     EXPECT_EQ(f.app.databaseType, "POSTGRESQL");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
 
 #include "tests/metadata/meta_fixture.h"
 
@@ -157,6 +160,38 @@ TEST(ReadFamily, MissingDimensionTableIsReportedAndNothingIsCreated) {
         EXPECT_FALSE(t.endsWith("_GP") || t == "STUDY_DICT") << t.toStdString();
 }
 
+TEST(ReadFamily, MissingDimensionTableInABatchIsLoggedAndTheBatchGoesOn) {
+    MetaFixture f("nodimbatch", /*sideTables=*/false);
+    vltest::sqliteExec(f.warehouse(), {"DROP TABLE CUSTOMER"});
+    f.meta->OpenMetaWkSpc();
+    f.connection->OpenEnvironment();
+    f.app.familyName = vl::sample::kSalesFamily;
+    f.app.currentOperation = "Run Batch";
+    f.app.flags.batchRunning = true;
+    bool nextReport = false;
+    {
+        vl::Procedure batch(*f.handler, "DoRunBatchReports", "Reports");
+        batch.step([&] {
+            auto s = f.services();
+            vl::readfamily(s);
+        });
+        batch.step([&] { nextReport = true; });
+    }
+    EXPECT_TRUE(nextReport);
+    EXPECT_TRUE(f.ui.shown().empty());
+    EXPECT_TRUE(f.errors.lastLogFile.startsWith(f.folder + "/Results/"))
+        << f.errors.lastLogFile.toStdString();
+    QFile log(f.errors.lastLogFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(
+        text.contains("Context Information (Dimension Table 'CUSTOMER' is not in Database.)"));
+    EXPECT_TRUE(text.contains("Error message: Bad Dimension Table"));
+    EXPECT_TRUE(text.contains("Error occured in Module:DATA and procedure:ValidateStarSchema"));
+    for (const QString& t : vltest::sqliteTables(f.warehouse()))
+        EXPECT_FALSE(t.endsWith("_GP") || t == "STUDY_DICT") << t.toStdString();
+}
+
 TEST(ReadFamily, UnknownFamilyLeavesTheModelEmpty) {
     MetaFixture f("unknown");
     f.meta->OpenMetaWkSpc();
@@ -209,4 +244,55 @@ TEST(ReadFamily, MoreThanTwentyDimensionsExceedTheModel) {
     EXPECT_EQ(f.errors.failingProcedure, "IG_Orlin1_ReadFamily");
     EXPECT_EQ(f.model.dimensionCount(), 0);
     EXPECT_FALSE(f.connection->isOpen());
+}
+
+TEST(ReadFamily, UnusableMetadataFileEndsTheOpenWithOneMessage) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+    } cases[] = {
+        {"missing", [](const QString& p) { QFile::remove(p); }},
+        {"garbage",
+         [](const QString& p) {
+             QFile out(p);
+             out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             out.write(QByteArray(4096, '\x7f'));
+         }},
+        {"no family tables",
+         [](const QString& p) {
+             vltest::sqliteExec(p, {"DROP TABLE Fam", "DROP TABLE Fld", "DROP TABLE Tbl"});
+         }},
+    };
+    for (const auto& c : cases) {
+        MetaFixture f(QString("badmeta-") + c.name);
+        c.spoil(f.settings.metadataPath);
+        QByteArray before;
+        if (QFile in(f.settings.metadataPath); in.open(QIODevice::ReadOnly)) before = in.readAll();
+        f.meta->OpenMetaWkSpc();
+        f.connection->OpenEnvironment();
+        f.app.familyName = vl::sample::kSalesFamily;
+        f.app.flags.reportOpening = true;
+        bool ranAfter = false;
+        {
+            vl::Procedure open(*f.handler, "DoOpenBlankReport", "Orlin1");
+            open.step([&] {
+                auto s = f.services();
+                vl::readfamily(s);
+                ranAfter = true;
+            });
+            EXPECT_TRUE(open.leaving()) << c.name;
+        }
+        EXPECT_FALSE(ranAfter) << c.name;
+        ASSERT_EQ(f.ui.messages().size(), 1u) << c.name;
+        EXPECT_TRUE(f.ui.messages()[0].startsWith("Type = JET & ISAM etc error\n"))
+            << c.name << ": " << f.ui.messages()[0].toStdString();
+        EXPECT_FALSE(f.connection->isOpen()) << c.name;
+        EXPECT_EQ(f.model.dimensionCount(), 0) << c.name;
+        EXPECT_EQ(f.display.drawn, 0) << c.name;
+        // The metadata file is left as it was (a missing one is not created).
+        QByteArray after;
+        if (QFile in(f.settings.metadataPath); in.open(QIODevice::ReadOnly)) after = in.readAll();
+        EXPECT_EQ(after, before) << c.name;
+        EXPECT_EQ(QFileInfo::exists(f.settings.metadataPath), std::string(c.name) != "missing");
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The correctness scenario run on every backend: a report over two dimensions with a
-// Sum, a Count, an Avg, a column with a versus group, an AvgPeriodSum and a column under
-// its own base group (four statements merged into one set of rows), then a column added
-// after the run that fetches only its own atoms. Every value loaded is compared with a
-// hand-written query on the same database.
+// Sum, a Count, an Avg, a column with a versus group, an AvgPeriodSum, a column under its
+// own base group, a calculated measure and a column calculation over two columns (four
+// statements merged into one set of rows), then a column added after the run that
+// fetches only its own atoms. Every value loaded and every value shown is compared with
+// a hand-written query on the same database.
+#include "layout/formats.h"
+#include "layout/formula_columns.h"
 #include "tests/query/run_fixture.h"
 
 namespace vltest {
@@ -30,8 +33,33 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     DataColDef west;
     west.atoms = {"DISCOUNT_AMOUNT"};
     west.base["STORE"] = "West Region";
-    r.data = {sum, count, avg, versus, perPeriod, west};
+    DataColDef margin;  // report column I
+    margin.agg = "Calculation";
+    margin.atoms = {"DOLLAR_SALES", "DOLLAR_COST"};
+    margin.formula = "A-B";
+    DataColDef columnCalc;  // over the Sum (C) and the calculated measure (I)
+    columnCalc.agg = "Column Calculation";
+    columnCalc.formula = "C-(2*I)";
+    r.data = {sum, count, avg, versus, perPeriod, west, margin, columnCalc};
     f.define(r);
+
+    // The shown values, as the calculation pass computes them: the data columns from their
+    // atoms, then the column calculations row by row and one recalculation.
+    vl::layout::Formats formats(f.rg, *f.meta.handler);
+    vl::layout::FormulaColumns formulas(f.rg, *f.meta.handler, formats, f.status, f.timer);
+    f.env.hooks.calcReport = [&] {
+        ++f.calcRuns;
+        formulas.SetFormulasAndRecalc(f.bar, 1);
+        const int last = vl::query::lastResultRow(f.rg);
+        for (int c = f.rg.firstDataCol(); c <= f.rg.lastReportCol(); ++c) {
+            if (f.rg.GetAggregationType(c) != "Column Calculation") continue;
+            for (int row = vl::layout::row::kFirstResult; row <= last; ++row)
+                f.grid.setFormula(vl::grid::Block::cell(c, row), formulas.Formula(c, row));
+            f.grid.recalc();
+            f.grid.setFormula(vl::grid::Block::range(c, vl::layout::row::kFirstResult, c, last),
+                              QString());
+        }
+    };
 
     f.run->DoCreateReport();
     for (const QString& m : f.meta.ui.messages()) ADD_FAILURE() << m.toStdString();
@@ -51,7 +79,10 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     auto all =
         handQuery(hand,
                   "SELECT " + keys +
-                      ", SUM(f.\"DOLLAR_SALES\"), COUNT(f.\"UNIT_SALES\"), AVG(f.\"DOLLAR_COST\")" +
+                      ", SUM(f.\"DOLLAR_SALES\"), COUNT(f.\"UNIT_SALES\"), AVG(f.\"DOLLAR_COST\")"
+                      ", SUM(f.\"DOLLAR_SALES\") - SUM(f.\"DOLLAR_COST\")"
+                      ", SUM(f.\"DOLLAR_SALES\") - 2 * (SUM(f.\"DOLLAR_SALES\") - "
+                      "SUM(f.\"DOLLAR_COST\"))" +
                       joins + " GROUP BY " + keys,
                   2);
     auto y2023 = handQuery(hand,
@@ -81,9 +112,10 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         EXPECT_EQ(v.kind, vl::grid::CellValue::Kind::Number) << col << "," << row;
         return v.number;
     };
-    auto expectCell = [&](int col, int row, const std::map<QString, std::vector<QVariant>>& q,
-                          const QString& key, int field, double scale, const char* what) {
-        const auto got = number(f.companion(col), row);
+    // The fetched atom (companion) and the shown value of a plain aggregate column.
+    auto expectValue = [&](int col, int row, const std::map<QString, std::vector<QVariant>>& q,
+                           const QString& key, int field, double scale, const char* what) {
+        const auto got = number(col, row);
         auto it = q.find(key);
         if (it == q.end()) {
             EXPECT_FALSE(got) << what << " " << key.toStdString();
@@ -93,6 +125,11 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         EXPECT_TRUE(near(*got, it->second[field].toDouble() / scale))
             << what << " " << key.toStdString() << ": " << *got << " vs "
             << it->second[field].toDouble() / scale;
+    };
+    auto expectCell = [&](int col, int row, const std::map<QString, std::vector<QVariant>>& q,
+                          const QString& key, int field, double scale, const char* what) {
+        expectValue(f.companion(col), row, q, key, field, scale, what);
+        expectValue(col, row, q, key, field, scale, what);
     };
     for (int row = first; row < first + rows; ++row) {
         const QString key = f.rowKey(row);
@@ -107,6 +144,8 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         expectCell(c1 + 3, row, y2023, key, 0, 1, "versus 2023");
         expectCell(c1 + 4, row, y2022, key, 0, days, "AvgPeriodSum");
         expectCell(c1 + 5, row, westQ, key, 0, 1, "West");
+        expectValue(c1 + 6, row, all, key, 3, 1, "calculated measure");
+        expectValue(c1 + 7, row, all, key, 4, 1, "column calculation");
     }
     EXPECT_LT(westQ.size(), all.size());  // the West statement merged into fewer rows
 
@@ -133,7 +172,9 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         const QString key = f.rowKey(row);
         expectCell(added, row, tvQ, key, 0, 1, "added Max");
         expectCell(c1, row, all, key, 0, 1, "Sum after the added column");
+        expectValue(c1 + 7, row, all, key, 4, 1, "column calculation after the added column");
     }
+    f.env.hooks.calcReport = [&f] { ++f.calcRuns; };  // the formula code above ends here
 }
 
 }  // namespace vltest

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "connection/connection.h"
 #include "query/report_sql.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
@@ -186,30 +187,49 @@ TEST_F(GoldenSql, GroupQueriesQuoteTheGroupName) {
     EXPECT_EQ(meta_->errors.lastSQL, "CreateReport: " + sent);
 }
 
-// The group-column prefix follows the database type: INFORMIX cuts it to 9 characters.
-TEST_F(GoldenSql, InformixCutsTheGroupColumnPrefix) {
-    meta_->app.databaseType = "INFORMIX";
-    vl::layout::ReportGrid grid(*meta_->handler);
-    QStringList sent;
-    vl::query::SqlEnv env{grid,
-                          meta_->model,
-                          *meta_->handler,
-                          [&sent](const QString& sql) {
-                              sent << sql;
-                              return std::unique_ptr<vl::engine::ResultSet>();
-                          },
-                          {},
-                          nullptr,
-                          {}};
-    vl::query::ReportSqlBuilder builder(env);
-    QString from = "[SALES_FACT]", where, constraint;
-    // The query fails (no result), which ends the batch.
-    EXPECT_ANY_THROW(builder.createReportSQL("LONGDIMENSIONNAME", "G", false, 0, "", from, where,
-                                             "J", "SALES_FACT", false, constraint));
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0],
-              "SELECT [LONGDIMEN_SQL], [LONGDIMEN_KEY], [LONGDIMEN_TYPE] FROM "
-              "[LONGDIMENSIONNAME_GP] WHERE [LONGDIMEN_GRP_NAME] = 'G' ORDER BY [LONGDIMEN_KEY]");
+// The group-column prefix follows the database type word exactly as the star-schema
+// repair writes the group tables: the whole name for ACCESS, 9 characters for INFORMIX,
+// 21 for every other type; the word is read in any case, as the connection reads it.
+TEST_F(GoldenSql, GroupColumnPrefixFollowsTheDatabaseType) {
+    const QString dim = "LONGDIMENSIONNAMEOVERTWENTYONE";
+    const struct {
+        const char* type;
+        QString prefix;
+    } cases[] = {{"ACCESS", dim},
+                 {"INFORMIX", dim.left(9)},
+                 {"MSSQL", dim.left(21)},
+                 {"SYBASE", dim.left(21)},
+                 {"REDBRICK", dim.left(21)},
+                 {"ORACLE", dim.left(21)},
+                 {"POSTGRESQL", dim.left(21)},
+                 {"informix", dim.left(9)}};
+    for (const auto& c : cases) {
+        meta_->app.databaseType = c.type;
+        EXPECT_EQ(vl::GroupColumnPrefix(dim, c.type), c.prefix) << c.type;
+        vl::layout::ReportGrid grid(*meta_->handler);
+        QStringList sent;
+        vl::query::SqlEnv env{grid,
+                              meta_->model,
+                              *meta_->handler,
+                              [&sent](const QString& sql) {
+                                  sent << sql;
+                                  return std::unique_ptr<vl::engine::ResultSet>();
+                              },
+                              {},
+                              nullptr,
+                              {}};
+        vl::query::ReportSqlBuilder builder(env);
+        QString from = "[SALES_FACT]", where, constraint;
+        // The query fails (no result), which ends the batch.
+        EXPECT_ANY_THROW(builder.createReportSQL(dim, "G", false, 0, "", from, where, "J",
+                                                 "SALES_FACT", false, constraint));
+        ASSERT_EQ(sent.size(), 1) << c.type;
+        const QString X = c.prefix;
+        EXPECT_EQ(sent[0], "SELECT [" + X + "_SQL], [" + X + "_KEY], [" + X + "_TYPE] FROM [" +
+                               dim + "_GP] WHERE [" + X + "_GRP_NAME] = 'G' ORDER BY [" + X +
+                               "_KEY]")
+            << c.type;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ struct DataColDef {
     QString display;
     QString table = "SALES_FACT";
     int dataType = 6;
+    // "Calculation": the letter formula over the atoms (row 30 reads "m," + formula).
+    // "Column Calculation": the formula over report column letters (row 12); no atoms.
+    QString formula;
 };
 
 struct HeaderDef {
@@ -45,6 +48,14 @@ inline QString groupCell(const vl::FamilyDimension& d, const QString& group, con
 inline void writeDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fam, int c,
                             const DataColDef& def) {
     const int S = g.stride();
+    if (def.agg == "Column Calculation") {
+        g.SetColField(c, def.formula);
+        g.SetColDataType(c, 6);
+        g.SetAggregationType(c, def.agg);
+        g.SetFormatSpec(c, "0");
+        g.SetStatus(c, "empty");
+        return;
+    }
     const QStringList atoms = def.atoms;
     const int m = int(atoms.size());
     g.SetColTable(c, def.table);
@@ -55,7 +66,8 @@ inline void writeDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fa
     g.SetDisplayType(c, def.display);
     g.SetFormatSpec(c, "0");
     g.SetStatus(c, "empty");
-    g.SetAtomCount(c, QString::number(m));
+    g.SetAtomCount(
+        c, def.formula.isEmpty() ? QString::number(m) : QString::number(m) + "," + def.formula);
     auto baseCellOf = [&](const vl::FamilyDimension& d) {
         auto g = def.base.find(d.name);
         auto st = def.study.find(d.name);

@@ -1,0 +1,265 @@
+#include "drill/drill_analysis.h"
+
+#include <algorithm>
+
+#include "reports/report_definition.h"
+
+namespace vl::drill {
+
+namespace {
+
+const QString kDefineDrillDown = QStringLiteral("Define Drill Down");
+const QString kDrillDown = QStringLiteral("Drill Down");
+const QString kChooseDrillDownReport = QStringLiteral("Choose Drill Down Report");
+const QString kRemoveConstraints = QStringLiteral("Remove Drill Down Constraints");
+
+// Repainting off for the life of the object, back on however the scope is left.
+class RepaintOff {
+  public:
+    explicit RepaintOff(grid::GridModel& g) : g_(g), was_(g.repaintSuspended()) {
+        g_.suspendRepaint();
+    }
+    ~RepaintOff() {
+        if (!was_) g_.resumeRepaint();
+    }
+    RepaintOff(const RepaintOff&) = delete;
+    RepaintOff& operator=(const RepaintOff&) = delete;
+
+  private:
+    grid::GridModel& g_;
+    bool was_;
+};
+
+class Busy {
+  public:
+    explicit Busy(const std::function<void(bool)>& f) : f_(f) {
+        if (f_) f_(true);
+    }
+    ~Busy() {
+        try {
+            if (f_) f_(false);
+        } catch (...) {
+        }
+    }
+
+  private:
+    const std::function<void(bool)>& f_;
+};
+
+int lastResultRow(const grid::GridModel& g) {
+    const int last = g.lastUsedRow();
+    return last >= layout::row::kFirstResult ? last : layout::row::kHeading;
+}
+
+// A report column holds its results: its own Status is "full", or, for a data column
+// whose atoms live in companion columns, every companion in use is "full" (the run marks
+// the companions it fetches, not the visible column).
+bool columnFetched(const layout::ReportGrid& g, int c) {
+    if (g.GetStatus(c) == layout::kStatusFull) return true;
+    if (!g.isDataCol(c)) return false;
+    const int lastUsed = g.model().lastUsedCol();
+    bool any = false;
+    for (int j = c + g.stride(); j <= lastUsed; j += g.stride()) {
+        const QString st = g.GetStatus(j);
+        if (st.isEmpty()) continue;
+        if (st != layout::kStatusFull) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+ChooseList::ChooseList(const QStringList& targets,
+                       const std::function<QString(const QString&)>& title) {
+    for (const QString& t : targets)
+        lines_ << t + QLatin1Char('\t') + (title ? title(t) : QString());
+    lines_.sort();
+}
+
+std::optional<QString> ChooseList::chosenTarget() const {
+    if (selected_ < 0 || selected_ >= lines_.size()) return std::nullopt;
+    return lines_[selected_].section(QLatin1Char('\t'), 0, 0);
+}
+
+DrillAnalysis::DrillAnalysis(DrillEnv env, DrillHooks hooks)
+    : env_(env), hooks_(std::move(hooks)) {}
+
+QString DrillAnalysis::drillValue(int j) const {
+    if (j < 0 || j >= static_cast<int>(drillValues_.size())) return {};
+    return drillValues_[j];
+}
+
+void DrillAnalysis::setStatus(const QString& prompt, const QString& variable) {
+    if (hooks_.status) hooks_.status(prompt, variable);
+}
+
+QString DrillAnalysis::titleOf(const QString& name) const {
+    if (hooks_.reportTitle) return hooks_.reportTitle(name);
+    const reports::ReportFileRead r =
+        reports::inspectReportFile(env_.settings.localQueryPath + QLatin1Char('/') + name);
+    return r.ok ? r.header.title : QString();
+}
+
+std::vector<RowHeader> DrillAnalysis::rowHeaders() const {
+    const layout::ReportGrid& g = env_.grid;
+    std::vector<RowHeader> out;
+    for (int c = layout::kFirstReportCol; c < g.firstDataCol(); ++c)
+        out.push_back(
+            {c, g.cellText(c, layout::row::kTableName), g.GetColField(c), g.GetColDataType(c)});
+    return out;
+}
+
+std::vector<int> DrillAnalysis::chosenColumns() const {
+    const layout::ReportGrid& g = env_.grid;
+    const grid::GridModel& m = g.model();
+    std::vector<int> cols;
+    if (m.hasSelection() && !m.selection().allCols()) {
+        const grid::Block s = m.selection();
+        const int first = std::max(std::min(s.col1, s.col2), g.firstDataCol());
+        const int last = std::min(std::max(s.col1, s.col2), g.lastReportCol());
+        for (int c = first; c <= last; ++c) cols.push_back(c);
+    } else if (g.isReportCol(m.activeCol())) {
+        cols.push_back(m.activeCol());
+    }
+    return cols;
+}
+
+std::vector<DrillCell> DrillAnalysis::cellsToUse() const {
+    const grid::GridModel& m = env_.grid.model();
+    const int lastRow = lastResultRow(m);
+    std::vector<DrillCell> cells;
+    const std::vector<int> cols = chosenColumns();
+    if (m.hasSelection() && !m.selection().allCols()) {
+        const grid::Block s = m.selection();
+        int r1 = std::min(s.row1, s.row2), r2 = std::max(s.row1, s.row2);
+        if (s.allRows() || r1 < layout::row::kFirstResult) r1 = layout::row::kFirstResult;
+        if (s.allRows() || r2 > lastRow) r2 = lastRow;
+        for (int c : cols)
+            for (int r = r1; r <= r2; ++r)
+                if (!m.isEmpty(c, r)) cells.push_back({c, r});
+    } else {
+        for (int c : cols)
+            for (int r = layout::row::kFirstResult; r <= lastRow; ++r)
+                if (!m.isEmpty(c, r) && m.textColor(c, r) != 0) cells.push_back({c, r});
+    }
+    return cells;
+}
+
+bool DrillAnalysis::mnuDefineDrillDown_Click() {
+    env_.errors.RecordAction(kDefineDrillDown);
+    Procedure p(env_.errors, QStringLiteral("mnuDefineDrillDown_Click"), kModule);
+    bool written = false;
+    p.step([&] {
+        layout::ReportGrid& g = env_.grid;
+        if (!g.ColumnSelect()) {
+            env_.ui.msgBox(kSelectColumnFirst);
+            return;
+        }
+        const int first = g.firstSelectedCol(), last = g.lastSelectedCol();
+        env_.app.currentOperation = kDefineDrillDown;
+        const std::optional<QString> chosen =
+            hooks_.chooseReport ? hooks_.chooseReport(kChooseTargetCaption) : std::nullopt;
+        if (!chosen) return;
+        for (int c = first; c <= last; ++c) g.SetDrillDownReport(c, *chosen);
+        written = true;
+        if (hooks_.refresh) hooks_.refresh();
+        env_.app.reportChanged = true;
+        if (env_.app.resultsPresent)
+            setStatus(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
+    });
+    return written;
+}
+
+std::optional<QString> DrillAnalysis::pickTarget(const QStringList& targets) {
+    if (targets.size() == 1) return targets.front();
+    ChooseList list(targets, [this](const QString& t) { return titleOf(t); });
+    std::unique_ptr<ChooseForm> form =
+        hooks_.makeChooseForm ? hooks_.makeChooseForm(list) : std::make_unique<ChooseForm>(list);
+    env_.app.currentOperation = kChooseDrillDownReport;
+    env_.ui.showForm(*form);
+    return list.chosenTarget();
+}
+
+bool DrillAnalysis::mnuDrillDown_Click() {
+    env_.errors.RecordAction(kDrillDown);
+    layout::ReportGrid& g = env_.grid;
+    last_ = {};
+    Procedure p(env_.errors, QStringLiteral("mnuDrillDown_Click"), kModule);
+    bool go = false;
+    p.step([&] {
+        g.setDrillDownConstraint(QString());
+        if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
+        if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return;
+        for (int c = layout::kFirstReportCol; c <= g.lastReportCol(); ++c) {
+            if (!columnFetched(g, c)) {
+                env_.ui.msgBox(kRunBeforeDrill);
+                return;
+            }
+        }
+        go = true;
+    });
+    if (!go || p.leaving()) return false;
+
+    go = false;
+    std::optional<QString> target;
+    p.step([&] {
+        RepaintOff off(g.model());
+        if (!g.ColumnSelect()) {
+            env_.ui.msgBox(kSelectColumnFirst);
+            return;
+        }
+        const grid::GridModel& m = g.model();
+        if (m.hasSelection() && !m.selection().allCols() &&
+            (std::min(m.selection().col1, m.selection().col2) < layout::kFirstReportCol ||
+             std::max(m.selection().col1, m.selection().col2) > g.lastReportCol())) {
+            env_.ui.msgBox(kSelectWithinReport);
+            return;
+        }
+        last_.cells = cellsToUse();
+        for (int c : chosenColumns()) {
+            const QString t = g.GetDrillDownReport(c);
+            if (!t.isEmpty()) last_.targets << t;
+        }
+        if (last_.targets.isEmpty()) {
+            env_.ui.msgBox(kNoDrillTargets);
+            return;
+        }
+        target = pickTarget(last_.targets);
+        if (!target || target->isEmpty()) return;
+
+        for (int j = 0; j < layout::kMaxDimensions; ++j)
+            drillValues_[j] = g.reportBaseGroup(j).group;
+        last_.constraint =
+            buildDrillConstraint(m, rowHeaders(), last_.cells, env_.app.databaseType);
+        g.setDrillDownConstraint(last_.constraint);
+        go = true;
+    });
+    if (!go || p.leaving()) return false;
+
+    p.step([&] {
+        last_.target = *target;
+        env_.app.currentOperation = kDrillDown;
+        env_.app.drillDownReportName = *target;
+        // The open report is the target from now on: a later Save must not write the
+        // target's definition over the source report.
+        env_.app.reportName = *target;
+        last_.opened = hooks_.openDrillTarget && hooks_.openDrillTarget();
+        if (last_.opened && hooks_.applyCommandState)
+            hooks_.applyCommandState(cmdstate::kSomeColumns);
+    });
+    return last_.opened;
+}
+
+void DrillAnalysis::mnuRemoveDDConstraints_Click() {
+    env_.errors.RecordAction(kRemoveConstraints);
+    Procedure p(env_.errors, QStringLiteral("mnuRemoveDDConstraints_Click"), kModule);
+    Busy busy(hooks_.busyPointer);
+    p.step([&] { env_.grid.setDrillDownConstraint(QString()); });
+    p.step([&] { env_.grid.DeleteAllRows(); });
+    p.step([&] {
+        if (hooks_.runReport) hooks_.runReport();
+    });
+}
+
+}  // namespace vl::drill

@@ -1,0 +1,175 @@
+#pragma once
+// Drill analysis: from rows of a finished report to a more detailed target report
+// restricted to them.
+//
+// - mnuDefineDrillDown_Click ("Define Drill Down"): the report chooser picks a target
+//   report; its name goes into Drill Down Report (row 27) of every selected column.
+// - mnuDrillDown_Click ("Drill Down", F4): the selected cells, or the exception-coloured
+//   cells of the active column, give the drill-down constraint (drill/drill_constraint.h),
+//   kept in the report grid; the target report opens in drill-down mode with the source's
+//   report-level base groups as drill values (drillValue) and its next run fetches only
+//   those rows.
+// - mnuRemoveDDConstraints_Click ("Remove Drill Down Constraints"): drops the constraint
+//   and runs the report again.
+//
+// DrillAnalysis is plain logic over the report grid and the application state. The
+// windows and the steps other subsystems own (the report chooser, the save question, the
+// opening of a report, the run) come in through DrillHooks; an unset hook is a step that
+// is skipped (an unset chooser or opener does nothing).
+//
+// Outcomes. Refusals are messages and a false result, nothing changed. Failures of the
+// steps go to the error protocol under the command's procedure name (module "Orlin1");
+// an abort error it raises leaves the command as VlError. Grid repainting that a command
+// suspends is resumed on every way out.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/error_handler.h"
+#include "app/settings.h"
+#include "drill/drill_constraint.h"
+#include "layout/report_grid.h"
+#include "ui/interaction.h"
+
+namespace vl::drill {
+
+inline const QString kModule = QStringLiteral("Orlin1");
+
+// Messages.
+inline const QString kSelectColumnFirst =
+    QStringLiteral("Please select a spreadsheet column header first");
+inline const QString kSelectWithinReport =
+    QStringLiteral("Please select within the report boundaries to do that.");
+inline const QString kRunBeforeDrill =
+    QStringLiteral("You must run the report before invoking Drill analysis.");
+inline const QString kNoDrillTargets = QStringLiteral(
+    "There are no reports defined as Drill Analysis targets for the column(s) you selected.");
+inline const QString kChooseTargetCaption =
+    QStringLiteral(" Choose a target report for the selected column");
+
+// The Choose window's list: lines "target name" + TAB + "title", sorted, one per counted
+// target (equal targets of different columns appear once each).
+class ChooseList {
+  public:
+    ChooseList() = default;
+    ChooseList(const QStringList& targets, const std::function<QString(const QString&)>& title);
+
+    const QStringList& lines() const { return lines_; }
+    void select(int line) { selected_ = line; }
+    int selected() const { return selected_; }
+    // The text before the TAB of the selected line; nothing when no line is selected.
+    std::optional<QString> chosenTarget() const;
+
+    static inline const QString kCaption = QStringLiteral("Choose Drill Analysis Report");
+
+  private:
+    QStringList lines_;
+    int selected_ = -1;
+};
+
+// The Choose window as the interaction seam sees it (form name "Choose"). This base has
+// no window: exec() answers 0. drill/forms/choose_form.h is the Qt window.
+class ChooseForm : public NamedForm {
+  public:
+    explicit ChooseForm(ChooseList& list) : list_(list) {}
+    QString formName() const override { return QStringLiteral("Choose"); }
+    int exec() override { return 0; }
+    ChooseList& list() { return list_; }
+
+  private:
+    ChooseList& list_;
+};
+
+struct DrillHooks {
+    // SaveChangedReport: Yes, No or Cancel (unset: No, nothing to save).
+    std::function<Answer()> saveChangedReport;
+    // The report chooser in mode "Open" with a caption, under the current operation
+    // "Define Drill Down" (the chooser lists only the current family's reports). The
+    // chosen report's name, or nothing when the user cancelled.
+    std::function<std::optional<QString>(const QString& caption)> chooseReport;
+    // The title of a target report from its header (unset: read from the report file in
+    // the Local Query Path folder; empty when it cannot be read).
+    std::function<QString(const QString& reportName)> reportTitle;
+    // Opens AppState::drillDownReportName under the current operation "Drill Down"
+    // (OpenReportSub: CloseReport, globalRestart, ...). True when the target is open.
+    std::function<bool()> openDrillTarget;
+    // Applies a command state to the menus. Called after the target opened, while the
+    // current operation is still "Drill Down": it must apply the table itself, not
+    // through the drill-guarded SetCommandState.
+    std::function<void(const QString& state)> applyCommandState;
+    // DoCreateReport.
+    std::function<void()> runReport;
+    // Refreshes the window.
+    std::function<void()> refresh;
+    std::function<void(bool busy)> busyPointer;
+    // The status bar's prompt and variable panels.
+    std::function<void(const QString& prompt, const QString& variable)> status;
+    // The Choose window's form (unset: the windowless ChooseForm).
+    std::function<std::unique_ptr<ChooseForm>(ChooseList&)> makeChooseForm;
+    // Drill analysis ends a pending drill across (DrillAcross::cancel).
+    std::function<void()> cancelDrillAcross;
+};
+
+struct DrillEnv {
+    AppState& app;
+    ErrorHandler& errors;
+    Interaction& ui;
+    layout::ReportGrid& grid;
+    const Settings& settings;
+};
+
+// What the last mnuDrillDown_Click found (for the caller's status and for tests).
+struct DrillDownResult {
+    std::vector<DrillCell> cells;  // the cells used, in column then row order
+    QStringList targets;           // the target list
+    QString target;                // the target opened ("" when none)
+    QString constraint;            // the drill-down constraint left in force
+    bool opened = false;
+};
+
+class DrillAnalysis {
+  public:
+    DrillAnalysis(DrillEnv env, DrillHooks hooks = {});
+
+    DrillHooks& hooks() { return hooks_; }
+
+    // "Define D&rill Analysis". True when a target was written into the selected columns.
+    bool mnuDefineDrillDown_Click();
+    // "Drill Analysis" (F4). True when the target report was opened.
+    bool mnuDrillDown_Click();
+    // "Remove Drill Analysis Constraints".
+    void mnuRemoveDDConstraints_Click();
+
+    // The drill value of dimension slot j (0..19): the source report's report-level base
+    // group at the last drill (globalRestart's RestartHooks::drillValue).
+    QString drillValue(int j) const;
+    const DrillDownResult& lastDrill() const { return last_; }
+
+    // The cells a drill uses: with a selected block, every non-empty cell of its data
+    // columns within the report and of its result rows; without one, the non-empty cells
+    // of the active column painted in a colour other than black. Needs ColumnSelect's
+    // range (call after a successful ColumnSelect).
+    std::vector<DrillCell> cellsToUse() const;
+    // The columns the cells come from (the block's data columns, or the active column).
+    std::vector<int> chosenColumns() const;
+    // The row-header columns of the report in grid order.
+    std::vector<RowHeader> rowHeaders() const;
+
+  private:
+    QString titleOf(const QString& name) const;
+    void setStatus(const QString& prompt, const QString& variable);
+    std::optional<QString> pickTarget(const QStringList& targets);
+
+    DrillEnv env_;
+    DrillHooks hooks_;
+    std::array<QString, layout::kMaxDimensions> drillValues_;
+    DrillDownResult last_;
+};
+
+}  // namespace vl::drill

@@ -1,0 +1,200 @@
+#pragma once
+// Module BrowserCode: the logic of the dimension browser (form "Browser"). The user picks
+// up to eight fields of a dimension table; each picked field gets a field box (name box,
+// constraint box, value list) and lists the distinct values that satisfy the constraints
+// of all boxes together. The same logic lists the dimension's groups and the database's
+// tables, pages through whole rows (Show Table, into its own grid), and creates groups,
+// group clusters and studies from the constraints on screen.
+//
+// The form only forwards events and shows the state kept here. Statements go to the
+// family's database through the Connection; each becomes the last SQL with the prefix of
+// its origin. Values taken from the database are always written as literals with their
+// quotes doubled. The constraint boxes hold SQL conditions that the user types; a
+// condition the database rejects fails the listing through the error protocol (the
+// boxes keep their texts). Refusals are message boxes through the interaction seam.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "grid/grid_model.h"
+#include "groups/studies.h"
+
+namespace vl {
+class Connection;
+class ErrorHandler;
+struct AppState;
+struct Settings;
+struct FamilyModel;
+namespace layout {
+class ReportGrid;
+}
+
+// ---- Text operations of the browser (pure) ----
+
+// The position (0 based) of `needle` in `text` from `from` on, outside single-quoted
+// literals, compared in upper case; -1 when there is none.
+int findOutsideQuotes(const QString& text, const QString& needle, int from = 0);
+
+struct SplitCondition {
+    QString table, field;
+    QString operatorAndValue;  // from the operator to the end of the condition
+    QString op;                // " IN ", "<>", "<", ">", "BETWEEN" or "LIKE"; empty: none
+    QString condition;         // the first condition, trimmed
+    QString rest;              // the text after its " AND " (empty when none)
+};
+// The condition splitter: the first condition of a constraint text (a BETWEEN keeps its
+// own " AND "). `op` is empty when no operator was found.
+SplitCondition splitCondition(const QString& constraint);
+
+// A value of a value list written as a constraint literal: numbers (types 2 to 7) as they
+// are, dates (8) between "#" for ACCESS and single quotes otherwise, text (10, and memo
+// 12) quoted with quotes doubled. Nothing for another type.
+std::optional<QString> valueLiteral(const QString& value, int typeCode,
+                                    const QString& databaseType);
+
+// One field box of the browser.
+struct FieldBox {
+    QString field;
+    QString nameText;    // field + " ="
+    QString constraint;  // the multi-line constraint box
+    QStringList values;  // the sorted value list
+    int width = 0;       // twips
+    int type = 0;        // value type code; 0 before the first listing
+};
+
+// The browse WHERE builder over the boxes of `table`: the clause with its leading
+// " WHERE " (or empty). Boxes whose constraint is cut (a comma outside quotes after a
+// comparison) or completed (a BETWEEN without AND) are rewritten.
+QString buildBrowseWhere(const QString& table, std::vector<FieldBox>& boxes);
+
+// DoArrangeBrowseArea: left edge and width of each box (80 twips from the left edge and
+// apart), all narrowed alike when the last would pass windowWidth - 200.
+std::vector<std::pair<int, int>> arrangeBoxes(const std::vector<int>& widths, int windowWidth);
+
+enum class BrowserTab { Fields = 0, Groups = 1, Tables = 2 };
+enum class BrowserFocus { None, NameBox, Constraint, List };
+
+struct BrowserServices {
+    ErrorHandler& handler;
+    AppState& app;
+    const Settings& settings;  // "Private Group User Name"
+    Connection& connection;
+    FamilyModel& model;
+    layout::ReportGrid* grid = nullptr;  // the dimension's base group for the caption
+    StudyDefnFormFactory makeStudyForm;  // the study name dialog (empty: windowless)
+    // Text width in twips in the window's font (default: an estimate from the length).
+    std::function<int(const QString&)> textWidth;
+};
+
+class BrowserLogic {
+  public:
+    static constexpr int kMaxBoxes = 8;
+    static constexpr int kPageRows = 100;
+
+    explicit BrowserLogic(BrowserServices services);
+
+    // ---- Events ----
+    void Form_Load(int dimension);
+    void SSTab1_Click(BrowserTab tab);
+    void DimensionList_Click(int entry);  // selects an entry and gives the list the focus
+    void DimensionList_DblClick();
+    void NameBox_Click(int box);
+    void Constraint_Focus(int box);
+    void setConstraintText(int box, const QString& text);  // typing into a constraint box
+    void Constraint_DblClick(int box);
+    void Constraint_Enter(int box);  // the Enter key (the line break is not kept)
+    void Attribute_Click(int box, int valueIndex);
+    void Attribute_DblClick(int box);
+    void DoBrowseDelete_Click();  // the Delete key
+    void mnuShowTable_Click();
+    void mnuHideTable_Click();
+    void mnuExit_Click();  // "Return to Report"
+    void mnuCreateVariable_Click();
+    void mnuCreateGroupCluster_Click();
+    void mnuDeleteGroupCluster_Click();
+    void mnuCreateStudy_Click();
+
+    // The refresh every action ends in (branches on the current operation).
+    void Browse();
+
+    // ---- State the form shows ----
+    const std::vector<FieldBox>& boxes() const { return boxes_; }
+    const QString& dimensionTable() const { return dimensionTable_; }
+    const QString& browseTable() const { return browseTable_; }
+    const QString& groupTableStem() const { return stem_; }
+    const QString& browseWhere() const { return browseWhere_; }
+    const QString& shownWhere() const { return shownWhere_; }
+    int rowOffset() const { return rowOffset_; }
+    BrowserTab tab() const { return tab_; }
+    const QString& legend() const { return legend_; }          // LegendLabel
+    const QStringList& listEntries() const { return list_; }   // DimensionList
+    const QString& listColour() const { return listColour_; }  // "black" or "blue"
+    int selectedEntry() const { return selected_; }
+    BrowserFocus focus() const { return focus_; }
+    int focusBox() const { return focusBox_; }
+    const QString& statusText() const { return status_; }
+    const QString& familyStatus() const { return familyStatus_; }
+    bool groupMenusEnabled() const { return groupMenus_; }
+    bool tableShown() const { return tableShown_; }  // Spread1 and "Hide Table" visible
+    bool closeRequested() const { return close_; }
+    grid::GridModel& spread() { return spread_; }  // Spread1
+    const grid::GridModel& spread() const { return spread_; }
+    // Bumped whenever the boxes or lists change (the form re-reads them).
+    int revision() const { return revision_; }
+
+  private:
+    QString operation() const;
+    void setOperation(const QString& op);
+    Interaction& ui();
+    int measure(const QString& text) const;
+    void showCaption();
+    void FieldsSSTab();
+    void GroupsSSTab();
+    void TablesSSTab();
+    void listFields();
+    void removeAllBoxes();
+    int boxOf(const QString& field) const;
+    bool addBox(const QString& field);
+    void loadGroupIntoBoxes();
+    bool GetBrowserList(FieldBox& box);
+    void GetShowTable();
+    void deleteSelectedGroup();
+    bool levelFieldCheck();
+    QString owner() const;
+    QString selectedText() const;
+    // Steps 2 to 6 of Create Group; `clusterValue` names a cluster's group.
+    enum class Created { Done, Skipped, Stopped };
+    Created createGroup(const std::optional<QString>& clusterName,
+                        const QString& clusterConstraint);
+
+    BrowserServices s_;
+    StudyServices studies_;
+    int dimension_ = -1;
+    QString dimensionTable_, browseTable_, stem_;
+    std::vector<FieldBox> boxes_;
+    QString browseWhere_, shownWhere_;
+    int rowOffset_ = 0;
+    bool skipConfirm_ = false;
+    BrowserTab tab_ = BrowserTab::Fields;
+    QString legend_;
+    QStringList list_;
+    QString listColour_ = QStringLiteral("black");
+    int selected_ = -1;
+    BrowserFocus focus_ = BrowserFocus::None;
+    int focusBox_ = -1;
+    QString status_, familyStatus_;
+    bool groupMenus_ = true;
+    bool tableShown_ = false;
+    bool close_ = false;
+    QString chosen_;           // the list entry of the last double click
+    QString groupConstraint_;  // the constraint of the group last double-clicked
+    int addedBox_ = -1;        // the box "Add Field" refreshes
+    grid::GridModel spread_;
+    int revision_ = 0;
+};
+
+}  // namespace vl

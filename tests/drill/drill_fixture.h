@@ -1,0 +1,217 @@
+#pragma once
+// The drill commands over the real parts: the sample warehouse, a family read from it,
+// the report grid with the report run on it, report files in the local report folder and
+// globalRestart for the opening of a target report.
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QUuid>
+
+#include <memory>
+
+#include "app/status_display.h"
+#include "app/window/restart.h"
+#include "calc/calc_report.h"
+#include "drill/drill_across.h"
+#include "drill/drill_analysis.h"
+#include "layout/formats.h"
+#include "layout/formula_columns.h"
+#include "layout/report_grid.h"
+#include "query/report_run.h"
+#include "query/setup_cells.h"
+#include "reports/report_definition.h"
+#include "tests/metadata/meta_fixture.h"
+#include "tests/query/report_fixture.h"
+#include "tests/query/run_fixture.h"
+#include "ui/status_bar.h"
+
+namespace vltest {
+
+struct DrillFixture {
+    explicit DrillFixture(const QString& dir, const QString& family = vl::sample::kSalesFamily)
+        : meta(dir),
+          grid(*meta.handler),
+          status(meta.app, meta.ui, keys),
+          env{meta.app,
+              *meta.handler,
+              grid,
+              meta.model,
+              status,
+              bar,
+              timer,
+              keys,
+              [this](const QString& sql) { return meta.connection->openResults(sql); },
+              [this] { return grid.drillDownConstraint(); },
+              {}},
+          restart(meta.app, *meta.handler, meta.ui, restartHooks),
+          formats(grid, *meta.handler),
+          formulas(grid, *meta.handler, formats, status, timer),
+          calcEnv{meta.app, *meta.handler, grid, formulas, formats, status, bar, timer, {}},
+          calc(calcEnv) {
+        EXPECT_TRUE(meta.read(family));
+        grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
+        // The calculation pass fills the visible data columns from their atoms.
+        env.hooks.calcReport = [this] { calc.CalcReport(); };
+        env.hooks.setFormat = [this](int c, bool flag) { formats.SetFormat(c, flag); };
+        env.hooks.applyCommandState = [this](const QString& s) { states << s; };
+        run = std::make_unique<vl::query::ReportRun>(env);
+        fillRestartHooks();
+    }
+
+    void define(const ReportDef& r) { writeReport(grid, meta.model, r); }
+    void setCounts(int n, int a) {
+        grid.setColumnCount(n);
+        grid.setAttributeCount(a);
+        grid.setDimensionCount(meta.model.dimensionCount());
+    }
+    bool runReport() {
+        run->DoCreateReport();
+        return run->summary().completed;
+    }
+
+    // Saves `r` as a local report file of the family in use, titled `title`.
+    void saveReportFile(const QString& file, const QString& title, const ReportDef& r) {
+        vl::layout::ReportGrid other(*meta.handler);
+        other.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
+        writeReport(other, meta.model, r);
+        using namespace vl::layout::row;
+        other.setHeaderValue(kReportDescriptor, "    1: " + title);
+        other.setHeaderValue(kVelmoraVersion, "2.056");
+        other.setHeaderValue(kDictionaryVersion, "2.056");
+        other.setHeaderValue(kDatabaseType, meta.app.databaseType);
+        other.setHeaderValue(kDatabaseName, "RETAIL.MDB");
+        other.setHeaderValue(kFamily, meta.model.familyName);
+        other.setHeaderValue(kReportTitle, title);
+        other.setHeaderValue(kNumberOfColumns, QString::number(other.columnCount()));
+        other.setHeaderValue(kNumberOfDimensions, QString::number(other.dimensionCount()));
+        other.setHeaderValue(kNumberOfAttributes, QString::number(other.attributeCount()));
+        ASSERT_TRUE(vl::reports::SaveRepDefToFile(
+            *meta.handler, vl::reports::GetRepDefFromSS(other.model(), other.columnCount()),
+            meta.folder + "/" + file));
+    }
+
+    // The restart hooks of an open: the report file read and loaded into the grid, the
+    // single-atom companions rebuilt from the visible columns (what the lifecycle's
+    // DistributeColumnNames does after a load), the family read again.
+    void fillRestartHooks() {
+        restartHooks.positionSpreadToZero = [this] { grid.PositionSpreadToZero(); };
+        restartHooks.getReportToSpread = [this](const QString& name) {
+            vl::window::ReportHeader h;
+            grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
+            EXPECT_TRUE(
+                vl::reports::FileToSpread(*meta.handler, current, meta.folder + "/" + name));
+            EXPECT_TRUE(vl::reports::LoadSSFromRepDef(*meta.handler, grid.model(), current,
+                                                      meta.app.databaseType));
+            h.family = current.header.family;
+            h.title = current.header.title;
+            h.descriptor = current.header.descriptor;
+            h.columnCount = current.header.columns;
+            h.attributeCount = current.header.attributes;
+            return h;
+        };
+        restartHooks.applyHeader = [this](const vl::window::ReportHeader& h) {
+            setCounts(h.columnCount, h.attributeCount);
+            distributeSingleAtoms();
+        };
+        restartHooks.readfamily = [this] {
+            auto s = meta.services();
+            vl::readfamily(s);
+        };
+        restartHooks.dimensions = [this] {
+            std::vector<vl::window::DimensionInfo> out;
+            for (const auto& d : meta.model.dimensions)
+                out.push_back({d.name, d.groupTable, d.joinText});
+            return out;
+        };
+        restartHooks.reportBaseGroup = [this](int j) { return grid.reportBaseGroup(j).group; };
+        restartHooks.writeBaseGroupCells = [this](int d, const QString& level, const QString& text,
+                                                  const std::optional<QString>& only) {
+            grid.writeBaseGroupCells(d, level, text, only);
+        };
+        restartHooks.fixUpColumns = [this] { grid.fillEmptyResetAndBreakBy(); };
+    }
+    void distributeSingleAtoms() {
+        using namespace vl::layout::row;
+        const int S = grid.stride();
+        for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c) {
+            const int j = c + S;
+            for (int r : {kTableName, kFieldName, kStatus})
+                grid.setCellText(j, r, grid.cellText(c, r));
+            for (int s = 0; s < 20; ++s) {
+                grid.setBaseGroupCell(j, s, grid.baseGroupCell(c, s));
+                grid.setVersusGroupCell(j, s, grid.versusGroupCell(c, s));
+            }
+        }
+    }
+
+    // The drill analysis with the real opening of the target.
+    std::unique_ptr<vl::drill::DrillAnalysis> makeAnalysis() {
+        vl::drill::DrillHooks h;
+        h.openDrillTarget = [this] {
+            ++opens;
+            restart.globalRestart();
+            return true;
+        };
+        h.applyCommandState = [this](const QString& s) { states << s; };
+        h.runReport = [this] { runReport(); };
+        h.status = [this](const QString& p, const QString& v) { statusTexts << p + "|" + v; };
+        auto a = std::make_unique<vl::drill::DrillAnalysis>(
+            vl::drill::DrillEnv{meta.app, *meta.handler, meta.ui, grid, meta.settings}, h);
+        vl::drill::DrillAnalysis* raw = a.get();
+        restartHooks.drillValue = [raw](int j) { return raw->drillValue(j); };
+        return a;
+    }
+
+    // Result row r's row-header texts joined by "|".
+    QString rowKey(int r) const {
+        QStringList parts;
+        for (int c = vl::layout::kFirstReportCol; c < grid.firstDataCol(); ++c)
+            parts << grid.cellText(c, r);
+        return parts.join('|');
+    }
+    int firstResult() const { return vl::layout::row::kFirstResult; }
+    int lastResult() const { return vl::query::lastResultRow(grid); }
+    int resultRows() const { return vl::query::resultRowCount(grid); }
+    int stride() const { return grid.stride(); }
+
+    // A connection of its own to the warehouse for hand-written queries.
+    QSqlDatabase& hand() {
+        if (!handDb.isValid()) {
+            handName = QUuid::createUuid().toString();
+            handDb = QSqlDatabase::addDatabase("QSQLITE", handName);
+            handDb.setDatabaseName(meta.warehouse());
+            EXPECT_TRUE(handDb.open());
+        }
+        return handDb;
+    }
+    ~DrillFixture() {
+        if (handDb.isValid()) {
+            handDb.close();
+            handDb = QSqlDatabase();
+            QSqlDatabase::removeDatabase(handName);
+        }
+    }
+
+    MetaFixture meta;
+    vl::layout::ReportGrid grid;
+    vl::ScriptedKeyState keys;
+    vl::RecordingStatusBar bar;
+    vl::TaskTimer timer;
+    vl::StatusDisplay status;
+    vl::query::RunEnv env;
+    std::unique_ptr<vl::query::ReportRun> run;
+    vl::window::RestartHooks restartHooks;
+    vl::window::RestartProcedures restart;
+    vl::reports::CurrentReport current;
+    vl::layout::Formats formats;
+    vl::layout::FormulaColumns formulas;
+    vl::calc::CalcEnv calcEnv;
+    vl::calc::ReportCalc calc;
+    QStringList states;
+    QStringList statusTexts;
+    int opens = 0;
+    QSqlDatabase handDb;
+    QString handName;
+};
+
+}  // namespace vltest
