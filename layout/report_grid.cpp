@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "app/errors.h"
 
 namespace vl::layout {
 
@@ -334,6 +335,15 @@ void ReportGrid::ClearEntireCol(int c) {
     Procedure p(handler_, QStringLiteral("ClearEntireCol"), kModule);
     RepaintGuard repaint(model_);
     p.step([&] {
+        // A block column of kAll means every column to the grid: a bad column number must
+        // fail here, not wipe the whole setup area.
+        if (c < 1 || c > model_.maxCols())
+            throw VlError(errnum::kGridError,
+                          QStringLiteral("Grid Control error: ClearEntireCol: column %1 is "
+                                         "outside 1 to %2")
+                              .arg(c)
+                              .arg(model_.maxCols()),
+                          QStringLiteral("Grid"));
         const Block setup = Block::range(c, 1, c, row::kHeading);
         model_.clearBlock(setup);
         model_.setCellFormat(setup, setupCellFormat());
@@ -408,7 +418,9 @@ void ReportGrid::SetSpreadSize(SpreadMode mode, ReportAreaHost& host) {
         const SpreadGeometry current = host.geometry();
         const auto next = computeSpreadGeometry(metrics_, mode, current, host.twipsPerPixelY());
         if (!next) return;
-        // Already laid out so (any change of the window moves or resizes something).
+        // Only a layout that is already in place is skipped. Testing the frame's top alone
+        // would leave the report its old width when the window grows or shrinks sideways
+        // (the top depends on the height only).
         if (near(*next, current)) {
             app_.reportAreaMode = spreadModeText(mode);
             return;

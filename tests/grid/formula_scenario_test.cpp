@@ -113,6 +113,27 @@ const Scenario kReportShapes[] = {
     {"LeftAssociative", "fx G73 100/10/2-3-1\nrecalc\neq G73 1"},
     {"UnaryMinus", "num D73 5\nfx G73 -D73*-2 - -(3)\nrecalc\neq G73 13"},
     {"UnaryPlus", "num D73 5\nfx G73 +D73\nrecalc\neq G73 5"},
+    {"DifferenceReversed", "num W73 10\nnum X73 4\nfx D73 (X73) - (W73)\nrecalc\neq D73 -6"},
+    {"CalculationDifference",
+     "num P73 9\nnum Q73 3\nnum R73 8\nnum S73 4\nfx D73 (P73/Q73) - (R73/S73)\nrecalc\neq D73 1"},
+    {"CalculationIndexDifference",
+     "num P73 9\nnum Q73 3\nnum R73 8\nnum S73 4\nfx D73 100*((P73/Q73) - (R73/S73))/(R73/S73)\n"
+     "recalc\neq D73 50"},
+    {"CalculationPercentWrapped",
+     "num P73 1\nnum Q73 4\nnum R73 1\nnum S73 2\nfx D73 100*((P73/Q73) / (R73/S73))\nrecalc\neq "
+     "D73 50"},
+    {"HundredInParens", "num W73 3\nnum X73 4\nfx D73 (100*W73)/(X73)\nrecalc\neq D73 75"},
+    {"ColumnCalcPastZ", "num AA80 6\nnum E80 2\nfx AB80 (AA80/E80)-1\nrecalc\neq AB80 2"},
+    // Forty atoms: longer than the evaluator's fixed stack.
+    {"LongCalculation",
+     "num D1 1\nnum D40 2\nfx E1 "
+     "D1+D2+D3+D4+D5+D6+D7+D8+D9+D10+D11+D12+D13+D14+D15+D16+D17+D18+D19+"
+     "D20+D21+D22+D23+D24+D25+D26+D27+D28+D29+D30+D31+D32+D33+D34+D35+D36+D37+D38+D39+D40\n"
+     "recalc\neq E1 3"},
+    {"DeepRightOperands",
+     "num D1 2\nfx E1 D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*("
+     "D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1*(D1))))))))))))))))))))))))))))))))"
+     ")\nrecalc\neq E1 17179869184"},
 };
 INSTANTIATE_TEST_SUITE_P(ReportShapes, FormulaScenario, ::testing::ValuesIn(kReportShapes),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -139,6 +160,12 @@ const Scenario kValues[] = {
     {"SyntaxLetterOnly", "fx F73 A+1\nrecalc\nerr F73 SYNTAX!"},
     {"SyntaxBadChar", "fx F73 D73^2\nrecalc\nerr F73 SYNTAX!"},
     {"SyntaxTwoOperands", "fx F73 D73 E73\nrecalc\nerr F73 SYNTAX!"},
+    {"SyntaxEmptyParens", "fx F73 ()\nrecalc\nerr F73 SYNTAX!"},
+    {"SyntaxExtraClose", "fx F73 D73)\nrecalc\nerr F73 SYNTAX!"},
+    {"SyntaxTwoPoints", "fx F73 1.2.3\nrecalc\nerr F73 SYNTAX!"},
+    {"SyntaxNumberThenColumn", "num E80 2\nfx F73 2E80\nrecalc\nerr F73 SYNTAX!"},
+    {"RowZero", "fx F73 D0+1\nrecalc\nerr F73 REF!"},
+    {"SyntaxFeedsDependents", "fx E73 D73*\nfx F73 E73+1\nrecalc\nerr F73 SYNTAX!"},
 };
 INSTANTIATE_TEST_SUITE_P(Values, FormulaScenario, ::testing::ValuesIn(kValues),
                          [](const auto& i) { return std::string(i.param.name); });

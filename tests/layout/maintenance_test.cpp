@@ -1,4 +1,6 @@
 // Column selection, row and column clearing, widths, scrolling and grid events.
+#include <functional>
+
 #include "tests/layout/layout_fixture.h"
 
 namespace vl::layout {
@@ -306,6 +308,48 @@ TEST_F(LayoutTest, GridEventsSetTheShiftFlagAndReachTheirHandlers) {
     rg.onDrop(1500, 320);
     EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{5, 80}}));
     EXPECT_EQ(drops, (std::vector<std::pair<int, int>>{{1500, 320}}));
+}
+
+TEST_F(LayoutTest, ColumnsAndRowsOutsideTheGridFailThroughTheProtocolAndChangeNothing) {
+    fillResults(3, 1, 30, 80);
+    for (int c = 4; c <= 6; ++c) rg.SetStatus(c, "full");
+    m().setColWidth(5, 2222);
+    const QString before = m().blockText(Block::all());
+    struct Case {
+        const char* procedure;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"ClearEntireCol", [&] { rg.ClearEntireCol(grid::kAll); }},  // not "every column"
+        {"ClearEntireCol", [&] { rg.ClearEntireCol(501); }},
+        {"ClearDataCol", [&] { rg.ClearDataCol(0); }},
+        {"ClearDataCol", [&] { rg.ClearDataCol(grid::kAll); }},
+        {"SetColWidth", [&] { rg.SetColWidth(501, true); }},
+        {"SetColWidth", [&] { rg.SetColWidth(grid::kAll, false); }},
+        {"SetColWidthFromCell", [&] { rg.SetColWidthFromCell(5, 10001, true); }},
+        {"SetColWidthFromCell", [&] { rg.SetColWidthFromCell(grid::kAll, 80, false); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.procedure);
+        ui.clearRecord();
+        state.failingProcedure.clear();
+        k.call();
+        EXPECT_EQ(state.number, errnum::kGridError);
+        EXPECT_EQ(state.failingProcedure, k.procedure);
+        EXPECT_EQ(state.failingModule, "Orlin1");
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_TRUE(ui.messages()[0].contains("Grid Control error"));
+        EXPECT_EQ(m().blockText(Block::all()), before);
+        EXPECT_EQ(m().colWidth(5), 2222);
+        EXPECT_EQ(m().colWidth(4), grid::kDefaultColWidth);
+        EXPECT_FALSE(m().repaintSuspended());
+    }
+    // Rows outside the results are no error: DeleteRow ignores them.
+    ui.clearRecord();
+    rg.DeleteRow(10001);
+    rg.DeleteRow(-3);
+    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(m().blockText(Block::all()), before);
 }
 
 }  // namespace

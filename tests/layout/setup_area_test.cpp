@@ -336,6 +336,56 @@ TEST_F(LayoutTest, MalformedGroupCellIsShownOnceAndLoggedQuietly) {
     EXPECT_TRUE(ui.shown().empty());
 }
 
+TEST_F(LayoutTest, ReportDefinitionBlockTextSurvivesABlankReport) {
+    // A report as a save writes it: header values, per-column rows with words that look
+    // like numbers, group cells with backslashes, a 5,000-character text, empty cells
+    // between filled ones, a heading with line breaks, results in number cells.
+    rg.setColumnCount(3);
+    rg.setAttributeCount(1);
+    rg.setHeaderValue(row::kReportDescriptor, "Sales, by region");
+    rg.setHeaderValue(row::kNumberOfColumns, "3");
+    m().setText(kOriginCountCol, row::kNumberOfColumns, "2");
+    rg.setHeaderValue(row::kReportTitle, "  Sales \\ \"Q1\"  ");
+    rg.setReportBaseGroup(0, {"All Stores", "Study 7"});
+    const int s = rg.stride();
+    for (int c : {4, 5, 6, 5 + s, 6 + s, 6 + 2 * s}) {
+        rg.SetColTable(c, "Sales Fact");
+        rg.SetColDataType(c, 6);
+        rg.SetFormatSpec(c, c == 6 ? "0.00%" : "0");
+        rg.SetResetBy(c, "-1");
+        rg.SetReverseFlag(c, "False");
+        rg.SetAtomCount(c, "2,A/B");
+        rg.setBaseGroupCell(c, 3, "Store!!!West***[StoreKey]=[StoreKey]\\\\\\Study 7");
+    }
+    rg.SetColumnHead(5, "Total\nSales");
+    rg.SetException(6, QString(5000, u'>'));
+    rg.setVersusGroupCell(6 + 2 * s, 3, "Store!!!East***[StoreKey]=[StoreKey]\\\\\\");
+    m().setText(4, row::kHeading, "Region");
+    m().setText(5, row::kHeading, "Sum of\rSales");
+    m().setText(4, 73, "East");
+    m().setNumber(5, 73, 1234.5);
+    m().setText(4, 75, "0012");  // a number cell reads it as a number
+    m().setNumber(6 + 2 * s, 74, -0.25);
+
+    const grid::Block used = grid::Block::range(1, 1, m().lastUsedCol(), m().lastUsedRow());
+    const QString text = m().blockText(used);
+
+    ReportGrid fresh(handler);
+    fresh.model().setTextMeasurer(std::make_shared<grid::FixedWidthMeasurer>(100));
+    fresh.ClearSetupArea(PrintingSpecs::defaults(QStringLiteral("Arial")));
+    const grid::PasteResult pr = fresh.model().pasteBlockText(used, text);
+    EXPECT_FALSE(pr.clipped);
+    for (int r = 1; r <= used.row2; ++r)
+        for (int c = 1; c <= used.col2; ++c)
+            ASSERT_EQ(fresh.model().text(c, r), m().text(c, r)) << c << "," << r;
+    EXPECT_EQ(fresh.model().blockText(used), text);
+    EXPECT_EQ(fresh.GetException(6).size(), 5000);
+    EXPECT_EQ(fresh.ColumnHead(5), "Total\rSales");
+    EXPECT_EQ(fresh.reportBaseGroup(0).study, "Study 7");
+    EXPECT_EQ(fresh.GetFormatSpec(6), "0.00%");
+    EXPECT_EQ(fresh.model().value(5, 73).number, 1234.5);
+}
+
 }  // namespace
 }  // namespace vl::layout
 
