@@ -78,20 +78,25 @@ class WindowGroupsTest : public ::testing::Test {
         session->window->resize(1200, 900);
         session->window->show();
 
-        // New Report on "Retail Sales".
-        ui.onForm("frmOpenRep", [](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
-            c.nodeClick(c.tree().findKey(sample::kSalesFamily));
-            c.cmdNewRep();
-            return 1;
-        });
-        session->window->actions().trigger("mnuNewReport");
-        ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+        newReport(sample::kSalesFamily);
         star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
         ASSERT_NE(star, nullptr);
         ASSERT_EQ(star->panelCount(), 5);
         ASSERT_TRUE(work->bench.family().singleDimension);
         ui.clearRecord();
+    }
+
+    // New Report on `family`, chosen in the chooser with its New Report button.
+    void newReport(const QString& family) {
+        ui.onForm("frmOpenRep", [family](NamedForm& f) {
+            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+            c.nodeClick(c.tree().findKey(family));
+            c.cmdNewRep();
+            return 1;
+        });
+        session->window->actions().trigger("mnuNewReport");
+        ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+        ASSERT_EQ(session->app.familyName, family);
     }
 
     // The window is hidden first: the session destroys the report grid before the window,
@@ -335,6 +340,28 @@ TEST_F(WindowGroupsTest, StudiesDroppedIntoTheBoxesCombineIntoANewStudy) {
     EXPECT_TRUE(column("SELECT * FROM STUDY_DICT WHERE STUDY_TABLE_NAME = 'WESTORBIG'").isEmpty());
     EXPECT_FALSE(entries(list).contains("WESTORBIG: Union of two"));
     EXPECT_TRUE(entries(list).contains("WESTNOTBIG: Difference of two"));
+}
+
+TEST_F(WindowGroupsTest, PanelsOfTheNextFamilyGetTheStudyButtons) {
+    // Store Inventory: four panels of its own, STORE the third; its studies on show in the
+    // expanded panel.
+    session->window->actions().trigger("mnuClose");
+    newReport(sample::kInventoryFamily);
+    ASSERT_EQ(star->panelCount(), 4);
+    ASSERT_FALSE(work->bench.family().singleDimension);
+    star->expandButton(kStore)->click();
+    emit star->dimTabs(kStore)->tabBarClicked(2);
+    QLineEdit* first = box(kStore, "FirstStudyArg");
+    ASSERT_TRUE(first && first->isVisible());
+    ui.clearRecord();
+    ASSERT_TRUE(dropOn(first, dragOf(kStore, "WESTSTORES: Stores of the West region")));
+    ASSERT_TRUE(dropOn(box(kStore, "SecondStudyArg"),
+                       dragOf(kStore, "WESTSTORES: Stores of the West region")));
+    button(kStore, "Union")->click();
+    button(kStore, "CreateStudy")->click();
+    // The same study twice is refused by the button's handler.
+    EXPECT_THAT(ui.messages(), ElementsAre("Please drag study names from the study list into the "
+                                           "two text boxes above the Create Study button."));
 }
 
 TEST_F(WindowGroupsTest, StudyMenuEntriesWorkOnTheReport) {
