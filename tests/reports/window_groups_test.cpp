@@ -99,12 +99,10 @@ class WindowGroupsTest : public ::testing::Test {
         ASSERT_EQ(session->app.familyName, family);
     }
 
-    // The window is hidden first: the session destroys the report grid before the window,
-    // and a shown window's views read their grid as they hide.
-    void TearDown() override {
-        if (session) session->window->hide();
-        session.reset();
-    }
+    // The session ends with its window still on screen (after the browser and study
+    // windows its views have layout work pending): the tear-down must not let them read
+    // the report grid after it is gone.
+    void TearDown() override { session.reset(); }
 
     QString warehouse() const { return folder + "/" + sample::kWarehouseFile; }
     QStringList column(const QString& sql) const { return vltest::sqliteColumn(warehouse(), sql); }
