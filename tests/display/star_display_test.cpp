@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/restart.h"
+#include "layout/column_build.h"
 #include "layout/report_grid.h"
 #include "tests/metadata/meta_fixture.h"
 
@@ -35,6 +36,7 @@ struct DisplayFixture {
         DisplayServices s{*fx.handler, fx.app, fx.settings, *fx.connection, fx.model, &grid};
         s.report.replaceGroupName = [this](int c, const QString& kind) {
             replaced << QString::number(c) + kind;
+            if (replace) replace(c, kind);
         };
         s.report.fillInGroupPanel = [this] { ++groupPanelFills; };
         s.report.buildColLabels = [this](bool reset) { labels << reset; };
@@ -70,6 +72,7 @@ struct DisplayFixture {
     vl::layout::ReportGrid grid;
     std::unique_ptr<StarDisplay> star;
     QStringList replaced;
+    std::function<void(int column, const QString& kind)> replace;  // besides the record
     int groupPanelFills = 0;
     QList<bool> labels;
     bool removeStudyEnabled = false;
@@ -325,6 +328,45 @@ TEST(StarDisplay, DoubleClickOnAGroupMakesItTheBaseGroup) {
     s.DimensionList_DblClick(1);
     EXPECT_EQ(g.headerValue(52), "Kids' Snacks" + kBs + "MYSTUDY");
     EXPECT_EQ(g.baseGroupCell(22, 1), "PRODUCT!!!Kids' Snacks***[PRODUCT_KEY]=[PRODUCT_KEY]" + kBs);
+}
+
+// The double click through the real column builder, wired as the main window wires it:
+// a data column that follows the report's base group takes the new one, a data column
+// with a base group of its own keeps it.
+TEST(StarDisplay, DoubleClickOnAGroupKeepsAnotherColumnsOwnBaseGroup) {
+    DisplayFixture d("display_dbl_own_group");
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    vl::layout::ReportGrid& g = d.grid;
+    g.setDimensionCount(d.fx.model.dimensionCount());
+    g.setColumnCount(3);
+    g.setAttributeCount(1);
+    const int s = g.stride();  // 18
+    g.setHeaderValue(vl::layout::baseGroupRow(2), "All Stores");
+    g.SetColField(4, "STORE_NAME");
+    const QString all = "STORE!!!All Stores***[STORE_KEY]=[STORE_KEY]" + kBs;
+    const QString east = "STORE!!!East Region***[STORE_KEY]=[STORE_KEY]" + kBs;
+    const QString west = "STORE!!!West Region***[STORE_KEY]=[STORE_KEY]" + kBs;
+    for (int c : {5, 6}) {
+        g.SetColField(c, "QUANTITY_ON_HAND");
+        g.SetColField(c + s, "QUANTITY_ON_HAND");
+        g.SetAtomCount(c, "1");
+        for (int k : {c, c + s}) g.setBaseGroupCell(k, 2, c == 5 ? all : east);
+    }
+    vl::layout::ColumnBuilder builder(g, d.fx.model, &d.fx.dateFields, *d.fx.handler, d.fx.ui);
+    d.replace = [&](int c, const QString& kind) {
+        const auto& drag = d.star->dragValues();
+        ASSERT_TRUE(drag.has_value());
+        builder.ReplaceGroupName(c, kind, drag->group, drag->dimension);
+    };
+    d.clickTab(2, 1);
+    d.selectEntry(2, "West Region");
+    d.star->DimensionList_DblClick(2);
+    EXPECT_EQ(g.headerValue(vl::layout::baseGroupRow(2)), "West Region");
+    EXPECT_EQ(g.baseGroupCell(5, 2), west);
+    EXPECT_EQ(g.baseGroupCell(5 + s, 2), west);
+    EXPECT_EQ(g.baseGroupCell(6, 2), east);
+    EXPECT_EQ(g.baseGroupCell(6 + s, 2), east);
+    EXPECT_EQ(d.replaced, QStringList{"5Base"});
 }
 
 TEST(StarDisplay, DoubleClickOnAStudyAppliesItToEveryDataColumn) {
