@@ -711,6 +711,22 @@ void StarDisplay::DimensionList_DblClick(int i) {
     grid.model().resumeRepaint();
 }
 
+// ---- The half layout coming back ----
+
+bool StarDisplay::currentPanelShowsStudies() const {
+    const int i = state_.currentPanel;
+    if (i < 0 || i >= std::min(dimensionCount_, panelCount()) || !panels_[i]) return false;
+    return s_.model.dimensions[size_t(i)].selectedTab == kStudies;
+}
+
+void StarDisplay::clearStudyChoice() {
+    const int i = state_.currentPanel;
+    state_.pendingSetOperation.clear();
+    if (i < 0 || i >= panelCount() || !panels_[i]) return;
+    panels_[i]->first->clear();
+    panels_[i]->second->clear();
+}
+
 // ---- clearandhide ----
 
 void StarDisplay::removeFamilyPanels() {
