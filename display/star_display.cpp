@@ -486,7 +486,9 @@ void StarDisplay::DrawSchemaJoins(bool, int n, int r) {
 }
 
 void StarDisplay::relayout() {
-    if (dimensionCount_ == 0 || factPanel_->isHidden()) return;
+    // A hidden display (the report in its full layout) is laid out too, so that it comes
+    // back in the size of the window.
+    if (dimensionCount_ == 0) return;
     computeMetrics();
     fact_ = layoutFact(metrics_, controls_, mode(), fact_);
     placeFact();

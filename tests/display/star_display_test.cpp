@@ -427,6 +427,20 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     EXPECT_EQ(s.legendLabel(1)->text(), "PRODUCT: All Products");
 }
 
+// The report in its full layout hides the display; a resize meanwhile must still count
+// when the display comes back.
+TEST(StarDisplay, AResizeWhileHiddenIsLaidOutWhenShownAgain) {
+    DisplayFixture d("display_hidden_resize");
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    StarDisplay& s = *d.star;
+    s.MakeFamilyPanelVisible(0, false);
+    s.resize(2000, 400);
+    s.MakeFamilyPanelVisible(0, true);
+    EXPECT_EQ(s.factPanel()->geometry(), QRect(800, 10, 400, 380));
+    EXPECT_EQ(s.dimensionPanel(3)->geometry(), QRect(1400, 205, 590, 185));
+    EXPECT_EQ(s.joinLine(1).x2, 0.7 * 2000);
+}
+
 TEST(StarDisplay, AVerySmallWindowKeepsThePanelsWhereTheyWere) {
     DisplayFixture d("display_small");
     ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
