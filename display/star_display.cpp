@@ -530,7 +530,9 @@ void StarDisplay::DrawSchemaJoins(bool, int n, int r) {
 }
 
 void StarDisplay::relayout() {
-    if (dimensionCount_ == 0 || factPanel_->isHidden()) return;
+    // A hidden display (the report in its full layout) is laid out too, so that it comes
+    // back in the size of the window.
+    if (dimensionCount_ == 0) return;
     computeMetrics();
     fact_ = layoutFact(metrics_, controls_, mode(), fact_);
     placeFact();
@@ -769,6 +771,22 @@ void StarDisplay::DimensionList_DblClick(int i) {
         p.step([&] { applyBaseStudy(grid, i, studyNameOfEntry(entry), s_.report); });
     }
     grid.model().resumeRepaint();
+}
+
+// ---- The half layout coming back ----
+
+bool StarDisplay::currentPanelShowsStudies() const {
+    const int i = state_.currentPanel;
+    if (i < 0 || i >= std::min(dimensionCount_, panelCount()) || !panels_[i]) return false;
+    return s_.model.dimensions[size_t(i)].selectedTab == kStudies;
+}
+
+void StarDisplay::clearStudyChoice() {
+    const int i = state_.currentPanel;
+    state_.pendingSetOperation.clear();
+    if (i < 0 || i >= panelCount() || !panels_[i]) return;
+    panels_[i]->first->clear();
+    panels_[i]->second->clear();
 }
 
 // ---- clearandhide ----

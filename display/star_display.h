@@ -119,6 +119,13 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     // The double click on the current entry of panel i's list.
     void DimensionList_DblClick(int i);
 
+    // ---- The report's half layout coming back (ExpandReport) ----
+    // Whether the current dimension panel shows its STUDIES tab.
+    bool currentPanelShowsStudies() const;
+    // The current panel's set operation (union, intersection, difference) and both study
+    // arguments cleared.
+    void clearStudyChoice();
+
     // ---- clearandhide ----
     // Panels 1 and up removed; the fact list, its legend and panel 0's controls hidden.
     void removeFamilyPanels();

@@ -162,7 +162,11 @@ int ColumnBuilder::SS_DragDrop(const DropValues& drop, int x, int /*y*/) {
     // Find the target first: a drop that finds no place must change nothing.
     int target = 0;
     Procedure p(handler_, QStringLiteral("SS_DragDrop"), kModule);
-    p.step([&] { target = group ? columnAt(x) : insertionColumn(drop, x); });
+    p.step([&] {
+        target = group ? columnAt(x) : insertionColumn(drop, x);
+        // A row header has no groups; clearing its results would only blank the row labels.
+        if (group && target < grid_.firstDataCol()) target = 0;
+    });
     if (target == 0 || p.leaving()) return 0;
 
     if (group && grid_.GetAggregationType(target) == kColumnCalculation) {

@@ -93,7 +93,12 @@ void attachFamilyDisplay(ReportWindow& work) {
     work.bench.setFamilyDisplay(widget);
 
     layout::ColumnHooks& ch = work.bench.columns().hooks();
-    ch.enableFamilyList = [widget](bool on) { widget->familyList()->setEnabled(on); };
+    ch.enableFamilyList = [widget](bool on) {
+        widget->familyList()->setEnabled(on);
+        widget->familyLegend()->setEnabled(on);
+    };
+    ch.openPanelShowsStudies = [widget] { return widget->currentPanelShowsStudies(); };
+    ch.clearStudyChoice = [widget] { widget->clearStudyChoice(); };
     ch.clearStudyArgument = [widget](int which) {
         const QString name =
             which == 1 ? QStringLiteral("FirstStudyArg") : QStringLiteral("SecondStudyArg");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/restart.h"
+#include "layout/column_build.h"
 #include "layout/report_grid.h"
 #include "tests/metadata/meta_fixture.h"
 
@@ -37,6 +38,7 @@ struct DisplayFixture {
         DisplayServices s{*fx.handler, fx.app, fx.settings, *fx.connection, fx.model, &grid};
         s.report.replaceGroupName = [this](int c, const QString& kind) {
             replaced << QString::number(c) + kind;
+            if (replace) replace(c, kind);
         };
         s.report.fillInGroupPanel = [this] { ++groupPanelFills; };
         s.report.buildColLabels = [this](bool reset) { labels << reset; };
@@ -72,6 +74,7 @@ struct DisplayFixture {
     vl::layout::ReportGrid grid;
     std::unique_ptr<StarDisplay> star;
     QStringList replaced;
+    std::function<void(int column, const QString& kind)> replace;  // besides the record
     int groupPanelFills = 0;
     QList<bool> labels;
     bool removeStudyEnabled = false;
@@ -392,6 +395,45 @@ TEST(StarDisplay, DoubleClickOnAGroupMakesItTheBaseGroup) {
     EXPECT_EQ(g.baseGroupCell(22, 1), "PRODUCT!!!Kids' Snacks***[PRODUCT_KEY]=[PRODUCT_KEY]" + kBs);
 }
 
+// The double click through the real column builder, wired as the main window wires it:
+// a data column that follows the report's base group takes the new one, a data column
+// with a base group of its own keeps it.
+TEST(StarDisplay, DoubleClickOnAGroupKeepsAnotherColumnsOwnBaseGroup) {
+    DisplayFixture d("display_dbl_own_group");
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    vl::layout::ReportGrid& g = d.grid;
+    g.setDimensionCount(d.fx.model.dimensionCount());
+    g.setColumnCount(3);
+    g.setAttributeCount(1);
+    const int s = g.stride();  // 18
+    g.setHeaderValue(vl::layout::baseGroupRow(2), "All Stores");
+    g.SetColField(4, "STORE_NAME");
+    const QString all = "STORE!!!All Stores***[STORE_KEY]=[STORE_KEY]" + kBs;
+    const QString east = "STORE!!!East Region***[STORE_KEY]=[STORE_KEY]" + kBs;
+    const QString west = "STORE!!!West Region***[STORE_KEY]=[STORE_KEY]" + kBs;
+    for (int c : {5, 6}) {
+        g.SetColField(c, "QUANTITY_ON_HAND");
+        g.SetColField(c + s, "QUANTITY_ON_HAND");
+        g.SetAtomCount(c, "1");
+        for (int k : {c, c + s}) g.setBaseGroupCell(k, 2, c == 5 ? all : east);
+    }
+    vl::layout::ColumnBuilder builder(g, d.fx.model, &d.fx.dateFields, *d.fx.handler, d.fx.ui);
+    d.replace = [&](int c, const QString& kind) {
+        const auto& drag = d.star->dragValues();
+        ASSERT_TRUE(drag.has_value());
+        builder.ReplaceGroupName(c, kind, drag->group, drag->dimension);
+    };
+    d.clickTab(2, 1);
+    d.selectEntry(2, "West Region");
+    d.star->DimensionList_DblClick(2);
+    EXPECT_EQ(g.headerValue(vl::layout::baseGroupRow(2)), "West Region");
+    EXPECT_EQ(g.baseGroupCell(5, 2), west);
+    EXPECT_EQ(g.baseGroupCell(5 + s, 2), west);
+    EXPECT_EQ(g.baseGroupCell(6, 2), east);
+    EXPECT_EQ(g.baseGroupCell(6 + s, 2), east);
+    EXPECT_EQ(d.replaced, QStringList{"5Base"});
+}
+
 TEST(StarDisplay, DoubleClickOnAStudyAppliesItToEveryDataColumn) {
     DisplayFixture d("display_dbl_study");
     ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
@@ -448,6 +490,20 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(s.dimensionPanel(i)->isVisible()) << i;
     hooks.setLegendLabels({"PERIOD: All Periods", "PRODUCT: All Products"});
     EXPECT_EQ(s.legendLabel(1)->text(), "PRODUCT: All Products");
+}
+
+// The report in its full layout hides the display; a resize meanwhile must still count
+// when the display comes back.
+TEST(StarDisplay, AResizeWhileHiddenIsLaidOutWhenShownAgain) {
+    DisplayFixture d("display_hidden_resize");
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    StarDisplay& s = *d.star;
+    s.MakeFamilyPanelVisible(0, false);
+    s.resize(2000, 400);
+    s.MakeFamilyPanelVisible(0, true);
+    EXPECT_EQ(s.factPanel()->geometry(), QRect(800, 10, 400, 380));
+    EXPECT_EQ(s.dimensionPanel(3)->geometry(), QRect(1400, 205, 590, 185));
+    EXPECT_EQ(s.joinLine(1).x2, 0.7 * 2000);
 }
 
 TEST(StarDisplay, AVerySmallWindowKeepsThePanelsWhereTheyWere) {

@@ -133,6 +133,8 @@ TEST_F(ColumnsTest, DropsThatFindNoPlaceChangeNothing) {
         {"an unknown kind", {"Table", "SALES_FACT", "", "", 0, "", -1, false}, inside(5)},
         {"a group outside the columns", group("2023", 0), rightOfEnd()},
         {"a group on the header column", group("2023", 0), 10},
+        {"a group on a row header", group("2023", 0), inside(4)},
+        {"a base group on a row header", group("West Region", 2, true), inside(4)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(drop(c.drop, c.x), 0) << c.what;
