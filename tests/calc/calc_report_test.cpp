@@ -442,3 +442,54 @@ TEST_F(HiddenDimensionTest, AMalformedGroupCellGoesThroughTheErrorProtocol) {
 
 }  // namespace
 }  // namespace vl::calc
+
+namespace vl::calc {
+namespace {
+
+// A report with a column calculation runs two cycles; in the second the date row headers
+// already read as date texts, and the date sort must still order them by day.
+class DateOrderTest : public layout::FormulaTest {
+  protected:
+    FamilyModel family;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    ReportCalc calc{env};
+};
+
+TEST_F(DateOrderTest, DateRowHeadersStayInDayOrderThroughTheSecondCycle) {
+    const struct {
+        const char* spec;
+        const char* expected;
+    } cases[] = {
+        {"mmm d, yyyy", "Nov 30, 2022|Jan 2, 2023|Feb 2, 2023|Mar 2, 2023"},
+        {"m/d/yyyy", "11/30/2022|1/2/2023|2/2/2023|3/2/2023"},
+        {"yyyymmdd", "20221130|20230102|20230202|20230302"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        rg.DeleteAllRows();
+        report(3, 1, 4);
+        rg.SetColDataType(4, 8);
+        rg.SetFormatSpec(4, c.spec);
+        // Fetched out of day order: Feb, Nov, Mar, Jan.
+        const double serial[4] = {44959, 44895, 44987, 44928};
+        for (int r = 73; r <= 76; ++r) m().setNumber(4, r, serial[r - 73]);
+        dataColumn(5, "Sum");
+        columnCalculation(6, "B*2");
+        for (int r = 73; r <= 76; ++r) atom(5, 1, r, r);
+        const int lastCol = m().lastUsedCol();
+        calc.CalcReport();
+        ASSERT_EQ(calc.summary().cycles, 2);
+        QStringList days, values;
+        for (int r = 73; r <= 76; ++r) {
+            days << m().text(4, r);
+            values << m().text(5, r) + "/" + m().text(6, r);
+        }
+        EXPECT_EQ(days.join('|'), c.expected);
+        EXPECT_EQ(values.join(' '), "74/148 76/152 73/146 75/150") << "whole rows moved";
+        EXPECT_TRUE(app.columnSortApplied);
+        EXPECT_EQ(m().lastUsedCol(), lastCol) << "no scratch key column is left behind";
+    }
+}
+
+}  // namespace
+}  // namespace vl::calc
