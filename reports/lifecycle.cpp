@@ -86,7 +86,12 @@ void ReportLifecycle::mnuopen_Click() {
 }
 
 void ReportLifecycle::OpenReport(const QString& caption) {
+    // Saving sets its own operation; the chooser must still see the caller's ("Open
+    // Existing Report", "Define Drill Down"), or the chosen report would only be named,
+    // not opened, and the next save would write the shown report over it.
+    const QString operation = env_.app.currentOperation;
     if (SaveChangedReport() == Answer::Cancel) return;
+    env_.app.currentOperation = operation;
     setStatus(QStringLiteral("Open Existing Report"), {});
     if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Open"), caption);
     setStatus({}, {});
