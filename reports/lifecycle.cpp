@@ -77,8 +77,7 @@ void ReportLifecycle::commandState(const QString& s) {
 
 void ReportLifecycle::mnuopen_Click() {
     env_.errors.RecordAction(QStringLiteral("Open_Click"));
-    state_.drillAcrossColumns = 0;
-    state_.drillAcrossAttributes = 0;
+    clearDrillAcrossCounts();
     if (env_.app.reportExpanded && hooks_.collapseExpandedReport) hooks_.collapseExpandedReport();
     if (hooks_.clearDrillDownConstraint) hooks_.clearDrillDownConstraint();
     env_.app.currentOperation = QStringLiteral("Open Existing Report");
@@ -398,6 +397,12 @@ Answer ReportLifecycle::SaveChangedReport() {
     return a;
 }
 
+void ReportLifecycle::clearDrillAcrossCounts() {
+    state_.drillAcrossColumns = 0;
+    state_.drillAcrossAttributes = 0;
+    if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
+}
+
 void ReportLifecycle::CloseReport() {
     AppState& app = env_.app;
     app.flags.reportClosing = true;
@@ -405,8 +410,7 @@ void ReportLifecycle::CloseReport() {
     p.step([&] {
         app.reportChanged = false;
         app.reportIsNew = false;
-        state_.drillAcrossColumns = 0;
-        state_.drillAcrossAttributes = 0;
+        clearDrillAcrossCounts();
         clearStatus();
     });
     p.step([&] {

@@ -18,6 +18,7 @@
 #include "print/print_module.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
+#include "reports/window_drill.h"
 
 namespace vl::reports {
 
@@ -279,6 +280,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     s.attachments.push_back(printing);
 
     attachFamilyDisplay(work);
+    attachDrill(work);
     return work;
 }
 
