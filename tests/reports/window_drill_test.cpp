@@ -202,6 +202,8 @@ TEST_F(WindowDrillTest, DrillDownFromSelectedRowsRestrictsTheTarget) {
     EXPECT_EQ(grid().GetDrillDownReport(7), "");
     EXPECT_TRUE(session->app.reportChanged);
     EXPECT_EQ(session->app.reportName, "rep00001.qry");
+    EXPECT_EQ(session->window->panels().panelText("Prompt"), "Report Changed ");
+    EXPECT_EQ(session->window->panels().panelText("Variable"), "Please re-run Report");
 
     // Two West rows of the sales column, selected with a click and a Shift click.
     int first = 0;
@@ -231,7 +233,7 @@ TEST_F(WindowDrillTest, DrillDownFromSelectedRowsRestrictsTheTarget) {
     EXPECT_EQ(grid().drillDownConstraint(), constraint);
     EXPECT_EQ(session->app.reportName, "rep00005.qry");
     EXPECT_EQ(grid().headerValue(layout::row::kReportTitle), "Sales, Cost and Profit");
-    // The menus of the opened report, although the drill is still in progress.
+    // The menus of an opened report that has not run yet.
     EXPECT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
     EXPECT_FALSE(enabled("mnuClearAndRun"));
     EXPECT_FALSE(enabled("mnuCreateStudyfromReport"));
