@@ -108,6 +108,10 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void cmdExpand_Click(int i);
     void SSList1_Click(int entry);
     void BrowseButton_Click(int i);
+    // The drops on panel i's study boxes: a study fills the box with its name; any other
+    // drag is refused (false) and the box keeps its text.
+    bool FirstStudyArg_DragDrop(int i, const DragValues& values);
+    bool SecondStudyArg_DragDrop(int i, const DragValues& values);
     // The drag sources: the drag values of the entry at `entry`, left for the drop and
     // handed to startDrag. Nothing for no entry, or (fact list) with Shift held.
     std::optional<DragValues> FamilyList_MouseDown(int entry, bool shift);
@@ -127,6 +131,12 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void installRestartHooks(window::RestartHooks& hooks);
     // {"Dimensions"} sets panel 0's legend; otherwise one legend per panel.
     void setLegendLabels(const QStringList& legends);
+
+    // ---- Hooks the window sets once the display exists ----
+    // Replaces DisplayServices::browse.
+    void setBrowse(std::function<void(int dimension)> browse) { s_.browse = std::move(browse); }
+    // Called at the end of each drawschema that created the panels (their buttons are new).
+    void setPanelsCreated(std::function<void()> hook) { panelsCreated_ = std::move(hook); }
 
     // ---- What the display shows (for the window and tests) ----
     const DisplayState& state() const { return state_; }
@@ -167,6 +177,7 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void setNormalLegend(int i);
     void fillList(int i, const QStringList& entries, const QColor& colour);
     void applyTab(int i, Tab tab);
+    bool dropStudy(int i, bool first, const DragValues& values);
 
     DisplayServices s_;
     DisplayState state_;
@@ -179,6 +190,7 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     std::vector<Panel*> panels_;
     std::optional<DragValues> drag_;
     int dimensionCount_ = 0;
+    std::function<void()> panelsCreated_;
 
     QFrame* factPanel_;
     QLabel* familyLegend_;

@@ -300,8 +300,10 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
             if (entry && !entry->format.isEmpty()) grid_.SetFormatSpec(p, entry->format);
             grid_.SetColDataType(p, 6);
         } else if (drop.aggregation == kColumnCalculation) {
-            if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
+            // The data type first: an entry that is cancelled deletes column p, and a write
+            // after it would land in the column that took its place.
             grid_.SetColDataType(p, 6);
+            if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
         }
     });
 }

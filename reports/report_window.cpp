@@ -19,6 +19,7 @@
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
 #include "reports/window_drill.h"
+#include "reports/window_groups.h"
 
 namespace vl::reports {
 
@@ -280,6 +281,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     s.attachments.push_back(printing);
 
     attachFamilyDisplay(work);
+    attachGroupsAndStudies(work);
     attachDrill(work);
     return work;
 }

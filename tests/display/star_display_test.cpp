@@ -2,9 +2,11 @@
 #include "display/star_display.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -291,6 +293,69 @@ void prepareReport(DisplayFixture& d) {
     g.setBaseGroupCell(23, 2, "STORE!!!East Region***[STORE_KEY]=[STORE_KEY]" + kBs);
     g.setCellText(5, 73, "120");
     g.setCellText(4, 73, "Store 1");
+}
+
+// A drag of `text` entering `target` and, when the enter is accepted, dropping on it.
+bool dropText(QWidget* target, const QString& text) {
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST(StarDisplay, StudyBoxesTakeOnlyStudies) {
+    DisplayFixture d("display_study_drops");
+    int created = 0;
+    d.star->setPanelsCreated([&] { ++created; });
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    EXPECT_EQ(created, 1);
+    StarDisplay& s = *d.star;
+    s.expandButton(2)->click();  // a drawschema that creates nothing
+    EXPECT_EQ(created, 1);
+    d.clickTab(2, 2);
+    auto* first = qobject_cast<QLineEdit*>(s.studyControl(2, "FirstStudyArg"));
+    auto* second = qobject_cast<QLineEdit*>(s.studyControl(2, "SecondStudyArg"));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isReadOnly());
+
+    const DragValues study{"Study", "", "", "", 0, "WESTSTORES", 2, false};
+    const DragValues group{"Group", "", "", "", 0, "West Region", 2, false};
+    const DragValues field{"Field", "STORE", "STORE_TYPE", "", 0, "", -1, false};
+    struct Case {
+        const char* what;
+        QString text;
+        bool taken;
+    } cases[] = {{"a field", field.toMimeText(), false},
+                 {"a group", group.toMimeText(), false},
+                 {"plain text", "WESTSTORES", false},
+                 {"a study", study.toMimeText(), true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(dropText(first, c.text), c.taken) << c.what;
+        EXPECT_EQ(first->text(), c.taken ? "WESTSTORES" : "") << c.what;
+    }
+    EXPECT_TRUE(second->text().isEmpty());
+    // The handlers themselves refuse the same.
+    EXPECT_FALSE(s.SecondStudyArg_DragDrop(2, group));
+    EXPECT_TRUE(second->text().isEmpty());
+    EXPECT_TRUE(s.SecondStudyArg_DragDrop(2, {"Study", "", "", "", 0, "BIG", 2, false}));
+    EXPECT_EQ(second->text(), "BIG");
+    EXPECT_EQ(first->text(), "WESTSTORES");
+    // Another STUDIES tab click starts the boxes again.
+    d.clickTab(2, 2);
+    EXPECT_TRUE(first->text().isEmpty());
+    EXPECT_TRUE(second->text().isEmpty());
+
+    // The browse handler can be replaced once the display exists.
+    QList<int> replaced;
+    s.setBrowse([&](int dim) { replaced << dim; });
+    s.browseButton(2)->click();
+    EXPECT_EQ(replaced, QList<int>{2});
+    EXPECT_TRUE(d.browsed.isEmpty());
 }
 
 TEST(StarDisplay, DoubleClickOnAGroupMakesItTheBaseGroup) {

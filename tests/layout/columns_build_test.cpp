@@ -303,6 +303,23 @@ TEST_F(ColumnsTest, GroupDropsSetComparisonOrWithShiftBaseGroups) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+// The formula entry of a dropped column calculation removes the column when cancelled:
+// the report is as before, with no cell of the removed column left behind.
+TEST_F(ColumnsTest, CancelledColumnCalculationLeavesNothingBehind) {
+    append(attribute("PRODUCT", "BRAND"));  // A (grid 4)
+    append(fact("Dollar_Sales"));           // B (grid 5)
+    const QString atEnd = snapshot();
+    builder.hooks().enterColumnCalculation = [this](int c) { builder.DeleteCol(c); };
+    append(fact("Report Columns*"));
+    EXPECT_EQ(snapshot(), atEnd);
+    EXPECT_EQ(rg.lastReportCol(), 5);
+
+    // The same before B: B moves back to grid 5 with its own data type.
+    drop(fact("Report Columns*"), inside(5));
+    EXPECT_EQ(snapshot(), atEnd);
+    EXPECT_EQ(rg.GetColField(5), "Dollar_Sales");
+}
+
 TEST_F(ColumnsTest, GroupDropRefusalsAndHeadingQuestions) {
     append(fact("Dollar_Sales"));  // grid 4
     nextFormula = "A*2";
