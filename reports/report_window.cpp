@@ -18,6 +18,7 @@
 #include "print/print_module.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
+#include "reports/window_drill.h"
 #include "reports/window_groups.h"
 
 namespace vl::reports {
@@ -286,6 +287,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     attachFamilyDisplay(work);
     attachGroupsAndStudies(work);
+    attachDrill(work);
     return work;
 }
 

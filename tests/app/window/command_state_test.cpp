@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/window/action_registry.h"
+#include "app/window/command_state.h"
 #include "app/window/main_window.h"
 #include "ui/scripted_interaction.h"
 
@@ -132,6 +133,14 @@ TEST_F(CommandStateTest, DrillOperationsKeepTheMenus) {
         EXPECT_EQ(act("mnuSave")->isEnabled(), c.keeps) << c.op;
         EXPECT_EQ(act("mnuSelDel")->isEnabled(), !c.keeps) << c.op;
         EXPECT_EQ(app.commandState, QString(c.keeps ? "RUN REPORT" : "CLOSE REPORT")) << c.op;
+        // The drill's own switch for the report it opened applies the table all the same.
+        window.setCommandState("RUN REPORT");
+        app.currentOperation = c.op;
+        vl::window::ApplyCommandState(window.actions(), app, ui, "CLOSE REPORT");
+        EXPECT_FALSE(act("mnuSave")->isEnabled()) << c.op;
+        EXPECT_TRUE(act("mnuSelDel")->isEnabled()) << c.op;
+        EXPECT_EQ(app.commandState, QString("CLOSE REPORT")) << c.op;
+        EXPECT_EQ(app.currentOperation, QString(c.op));
         app.currentOperation.clear();
     }
 }
