@@ -157,9 +157,13 @@ bool DrillAnalysis::mnuDefineDrillDown_Click() {
             return;
         }
         const int first = g.firstSelectedCol(), last = g.lastSelectedCol();
+        const QString before = env_.app.currentOperation;
         env_.app.currentOperation = kDefineDrillDown;
         const std::optional<QString> chosen =
             hooks_.chooseReport ? hooks_.chooseReport(kChooseTargetCaption) : std::nullopt;
+        // The operation only steers the chooser; left in place it would hold the menus
+        // (a drill keeps its menus) through every later run of this report.
+        env_.app.currentOperation = before;
         if (!chosen) return;
         for (int c = first; c <= last; ++c) g.SetDrillDownReport(c, *chosen);
         written = true;

@@ -270,6 +270,17 @@ TEST_F(WindowDrillTest, DrillDownFromSelectedRowsRestrictsTheTarget) {
     }
 }
 
+// Defining a target is over once the chooser closes: the menus follow the next run again.
+TEST_F(WindowDrillTest, MenusFollowTheRunAfterATargetIsDefined) {
+    openReport("rep00001.qry");
+    ASSERT_FALSE(enabled("mnuClearAndRun"));
+    defineTarget(6, "rep00005.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    EXPECT_TRUE(enabled("mnuClearAndRun"));
+    EXPECT_TRUE(enabled("mnuDrillDown"));
+}
+
 TEST_F(WindowDrillTest, TwoTargetsAreOfferedInTheChooseWindow) {
     openReport("rep00001.qry");
     defineTarget(6, "rep00003.qry");
