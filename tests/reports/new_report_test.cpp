@@ -214,6 +214,14 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     EXPECT_EQ(g.model().blockText(grid::Block::range(1, 1, 40, 72)), before);
 }
 
+// Every command of the menus and the toolbar does something in the real window.
+TEST_F(NewReportTest, EveryCommandOfTheWindowHasItsHandler) {
+    makeSample();
+    auto s = start();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->window->actions().unattached().join(", ").toStdString(), "");
+}
+
 TEST_F(NewReportTest, CloseAsksTheSaveQuestion) {
     makeSample();
     auto s = start();
