@@ -391,6 +391,13 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         db.setConnectOptions(options.join(u';'));
         if (!db.open()) connectFailed(c, db.lastError());
     }
+    {
+        // The program writes string literals with doubled apostrophes only; a server that
+        // reads backslashes as escapes would let a value end its literal early.
+        QSqlQuery q(c->db());
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on")))
+            c->raise(q.lastError());
+    }
     if (readOnly) {
         QSqlQuery q(c->db());
         if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))

@@ -53,6 +53,10 @@ TEST(Connection, JetConvertAndConnectTexts) {
     const QString sql = "SELECT [A].[B] FROM [A] WHERE [B] LIKE 'x*'";
     f.app.databaseType = "ORACLE";
     EXPECT_EQ(f.connection->DoJetConvert(sql), "SELECT A.B FROM A WHERE B LIKE 'x*'");
+    // Values keep their brackets; names outside the literals lose them.
+    EXPECT_EQ(
+        f.connection->DoJetConvert("SELECT [A] FROM [T] WHERE [N] = 'a[b]''[c]' AND [M] = ']'"),
+        "SELECT A FROM T WHERE N = 'a[b]''[c]' AND M = ']'");
     for (const char* t : {"ACCESS", "MSSQL", "POSTGRESQL", "INFORMIX"}) {
         f.app.databaseType = t;
         EXPECT_EQ(f.connection->DoJetConvert(sql), sql) << t;
