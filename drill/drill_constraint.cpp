@@ -72,8 +72,12 @@ QString rowMatch(const grid::GridModel& grid, const std::vector<RowHeader>& head
     QStringList parts;
     for (const RowHeader& h : headers) {
         const QString ref = drillColumnRef(h, databaseType);
-        // A row header without a value came from a Null: "=" would match nothing.
-        if (grid.isEmpty(h.col, row))
+        // A row header without a value came from a Null, or for a text from an empty text,
+        // which the report shows alike: "=" would match neither.
+        if (grid.isEmpty(h.col, row) && (h.dataType == 10 || h.dataType == 12))
+            parts << QLatin1Char('(') + ref + QLatin1String(" Is Null Or ") + ref +
+                         QLatin1String(" = '')");
+        else if (grid.isEmpty(h.col, row))
             parts << ref + QLatin1String(" Is Null");
         else
             parts << ref + QLatin1String(" = ") +

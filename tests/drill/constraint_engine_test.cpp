@@ -135,6 +135,9 @@ class DrillOnDatabase : public ::testing::TestWithParam<Via> {
                 << q.lastError().text().toStdString();
             std::vector<Shop> all = drilledShops();
             all.insert(all.end(), decoys().begin(), decoys().end());
+            // A text row header shows nothing for a Null and for an empty text alike.
+            ASSERT_TRUE(q.exec("INSERT INTO shop (name, opened, code) VALUES (NULL, NULL, 20)"));
+            ASSERT_TRUE(q.exec("INSERT INTO shop (name, opened, code) VALUES ('', NULL, 21)"));
             for (const Shop& s : all) {
                 ASSERT_TRUE(q.prepare("INSERT INTO shop (name, opened, code) VALUES (?, ?, ?)"));
                 q.addBindValue(s.name);
@@ -206,6 +209,13 @@ TEST_P(DrillOnDatabase, EachRowFindsItselfWhateverItsValues) {
     std::sort(allCodes.begin(), allCodes.end());
     EXPECT_EQ(codesWhere(vl::drill::buildDrillConstraint(g, headers, all, app_.databaseType)),
               allCodes);
+
+    // An empty row header: the rows without a name, whether Null or empty text.
+    vl::grid::GridModel blank;
+    EXPECT_EQ(codesWhere(vl::drill::buildDrillConstraint(
+                  blank, {{4, "shop", "name", 10}, {6, "shop", "opened", 8}}, {{7, 73}},
+                  app_.databaseType)),
+              (std::vector<int>{20, 21}));
     EXPECT_TRUE(ui_.messages().empty());
 }
 

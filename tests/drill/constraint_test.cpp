@@ -75,9 +75,13 @@ TEST(DrillConstraint, EmptyCasesAndNulls) {
     EXPECT_EQ(buildDrillConstraint(g, h, {}, "ACCESS"), "");
     // No row headers: nothing to restrict (a bare "(()())" would break the statement).
     EXPECT_EQ(buildDrillConstraint(g, {}, {{6, 73}, {6, 74}}, "ACCESS"), "");
-    // A row header without a value matches the Null it came from.
+    // A row header without a value matches the Null it came from, or for a text an empty
+    // text (shown alike).
     EXPECT_EQ(buildDrillConstraint(g, h, {{6, 73}}, "ACCESS"),
-              "(([S].[Region] = 'East' AND [S].[City] Is Null))");
+              "(([S].[Region] = 'East' AND ([S].[City] Is Null Or [S].[City] = '')))");
+    const std::vector<RowHeader> typed = {{5, "S", "Opened", 8}, {7, "S", "Code", 4}};
+    EXPECT_EQ(buildDrillConstraint(g, typed, {{6, 73}}, "MSSQL"),
+              "(([S].[Opened] Is Null AND [S].[Code] Is Null))");
     EXPECT_FALSE(constraintActive(""));
     EXPECT_FALSE(constraintActive("()"));
     EXPECT_TRUE(constraintActive("(([S].[Region] = 'East'))"));
