@@ -180,9 +180,14 @@ std::optional<QString> DrillAnalysis::pickTarget(const QStringList& targets) {
     ChooseList list(targets, [this](const QString& t) { return titleOf(t); });
     std::unique_ptr<ChooseForm> form =
         hooks_.makeChooseForm ? hooks_.makeChooseForm(list) : std::make_unique<ChooseForm>(list);
+    const QString before = env_.app.currentOperation;
     env_.app.currentOperation = kChooseDrillDownReport;
     env_.ui.showForm(*form);
-    return list.chosenTarget();
+    const std::optional<QString> chosen = list.chosenTarget();
+    // Left in place after a window closed without a choice, the operation would hold the
+    // menus as a drill does through every later run of this report.
+    if (!chosen || chosen->isEmpty()) env_.app.currentOperation = before;
+    return chosen;
 }
 
 bool DrillAnalysis::mnuDrillDown_Click() {

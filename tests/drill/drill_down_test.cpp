@@ -195,9 +195,12 @@ TEST_F(DrillDown, TwoColumnsWithTheSameTargetAskInTheChooseWindow) {
     prepare();
     f->grid.model().setSelection(Block::range(6, f->firstResult(), 7, f->firstResult()));
     // Closing the window without a line chooses nothing and opens nothing.
+    // The operation is given back, so the menus follow later runs again.
+    f->meta.app.currentOperation = "Open Existing Report";
     f->meta.ui.onForm("Choose", [](vl::NamedForm&) { return 0; });
     EXPECT_FALSE(analysis->mnuDrillDown_Click());
     EXPECT_EQ(f->opens, 0);
+    EXPECT_EQ(f->meta.app.currentOperation, "Open Existing Report");
 
     QStringList lines;
     f->meta.ui.onForm("Choose", [&](vl::NamedForm& form) {
