@@ -30,7 +30,9 @@ bool plainNumber(const QString& text) {
 
 QString numberText(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
-    return QString::number(v, 'g', 17);
+    // The shortest text that reads back as the same number: a decimal column compares
+    // 3.3 with 3.3, never with the 3.2999999999999998 of its binary neighbour.
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace

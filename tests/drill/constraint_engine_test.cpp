@@ -50,6 +50,9 @@ const std::vector<Shop>& drilledShops() {
     };
     return shops;
 }
+// A decimal number row header: most such values have no exact binary form.
+double price(int code) { return std::round(code * 110.0) / 100.0; }
+
 const std::vector<Shop>& decoys() {
     static const std::vector<Shop> shops = {
         {"abc", "2001-12-31", 103},        {"Shop.Name", "2001-12-31", 104},
@@ -131,7 +134,9 @@ class DrillOnDatabase : public ::testing::TestWithParam<Via> {
             if (GetParam() == Via::PostgresEscapes)
                 ASSERT_TRUE(
                     q.exec("ALTER DATABASE " + dbName + " SET standard_conforming_strings = off"));
-            ASSERT_TRUE(q.exec("CREATE TABLE shop (name VARCHAR(60), opened DATE, code INTEGER)"))
+            ASSERT_TRUE(
+                q.exec("CREATE TABLE shop (name VARCHAR(60), opened DATE, code INTEGER, "
+                       "price NUMERIC(10, 2))"))
                 << q.lastError().text().toStdString();
             std::vector<Shop> all = drilledShops();
             all.insert(all.end(), decoys().begin(), decoys().end());
@@ -139,10 +144,12 @@ class DrillOnDatabase : public ::testing::TestWithParam<Via> {
             ASSERT_TRUE(q.exec("INSERT INTO shop (name, opened, code) VALUES (NULL, NULL, 20)"));
             ASSERT_TRUE(q.exec("INSERT INTO shop (name, opened, code) VALUES ('', NULL, 21)"));
             for (const Shop& s : all) {
-                ASSERT_TRUE(q.prepare("INSERT INTO shop (name, opened, code) VALUES (?, ?, ?)"));
+                ASSERT_TRUE(
+                    q.prepare("INSERT INTO shop (name, opened, code, price) VALUES (?, ?, ?, ?)"));
                 q.addBindValue(s.name);
                 q.addBindValue(s.opened);
                 q.addBindValue(s.code);
+                q.addBindValue(price(s.code));
                 ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
             }
             db.close();
@@ -180,8 +187,10 @@ TEST_P(DrillOnDatabase, EachRowFindsItselfWhateverItsValues) {
     using vl::grid::Block;
     using vl::grid::CellFormat;
     vl::grid::GridModel g;
-    const std::vector<vl::drill::RowHeader> headers = {
-        {4, "shop", "name", 10}, {5, "shop", "opened", 8}, {6, "shop", "code", 4}};
+    const std::vector<vl::drill::RowHeader> headers = {{4, "shop", "name", 10},
+                                                       {5, "shop", "opened", 8},
+                                                       {6, "shop", "code", 4},
+                                                       {7, "shop", "price", 6}};
     const std::vector<Shop>& shops = drilledShops();
     std::vector<vl::drill::DrillCell> all;
     std::vector<int> allCodes;
@@ -198,10 +207,12 @@ TEST_P(DrillOnDatabase, EachRowFindsItselfWhateverItsValues) {
         }
         g.setCellFormat(Block::cell(6, r), CellFormat::number());
         g.setNumber(6, r, shops[i].code);
-        all.push_back({7, r});
+        g.setCellFormat(Block::cell(7, r), CellFormat::number());
+        g.setNumber(7, r, price(shops[i].code));
+        all.push_back({8, r});
         allCodes.push_back(shops[i].code);
 
-        const QString c = vl::drill::buildDrillConstraint(g, headers, {{7, r}}, app_.databaseType);
+        const QString c = vl::drill::buildDrillConstraint(g, headers, {{8, r}}, app_.databaseType);
         EXPECT_EQ(codesWhere(c), std::vector<int>{shops[i].code})
             << shops[i].name.toStdString() << "\n"
             << c.toStdString();
@@ -213,7 +224,7 @@ TEST_P(DrillOnDatabase, EachRowFindsItselfWhateverItsValues) {
     // An empty row header: the rows without a name, whether Null or empty text.
     vl::grid::GridModel blank;
     EXPECT_EQ(codesWhere(vl::drill::buildDrillConstraint(
-                  blank, {{4, "shop", "name", 10}, {6, "shop", "opened", 8}}, {{7, 73}},
+                  blank, {{4, "shop", "name", 10}, {6, "shop", "opened", 8}}, {{8, 73}},
                   app_.databaseType)),
               (std::vector<int>{20, 21}));
     EXPECT_TRUE(ui_.messages().empty());

@@ -29,6 +29,8 @@ TEST(DrillLiteral, ByDataTypeAndDatabase) {
         {"number text kept", "2023", false, 4, "ACCESS", "2023"},
         {"number cell", "2023", true, 4, "ACCESS", "2023"},
         {"decimal number cell", "12.5", true, 6, "ORACLE", "12.5"},
+        {"decimal without a binary form", "3.3", true, 6, "POSTGRESQL", "3.3"},
+        {"large number cell", "1e20", true, 7, "MSSQL", "1e+20"},
         {"non-number in a numeric column is quoted", "1 OR 1=1", false, 4, "ACCESS", "'1 OR 1=1'"},
         {"date on ACCESS", "Jan 5, 1996", false, 8, "ACCESS", "#1/5/1996#"},
         {"date in slashes on ACCESS", "12/31/2023", false, 8, "ACCESS", "#12/31/2023#"},
