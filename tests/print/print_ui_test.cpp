@@ -243,6 +243,31 @@ TEST_F(PrintUiTest, WideColumnsShrinkTheFontsAndGoOnPagesBesideTheRowsInTheRealP
     EXPECT_EQ(facts.pages, out.pages);
 }
 
+TEST_F(PrintUiTest, AnInterruptedJobLeavesThePagesGeneratedInTheRealPdf) {
+    rg.DeleteAllRows();
+    fillRows(300);
+    const struct {
+        int stopBefore;  // the page whose start sees the interrupt
+        int pages;       // pages in the file
+    } cases[] = {{2, 1}, {3, 2}};
+    for (const auto& c : cases) {
+        const QString path = vltest::freshDir("pdfstop") + QStringLiteral("/stop.pdf");
+        PrintJob j = job();
+        j.specs = defaultPrintSpecs(defaults);
+        j.page = pageGeometry(defaults);
+        int asked = 0;
+        PrintOutcome out;
+        {
+            auto surface = openPdfPrinter(path, j.page, "Sales by Region");
+            ASSERT_TRUE(surface);
+            out = printReportPages(rg, j, *surface, [&] { return ++asked == c.stopBefore; });
+        }
+        EXPECT_TRUE(out.interrupted);
+        EXPECT_EQ(out.pages, c.pages);
+        EXPECT_EQ(readPdf(path).pages, c.pages) << c.stopBefore;
+    }
+}
+
 TEST_F(PrintUiTest, WithoutASystemPrinterPrintGoesToThePdfFileTheUserChooses) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer; the PDF fallback is not used";
