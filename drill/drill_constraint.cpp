@@ -6,15 +6,12 @@
 
 #include <cmath>
 
+#include "connection/dialect.h"
 #include "query/result_keys.h"
 
 namespace vl::drill {
 
 namespace {
-
-bool isAccess(const QString& databaseType) {
-    return databaseType.compare(QLatin1String("ACCESS"), Qt::CaseInsensitive) == 0;
-}
 
 QString quoted(const QString& text) {
     QString t = text;
@@ -51,10 +48,10 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
         if (!serial) return quoted(text);
         const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(*serial)));
         if (!d.isValid()) return quoted(text);
-        if (isAccess(databaseType))
-            return QLatin1Char('#') + QLocale::c().toString(d, QStringLiteral("M/d/yyyy")) +
-                   QLatin1Char('#');
-        return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'');
+        // The database type's own date literal, as the group constraints write theirs.
+        const Dialect dialect = dialectFor(databaseType);
+        return dialect.dateDelimiter + QLocale::c().toString(d, dialect.dateFormat) +
+               dialect.dateDelimiter;
     }
     if (value.kind == grid::CellValue::Kind::Number && std::isfinite(value.number))
         return numberText(value.number);
@@ -65,7 +62,8 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
 
 QString drillColumnRef(const RowHeader& h, const QString& databaseType) {
     QString table = h.table;
-    if (!isAccess(databaseType)) table.replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (dialectFor(databaseType).spacesToUnderscore)
+        table.replace(QLatin1Char(' '), QLatin1Char('_'));
     return QLatin1Char('[') + table + QLatin1String("].[") + h.field + QLatin1Char(']');
 }
 

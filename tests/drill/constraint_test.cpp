@@ -34,7 +34,8 @@ TEST(DrillLiteral, ByDataTypeAndDatabase) {
         {"non-number in a numeric column is quoted", "1 OR 1=1", false, 4, "ACCESS", "'1 OR 1=1'"},
         {"date on ACCESS", "Jan 5, 1996", false, 8, "ACCESS", "#1/5/1996#"},
         {"date in slashes on ACCESS", "12/31/2023", false, 8, "ACCESS", "#12/31/2023#"},
-        {"date elsewhere", "Jan 5, 1996", false, 8, "INFORMIX", "'1996-01-05'"},
+        {"date on a server", "Jan 5, 1996", false, 8, "INFORMIX", "'1/5/1996'"},
+        {"date on PostgreSQL", "Jan 5, 1996", false, 8, "POSTGRESQL", "'1996-01-05'"},
         {"not a date is quoted", "soon#", false, 8, "ACCESS", "'soon#'"},
     };
     for (const LiteralCase& c : cases) {
@@ -51,7 +52,7 @@ TEST(DrillLiteral, DateHeldAsDaySerial) {
     g.setCellFormat(vl::grid::Block::cell(4, 73), vl::grid::CellFormat::number());
     g.setNumber(4, 73, 35069);  // 5 January 1996
     EXPECT_EQ(drillLiteral(g, 4, 73, 8, "ACCESS"), "#1/5/1996#");
-    EXPECT_EQ(drillLiteral(g, 4, 73, 8, "SYBASE"), "'1996-01-05'");
+    EXPECT_EQ(drillLiteral(g, 4, 73, 8, "SYBASE"), "'1/5/1996'");
 }
 
 TEST(DrillConstraint, TwoRowsTwoHeadersOnAccess) {
@@ -67,7 +68,7 @@ TEST(DrillConstraint, TwoRowsTwoHeadersOnAccess) {
               "([Sales Region].[Region] = 'West' AND [T].[Month] = #1/5/1996#))");
     // Other database types: blanks of table names become "_", dates go in apostrophes.
     EXPECT_EQ(buildDrillConstraint(g, h, {{6, 74}}, "MSSQL"),
-              "(([Sales_Region].[Region] = 'West' AND [T].[Month] = '1996-01-05'))");
+              "(([Sales_Region].[Region] = 'West' AND [T].[Month] = '1/5/1996'))");
 }
 
 TEST(DrillConstraint, EmptyCasesAndNulls) {
