@@ -21,7 +21,19 @@ bool isEmptyDescriptor(const QString& d) { return d.isEmpty() || d == QLatin1Str
 
 }  // namespace
 
-QStringList splitTag(const QString& tag) { return tag.split(QLatin1Char('|')); }
+QStringList splitTag(const QString& tag) {
+    QStringList f = tag.split(QLatin1Char('|'));
+    // A report title or a central report name is free text and may hold "|" itself; the
+    // fields before and after it keep their places (the file name is always the last).
+    if (f.value(0) == QLatin1String("Q") && f.size() > 4) {
+        const QString file = f.takeLast();
+        const QString title = f.mid(2).join(QLatin1Char('|'));
+        f = QStringList{f[0], f[1], title, file};
+    } else if (f.value(0) == QLatin1String("D") && f.size() > 3) {
+        f = QStringList{f[0], f[1], f.mid(2).join(QLatin1Char('|'))};
+    }
+    return f;
+}
 
 QString folderOrCurrent(const QString& folder) {
     QString f = folder.isEmpty() ? QDir::currentPath() : folder;
@@ -364,6 +376,14 @@ bool ReportLifecycle::SaveAsReport() {
 
 // ---- Closing ----
 
+void ReportLifecycle::clearandhide() {
+    // The title and descriptor go with the report: a report started next must not save
+    // the descriptor of the one before it.
+    state_.title.clear();
+    state_.descriptor.clear();
+    if (hooks_.clearandhide) hooks_.clearandhide();
+}
+
 Answer ReportLifecycle::SaveChangedReport() {
     AppState& app = env_.app;
     if (!app.reportChanged) return Answer::No;
@@ -408,7 +428,7 @@ void ReportLifecycle::CloseReport() {
         if (hooks_.closeDataConnection) hooks_.closeDataConnection();
     });
     p.step([&] {
-        if (hooks_.clearandhide) hooks_.clearandhide();
+        clearandhide();
         if (hooks_.moveGridTopLeft) hooks_.moveGridTopLeft();
     });
     app.flags.suppressNextError = true;

@@ -36,7 +36,8 @@ namespace vl::reports {
 inline const QString kReportsModule = QStringLiteral("Reports");
 inline const QString kVersionText = QStringLiteral("2.056");
 
-// A tag of a chooser node split at "|": "Q|family|title|file" or "D|family|report".
+// A tag of a chooser node split at "|": "Q|family|title|file" or "D|family|report". A "|"
+// inside the title or the report name stays part of that field.
 QStringList splitTag(const QString& tag);
 
 // The folder a setting names, or the current directory when it is empty. Never ends
@@ -171,6 +172,8 @@ public:
     // Yes / No / Cancel; No when nothing is to be saved.
     Answer SaveChangedReport();
     void CloseReport();
+    // The clearandhide hook; also empties the report title and descriptor kept here.
+    void clearandhide();
 
     // The file path of a local report name.
     QString localPath(const QString& name) const;

@@ -154,6 +154,28 @@ TEST(Batch, BadInputsAreLoggedAndTheBatchGoesOn) {
     EXPECT_EQ(logs.size(), 4);
 }
 
+TEST(Batch, TheLogIsOneTextWhateverLettersTheNamesHold) {
+    WorkbenchFixture f("batch-letters");
+    const QString samples = f.query;
+    f.query = f.folder + "/Letters";
+    f.settings.localQueryPath = f.query;
+    QDir().mkpath(f.query);
+    // Names sorted so that a Windows-1252 letter comes before letters it lacks, then a
+    // name that is pure ASCII; and back again.
+    const QStringList names{QString::fromUtf8("a Umsätze.qry"), QString::fromUtf8("b Отчёт.qry"),
+                            "c plain.qry", QString::fromUtf8("d Ärger.qry")};
+    for (const QString& n : names) vltest::writeBytes(f.query + "/" + n, QByteArray());
+    f.ui.typeInput(QString::fromUtf8("Öl"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 4);
+    const QStringList lines = logLines(f.results() + QString::fromUtf8("/Öl.txt"));
+    const QStringList reports = lines.filter(QRegularExpression("^Report : "));
+    ASSERT_EQ(reports.size(), 4) << lines.join("\n").toStdString();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(reports[i], "Report : " + names[i]);
+    EXPECT_EQ(lines.filter("Report failed to open. ").size(), 4);
+}
+
 TEST(Batch, ResultsFolderThatCannotBeCreatedEndsWithAMessage) {
     WorkbenchFixture f("batch-readonly");
     // The report folder's parent is a regular file: nothing can be created below it.
