@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/errors.h"
+#include "app/utility.h"
 
 namespace vl::reports {
 
@@ -235,7 +236,7 @@ window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNam
     p.step([&] {
         if (read)
             loaded = LoadSSFromRepDef(env_.errors, env_.grid, state_.current,
-                                      env_.app.databaseType);
+                                      familyDatabaseType(state_.current.header.family));
     });
     // A report that could not be read or loaded ends the open; it never opens half-read.
     if (!read || !loaded) abortOpen();
@@ -247,6 +248,23 @@ window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNam
     out.columnCount = h.columns;
     out.attributeCount = h.attributes;
     return out;
+}
+
+QString ReportLifecycle::familyDatabaseType(const QString& family) {
+    // The family is read only after the load, so the application state still holds the
+    // database type of the report before; the table names must follow this report's own.
+    QString type = env_.app.databaseType;
+    std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+    if (!meta) return type;
+    const QString sql =
+        "SELECT Database.DBType FROM [Database] INNER JOIN Fam ON Database.DBName = "
+        "Fam.DBName WHERE Fam.FamilyName = '" +
+        enQuote(family) + "';";
+    std::unique_ptr<engine::ResultSet> rs = meta->openRecordset(sql, engine::kSnapshot);
+    if (!rs->eof()) type = rs->value(QStringLiteral("DBType")).toString().trimmed();
+    rs->close();
+    meta->close();
+    return type;
 }
 
 void ReportLifecycle::applyHeader(const window::ReportHeader& header) {

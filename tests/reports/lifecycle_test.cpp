@@ -433,6 +433,49 @@ TEST(Lifecycle, ANewReportSavesNoDescriptorOfTheReportBefore) {
               "   20: Fresh");
 }
 
+TEST(Lifecycle, TableNamesFollowTheDatabaseOfTheReportsOwnFamily) {
+    WorkbenchFixture f("life-db-type");
+    // A report whose first column names a table and a base group table with a blank.
+    QStringList lines =
+        vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00001.qry")).split("\r\n");
+    QStringList row11 = lines[11].split('\t');
+    QStringList row51 = lines[51].split('\t');
+    ASSERT_EQ(row11[0], "Table Name:");
+    int k = 3;
+    while (k < row51.size() && !row51[k].contains("!!!")) ++k;
+    ASSERT_LT(k, row51.size()) << lines[51].toStdString();
+    row11[k] += " X";
+    row51[k].insert(row51[k].indexOf("!!!"), " X");
+    lines[11] = row11.join('\t');
+    lines[51] = row51.join('\t');
+    vltest::writeBytes(f.query + "/blank.qry", vl::reports::encodeReportText(lines.join("\r\n")));
+    const QString table = row11[k];
+    const QString group = row51[k];
+    auto underscored = [](QString t) {
+        const qsizetype bang = t.indexOf("!!!");
+        return t.left(bang < 0 ? t.size() : bang).replace(' ', '_') +
+               (bang < 0 ? QString() : t.mid(bang));
+    };
+
+    struct Case {
+        const char* familyType;  // the family's database in the metadata database
+        const char* before;      // the type the report before left in the application state
+        bool renamed;
+    };
+    const Case cases[] = {{"ACCESS", "MSSQL", false}, {"MSSQL", "ACCESS", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.familyType) + " after " + c.before);
+        vltest::sqliteExec(f.settings.metadataPath,
+                           {QString("UPDATE [Database] SET DBType = '%1'").arg(c.familyType)});
+        f.app.databaseType = c.before;
+        f.app.reportStorageKind = "Q";
+        f.life().GetReportToSpread("blank.qry");
+        const vl::grid::GridModel& g = f.bench->grid().model();
+        EXPECT_EQ(g.text(k + 1, 11), c.renamed ? underscored(table) : table);
+        EXPECT_EQ(g.text(k + 1, 51), c.renamed ? underscored(group) : group);
+    }
+}
+
 TEST(Lifecycle, DescriptorNumbers) {
     EXPECT_EQ(vl::reports::reportNumberFromName("rep00012.qry"), "12");
     EXPECT_EQ(vl::reports::reportNumberFromName("NewRep.QRY"), "Rep.Q");
