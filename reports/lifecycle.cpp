@@ -47,9 +47,10 @@ QString resultsFolder(const Settings& settings) {
 }
 
 QStringList reportFilesIn(const QString& folder) {
+    // Unreadable files too: the chooser notes them and a batch logs them as failed,
+    // rather than leaving them out without a word.
     QDir dir(folder);
-    return dir.entryList({QStringLiteral("*.qry")}, QDir::Files | QDir::Readable | QDir::Hidden,
-                         QDir::Name);
+    return dir.entryList({QStringLiteral("*.qry")}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 bool checkDir(const QString& path) { return !QFileInfo::exists(path); }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include "reports/batch.h"
 #include "reports/text_codec.h"
 #include "tests/reports/lifecycle_fixture.h"
@@ -174,6 +176,25 @@ TEST(Batch, TheLogIsOneTextWhateverLettersTheNamesHold) {
     ASSERT_EQ(reports.size(), 4) << lines.join("\n").toStdString();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(reports[i], "Report : " + names[i]);
     EXPECT_EQ(lines.filter("Report failed to open. ").size(), 4);
+}
+
+TEST(Batch, AnUnreadableReportFileIsLoggedAsFailed) {
+    if (geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+    WorkbenchFixture f("batch-unreadable");
+    const QString locked = f.query + "/rep00002.qry";
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    for (const QString& name : QDir(f.query).entryList({"rep0000[3-6].qry"}, QDir::Files))
+        QFile::remove(f.query + "/" + name);
+    f.ui.typeInput(QString("Locked"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 2);
+    EXPECT_EQ(s.ran, 1);
+    const QStringList lines = logLines(f.results() + "/Locked.txt");
+    const int at = int(lines.indexOf("Report : rep00002.qry"));
+    ASSERT_GE(at, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[at + 2], "Report failed to open. ");
 }
 
 TEST(Batch, ResultsFolderThatCannotBeCreatedEndsWithAMessage) {
