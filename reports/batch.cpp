@@ -149,6 +149,7 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
 }
 
 BatchSummary BatchRunner::mnuBatch_Click() {
+    if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return {};
     app_.currentOperation = QStringLiteral("Run Batch");
     return DoRunBatchReports();
 }

@@ -197,6 +197,39 @@ TEST(Batch, AnUnreadableReportFileIsLoggedAsFailed) {
     EXPECT_EQ(lines[at + 2], "Report failed to open. ");
 }
 
+TEST(Batch, UnsavedWorkIsOfferedForSavingBeforeTheBatchClosesIt) {
+    WorkbenchFixture f("batch-unsaved");
+    f.ui.onForm("frmOpenRep", [](vl::NamedForm& form) {
+        auto& c = static_cast<vl::reports::ChooserForm&>(form).chooser();
+        for (int i = 0; i < c.tree().size(); ++i)
+            if (c.tree().node(i).text.startsWith("Margin by Category")) c.nodeDoubleClick(i);
+        return 1;
+    });
+    f.life().mnuopen_Click();
+    ASSERT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    f.bench->grid().model().setText(2, 7, "Edited title");
+    f.app.reportChanged = true;
+
+    // Cancel: no batch, the report stays as it was.
+    f.ui.answer(vl::Answer::Cancel);
+    EXPECT_FALSE(f.bench->batch().mnuBatch_Click().started);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.ui.messages()[0], "The current report has been changed. Do you wish to save it?");
+    EXPECT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    EXPECT_EQ(f.bench->grid().model().text(2, 7), "Edited title");
+    EXPECT_TRUE(f.app.reportChanged);
+    EXPECT_FALSE(QDir(f.results()).exists());
+
+    // Yes saves the report, then the batch runs it with the others.
+    f.ui.answer(vl::Answer::Yes);
+    f.ui.typeInput(QString("After save"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.ran, 6);
+    EXPECT_TRUE(vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00002.qry"))
+                    .contains("Report Title:\tEdited title\t"));
+}
+
 TEST(Batch, ResultsFolderThatCannotBeCreatedEndsWithAMessage) {
     WorkbenchFixture f("batch-readonly");
     // The report folder's parent is a regular file: nothing can be created below it.
