@@ -90,8 +90,8 @@ class RecalcRestore {
 };
 
 // Gives the result cells of column i the formulas the new format needs and evaluates
-// them: a column leaving a percent or "R" form gets its plain formulas back, a column
-// entering a percent format gets them with the factor 100.
+// them: a column leaving a percent format, or the "R" texts a run left, gets its plain
+// formulas back; a column entering a percent format gets them with the factor 100.
 void reformulate(FormatCommandEnv& env, int i, const QString& oldSpec, const QString& newSpec) {
     ReportGrid& rg = env.grid;
     grid::GridModel& m = rg.model();
@@ -170,7 +170,8 @@ void mnuFormat_Click(FormatCommandEnv& env) {
             rg.SetFormatSpec(i, chosen);
             env.formats.SetFormat(i, false);
             reformulate(env, i, oldSpec, chosen);
-            env.formats.applyDisplayForm(i);
+            // Only the percent form shows at once; the next run puts on the "R" form.
+            if (isPercentFormat(chosen)) env.formats.applyPercentForm(i);
             rg.SetColWidth(i, true);
         });
     }

@@ -252,10 +252,18 @@ void FormulaColumns::EnterColumnCalculation(int p) {
     };
     proc.step([&] {
         const QString field = rg_.GetColField(p);
-        QString proposal = field == kReportColumnsField ? QString() : field;
+        // Editing a column that already has a formula: Cancel keeps the column as it was
+        // rather than deleting it with its definition.
+        const bool reedit = !field.isEmpty() && field != kReportColumnsField;
+        const QString oldFormat = rg_.GetFormatSpec(p);
+        QString proposal = reedit ? field : QString();
         for (;;) {
             const std::optional<QString> answer =
                 handler_.ui().inputBox(kColumnCalculationPrompt, kAggColumnCalculation, proposal);
+            if (!answer && reedit) {
+                rg_.SetFormatSpec(p, oldFormat);
+                return;
+            }
             if (!answer || answer->trimmed().isEmpty()) {
                 removeColumn();
                 return;
@@ -276,7 +284,7 @@ void FormulaColumns::EnterColumnCalculation(int p) {
                 case ColumnFormulaCheck::Kind::OutOfRange:
                 case ColumnFormulaCheck::Kind::NotWellFormed:
                     handler_.ui().msgBox(check.message);
-                    proposal = *answer;
+                    proposal = formula;
                     break;
             }
         }

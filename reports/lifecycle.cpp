@@ -91,8 +91,7 @@ void ReportLifecycle::commandState(const QString& s) {
 
 void ReportLifecycle::mnuopen_Click() {
     env_.errors.RecordAction(QStringLiteral("Open_Click"));
-    state_.drillAcrossColumns = 0;
-    state_.drillAcrossAttributes = 0;
+    clearDrillAcrossCounts();
     if (env_.app.reportExpanded && hooks_.collapseExpandedReport) hooks_.collapseExpandedReport();
     if (hooks_.clearDrillDownConstraint) hooks_.clearDrillDownConstraint();
     env_.app.currentOperation = QStringLiteral("Open Existing Report");
@@ -100,7 +99,12 @@ void ReportLifecycle::mnuopen_Click() {
 }
 
 void ReportLifecycle::OpenReport(const QString& caption) {
+    // Saving sets its own operation; the chooser must still see the caller's ("Open
+    // Existing Report", "Define Drill Down"), or the chosen report would only be named,
+    // not opened, and the next save would write the shown report over it.
+    const QString operation = env_.app.currentOperation;
     if (SaveChangedReport() == Answer::Cancel) return;
+    env_.app.currentOperation = operation;
     setStatus(QStringLiteral("Open Existing Report"), {});
     if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Open"), caption);
     setStatus({}, {});
@@ -432,6 +436,12 @@ Answer ReportLifecycle::SaveChangedReport() {
     return a;
 }
 
+void ReportLifecycle::clearDrillAcrossCounts() {
+    state_.drillAcrossColumns = 0;
+    state_.drillAcrossAttributes = 0;
+    if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
+}
+
 void ReportLifecycle::CloseReport() {
     AppState& app = env_.app;
     app.flags.reportClosing = true;
@@ -439,8 +449,7 @@ void ReportLifecycle::CloseReport() {
     p.step([&] {
         app.reportChanged = false;
         app.reportIsNew = false;
-        state_.drillAcrossColumns = 0;
-        state_.drillAcrossAttributes = 0;
+        clearDrillAcrossCounts();
         clearStatus();
     });
     p.step([&] {

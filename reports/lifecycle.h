@@ -100,6 +100,8 @@ struct LifecycleHooks {
     std::function<void(const QString& prompt, const QString& message)> status;
     // The table name of dimension j of the family in use (for the drill-across marks).
     std::function<QString(int dimension)> dimensionTable;
+    // Ends a drill across that waits for its blank report (the drill subsystem's).
+    std::function<void()> cancelDrillAcross;
 };
 
 struct LifecycleEnv {
@@ -177,6 +179,8 @@ public:
     void CloseReport();
     // The clearandhide hook; also empties the report title and descriptor kept here.
     void clearandhide();
+    // Drill-across counts 0; a drill across waiting for its blank report ends too.
+    void clearDrillAcrossCounts();
 
     // The file path of a local report name.
     QString localPath(const QString& name) const;

@@ -23,8 +23,7 @@ void NewReportCommand::status(const std::optional<QString>& prompt,
 
 void NewReportCommand::mnuNewReport_Click() {
     handler_.RecordAction(QStringLiteral("NewReport_Click"));
-    lifecycle_.state().drillAcrossColumns = 0;
-    lifecycle_.state().drillAcrossAttributes = 0;
+    lifecycle_.clearDrillAcrossCounts();
     if (app_.reportExpanded) {
         call(hooks_.expandReport);
         app_.reportExpanded = false;

@@ -22,6 +22,10 @@ namespace vl::window {
 struct Session;
 }
 
+namespace vl::drill {
+struct DrillParts;
+}
+
 namespace vl::reports {
 
 struct ReportWindow {
@@ -33,6 +37,7 @@ struct ReportWindow {
     layout::HeadingCommands headings;
     layout::ReportArea* area = nullptr;      // owned by the main window
     FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached
+    drill::DrillParts* drill = nullptr;      // the drill commands (reports/window_drill.h)
 };
 
 // The printing specification of a blank report from the session's print defaults.

@@ -218,7 +218,12 @@ void attachShell(Session& s) {
 
 }  // namespace
 
-Session::~Session() = default;
+Session::~Session() {
+    // The attachments (the report grid among them) go before the window; a window still
+    // on screen would have its views read them while it hides during its own destruction.
+    if (window) window->hide();
+    attachments.clear();
+}
 
 std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv,
                                       const StartupOptions& options, int* exitCode,

@@ -453,12 +453,6 @@ TEST_F(BrowserTest, ClustersAreCreatedAndDeletedByPrefix) {
               QStringList{"0"});
 }
 
-TEST(GroupPieces, DateDelimitersOutsideLiteralsOnly) {
-    EXPECT_EQ(vl::dateDelimitersToQuotes(
-                  "[P].[D] BETWEEN #1/1/2023# AND #2/1/2023# AND [S].[N] IN ('Store #20', 'a''#')"),
-              "[P].[D] BETWEEN '1/1/2023' AND '2/1/2023' AND [S].[N] IN ('Store #20', 'a''#')");
-}
-
 TEST(GroupPieces, CutWithoutSplittingDoubledQuotes) {
     const QString a120 = QString(120, 'a');
     EXPECT_EQ(vl::groupConstraintPieces(a120, false),

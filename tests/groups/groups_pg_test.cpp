@@ -95,6 +95,18 @@ class GroupsOnServer : public ::testing::Test {
     std::unique_ptr<vltest::MetaFixture> f_;
 };
 
+// The sample's study keeps its key column's case on the server, so it reads like the
+// studies the program makes.
+TEST_F(GroupsOnServer, SampleStudyHasTheDimensionKeyColumn) {
+    EXPECT_EQ(keys("SELECT \"STORE_KEY\" FROM \"WESTSTORES\" ORDER BY 1"),
+              keys("SELECT \"STORE_KEY\" FROM \"STORE\" WHERE \"SALES_REGION\" = 'West' "
+                   "ORDER BY 1"));
+    const auto rec = vl::GetStudyRec(*f_->connection, "WESTSTORES", "WESTSTORES");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->firstKey, "STORE_KEY");
+    EXPECT_FALSE(rec->first.empty());
+}
+
 TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     vltest::MetaFixture& f = *f_;
     ASSERT_EQ(f.app.databaseType, "POSTGRESQL");

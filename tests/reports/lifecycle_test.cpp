@@ -278,6 +278,29 @@ TEST(Lifecycle, SaveQuestionAndFlags) {
     EXPECT_TRUE(f.app.reportIsNew);
 }
 
+// Yes to the save question before Open Report saves the shown report and then opens the
+// chosen one: the chosen file is opened, not taken as the name to save into.
+TEST(Lifecycle, OpenAfterSavingTheChangedReportOpensTheChosenOne) {
+    WorkbenchFixture f("life-open-after-save");
+    openLocal(f, "Beverages in the West");
+    f.bench->grid().model().setText(5, 25, "West{CR}Sales");
+    f.app.reportChanged = true;
+    f.ui.answer(Answer::Yes);
+    openLocal(f, "Margin by Category");
+    EXPECT_EQ(f.ui.messages().back(),
+              "The current report has been changed. Do you wish to save it?");
+    EXPECT_EQ(f.app.reportName, "rep00002.qry");
+    EXPECT_EQ(f.life().state().title, "Margin by Category");
+    EXPECT_FALSE(f.app.reportChanged);
+    EXPECT_TRUE(vltest::readAll(f.query + "/rep00003.qry").contains("West{CR}Sales"));
+    // A later save writes the report that is shown into its own file.
+    f.app.reportChanged = true;
+    EXPECT_TRUE(f.life().SaveReport());
+    const QByteArray margin = vltest::readAll(f.query + "/rep00002.qry");
+    EXPECT_FALSE(margin.contains("West{CR}Sales"));
+    EXPECT_TRUE(margin.contains("Margin by Category"));
+}
+
 TEST(Lifecycle, BadInputNeverOverwritesAndNeverLeavesHalfAReport) {
     WorkbenchFixture f("life-bad");
     openLocal(f, "Sales by Region and Department");
