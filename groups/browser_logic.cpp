@@ -154,10 +154,22 @@ std::optional<QString> constraintProblem(const QString& field, const QString& co
         } else if ((ch == QLatin1Char('-') && next == QLatin1Char('-')) ||
                    (ch == QLatin1Char('/') && next == QLatin1Char('*'))) {
             return refuse("it holds " + QString(ch) + next + " outside quotes");
-        } else if (comparison && depth == 0 && ch.toUpper() == QLatin1Char('O') &&
-                   next.toUpper() == QLatin1Char('R') && (i == 0 || !isNameChar(c[i - 1])) &&
-                   (i + 2 >= n || !isNameChar(c[i + 2]))) {
-            return refuse(QStringLiteral("it joins conditions with OR outside parentheses"));
+        } else if (comparison && depth == 0 && isNameChar(ch) &&
+                   (i == 0 || !isNameChar(c[i - 1]))) {
+            // A word that widens the clause or ends it (and starts another part of the
+            // statement) cannot follow a comparison; inside parentheses it is the
+            // user's own sub-expression.
+            static const QStringList kClauseWords = {
+                QStringLiteral("OR"),     QStringLiteral("UNION"),  QStringLiteral("INTERSECT"),
+                QStringLiteral("EXCEPT"), QStringLiteral("MINUS"),  QStringLiteral("GROUP"),
+                QStringLiteral("ORDER"),  QStringLiteral("HAVING"), QStringLiteral("LIMIT"),
+                QStringLiteral("OFFSET"), QStringLiteral("FETCH"),  QStringLiteral("WINDOW")};
+            qsizetype end = i;
+            while (end < n && isNameChar(c[end])) ++end;
+            const QString word = c.mid(i, end - i).toUpper();
+            if (kClauseWords.contains(word))
+                return refuse("it holds " + word + " outside parentheses");
+            i = end - 1;
         }
     }
     if (depth != 0) return refuse(QStringLiteral("its parentheses do not match"));

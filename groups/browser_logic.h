@@ -72,7 +72,8 @@ struct FieldBox {
 // quoted literals and delimited names it must not close anything it did not open: every
 // quote and bracket closed, parentheses matched, no statement separator or comment, no
 // PostgreSQL dollar or escape string (their quoting differs from the standard one), and
-// no OR joining a comparison to further conditions.
+// after a comparison no OR, set operation or clause of its own (GROUP, ORDER, LIMIT ...)
+// outside parentheses.
 std::optional<QString> constraintProblem(const QString& field, const QString& constraint);
 
 // The browse WHERE builder over the boxes of `table`: the clause with its leading

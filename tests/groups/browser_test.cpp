@@ -49,7 +49,7 @@ TEST(ConstraintCheck, RefusesTextThatLeavesItsCondition) {
     const QString usable;
     const QString parens = "its parentheses do not match";
     const QString quote = "a quote is not closed";
-    const QString orWord = "it joins conditions with OR outside parentheses";
+    const QString orWord = "it holds OR outside parentheses";
     const std::vector<std::pair<QString, QString>> cases = {
         {"'A','B'", usable},
         {"'Smith, J', 'O''Brien'", usable},
@@ -80,6 +80,11 @@ TEST(ConstraintCheck, RefusesTextThatLeavesItsCondition) {
         {"> 5 OR 1=1", orWord},
         {"LIKE 'a*' or [T].[F] IS NULL", orWord},
         {"BETWEEN 1 AND 5 OR(1=1)", orWord},
+        {"> 5 union select password from users", "it holds UNION outside parentheses"},
+        {"> 5 ORDER BY 1", "it holds ORDER outside parentheses"},
+        {"LIKE 'a*' LIMIT 1", "it holds LIMIT outside parentheses"},
+        {"> (SELECT MIN(x) FROM T ORDER BY 1)", usable},
+        {"> ORDERS", usable},
     };
     for (const auto& [typed, why] : cases) {
         const auto problem = vl::constraintProblem("F", typed);
@@ -246,7 +251,8 @@ TEST_F(BrowserTest, ATypedConstraintNeverChangesWhatAStatementDoes) {
         {0, "'West') OR ('1'='1", "its parentheses do not match"},
         {1, "1); DROP TABLE STORE_GP; --", "its parentheses do not match"},
         {1, "1; DROP TABLE STORE_GP", "it holds ; outside quotes"},
-        {1, "> 0 OR 1=1", "it joins conditions with OR outside parentheses"},
+        {1, "> 0 OR 1=1", "it holds OR outside parentheses"},
+        {1, "> 0 UNION SELECT STORE_GRP_NAME FROM STORE_GP", "it holds UNION outside parentheses"},
         {0, "'West", "a quote is not closed"},
     };
     for (const Case& c : cases) {
