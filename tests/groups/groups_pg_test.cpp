@@ -217,6 +217,40 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
 }
 
+// PostgreSQL quotes text in ways the standard literal does not (escape strings, dollar
+// quoting): a constraint using them is refused before any statement is sent.
+TEST_F(GroupsOnServer, ConstraintsQuotedThePostgreSQLWayAreRefused) {
+    vltest::MetaFixture& f = *f_;
+    vl::layout::ReportGrid grid(*f.handler);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    vl::BrowserLogic b(bs);
+    b.Form_Load(2);
+    b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_NAME")));
+    b.DimensionList_DblClick();
+    const QStringList all = b.boxes()[0].values;
+    ASSERT_FALSE(all.isEmpty());
+    const QString groups = "SELECT COUNT(*) FROM \"STORE_GP\"";
+    const QStringList before = column(groups);
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"E'\\'') OR (''='", "it holds an escape string (E'...')"},
+        {"$$x$$) OR (1=1", "it holds $ outside quotes"},
+        {"'x'); DELETE FROM \"STORE_GP\"; --", "its parentheses do not match"},
+    };
+    for (const auto& [typed, why] : cases) {
+        f.ui.clearRecord();
+        b.setConstraintText(0, typed);
+        b.Constraint_Enter(0);
+        b.mnuCreateVariable_Click();  // refused before a name is asked for
+        const QString message =
+            "The constraint of STORE_NAME cannot be used: " + why + ". Please change it.";
+        EXPECT_EQ(messages(), (QStringList{message, message})) << typed.toStdString();
+        EXPECT_EQ(f.ui.shown().size(), 2u) << typed.toStdString();
+        EXPECT_TRUE(b.browseWhere().isEmpty()) << typed.toStdString();
+        EXPECT_EQ(b.boxes()[0].values, all) << typed.toStdString();
+    }
+    EXPECT_EQ(column(groups), before);
+}
+
 // A database whose sessions start with backslash escapes in plain literals (an older
 // server's default): the program's own session still reads a backslash as a character,
 // so names, descriptions and values that hold one stay inside their literals.
