@@ -54,13 +54,15 @@ BrowserLogic::Created BrowserLogic::createGroup(const std::optional<QString>& cl
     if (!where) return Created::Stopped;
     const QString table = stem_ + "_GP";
     for (;;) {
+        // Names are read back trimmed (and fixed-width columns compare without trailing
+        // blanks): a name is written as it will be read, so it always finds itself.
         QString name;
         if (clusterName) {
-            name = *clusterName;
+            name = clusterName->trimmed();
         } else {
             const auto typed = ui().inputBox(QStringLiteral("Group Name"));
-            if (!typed || typed->isEmpty()) return Created::Stopped;
-            name = *typed;
+            if (!typed || typed->trimmed().isEmpty()) return Created::Stopped;
+            name = typed->trimmed();
         }
         if (name.isEmpty()) return Created::Skipped;
         if (const auto problem = groupNameProblem(name)) {

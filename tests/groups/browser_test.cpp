@@ -425,6 +425,35 @@ TEST_F(BrowserTest, CreateGroupWithAnApostropheAndALongConstraint) {
               QStringList{"There is already a group with that name.  Do you wish to overwrite?"});
 }
 
+// Group names are listed and looked up trimmed: blanks typed around a name are not kept,
+// so the group can be found by the name shown and a clash is seen as one.
+TEST_F(BrowserTest, BlanksAroundAGroupNameAreNotKept) {
+    auto b = f.browser(kStore);
+    vltest::addField(*b, "STATE");
+    vltest::pickValue(*b, 0, "CA");
+    f.meta.ui.typeInput(QString("  Golden "));
+    b->mnuCreateVariable_Click();
+    EXPECT_EQ(f.column("SELECT STORE_GRP_NAME FROM STORE_GP WHERE STORE_KEY = 1 AND "
+                       "STORE_SQL LIKE '%CA%'"),
+              QStringList{"Golden"});
+    b->SSTab1_Click(vl::BrowserTab::Groups);
+    ASSERT_TRUE(b->listEntries().contains("Golden"));
+    b->DimensionList_Click(static_cast<int>(b->listEntries().indexOf("Golden")));
+    b->DimensionList_DblClick();
+    EXPECT_EQ(b->browseWhere(), " WHERE [STORE].[STATE] IN ('CA')");
+    // The same name with other blanks is the same group: the user is asked.
+    vltest::pickValue(*b, 0, "CA");
+    f.meta.ui.typeInput(QString("Golden  "));
+    f.meta.ui.answer(vl::Answer::Cancel);
+    b->mnuCreateVariable_Click();
+    f.meta.ui.typeInput(QString("   "));  // only blanks: stops without a message
+    b->mnuCreateVariable_Click();
+    EXPECT_EQ(f.messages(),
+              QStringList{"There is already a group with that name.  Do you wish to overwrite?"});
+    EXPECT_EQ(f.column("SELECT COUNT(*) FROM STORE_GP WHERE TRIM(STORE_GRP_NAME) = 'Golden'"),
+              QStringList{"1"});
+}
+
 TEST_F(BrowserTest, GroupNamesAndTheDefaultGroupAreGuarded) {
     auto b = f.browser(kStore);
     vltest::addField(*b, "STATE");
