@@ -346,6 +346,8 @@ void BrowserLogic::TablesSSTab() {
 
 void BrowserLogic::removeAllBoxes() {
     boxes_.clear();
+    // No box, no constraint: Show Table must not go on with the clause of boxes now gone.
+    browseWhere_.clear();
     focus_ = BrowserFocus::None;
     focusBox_ = -1;
     ++revision_;

@@ -326,6 +326,14 @@ TEST_F(BrowserTest, ShowTablePagesAHundredRowsAtATime) {
     EXPECT_EQ(b->rowOffset(), 6);
     b->mnuHideTable_Click();
     EXPECT_FALSE(b->tableShown());
+    // Leaving the FIELDS tab removes the boxes and their constraints with them.
+    b->SSTab1_Click(vl::BrowserTab::Groups);
+    b->SSTab1_Click(vl::BrowserTab::Fields);
+    EXPECT_TRUE(b->boxes().empty());
+    b->mnuShowTable_Click();
+    EXPECT_EQ(b->spread().text(1, 2), "1");
+    EXPECT_EQ(b->spread().lastUsedRow(), 101);
+    b->mnuHideTable_Click();
     // Refused on the other tabs.
     b->SSTab1_Click(vl::BrowserTab::Groups);
     b->mnuShowTable_Click();
