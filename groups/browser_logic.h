@@ -9,9 +9,11 @@
 // The form only forwards events and shows the state kept here. Statements go to the
 // family's database through the Connection; each becomes the last SQL with the prefix of
 // its origin. Values taken from the database are always written as literals with their
-// quotes doubled. The constraint boxes hold SQL conditions that the user types; a
-// condition the database rejects fails the listing through the error protocol (the
-// boxes keep their texts). Refusals are message boxes through the interaction seam.
+// quotes doubled. The constraint boxes hold SQL conditions that the user types: one
+// that could reach outside its own condition is refused before anything is sent
+// (constraintProblem); a condition the database rejects fails the listing through the
+// error protocol (the boxes keep their texts). Refusals are message boxes through the
+// interaction seam.
 #include <QString>
 #include <QStringList>
 
