@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -43,7 +44,11 @@ int LoginDialog::exec() {
         l.pressCancel();
         dlg.reject();
     });
+    // The family open shows the busy pointer; the login asks the user, so the normal
+    // pointer is shown while the dialog is up and the busy one comes back after it.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     dlg.exec();
+    QGuiApplication::restoreOverrideCursor();
     return l.accepted() ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,4 +65,25 @@ TEST(LoginDialog, CancelIsNotOk) {
     EXPECT_EQ(dlg.exec(), 0);
     EXPECT_FALSE(dlg.logic().accepted());
     EXPECT_EQ(e.app.currentOperation, "Cancel Database Login");
+}
+
+TEST(LoginDialog, ShowsTheNormalPointerWhileTheOpenIsBusy) {
+    Env e;
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // the family open in progress
+    for (const char* button : {"cmdOK", "cmdCancel"}) {
+        vl::LoginDialog dlg(e.handler, e.app);
+        dlg.logic().load("Retail Sales");
+        Qt::CursorShape whileShown = Qt::WaitCursor;
+        whenShown([&](QWidget* w) {
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            whileShown = QApplication::overrideCursor()->shape();
+            w->findChild<QPushButton*>(button)->click();
+        });
+        dlg.exec();
+        EXPECT_EQ(whileShown, Qt::ArrowCursor) << button;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr) << button;
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << button;
+    }
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

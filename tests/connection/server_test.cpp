@@ -1,7 +1,9 @@
 // The family load, the login and the star-schema repair against the run's PostgreSQL
-// server, through QPSQL (type POSTGRESQL) and through psqlODBC (an ODBC server type).
+// server, through QPSQL (type POSTGRESQL) and through psqlODBC (an ODBC server type),
+// whose connection data is a driver connection string or a data source name.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -13,7 +15,7 @@ using vltest::MetaFixture;
 
 namespace {
 
-enum class Via { QPSQL, ODBC };
+enum class Via { QPSQL, ODBC, DSN };
 
 QStringList pgTables(const vltest::PgServer& s, const QString& dbName) {
     QStringList out;
@@ -40,7 +42,9 @@ class ServerFamily : public ::testing::TestWithParam<Via> {
     void prepare(const QString& name, bool sideTables) {
         pg_ = vltest::pgServer();
         ASSERT_TRUE(pg_);
-        const QString suffix = GetParam() == Via::QPSQL ? "_qpsql" : "_odbc";
+        const QString suffix = GetParam() == Via::QPSQL  ? "_qpsql"
+                               : GetParam() == Via::ODBC ? "_odbc"
+                                                         : "_dsn";
         dbName_ = vltest::pgFreshDatabase(*pg_, "vl_meta_" + name + suffix);
         ASSERT_FALSE(dbName_.isEmpty());
         const QString conn = QUuid::createUuid().toString();
@@ -67,12 +71,26 @@ class ServerFamily : public ::testing::TestWithParam<Via> {
             where.dbType = "POSTGRESQL";
             where.dbConn =
                 QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
-        } else {
+        } else if (GetParam() == Via::ODBC) {
             where.dbType = "MSSQL";
             where.dbConn = QString("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4")
                                .arg(pg_->odbcDriver, pg_->host)
                                .arg(pg_->port)
                                .arg(dbName_);
+        } else {
+            // A user data source of the driver manager, named in the metadata as it is.
+            const QString ini = f_->folder + "/odbc.ini";
+            QFile out(ini);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+            out.write(QString("[%1]\nDriver=%2\nServername=%3\nPort=%4\nDatabase=%5\n")
+                          .arg(dbName_, pg_->odbcDriver, pg_->host)
+                          .arg(pg_->port)
+                          .arg(dbName_)
+                          .toUtf8());
+            out.close();
+            qputenv("ODBCINI", QFile::encodeName(ini));
+            where.dbType = "SYBASE";
+            where.dbConn = dbName_;
         }
         vl::sample::writeMetadata(f_->settings.metadataPath, where);
     }
@@ -150,8 +168,9 @@ TEST_P(ServerFamily, WrongPasswordIsReportedAndNothingIsWritten) {
             << t.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ServerFamily, ::testing::Values(Via::QPSQL, Via::ODBC),
+INSTANTIATE_TEST_SUITE_P(Backends, ServerFamily, ::testing::Values(Via::QPSQL, Via::ODBC, Via::DSN),
                          [](const auto& info) {
-                             return info.param == Via::QPSQL ? std::string("QPSQL")
-                                                             : std::string("ODBC");
+                             return info.param == Via::QPSQL  ? std::string("QPSQL")
+                                    : info.param == Via::ODBC ? std::string("ODBC")
+                                                              : std::string("DSN");
                          });
