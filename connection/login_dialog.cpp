@@ -22,6 +22,8 @@ int LoginDialog::exec() {
     auto* pwd = new QLineEdit(l.passwordBox, frame);
     pwd->setObjectName("Pwd");
     pwd->setEchoMode(QLineEdit::Password);
+    // One "*" (character 42) per typed character, not the style's own bullet.
+    pwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     auto* form = new QFormLayout(frame);
     form->addRow("User Name:", user);
     form->addRow("Password:", pwd);

@@ -44,6 +44,7 @@ TEST(LoginDialog, OkTakesTheTextsAndEmptiesTheBoxes) {
         EXPECT_EQ(pwd->echoMode(), QLineEdit::Password);
         w->findChild<QLineEdit*>("Userid")->setText("bob");
         pwd->setText("pw");
+        EXPECT_EQ(pwd->displayText(), "**");
         auto* ok = w->findChild<QPushButton*>("cmdOK");
         EXPECT_TRUE(ok->isDefault());
         ok->click();
