@@ -95,10 +95,10 @@ class ServerFamily : public ::testing::TestWithParam<Via> {
         vl::sample::writeMetadata(f_->settings.metadataPath, where);
     }
     // The next Login dialog is answered with the server's account and `password`.
-    void login(const QString& password) {
-        f_->ui.onForm("Login", [this, password](vl::NamedForm& form) {
+    void login(const QString& password, const QString& user = {}) {
+        f_->ui.onForm("Login", [this, password, user](vl::NamedForm& form) {
             auto& l = dynamic_cast<vl::LoginForm&>(form).logic();
-            l.userBox = pg_->user;
+            l.userBox = user.isEmpty() ? pg_->user : user;
             l.passwordBox = password;
             l.pressOK();
             return 1;
@@ -151,6 +151,38 @@ TEST_P(ServerFamily, RepairCreatesTheSideTablesOnTheServer) {
         if (d.kind == vl::ShownDialog::Kind::Input) ++questions;
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(f_->model.dimensions[3].defaultGroup, "All Suppliers");
+}
+
+TEST_P(ServerFamily, PasswordsWithTheConnectTextsSpecialCharactersLogIn) {
+    prepare("oddpw", true);
+    // A reader account of its own whose password holds every character the connect
+    // texts quote; the role name is new for each run of the server.
+    const QString role =
+        "vl_odd_" + dbName_.mid(8) + "_" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString password = "a;b}c{d'e\\f g=h\"i";
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
+        db.setHostName(pg_->host);
+        db.setPort(pg_->port);
+        db.setUserName(pg_->user);
+        db.setPassword(pg_->password);
+        db.setDatabaseName(dbName_);
+        ASSERT_TRUE(db.open());
+        QString literal = password;
+        literal.replace("'", "''");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, literal)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+
+    login(password, role);
+    ASSERT_TRUE(f_->read(vl::sample::kSalesFamily));
+    for (const QString& m : f_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(f_->model.dimensions[2].defaultGroup, "All Stores");
 }
 
 TEST_P(ServerFamily, WrongPasswordIsReportedAndNothingIsWritten) {
