@@ -14,6 +14,7 @@
 #include "layout/setup_area.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -23,38 +24,9 @@ namespace row = layout::row;
 
 namespace {
 
-// Suspends repainting for the pass; resume() ends it early, the destructor on any way out.
-class RepaintOff {
-  public:
-    explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
-        if (owned_) m_.suspendRepaint();
-    }
-    ~RepaintOff() { resume(); }
-    void resume() {
-        if (owned_) m_.resumeRepaint();
-        owned_ = false;
-    }
+using grid::RepaintOff;
 
-  private:
-    grid::GridModel& m_;
-    bool owned_;
-};
-
-class RecalcRestore {
-  public:
-    explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
-    ~RecalcRestore() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool was_;
-};
+using grid::RecalcRestore;
 
 bool isLabelDisplay(const QString& d) {
     return d == QLatin1String("Rank") || d == QLatin1String("Tertile") ||

@@ -12,6 +12,7 @@
 #include "layout/formula_columns.h"
 #include "layout/headings.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -29,21 +30,7 @@ const QString kMovingSum = QStringLiteral("MovingSum");
 const QString kMovingAvg = QStringLiteral("MovingAvg");
 const QString kRedBrick = QStringLiteral("REDBRICK");
 
-// Automatic recalculation off for a while, on again on every way out.
-class RecalcOff {
-  public:
-    explicit RecalcOff(grid::GridModel& m) : m_(m) { m_.setAutoRecalc(false); }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(true);
-        } catch (...) {
-            // A formula fault is a value of its cell, never a reason to stop here.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-};
+using grid::RecalcOff;
 
 // Empty cells and the single blank of a value that could not be computed hold no value.
 bool holdsValue(const QString& text) { return !text.isEmpty() && text != QLatin1String(" "); }

@@ -13,6 +13,7 @@
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "layout/sort_break_exception.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -23,21 +24,7 @@ namespace row = layout::row;
 
 namespace {
 
-class RecalcOff {
-  public:
-    explicit RecalcOff(GridModel& m) : m_(m), was_(m.autoRecalc()) { m_.setAutoRecalc(false); }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    GridModel& m_;
-    bool was_;
-};
+using grid::RecalcOff;
 
 // A float cell without currency sign holding `v`.
 void setFloat(GridModel& m, int c, int r, double v) {

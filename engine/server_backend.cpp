@@ -392,8 +392,9 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         if (!db.open()) connectFailed(c, db.lastError());
     }
     {
-        // The program writes string literals with doubled apostrophes only; a server that
-        // reads backslashes as escapes would let a value end its literal early.
+        // Literals are written with only their quotes doubled (and LIKE escapes with
+        // ESCAPE '\'): a backslash must be an ordinary character whatever the server's
+        // or the database's default, or a value ending in one would end its literal early.
         QSqlQuery q(c->db());
         if (!q.exec(QStringLiteral("SET standard_conforming_strings = on")))
             c->raise(q.lastError());

@@ -6,6 +6,7 @@
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -59,35 +60,9 @@ void FmtFinderLogic::cancel() {
 
 namespace {
 
-class RepaintOff {
-  public:
-    explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
-        if (owned_) m_.suspendRepaint();
-    }
-    ~RepaintOff() {
-        if (owned_) m_.resumeRepaint();
-    }
+using grid::RepaintOff;
 
-  private:
-    grid::GridModel& m_;
-    bool owned_;
-};
-
-class RecalcRestore {
-  public:
-    explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
-    ~RecalcRestore() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool was_;
-};
+using grid::RecalcRestore;
 
 // Gives the result cells of column i the formulas the new format needs and evaluates
 // them: a column leaving a percent format, or the "R" texts a run left, gets its plain

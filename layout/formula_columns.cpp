@@ -6,6 +6,7 @@
 #include "grid/formula_parser.h"
 #include "layout/formats.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -13,24 +14,7 @@ using grid::Block;
 
 namespace {
 
-// Switches automatic recalculation off for a scope and restores it on every way out.
-class RecalcOff {
-  public:
-    explicit RecalcOff(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {
-        m_.setAutoRecalc(false);
-    }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell; nothing is lost here.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool was_;
-};
+using grid::RecalcOff;
 
 // Letter of a grid column as the user sees it (grid column 4 = A).
 QString userLetter(int gridCol) { return ColumnLetters(gridCol - 3); }

@@ -74,6 +74,8 @@ void NewReportCommand::NewReportSub() {
         // errors are shown rather than swallowed as the first error after a close.
         app_.flags.suppressNextError = false;
     } else {
+        lifecycle_.state().title.clear();
+        lifecycle_.state().descriptor.clear();
         call(hooks_.clearandhide);
         call(hooks_.positionSpreadToZero);
         call(hooks_.showReport, true);

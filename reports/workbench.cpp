@@ -124,6 +124,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
     BatchHooks bh;
+    bh.saveChangedReport = [this] { return lifecycle_->SaveChangedReport(); };
     bh.openReport = [this] { lifecycle_->OpenReportSub(); };
     bh.runReport = [this] { return runReport(); };
     bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };

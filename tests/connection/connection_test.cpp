@@ -72,6 +72,25 @@ TEST(Connection, JetConvertAndConnectTexts) {
         "POSTGRESQL;host=h dbname=d user='bob' password='it\\'s a\\\\b'");
 }
 
+TEST(Connection, ConnectTextsShowNoPasswordOnceRedacted) {
+    // Every password as the connect texts quote it; redacting the text (as the error box
+    // and the diagnostic log do) must leave no piece of it.
+    const char* passwords[] = {"plain7Secret", "with;semi",   "br}ace{s",  "ends}}",
+                               "it's",         "back\\slash", "two words", "a=b"};
+    for (const char* pw : passwords) {
+        for (const char* type : {"MSSQL", "POSTGRESQL"}) {
+            const QString text =
+                vl::serverConnectText(vl::dialectFor(type), "DSN=sales;host=h", "bob", pw);
+            const QString shown = vl::redactSecrets("The Path/DSN is:" + text);
+            EXPECT_TRUE(shown.contains("****")) << type << " " << pw;
+            // What is left of the text after the user name is the key and the mask only.
+            const QString tail = shown.mid(shown.indexOf("bob") + 3);
+            EXPECT_TRUE(tail == ";PWD=****" || tail == "' password=****")
+                << type << " " << pw << ": " << shown.toStdString();
+        }
+    }
+}
+
 TEST(BatchLogins, OwnerOnlyFileSharedPairs) {
     const QString path = vltest::freshDir("batch") + "/batch-logins";
     vl::BatchLoginStore store(path);
