@@ -243,6 +243,9 @@ TEST_F(WindowDrillTest, DrillDownFromSelectedRowsRestrictsTheTarget) {
     // The target's run fetches only the drilled rows.
     trigger("mnuCreateReport");
     ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    // The menus follow the target's run: its results can be copied, printed and re-run.
+    EXPECT_TRUE(enabled("mnuClearAndRun"));
+    EXPECT_TRUE(enabled("mnuCopyReport"));
     EXPECT_TRUE(session->errorState.reportSQL.contains(constraint));
     auto want = salesAndCost(
         hand, "WHERE s.SALES_REGION = 'West' AND p.DEPARTMENT IN ('" + d1 + "', '" + d2 + "')");
@@ -340,6 +343,9 @@ TEST_F(WindowDrillTest, TwoTargetsAreOfferedInTheChooseWindow) {
 
     trigger("mnuCreateReport");
     ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    // The menus follow the target's run: its results can be copied, printed and re-run.
+    EXPECT_TRUE(enabled("mnuClearAndRun"));
+    EXPECT_TRUE(enabled("mnuCopyReport"));
     EXPECT_TRUE(session->errorState.reportSQL.contains(constraint));
     auto want = handQuery(hand,
                           "SELECT s.CITY, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
