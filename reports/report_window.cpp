@@ -199,6 +199,12 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     nh.expandReport = [b] { b->columns().ExpandReport(); };
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
     bench.lifecycle().hooks().busyPointer = busyPointer;
+    // Save As of an untitled report asks for the title first; the save goes on whatever
+    // the answer, as an untitled report is still worth keeping.
+    bench.lifecycle().hooks().askReportTitle = [w] {
+        w->headings.mnuTitle_Click();
+        return true;
+    };
     bench.lifecycle().hooks().moveGridTopLeft = [b, resize] {
         b->grid().PositionSpreadToZero();
         resize();
@@ -233,6 +239,14 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
     rh.setBusyPointer = busyPointer;
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+    // An opened report's title is the window's: the title panel shows it in black and the
+    // title command offers it.
+    rh.applyHeader = [w, applyHeader = rh.applyHeader](const window::ReportHeader& header) {
+        if (applyHeader) applyHeader(header);
+        w->texts.title = header.title;
+        w->texts.descriptor = header.descriptor;
+        w->area->setTitle(header.title);
+    };
 
     // ---- Column functions (Aggregates, Comparisons, Sequences) and the double click ----
     bench.functions().hooks().busyPointer = busyPointer;

@@ -1,0 +1,560 @@
+// The whole window program on the sample warehouse, used as a user would: New Report
+// through the chooser, fields dragged from the star diagram onto the report area, Run
+// Report, a comparison, a sort, Save As, Close, Open, the shipped sample reports, Copy
+// Report to a file and Print to a PDF file. The shown cells are checked against SQL
+// written by hand on the warehouse file, and the command states and status bar panels
+// at each step.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPrinterInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <cmath>
+#include <map>
+
+#include "app/window/startup.h"
+#include "display/star_display.h"
+#include "reports/forms/chooser_form.h"
+#include "reports/forms/copy_report_form.h"
+#include "reports/headless.h"
+#include "reports/report_window.h"
+#include "reports/text_codec.h"
+#include "tests/reports/lifecycle_fixture.h"
+#include "tools/sample.h"
+#include "ui/scripted_interaction.h"
+
+namespace vl::reports {
+namespace {
+
+using window::Session;
+
+// Rows of a result, keyed by the row-header texts joined with "|".
+using Rows = std::map<QString, std::vector<double>>;
+
+// A shown number back to its value: currency, thousands separators, percent and
+// parentheses for negatives are what the display formats add.
+std::optional<double> shownNumber(QString t) {
+    t = t.trimmed();
+    bool negative = false;
+    if (t.startsWith('(') && t.endsWith(')')) {
+        negative = true;
+        t = t.mid(1, t.size() - 2);
+    }
+    bool percent = t.endsWith('%');
+    if (percent) t.chop(1);
+    t.remove('$');
+    t.remove(',');
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    if (percent) v /= 100;
+    return negative ? -v : v;
+}
+
+// The number of decimals a shown number has (its precision).
+int shownDecimals(const QString& t) {
+    const int dot = t.indexOf('.');
+    if (dot < 0) return 0;
+    int n = 0;
+    for (int i = dot + 1; i < t.size() && t[i].isDigit(); ++i) ++n;
+    return n;
+}
+
+// Runs hand-written SQL on a SQLite file: the first `keys` columns form the key.
+Rows sqlRows(const QString& file, const QString& sql, int keys) {
+    Rows out;
+    const QString name = "e2e-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        while (q.next()) {
+            QStringList key;
+            for (int k = 0; k < keys; ++k) key << q.value(k).toString();
+            std::vector<double> values;
+            for (int c = keys; c < q.record().count(); ++c) values.push_back(q.value(c).toDouble());
+            out[key.join('|')] = values;
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+class WindowE2ETest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = vltest::freshDir(QStringLiteral("e2e_") + info->name());
+        vltest::copyFolder(vltest::sampleTemplate(), folder);
+        query = folder + "/Query";
+        warehouse = folder + "/" + sample::kWarehouseFile;
+    }
+
+    std::unique_ptr<Session> start() {
+        window::StartupServices sv;
+        sv.probePrinter = [] { return true; };
+        sv.printerFonts = [] { return QStringList{"Courier", "Times New Roman"}; };
+        sv.createEngine = [] { return engine::createEngine(); };
+        sv.createMetadataStore = window::createMetaStore;
+        sv.setupRegistryInfo = [this](Session& s) {
+            s.settings.metadataPath = folder + "/VLMETA.MDB";
+            s.settings.systemDB = folder + "/NodalGrp.MDW";
+            s.settings.localQueryPath = query;
+            s.engine->setSystemDB(s.settings.systemDB);
+            s.meta->OpenMetaWkSpc();
+        };
+        sv.openEnvironment = window::openDataEnvironment;
+        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
+        window::StartupOptions o;
+        o.splash = false;
+        int code = 0;
+        auto s = window::startVelmora(ui, sv, o, &code, folder + "/bin/velmora");
+        EXPECT_NE(s, nullptr) << code;
+        session = s.get();
+        if (s) {
+            s->window->resize(1600, 1000);
+            s->window->show();
+            QCoreApplication::processEvents();
+        }
+        return s;
+    }
+
+    layout::ReportGrid& grid() { return work->bench.grid(); }
+    display::StarDisplay& star() {
+        return *dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+    }
+    bool enabled(const char* name) {
+        return session->window->actions().action(QString::fromLatin1(name))->isEnabled();
+    }
+    QString panel(const QString& key) { return session->window->panels().panelText(key); }
+    void trigger(const char* name) {
+        session->window->actions().trigger(QString::fromLatin1(name));
+    }
+
+    // The states of the commands that tell the command states apart.
+    void expectCommands(const QString& state) {
+        SCOPED_TRACE(state.toStdString());
+        EXPECT_EQ(session->app.commandState, state);
+        const bool closed = state == "CLOSE REPORT";
+        const bool some = state == "SOME COLUMNS REPORT";
+        const bool ran = state == "RUN REPORT";
+        const bool open = state == "OPEN REPORT";
+        EXPECT_EQ(enabled("mnuCreateReport"), some || ran);
+        EXPECT_EQ(enabled("mnuClearAndRun"), ran);
+        EXPECT_EQ(enabled("mnuSQL"), ran);
+        EXPECT_EQ(enabled("mnuTiming"), ran);
+        EXPECT_EQ(enabled("mnuSave"), some || ran);
+        EXPECT_EQ(enabled("mnuSaveAs"), some || ran);
+        EXPECT_EQ(enabled("mnuCopyReport"), some || ran);
+        EXPECT_EQ(enabled("mnuPrint"), some || ran);
+        EXPECT_EQ(enabled("mnuClose"), !closed);
+        EXPECT_EQ(enabled("mnuSelDel"), closed);
+        EXPECT_TRUE(enabled("mnuEdit"));
+        EXPECT_EQ(enabled("mnuSortDesc"), some || ran);
+        EXPECT_EQ(enabled("mnuComp"), some || ran);
+        EXPECT_EQ(enabled("mnuOptions"), true);
+        EXPECT_EQ(enabled("mnuDelete"), some || ran);
+        (void)open;
+        EXPECT_TRUE(enabled("mnuNewReport"));
+        EXPECT_TRUE(enabled("mnuopen"));
+        EXPECT_TRUE(enabled("mnuBatch"));
+    }
+
+    // The chooser answers by choosing `family` with its New Report button.
+    void chooseFamily(const QString& family) {
+        ui.onForm("frmOpenRep", [family](NamedForm& f) {
+            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+            c.nodeClick(c.tree().findKey(family));
+            EXPECT_TRUE(c.cmdNewRep());
+            return 1;
+        });
+    }
+
+    // The chooser answers by opening the report whose node tag or text matches.
+    void chooseReport(const QString& match) {
+        ui.onForm("frmOpenRep", [match](NamedForm& f) {
+            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+            int found = -1;
+            for (int i = 0; i < c.tree().size(); ++i) {
+                const ChooserNode& n = c.tree().node(i);
+                if (n.tag.endsWith("|" + match) || n.text.startsWith(match)) found = i;
+            }
+            EXPECT_GT(found, 0) << match.toStdString();
+            if (found <= 0) return 0;
+            c.nodeClick(found);
+            EXPECT_TRUE(c.cmdOpenRep());
+            return 1;
+        });
+    }
+
+    // A drag of the star diagram dropped on the report area's view at a viewport point,
+    // entering the view first as a real drag does.
+    void dropOnView(const display::DragValues& drag, QPoint pos) {
+        QMimeData mime;
+        mime.setText(drag.toMimeText());
+        QWidget* viewport = work->area->view()->viewport();
+        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent e(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    }
+    // A point inside report column `col` (grid column) of the view, or right of the last.
+    QPoint inColumn(int col) {
+        grid::GridView* v = work->area->view();
+        auto* m = static_cast<grid::GridTableModel*>(v->model());
+        const int vc = m->viewCol(col);
+        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) / 2, 10);
+    }
+    QPoint rightOfLastColumn() {
+        grid::GridView* v = work->area->view();
+        auto* m = static_cast<grid::GridTableModel*>(v->model());
+        const int vc = m->viewCol(grid().lastReportCol());
+        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) + 15, 10);
+    }
+
+    int dimensionIndex(const QString& table) {
+        const FamilyModel& f = work->bench.family();
+        for (int d = 0; d < f.dimensionCount(); ++d)
+            if (f.dimensions[size_t(d)].name == table) return d;
+        ADD_FAILURE() << table.toStdString();
+        return 0;
+    }
+    // The drag of a dimension list entry (a field on the Fields tab, a group on the
+    // Groups tab) of the dimension `table`.
+    display::DragValues dimensionDrag(const QString& table, const QString& entry, bool groups,
+                                      bool shift = false) {
+        const int d = dimensionIndex(table);
+        if (groups)
+            star().GroupsTab(d);
+        else
+            star().FieldsTab(d);
+        QListWidget* list = star().dimensionList(d);
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().compare(entry, Qt::CaseInsensitive) == 0) row = i;
+        EXPECT_GE(row, 0) << entry.toStdString();
+        const auto drag = star().DimensionList_MouseDown(d, row, shift);
+        EXPECT_TRUE(drag) << entry.toStdString();
+        return drag.value_or(display::DragValues{});
+    }
+    display::DragValues factDrag(const QString& field) {
+        const QStringList& facts = work->bench.family().factList;
+        int row = -1;
+        for (int i = 0; i < facts.size(); ++i)
+            if (facts[i].compare(field, Qt::CaseInsensitive) == 0) row = i;
+        EXPECT_GE(row, 0) << field.toStdString();
+        const auto drag = star().FamilyList_MouseDown(row, false);
+        EXPECT_TRUE(drag);
+        return drag.value_or(display::DragValues{});
+    }
+
+    // The result rows the grid shows: row headers and data column texts from row 73 on.
+    struct Shown {
+        QStringList keys;                     // in the shown order
+        std::map<QString, QStringList> data;  // key -> texts of the data columns
+    };
+    Shown shown() {
+        Shown out;
+        layout::ReportGrid& g = grid();
+        const int a = g.attributeCount(), n = g.columnCount();
+        for (int r = layout::row::kFirstResult; r <= g.model().lastUsedRow(); ++r) {
+            QStringList key, data;
+            bool any = false;
+            for (int c = 0; c < n; ++c) {
+                const QString t = g.cellText(layout::kFirstReportCol + c, r);
+                any = any || !t.isEmpty();
+                (c < a ? key : data) << t;
+            }
+            if (!any) continue;
+            out.keys << key.join('|');
+            out.data[key.join('|')] = data;
+        }
+        return out;
+    }
+    // Every shown row equals the SQL row of its key to the shown precision; the same keys.
+    void expectMatches(const Shown& s, const Rows& sql, int columns) {
+        EXPECT_EQ(s.keys.size(), int(sql.size()));
+        for (const auto& [key, values] : sql) {
+            auto it = s.data.find(key);
+            if (it == s.data.end()) {
+                ADD_FAILURE() << "row missing: " << key.toStdString();
+                continue;
+            }
+            ASSERT_EQ(it->second.size(), columns);
+            for (int c = 0; c < columns; ++c) {
+                const QString t = it->second[c];
+                const auto v = shownNumber(t);
+                ASSERT_TRUE(v) << key.toStdString() << " " << t.toStdString();
+                const double tol =
+                    0.5 * std::pow(10.0, -shownDecimals(t) - (t.endsWith('%') ? 2 : 0)) + 1e-9;
+                EXPECT_NEAR(*v, values[size_t(c)], tol) << key.toStdString() << " col " << c;
+            }
+        }
+    }
+
+    QString folder, query, warehouse;
+    ScriptedInteraction ui;
+    Session* session = nullptr;
+    ReportWindow* work = nullptr;
+};
+
+// Sales by region, by hand.
+const char* kSalesByRegion =
+    "SELECT s.SALES_REGION, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
+    "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY GROUP BY s.SALES_REGION";
+
+TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    expectCommands("CLOSE REPORT");
+
+    // New Report on "Retail Sales" through the chooser.
+    chooseFamily(sample::kSalesFamily);
+    trigger("mnuNewReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("SOME COLUMNS REPORT");
+    EXPECT_EQ(panel(panel::kFamily), "Retail Sales");
+
+    // A dimension field, then a fact field, dragged from the star diagram.
+    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    ASSERT_EQ(grid().columnCount(), 1);
+    EXPECT_EQ(grid().attributeCount(), 1);
+    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    ASSERT_EQ(grid().columnCount(), 2);
+    EXPECT_EQ(grid().GetAggregationType(5), "Sum");
+    expectCommands("SOME COLUMNS REPORT");
+    EXPECT_TRUE(s->app.reportChanged);
+
+    // Run Report: the shown sums are the warehouse's.
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    EXPECT_TRUE(s->app.resultsPresent);
+    EXPECT_TRUE(panel(panel::kPrompt).isEmpty());  // the run clears the status bar at its end
+    EXPECT_TRUE(panel(panel::kVariable).isEmpty());
+    const Rows byRegion = sqlRows(warehouse, kSalesByRegion, 1);
+    ASSERT_GE(byRegion.size(), 3u);
+    expectMatches(shown(), byRegion, 1);
+
+    // A comparison: 2023 as the column's base group (Shift), 2022 as its versus group,
+    // Percent Difference of the column, run again.
+    dropOnView(dimensionDrag("PERIOD", "2023", true, true), inColumn(5));
+    dropOnView(dimensionDrag("PERIOD", "2022", true, false), inColumn(5));
+    expectCommands("SOME COLUMNS REPORT");
+    EXPECT_EQ(panel(panel::kVariable), "Please re-run Report");
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    trigger("mnuPercentDiff");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(grid().cellText(5, layout::row::kCompareType), "Percent Difference");
+    // Sorted by the comparison, largest first.
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    trigger("mnuSortDesc");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    const Rows growthSql = sqlRows(
+        warehouse,
+        "SELECT s.SALES_REGION, (SUM(CASE WHEN p.YEAR = 2023 THEN f.DOLLAR_SALES END) - "
+        "SUM(CASE WHEN p.YEAR = 2022 THEN f.DOLLAR_SALES END)) / "
+        "SUM(CASE WHEN p.YEAR = 2022 THEN f.DOLLAR_SALES END) FROM SALES_FACT f "
+        "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY JOIN PERIOD p ON p.PERIOD_KEY = f.PERIOD_KEY "
+        "GROUP BY s.SALES_REGION",
+        1);
+    const Shown growth = shown();
+    expectMatches(growth, growthSql, 1);
+    for (int i = 1; i < growth.keys.size(); ++i)
+        EXPECT_GE(*shownNumber(growth.data.at(growth.keys[i - 1])[0]),
+                  *shownNumber(growth.data.at(growth.keys[i])[0]));
+
+    // Save As, Close, Open through the chooser, run again: the same numbers.
+    const QString saved = query + "/e2e.qry";
+    ui.clearRecord();
+    ui.chooseFile(saved);
+    ui.typeInput(QStringLiteral("Growth by region"));
+    trigger("mnuSaveAs");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_FALSE(s->app.reportChanged);
+    EXPECT_EQ(s->app.reportName, "e2e.qry");
+    // The untitled report asked for its title before it was written.
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().front().kind, ShownDialog::Kind::SaveFile);
+    EXPECT_EQ(ui.shown().back().text, "Enter Report Title:");
+    EXPECT_EQ(work->area->titlePanel()->text(), "Growth by region");
+    EXPECT_TRUE(
+        decodeReportText(vltest::readAll(saved)).contains("Report Title:\tGrowth by region"));
+    trigger("mnuClose");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("CLOSE REPORT");
+    EXPECT_EQ(grid().columnCount(), 0);
+
+    chooseReport("e2e.qry");
+    trigger("mnuopen");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("SOME COLUMNS REPORT");
+    EXPECT_EQ(work->area->titlePanel()->text(), "Growth by region");
+    EXPECT_EQ(panel(panel::kFamily), "Retail Sales");
+    EXPECT_EQ(grid().cellText(5, layout::row::kCompareType), "Percent Difference");
+    ASSERT_EQ(grid().columnCount(), 2);
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    const Shown again = shown();
+    expectMatches(again, growthSql, 1);
+    EXPECT_EQ(again.keys, growth.keys);
+
+    // Copy Report to a file: headings, then one line per region.
+    const QString copied = folder + "/copy.txt";
+    ui.onForm("CopyReport", [copied](NamedForm& f) {
+        CopyReportLogic& l = static_cast<CopyReportForm&>(f).logic();
+        l.load();
+        l.fileNameFocused();
+        l.options.fileName = copied;
+        l.ok();
+        return 1;
+    });
+    trigger("mnuCopyReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    const QString text = decodeReportText(vltest::readAll(copied));
+    const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), int(growthSql.size()) + 1) << text.toStdString();
+    for (int i = 0; i < again.keys.size(); ++i) {
+        const QString line = lines[lines.size() - again.keys.size() + i];
+        EXPECT_EQ(line, again.keys[i] + "\t" + again.data.at(again.keys[i])[0]);
+    }
+
+    // Print to a PDF file when the desktop has no printer.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        const QString pdf = folder + "/report.pdf";
+        ui.chooseFile(pdf);
+        trigger("mnuPrint");
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+        EXPECT_TRUE(vltest::readAll(pdf).startsWith("%PDF"));
+    }
+    expectCommands("RUN REPORT");
+}
+
+TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    trigger("mnuNewReport");
+    dropOnView(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
+    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    ASSERT_EQ(grid().columnCount(), 2);
+
+    // The press that starts a drag, then the double click: the report's base group.
+    const int d = dimensionIndex("STORE");
+    dimensionDrag("STORE", "West Region", true);
+    QListWidget* list = star().dimensionList(d);
+    list->setCurrentItem(list->findItems("West Region", Qt::MatchExactly).value(0));
+    star().DimensionList_DblClick(d);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(grid().cellText(2, layout::baseGroupRow(d)), "West Region");
+    EXPECT_TRUE(work->area->groupPanel()->text().contains("West Region"))
+        << work->area->groupPanel()->text().toStdString();
+    EXPECT_EQ(star().legendLabel(d)->text(), work->bench.family().singleDimension
+                                                 ? QString("Dimensions")
+                                                 : QString("STORE: West Region"));
+
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    const Rows west = sqlRows(warehouse,
+                              "SELECT s.CITY, SUM(f.UNIT_SALES) FROM SALES_FACT f "
+                              "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                              "WHERE s.SALES_REGION = 'West' GROUP BY s.CITY",
+                              1);
+    ASSERT_FALSE(west.empty());
+    expectMatches(shown(), west, 1);
+
+    // Clear Rows and Run gives the same rows again.
+    trigger("mnuClearAndRun");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(), west, 1);
+
+    // Deleting the data column leaves the row header; deleting that too opens no report.
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    trigger("mnuDelete");
+    EXPECT_EQ(grid().columnCount(), 1);
+    grid().model().setSelection(grid::Block::columns(4, 4));
+    trigger("mnuDelete");
+    EXPECT_EQ(grid().columnCount(), 0);
+    expectCommands("OPEN REPORT");
+}
+
+TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    for (const sample::SampleReport& r : sample::sampleReports()) {
+        const QString name = r.fileName.isEmpty() ? r.title : r.fileName;
+        SCOPED_TRACE(name.toStdString());
+        ui.clearRecord();
+        chooseReport(name);
+        trigger("mnuopen");
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+        expectCommands("SOME COLUMNS REPORT");
+        // The title panel shows the report's title, the status bar its family.
+        EXPECT_EQ(work->area->titlePanel()->text(), r.title);
+        EXPECT_EQ(panel(panel::kFamily), sample::kSalesFamily);
+        trigger("mnuCreateReport");
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+        expectCommands("RUN REPORT");
+        EXPECT_FALSE(shown().keys.isEmpty());
+        trigger("mnuClose");
+        expectCommands("CLOSE REPORT");
+    }
+}
+
+TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectMatches(shown(),
+                  sqlRows(warehouse,
+                          "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), "
+                          "SUM(f.UNIT_SALES) FROM SALES_FACT f "
+                          "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                          "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+                          "GROUP BY s.SALES_REGION, p.DEPARTMENT",
+                          2),
+                  2);
+    // Beverages in the West, by city: two named groups as base groups.
+    trigger("mnuClose");
+    chooseReport("rep00003.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectMatches(shown(),
+                  sqlRows(warehouse,
+                          "SELECT s.CITY, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
+                          "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                          "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+                          "WHERE p.DEPARTMENT = 'Beverages' AND s.SALES_REGION = 'West' "
+                          "GROUP BY s.CITY",
+                          1),
+                  1);
+}
+
+}  // namespace
+}  // namespace vl::reports
