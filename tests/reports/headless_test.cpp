@@ -143,6 +143,14 @@ TEST(Headless, RunWritesTheWarehouseFigures) {
                               "GROUP BY p.DEPARTMENT",
                               1));
 
+    // A date row header is written as the date it shows.
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00006.qry", "--out", p.folder + "/days.txt"}), 0)
+        << p.errors.toStdString();
+    const QStringList days = vl::reports::decodeReportText(vltest::readAll(p.folder + "/days.txt"))
+                                 .split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(days.size(), 3);
+    EXPECT_TRUE(days[2].startsWith("Nov 1, 2023\t")) << days[2].toStdString();
+
     // A report that opens but whose SQL the warehouse refuses: non-zero, the error on
     // stderr and in an error log, no output file.
     QString def = vl::reports::decodeReportText(vltest::readAll(p.query + "/rep00003.qry"));

@@ -523,6 +523,54 @@ TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
     }
 }
 
+TEST_F(WindowE2ETest, SampleReportsWithCalculationsAndDates) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    // A calculated measure: margin = (sales - cost) / sales.
+    chooseReport("rep00002.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectMatches(shown(),
+                  sqlRows(warehouse,
+                          "SELECT p.CATEGORY, SUM(f.DOLLAR_SALES), "
+                          "(SUM(f.DOLLAR_SALES) - SUM(f.DOLLAR_COST)) / SUM(f.DOLLAR_SALES) "
+                          "FROM SALES_FACT f JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+                          "GROUP BY p.CATEGORY",
+                          1),
+                  2);
+    trigger("mnuClose");
+
+    // A date row header under a date-range group, shown in its format.
+    chooseReport("rep00006.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    Rows byDay;
+    for (const auto& [key, values] :
+         sqlRows(warehouse,
+                 "SELECT p.PERIOD_DATE, SUM(f.DOLLAR_SALES), SUM(f.UNIT_SALES) FROM SALES_FACT f "
+                 "JOIN PERIOD p ON p.PERIOD_KEY = f.PERIOD_KEY "
+                 "WHERE p.PERIOD_DATE BETWEEN '2023-11-01' AND '2023-12-31' "
+                 "GROUP BY p.PERIOD_DATE",
+                 1))
+        byDay[QDate::fromString(key, "yyyy-MM-dd").toString("MMM d, yyyy")] = values;
+    ASSERT_GT(byDay.size(), 30u);
+    const Shown days = shown();
+    expectMatches(days, byDay, 2);
+    EXPECT_EQ(days.keys.value(0), "Nov 1, 2023");  // in date order
+    // Run again, and Clear Rows and Run: the dates stay dates.
+    for (const char* command : {"mnuCreateReport", "mnuClearAndRun"}) {
+        SCOPED_TRACE(command);
+        trigger(command);
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+        expectCommands("RUN REPORT");
+        const Shown again = shown();
+        expectMatches(again, byDay, 2);
+        EXPECT_EQ(again.keys, days.keys);
+    }
+}
+
 TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
     auto s = start();
     ASSERT_TRUE(s);
