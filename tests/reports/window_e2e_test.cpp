@@ -319,6 +319,19 @@ const char* kSalesByRegion =
     "SELECT s.SALES_REGION, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
     "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY GROUP BY s.SALES_REGION";
 
+const char* kSalesUnitsByRegionAndDepartment =
+    "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.UNIT_SALES) "
+    "FROM SALES_FACT f JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+    "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY s.SALES_REGION, p.DEPARTMENT";
+
+// Percent difference of 2023 sales against 2022 by region, by hand.
+const char* kGrowthByRegion =
+    "SELECT s.SALES_REGION, (SUM(CASE WHEN p.YEAR = 2023 THEN f.DOLLAR_SALES END) - "
+    "SUM(CASE WHEN p.YEAR = 2022 THEN f.DOLLAR_SALES END)) / "
+    "SUM(CASE WHEN p.YEAR = 2022 THEN f.DOLLAR_SALES END) FROM SALES_FACT f "
+    "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY JOIN PERIOD p ON p.PERIOD_KEY = f.PERIOD_KEY "
+    "GROUP BY s.SALES_REGION";
+
 TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
     auto s = start();
     ASSERT_TRUE(s);
@@ -368,14 +381,7 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectCommands("RUN REPORT");
-    const Rows growthSql = sqlRows(
-        warehouse,
-        "SELECT s.SALES_REGION, (SUM(CASE WHEN p.YEAR = 2023 THEN f.DOLLAR_SALES END) - "
-        "SUM(CASE WHEN p.YEAR = 2022 THEN f.DOLLAR_SALES END)) / "
-        "SUM(CASE WHEN p.YEAR = 2022 THEN f.DOLLAR_SALES END) FROM SALES_FACT f "
-        "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY JOIN PERIOD p ON p.PERIOD_KEY = f.PERIOD_KEY "
-        "GROUP BY s.SALES_REGION",
-        1);
+    const Rows growthSql = sqlRows(warehouse, kGrowthByRegion, 1);
     const Shown growth = shown();
     expectMatches(growth, growthSql, 1);
     for (int i = 1; i < growth.keys.size(); ++i)
@@ -571,6 +577,50 @@ TEST_F(WindowE2ETest, SampleReportsWithCalculationsAndDates) {
     }
 }
 
+TEST_F(WindowE2ETest, BreakRowsTotalEachRegion) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    grid().model().setSelection(grid::Block::columns(4, 4));
+    ui.typeInput(QStringLiteral("Total *"));
+    trigger("mnuBreak");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    // One break row after each region, then the grand total, each summing the warehouse.
+    Rows totals = sqlRows(warehouse,
+                          "SELECT 'Total ' || s.SALES_REGION, SUM(f.DOLLAR_SALES), "
+                          "SUM(f.UNIT_SALES) FROM SALES_FACT f "
+                          "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY GROUP BY s.SALES_REGION",
+                          1);
+    const Rows grand = sqlRows(warehouse,
+                               "SELECT 'Grand Break By', SUM(DOLLAR_SALES), SUM(UNIT_SALES) "
+                               "FROM SALES_FACT",
+                               1);
+    totals.insert(grand.begin(), grand.end());
+    layout::ReportGrid& g = grid();
+    Shown breaks;
+    int details = 0;
+    QString lastRegion;
+    for (int r = layout::row::kFirstResult; r <= g.model().lastUsedRow(); ++r) {
+        if (g.cellText(1, r) != "break") {
+            ++details;
+            lastRegion = g.cellText(4, r);
+            continue;
+        }
+        const QString label = g.cellText(4, r) + "|" + g.cellText(5, r);
+        EXPECT_TRUE(label == "Grand Break By|" || label == "Total " + lastRegion + "|")
+            << label.toStdString();
+        breaks.keys << g.cellText(4, r);
+        breaks.data[g.cellText(4, r)] = {g.cellText(6, r), g.cellText(7, r)};
+    }
+    EXPECT_EQ(breaks.keys.value(breaks.keys.size() - 1), "Grand Break By");
+    expectMatches(breaks, totals, 2);
+    EXPECT_EQ(details, int(sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2).size()));
+}
+
 TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
     auto s = start();
     ASSERT_TRUE(s);
@@ -578,15 +628,28 @@ TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
     trigger("mnuopen");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+    // A versus group with a comparison.
+    trigger("mnuClose");
+    chooseReport("rep00004.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectMatches(shown(), sqlRows(warehouse, kGrowthByRegion, 1), 1);
+    // The central report, under a customer group.
+    trigger("mnuClose");
+    chooseReport(sample::kCentralReportName);
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectMatches(shown(),
                   sqlRows(warehouse,
-                          "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), "
-                          "SUM(f.UNIT_SALES) FROM SALES_FACT f "
-                          "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                          "SELECT p.BRAND, SUM(f.UNIT_SALES) FROM SALES_FACT f "
                           "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
-                          "GROUP BY s.SALES_REGION, p.DEPARTMENT",
-                          2),
-                  2);
+                          "JOIN CUSTOMER c ON c.CUSTOMER_KEY = f.CUSTOMER_KEY "
+                          "WHERE c.LOYALTY_TIER = 'Gold' GROUP BY p.BRAND",
+                          1),
+                  1);
     // Beverages in the West, by city: two named groups as base groups.
     trigger("mnuClose");
     chooseReport("rep00003.qry");
