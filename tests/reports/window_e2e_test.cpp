@@ -26,6 +26,7 @@
 
 #include "app/window/startup.h"
 #include "display/star_display.h"
+#include "layout/sort_break_exception.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/forms/copy_report_form.h"
 #include "reports/headless.h"
@@ -619,6 +620,77 @@ TEST_F(WindowE2ETest, BreakRowsTotalEachRegion) {
     EXPECT_EQ(breaks.keys.value(breaks.keys.size() - 1), "Grand Break By");
     expectMatches(breaks, totals, 2);
     EXPECT_EQ(details, int(sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2).size()));
+}
+
+TEST_F(WindowE2ETest, ExceptionKeepsTheTopCities) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00003.qry");
+    trigger("mnuopen");
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    ui.onForm("Exceptn", [](NamedForm& f) {
+        layout::ExceptnLogic& l = static_cast<layout::ExceptnForm&>(f).logic();
+        l.topOption = 1;  // Top M
+        l.text1 = "3";
+        l.restrictToExceptions = true;
+        EXPECT_TRUE(l.ok());
+        return 1;
+    });
+    trigger("mnuException");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    const Rows top = sqlRows(warehouse,
+                             "SELECT s.CITY, SUM(f.DOLLAR_SALES) AS v FROM SALES_FACT f "
+                             "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                             "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+                             "WHERE p.DEPARTMENT = 'Beverages' AND s.SALES_REGION = 'West' "
+                             "GROUP BY s.CITY ORDER BY v DESC LIMIT 3",
+                             1);
+    ASSERT_EQ(top.size(), 3u);
+    expectMatches(shown(), top, 1);
+    // The exceptions are shown in green.
+    for (int r = layout::row::kFirstResult; r < layout::row::kFirstResult + 3; ++r)
+        EXPECT_EQ(grid().model().textColor(5, r), 0x009600u) << r;
+}
+
+TEST_F(WindowE2ETest, RankAndCume) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00005.qry");
+    trigger("mnuopen");
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    trigger("mnuRank");
+    grid().model().setSelection(grid::Block::columns(6, 6));
+    trigger("mnuCume");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    // Rank 1 is the largest sales; Cume runs the cost down the rows in department order.
+    const Rows byDepartment = sqlRows(warehouse,
+                                      "SELECT p.DEPARTMENT, SUM(f.DOLLAR_SALES), "
+                                      "SUM(f.DOLLAR_COST) FROM SALES_FACT f "
+                                      "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+                                      "GROUP BY p.DEPARTMENT",
+                                      1);
+    Rows expected;
+    double cume = 0;
+    for (const auto& [department, v] : byDepartment) {
+        int rank = 1;
+        for (const auto& other : byDepartment)
+            if (other.second[0] > v[0]) ++rank;
+        cume += v[1];
+        expected[department] = {double(rank), cume};
+    }
+    Shown ranked = shown();
+    QStringList inOrder;
+    for (const auto& e : expected) inOrder << e.first;
+    EXPECT_EQ(ranked.keys, inOrder);  // the rows keep the department order
+    for (auto& [key, texts] : ranked.data) texts = texts.mid(0, 2);  // the two columns
+    expectMatches(ranked, expected, 2);
+    EXPECT_EQ(grid().cellText(5, layout::row::kHeading), "Rank of\rSum of\rDOLLAR_SALES");
 }
 
 TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
