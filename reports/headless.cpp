@@ -87,7 +87,12 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     a.attach("mnuSaveAs", [&life] { life.SaveAsReport(); });
     a.attach("mnuSelDel", [&life] { life.SelectReportsToDelete(); });
     a.attach("mnuClose", [&life] { life.mnuClose_Click(); });
-    a.attach("mnuBatch", [&b] { b.batch().mnuBatch_Click(); });
+    // The batch closes the open report: unsaved work is offered for saving first, and
+    // Cancel runs no batch.
+    a.attach("mnuBatch", [&b, &life] {
+        if (life.SaveChangedReport() == Answer::Cancel) return;
+        b.batch().mnuBatch_Click();
+    });
     a.attach("mnuNewReport", [&b] { b.newReport().mnuNewReport_Click(); });
     // The run: Run Report, Clear Rows and Run and the toolbar button.
     query::RunHooks& rh = b.run().env().hooks;

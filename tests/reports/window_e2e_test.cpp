@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/forms/shell_windows.h"
 #include "app/window/startup.h"
 #include "display/star_display.h"
 #include "layout/sort_break_exception.h"
@@ -505,6 +507,77 @@ TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
     trigger("mnuDelete");
     EXPECT_EQ(grid().columnCount(), 0);
     expectCommands("OPEN REPORT");
+}
+
+TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    trigger("mnuNewReport");
+    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+
+    // The toolbar's one button runs the report.
+    s->window->toolbarButtonClick("Run Report");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(), sqlRows(warehouse, kSalesByRegion, 1), 1);
+
+    // Show SQL: the statement that ran, without brackets; Show Timing: the run's steps.
+    QString sql, timing;
+    ui.onForm("SQLform", [&sql](NamedForm& f) {
+        auto& form = dynamic_cast<SqlForm&>(f);
+        form.load();
+        sql = form.box()->toPlainText();
+        return 1;
+    });
+    trigger("mnuSQL");
+    EXPECT_TRUE(sql.contains("SALES_FACT")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("SALES_REGION", Qt::CaseInsensitive)) << sql.toStdString();
+    EXPECT_FALSE(sql.contains('[')) << sql.toStdString();
+    ui.onForm("ShowTime", [&timing](NamedForm& f) {
+        auto& form = dynamic_cast<ShowTimeForm&>(f);
+        form.load();
+        timing = form.box()->toPlainText();
+        return 1;
+    });
+    trigger("mnuTiming");
+    EXPECT_TRUE(timing.contains("Start report")) << timing.toStdString();
+
+    // Run Batch with the new report unsaved: the save question comes first, and Cancel
+    // keeps the report and runs nothing.
+    ui.clearRecord();
+    ui.answer(Answer::Cancel);
+    trigger("mnuBatch");
+    EXPECT_THAT(ui.messages(), ::testing::ElementsAre("Do you wish to save this report?"));
+    EXPECT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(grid().columnCount(), 2);
+    expectCommands("RUN REPORT");
+
+    // No: the batch runs every report of the folder and leaves the window closed.
+    ui.clearRecord();
+    ui.answer(Answer::No);
+    ui.typeInput(QStringLiteral("FromWindow"));
+    trigger("mnuBatch");
+    EXPECT_THAT(ui.messages(), ::testing::ElementsAre("Do you wish to save this report?"));
+    const QString results = query + "/Results/";
+    EXPECT_TRUE(QFileInfo::exists(results + "FromWindow.txt"));
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(
+            QFileInfo::exists(results + QString("FromWindow%1.txt").arg(i, 4, 10, QChar('0'))))
+            << i;
+    EXPECT_FALSE(decodeReportText(vltest::readAll(results + "FromWindow.txt")).contains("failed"));
+    expectCommands("CLOSE REPORT");
+    EXPECT_FALSE(s->window->reportFrame()->isVisible());
+
+    // The window is ready for the next report.
+    ui.clearRecord();
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
 }
 
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
