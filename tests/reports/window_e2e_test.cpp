@@ -580,6 +580,51 @@ TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
     expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
 }
 
+TEST_F(WindowE2ETest, ColumnsAddedAfterARunAreFetchedAndMerged) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    trigger("mnuNewReport");
+    dropOnView(dimensionDrag("PRODUCT", "DEPARTMENT", false), QPoint(30, 10));
+    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    trigger("mnuCreateReport");
+    expectCommands("RUN REPORT");
+
+    // A second measure, a calculated measure and a column calculation after the run.
+    dropOnView(factDrag("DOLLAR_COST"), rightOfLastColumn());
+    const QStringList& facts = work->bench.family().factList;
+    QString margin, columns;
+    for (const QString& f : facts) {
+        if (f.compare("Margin*", Qt::CaseInsensitive) == 0) margin = f;
+        if (f.startsWith("Report Columns")) columns = f;
+    }
+    ASSERT_FALSE(margin.isEmpty()) << facts.join(",").toStdString();
+    ASSERT_FALSE(columns.isEmpty()) << facts.join(",").toStdString();
+    dropOnView(factDrag(margin), rightOfLastColumn());
+    ui.typeInput(QStringLiteral("B-C"));
+    dropOnView(factDrag(columns), rightOfLastColumn());
+    ASSERT_EQ(grid().columnCount(), 5);
+    EXPECT_EQ(grid().GetAggregationType(7), "Calculation");
+    EXPECT_EQ(grid().GetAggregationType(8), "Column Calculation");
+    // Count of the first measure's rows.
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    trigger("mnuCount");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(),
+                  sqlRows(warehouse,
+                          "SELECT p.DEPARTMENT, COUNT(f.DOLLAR_SALES), SUM(f.DOLLAR_COST), "
+                          "(SUM(f.DOLLAR_SALES) - SUM(f.DOLLAR_COST)) / SUM(f.DOLLAR_SALES), "
+                          "COUNT(f.DOLLAR_SALES) - SUM(f.DOLLAR_COST) "
+                          "FROM SALES_FACT f JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+                          "GROUP BY p.DEPARTMENT",
+                          1),
+                  4);
+}
+
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
     auto s = start();
     ASSERT_TRUE(s);
