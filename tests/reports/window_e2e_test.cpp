@@ -28,6 +28,8 @@
 #include "app/forms/shell_windows.h"
 #include "app/window/startup.h"
 #include "display/star_display.h"
+#include "layout/fmt_finder.h"
+#include "layout/headings.h"
 #include "layout/sort_break_exception.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/forms/copy_report_form.h"
@@ -623,6 +625,75 @@ TEST_F(WindowE2ETest, ColumnsAddedAfterARunAreFetchedAndMerged) {
                           "GROUP BY p.DEPARTMENT",
                           1),
                   4);
+}
+
+TEST_F(WindowE2ETest, FormatHeadingHideAndSaveOfAnOpenedReport) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    expectCommands("RUN REPORT");
+
+    // Format Column Data: the sales without currency and cents.
+    grid().model().setSelection(grid::Block::columns(6, 6));
+    ui.onForm("FmtFinder", [](NamedForm& f) {
+        layout::FmtFinderLogic& l = static_cast<layout::FmtFinderForm&>(f).logic();
+        l.setResultBox("#,##0");
+        l.ok();
+        return 1;
+    });
+    trigger("mnuFormat");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(grid().GetFormatSpec(6), "#,##0");
+    const Shown plain = shown();
+    ASSERT_FALSE(plain.keys.isEmpty());
+    for (const auto& [key, texts] : plain.data) {
+        EXPECT_FALSE(texts[0].contains('$')) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains('.')) << texts[0].toStdString();
+    }
+    expectMatches(plain, sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+
+    // Edit Column Heading: two lines of the user's own.
+    grid().model().setSelection(grid::Block::columns(6, 6));
+    grid().model().setActiveCell(6, layout::row::kHeading);
+    ui.onForm("ColEdit", [](NamedForm& f) {
+        layout::ColEditLogic& l = static_cast<layout::ColEditForm&>(f).logic();
+        l.activate();
+        l.text = "Sales\nin dollars";
+        l.pressOK();
+        return 1;
+    });
+    trigger("mnuColEdit");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(grid().cellText(6, layout::row::kHeading), "Sales\rin dollars");
+
+    // Hide Column on the units.
+    grid().model().setSelection(grid::Block::columns(7, 7));
+    trigger("mnuHideColumn");
+    EXPECT_EQ(grid().cellText(7, layout::row::kHideFlag), "True");
+    EXPECT_TRUE(grid().cellText(7, layout::row::kHeading).endsWith("\r(Hidden)"))
+        << grid().cellText(7, layout::row::kHeading).toStdString();
+    EXPECT_TRUE(s->app.reportChanged);
+
+    // Save, close (no question), reopen: the changes are kept.
+    ui.clearRecord();
+    ui.typeInput(QStringLiteral("Regions and departments"));  // the descriptor, if asked
+    trigger("mnuSave");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_FALSE(s->app.reportChanged);
+    trigger("mnuClose");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    EXPECT_EQ(grid().GetFormatSpec(6), "#,##0");
+    EXPECT_EQ(grid().cellText(7, layout::row::kHideFlag), "True");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(grid().cellText(6, layout::row::kHeading), "Sales\rin dollars");
+    const Shown again = shown();
+    EXPECT_EQ(again.keys, plain.keys);
+    for (const QString& k : again.keys) EXPECT_EQ(again.data.at(k)[0], plain.data.at(k)[0]);
 }
 
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
