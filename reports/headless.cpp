@@ -117,6 +117,10 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     });
     window::StartupOptions o = options;
     o.splash = false;
+    // Paths on the command line are the caller's, relative to the working directory it
+    // started in; reading a family later makes the application folder the current one.
+    if (!o.runFile.isEmpty()) o.runFile = QFileInfo(o.runFile).absoluteFilePath();
+    if (!o.outFile.isEmpty()) o.outFile = QFileInfo(o.outFile).absoluteFilePath();
     window::StartupServices sv = services;
     sv.showSplash = {};
     ReportWorkbench* bench = nullptr;

@@ -143,6 +143,13 @@ TEST(Headless, RunWritesTheWarehouseFigures) {
                               "GROUP BY p.DEPARTMENT",
                               1));
 
+    // Paths relative to the working directory, as run.sh passes them on.
+    ASSERT_EQ(p.run({"--run", "s/Query/rep00001.qry", "--out", "relative.txt"}), 0)
+        << p.errors.toStdString();
+    EXPECT_EQ(vltest::readAll(p.folder + "/relative.txt"), vltest::readAll(p.folder + "/out.txt"));
+    EXPECT_TRUE(p.output.contains("Written: " + p.folder + "/relative.txt")) << p.output.toStdString();
+    EXPECT_FALSE(QFile::exists(QFileInfo(VELMORA_PROGRAM).absolutePath() + "/relative.txt"));
+
     // A date row header is written as the date it shows.
     ASSERT_EQ(p.run({"--run", p.query + "/rep00006.qry", "--out", p.folder + "/days.txt"}), 0)
         << p.errors.toStdString();
