@@ -501,6 +501,21 @@ TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
     expectCommands("RUN REPORT");
     expectMatches(shown(), west, 1);
 
+    // Saved and opened again, the report keeps its base group.
+    ui.chooseFile(query + "/west.qry");
+    ui.typeInput(QStringLiteral("West cities"));
+    trigger("mnuSaveAs");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    trigger("mnuClose");
+    chooseReport("west.qry");
+    trigger("mnuopen");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(grid().cellText(2, layout::baseGroupRow(d)), "West Region");
+    EXPECT_TRUE(work->area->groupPanel()->text().contains("West Region"))
+        << work->area->groupPanel()->text().toStdString();
+    trigger("mnuCreateReport");
+    expectMatches(shown(), west, 1);
+
     // Deleting the data column leaves the row header; deleting that too opens no report.
     grid().model().setSelection(grid::Block::columns(5, 5));
     trigger("mnuDelete");
@@ -694,6 +709,37 @@ TEST_F(WindowE2ETest, FormatHeadingHideAndSaveOfAnOpenedReport) {
     const Shown again = shown();
     EXPECT_EQ(again.keys, plain.keys);
     for (const QString& k : again.keys) EXPECT_EQ(again.data.at(k)[0], plain.data.at(k)[0]);
+}
+
+TEST_F(WindowE2ETest, DoubleClickedStudyRestrictsTheReport) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    trigger("mnuNewReport");
+    dropOnView(dimensionDrag("STORE", "STORE_NAME", false), QPoint(30, 10));
+    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    const int d = dimensionIndex("STORE");
+    star().StudiesTab(d);
+    QListWidget* list = star().dimensionList(d);
+    QListWidgetItem* study = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith("WESTSTORES")) study = list->item(i);
+    ASSERT_NE(study, nullptr);
+    list->setCurrentItem(study);
+    star().DimensionList_MouseDown(d, list->row(study), false);
+    star().DimensionList_DblClick(d);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    const Rows inStudy = sqlRows(warehouse,
+                                 "SELECT s.STORE_NAME, SUM(f.UNIT_SALES) FROM SALES_FACT f "
+                                 "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                                 "WHERE s.STORE_KEY IN (SELECT STORE_KEY FROM WESTSTORES) "
+                                 "GROUP BY s.STORE_NAME",
+                                 1);
+    ASSERT_FALSE(inStudy.empty());
+    expectMatches(shown(), inStudy, 1);
 }
 
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
