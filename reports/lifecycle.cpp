@@ -86,7 +86,12 @@ void ReportLifecycle::mnuopen_Click() {
 }
 
 void ReportLifecycle::OpenReport(const QString& caption) {
+    // Saving the changed report sets an operation of its own; the chooser must still see
+    // the open (or drill-down choice) it was shown for, or the chosen report is not
+    // opened while its name already replaces the one of the report on screen.
+    const QString operation = env_.app.currentOperation;
     if (SaveChangedReport() == Answer::Cancel) return;
+    env_.app.currentOperation = operation;
     setStatus(QStringLiteral("Open Existing Report"), {});
     if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Open"), caption);
     setStatus({}, {});

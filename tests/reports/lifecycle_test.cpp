@@ -196,6 +196,28 @@ TEST(Lifecycle, OpenLocalThenSaveAndReopen) {
     EXPECT_EQ(f.bench->grid().model().text(5, 25), "Dollars{CR}Sold");
 }
 
+TEST(Lifecycle, OpenAfterSavingTheChangedReportOpensTheChosenOne) {
+    WorkbenchFixture f("life-open-after-save");
+    openLocal(f, "Beverages in the West");
+    f.bench->grid().model().setText(5, 25, "Edited");
+    f.app.reportChanged = true;
+    const QByteArray other = vltest::readAll(f.query + "/rep00005.qry");
+    f.ui.answer(Answer::Yes);
+    openLocal(f, "Sales, Cost and Profit");
+    EXPECT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_TRUE(vltest::readAll(f.query + "/rep00003.qry").contains("Edited"));
+    // The chosen report is the one on screen, under its own name.
+    EXPECT_EQ(f.app.reportName, "rep00005.qry");
+    EXPECT_EQ(f.life().state().title, "Sales, Cost and Profit");
+    EXPECT_EQ(f.bench->grid().columnCount(), 4);
+    EXPECT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    // Saving it again writes what it is, not the report it replaced.
+    f.app.reportChanged = true;
+    EXPECT_TRUE(f.life().SaveReport());
+    EXPECT_FALSE(vltest::readAll(f.query + "/rep00005.qry").contains("Edited"));
+    EXPECT_EQ(vltest::readAll(f.query + "/rep00005.qry").size(), other.size());
+}
+
 TEST(Lifecycle, SaveAsneedsNameAndDescriptorQuestion) {
     WorkbenchFixture f("life-saveas");
     openLocal(f, "Margin by Category");

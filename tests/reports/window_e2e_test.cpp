@@ -742,6 +742,58 @@ TEST_F(WindowE2ETest, DoubleClickedStudyRestrictsTheReport) {
     expectMatches(shown(), inStudy, 1);
 }
 
+TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00003.qry");
+    trigger("mnuopen");
+    grid().model().setSelection(grid::Block::columns(5, 5));
+    trigger("mnuSortAsc");
+    EXPECT_TRUE(s->app.reportChanged);
+
+    // Open another report: the changed one is offered for saving; Yes saves it.
+    ui.clearRecord();
+    ui.answer(Answer::Yes);
+    chooseReport("rep00005.qry");
+    trigger("mnuopen");
+    EXPECT_THAT(ui.messages(), ::testing::ElementsAre(
+                                   "The current report has been changed. Do you wish to save it?"));
+    EXPECT_TRUE(decodeReportText(vltest::readAll(query + "/rep00003.qry")).contains("Ascending"));
+    EXPECT_EQ(work->area->titlePanel()->text(), "Sales, Cost and Profit");
+    EXPECT_EQ(s->app.reportName, "rep00005.qry");
+    EXPECT_EQ(grid().columnCount(), 4);
+    expectCommands("SOME COLUMNS REPORT");
+
+    // Delete Report is offered only without an open report.
+    trigger("mnuClose");
+    expectCommands("CLOSE REPORT");
+    ui.clearRecord();
+    ui.answer(Answer::Yes);
+    ui.onForm("frmOpenRep", [](NamedForm& f) {
+        ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+        EXPECT_EQ(c.caption(), "Delete Reports");
+        for (int i = 0; i < c.tree().size(); ++i)
+            if (c.tree().node(i).tag.endsWith("|rep00002.qry")) c.nodeDoubleClick(i);
+        return 1;
+    });
+    trigger("mnuSelDel");
+    EXPECT_FALSE(QFileInfo::exists(query + "/rep00002.qry"));
+    EXPECT_EQ(ui.messages().size(), 2u);
+
+    // Exit with a changed report: No leaves it unsaved and lets the window close.
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    grid().model().setSelection(grid::Block::columns(6, 6));
+    trigger("mnuSortDesc");
+    const QByteArray before = vltest::readAll(query + "/rep00001.qry");
+    ui.clearRecord();
+    ui.answer(Answer::No);
+    EXPECT_TRUE(s->window->unloadRequested());
+    EXPECT_THAT(ui.messages(), ::testing::ElementsAre(
+                                   "The current report has been changed. Do you wish to save it?"));
+    EXPECT_EQ(vltest::readAll(query + "/rep00001.qry"), before);
+}
+
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
     auto s = start();
     ASSERT_TRUE(s);
