@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -561,6 +562,22 @@ TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
     trigger("mnuTiming");
     EXPECT_TRUE(timing.contains("Start report")) << timing.toStdString();
 
+    // Copy Report with the dialog's defaults: the clipboard, tab-delimited, with headings.
+    ui.onForm("CopyReport", [](NamedForm& f) {
+        CopyReportLogic& l = static_cast<CopyReportForm&>(f).logic();
+        l.load();
+        l.ok();
+        return 1;
+    });
+    trigger("mnuCopyReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    const QStringList clip = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+    const Shown now = shown();
+    ASSERT_GT(clip.size(), now.keys.size());
+    for (int i = 0; i < now.keys.size(); ++i)
+        EXPECT_EQ(clip[clip.size() - now.keys.size() + i],
+                  now.keys[i] + "\t" + now.data.at(now.keys[i])[0]);
+
     // Run Batch with the new report unsaved: the save question comes first, and Cancel
     // keeps the report and runs nothing.
     ui.clearRecord();
@@ -792,6 +809,42 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     EXPECT_THAT(ui.messages(), ::testing::ElementsAre(
                                    "The current report has been changed. Do you wish to save it?"));
     EXPECT_EQ(vltest::readAll(query + "/rep00001.qry"), before);
+}
+
+TEST_F(WindowE2ETest, SecondFamilyAfterTheFirst) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    trigger("mnuClose");
+
+    // The inventory family: one panel per dimension, each legend naming its base group.
+    chooseFamily(sample::kInventoryFamily);
+    trigger("mnuNewReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("SOME COLUMNS REPORT");
+    EXPECT_EQ(panel(panel::kFamily), sample::kInventoryFamily);
+    EXPECT_EQ(star().panelCount(), 4);
+    EXPECT_FALSE(work->bench.family().singleDimension);
+    dropOnView(dimensionDrag("SUPPLIER", "COUNTRY", false), QPoint(30, 10));
+    dropOnView(factDrag("QUANTITY_ON_HAND"), rightOfLastColumn());
+    const int d = dimensionIndex("SUPPLIER");
+    dimensionDrag("SUPPLIER", "Domestic", true);
+    QListWidget* list = star().dimensionList(d);
+    list->setCurrentItem(list->findItems("Domestic", Qt::MatchExactly).value(0));
+    star().DimensionList_DblClick(d);
+    EXPECT_EQ(star().legendLabel(d)->text(), "SUPPLIER: Domestic");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(),
+                  sqlRows(warehouse,
+                          "SELECT s.COUNTRY, SUM(f.QUANTITY_ON_HAND) FROM INVENTORY_FACT f "
+                          "JOIN SUPPLIER s ON s.SUPPLIER_KEY = f.SUPPLIER_KEY "
+                          "WHERE s.COUNTRY = 'USA' GROUP BY s.COUNTRY",
+                          1),
+                  1);
 }
 
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
