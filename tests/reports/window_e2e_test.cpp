@@ -847,6 +847,39 @@ TEST_F(WindowE2ETest, SecondFamilyAfterTheFirst) {
                   1);
 }
 
+TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
+    QString def = decodeReportText(vltest::readAll(query + "/rep00003.qry"));
+    def.replace("DOLLAR_SALES", "NO_SUCH_FIELD");
+    vltest::writeBytes(query + "/badfield.qry", encodeReportText(def));
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("badfield.qry");
+    trigger("mnuopen");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    ui.clearRecord();
+    trigger("mnuCreateReport");
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_TRUE(ui.messages()[0].contains("NO_SUCH_FIELD")) << ui.messages()[0].toStdString();
+    expectCommands("SOME COLUMNS REPORT");
+    EXPECT_FALSE(s->app.resultsPresent);
+    EXPECT_TRUE(shown().keys.isEmpty());
+    // The message names the error log, which holds the error.
+    const QString m = ui.messages()[0];
+    const int at = m.indexOf("(Error log will be filed in ");
+    ASSERT_GE(at, 0) << m.toStdString();
+    const QString log = m.mid(at + 28, m.indexOf(".)", at) - at - 28);
+    EXPECT_TRUE(vltest::readAll(log).contains("NO_SUCH_FIELD")) << log.toStdString();
+
+    // The next report opens and runs.
+    ui.clearRecord();
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+}
+
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
     auto s = start();
     ASSERT_TRUE(s);
