@@ -880,6 +880,27 @@ TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
     expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
 }
 
+TEST_F(WindowE2ETest, ARowHeaderAddedAfterARunRefetchesEverything) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    trigger("mnuNewReport");
+    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    trigger("mnuCreateReport");
+    expectCommands("RUN REPORT");
+    // A second row header dropped on a data column goes after the last row header.
+    dropOnView(dimensionDrag("PRODUCT", "DEPARTMENT", false), inColumn(6));
+    ASSERT_EQ(grid().attributeCount(), 2);
+    EXPECT_EQ(grid().GetColField(5).compare("DEPARTMENT", Qt::CaseInsensitive), 0);
+    EXPECT_TRUE(shown().keys.isEmpty());  // the old results are gone
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+    expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+}
+
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
     auto s = start();
     ASSERT_TRUE(s);
