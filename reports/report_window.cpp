@@ -89,6 +89,7 @@ void attachFamilyDisplay(ReportWindow& work) {
     mw->setFamilyDisplay(widget);
     widget->installRestartHooks(s.restartHooks);
     work.familyDisplay = widget;
+    work.familyWidget = widget;
     work.bench.setFamilyDisplay(widget);
 
     layout::ColumnHooks& ch = work.bench.columns().hooks();
@@ -108,6 +109,12 @@ void attachFamilyDisplay(ReportWindow& work) {
 
 ReportWindow::ReportWindow(window::Session& s, ReportWorkbench& b)
     : session(s), bench(b), headings(b.grid(), b.family(), s.errors, s.ui, texts) {}
+
+ReportWindow::~ReportWindow() {
+    bench.setFamilyDisplay(nullptr);
+    delete familyWidget.data();
+    delete area.data();
+}
 
 layout::PrintingSpecs blankPrintingSpecs(const window::Session& s) {
     const PrintDefaults& p = s.print;

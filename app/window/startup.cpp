@@ -218,7 +218,11 @@ void attachShell(Session& s) {
 
 }  // namespace
 
-Session::~Session() = default;
+Session::~Session() {
+    // Later attachments build on earlier ones (the report window's widgets on the
+    // workbench's grid and family): they go first.
+    while (!attachments.empty()) attachments.pop_back();
+}
 
 std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv,
                                       const StartupOptions& options, int* exitCode,

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -126,7 +127,10 @@ class WindowE2ETest : public ::testing::Test {
             s.meta->OpenMetaWkSpc();
         };
         sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
+        sv.attachSubsystems = [this](Session& s) {
+            if (beforeAttach) beforeAttach(s);
+            work = &attachInteractiveReports(s);
+        };
         window::StartupOptions o;
         o.splash = false;
         int code = 0;
@@ -315,6 +319,7 @@ class WindowE2ETest : public ::testing::Test {
     }
 
     QString folder, query, warehouse;
+    std::function<void(Session&)> beforeAttach;
     ScriptedInteraction ui;
     Session* session = nullptr;
     ReportWindow* work = nullptr;
@@ -899,6 +904,48 @@ TEST_F(WindowE2ETest, ARowHeaderAddedAfterARunRefetchesEverything) {
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectCommands("RUN REPORT");
     expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+}
+
+// Records, when the session lets it go, whether what was attached after it is gone.
+struct AttachmentProbe {
+    ~AttachmentProbe() {
+        benchGone = bench.expired();
+        areaGone = area.isNull();
+        starGone = star.isNull();
+    }
+    std::weak_ptr<void> bench;
+    QPointer<QWidget> area, star;
+    bool& benchGone;
+    bool& areaGone;
+    bool& starGone;
+};
+
+TEST_F(WindowE2ETest, EndingTheProgramTakesTheWindowSideDownFirst) {
+    bool benchGone = false, areaGone = false, starGone = false;
+    std::shared_ptr<AttachmentProbe> probe;
+    beforeAttach = [&](Session& s) {
+        probe.reset(new AttachmentProbe{{}, {}, {}, benchGone, areaGone, starGone});
+        s.attachments.push_back(probe);
+    };
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseReport("rep00001.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    expectCommands("RUN REPORT");
+    ASSERT_GE(s->attachments.size(), 3u);
+    probe->bench = s->attachments[1];  // the workbench, attached right after the probe
+    probe->area = work->area.data();
+    probe->star = work->familyWidget;
+    ASSERT_FALSE(probe->area.isNull());
+    ASSERT_FALSE(probe->star.isNull());
+    probe.reset();
+    // The window is on screen as the session ends: its views are gone before their grid.
+    ASSERT_TRUE(s->window->isVisible());
+    s.reset();
+    EXPECT_TRUE(benchGone);
+    EXPECT_TRUE(areaGone);
+    EXPECT_TRUE(starGone);
 }
 
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
