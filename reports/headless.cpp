@@ -128,7 +128,9 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     sv.attachSubsystems = [&](window::Session& s) { bench = &attachReportWorkbench(s, false); };
     int code = 0;
     std::unique_ptr<window::Session> session = window::startVelmora(ui, sv, o, &code);
-    if (!session || !bench) return code != 0 ? code : 1;
+    // A start-up that ended the program (settings, metadata database, engine) ran no
+    // report: its own code, never one that a report's outcome could also give.
+    if (!session || !bench) return kExitNotStarted;
     session->window->hide();
 
     if (!o.batchName.isEmpty()) {

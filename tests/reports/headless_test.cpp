@@ -39,13 +39,14 @@ struct Program {
         env.remove("QT_QPA_PLATFORM");  // the program chooses offscreen itself
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder);
-        p.start(VELMORA_PROGRAM, args);
+        p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(120000));
         output = QString::fromUtf8(p.readAllStandardOutput());
         errors = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     QString folder, query, output, errors;
+    QString program = VELMORA_PROGRAM;
 };
 
 // Hand-written SQL on the warehouse file: each row's first `keys` values joined by TAB
@@ -207,6 +208,28 @@ TEST(Headless, BatchOverAScratchFolderWritesEachResult) {
     EXPECT_TRUE(vltest::readAll(results + errorLogs[0]).contains("NO_SUCH_FIELD"));
     // Nothing was written into the sample's own report folder.
     EXPECT_FALSE(QDir(p.query + "/Results").exists());
+}
+
+TEST(Headless, AStartThatEndsTheProgramHasItsOwnExitCode) {
+    Program p("headless-no-start");
+    QFile conf(p.folder + "/cfg/Velmora/Velmora.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(("[General]\nMetadata%20Path=" + p.folder + "/missing/VLMETA.MDB\nSystemDB=" +
+                p.folder + "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + p.query + "\n")
+                   .toUtf8());
+    conf.close();
+    // The start-up's error log goes to the application folder: a copy of the program.
+    QDir().mkpath(p.folder + "/bin");
+    ASSERT_TRUE(QFile::copy(VELMORA_PROGRAM, p.folder + "/bin/velmora"));
+    QFile(p.folder + "/bin/velmora").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    p.program = p.folder + "/bin/velmora";
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt"}), 4);
+    EXPECT_TRUE(p.errors.contains("missing/VLMETA.MDB")) << p.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(p.folder + "/out.txt"));
+    EXPECT_EQ(p.run({"--batch", "Nightly"}), 4);
+    EXPECT_FALSE(QFile::exists(p.query + "/Results/Nightly.txt"));
+    EXPECT_TRUE(p.errors.contains("(Error log will be filed in " + p.folder + "/bin/"))
+        << p.errors.toStdString();
 }
 
 TEST(Headless, RunWritesTheResultAndFailsOnABadReport) {
