@@ -399,6 +399,16 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
         EXPECT_GE(*shownNumber(growth.data.at(growth.keys[i - 1])[0]),
                   *shownNumber(growth.data.at(growth.keys[i])[0]));
 
+    // Run again and Clear Rows and Run on the sorted rows: the same rows in the same order.
+    for (const char* command : {"mnuCreateReport", "mnuClearAndRun"}) {
+        SCOPED_TRACE(command);
+        trigger(command);
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+        const Shown rerun = shown();
+        EXPECT_EQ(rerun.keys, growth.keys);
+        expectMatches(rerun, growthSql, 1);
+    }
+
     // Save As, Close, Open through the chooser, run again: the same numbers.
     const QString saved = query + "/e2e.qry";
     ui.clearRecord();
@@ -1061,6 +1071,15 @@ TEST_F(WindowE2ETest, BreakRowsTotalEachRegion) {
     EXPECT_EQ(breaks.keys.value(breaks.keys.size() - 1), "Grand Break By");
     expectMatches(breaks, totals, 2);
     EXPECT_EQ(details, int(sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2).size()));
+
+    // Running again replaces the break rows rather than adding to them.
+    const QString before = g.model().blockText(
+        grid::Block::range(4, layout::row::kFirstResult, 7, g.model().lastUsedRow()));
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(g.model().blockText(
+                  grid::Block::range(4, layout::row::kFirstResult, 7, g.model().lastUsedRow())),
+              before);
 }
 
 TEST_F(WindowE2ETest, ExceptionKeepsTheTopCities) {
