@@ -783,7 +783,10 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     trigger("mnuSortAsc");
     EXPECT_TRUE(s->app.reportChanged);
 
-    // Open another report: the changed one is offered for saving; Yes saves it.
+    // Open another report from the full-window layout: the changed one is offered for
+    // saving (Yes saves it) and the new one starts in the half layout.
+    EXPECT_TRUE(s->window->formKeyPress(27));
+    EXPECT_EQ(s->app.reportAreaMode, "Full");
     ui.clearRecord();
     ui.answer(Answer::Yes);
     chooseReport("rep00005.qry");
@@ -794,6 +797,9 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     EXPECT_EQ(work->area->titlePanel()->text(), "Sales, Cost and Profit");
     EXPECT_EQ(s->app.reportName, "rep00005.qry");
     EXPECT_EQ(grid().columnCount(), 4);
+    EXPECT_FALSE(s->app.reportExpanded);
+    EXPECT_EQ(s->app.reportAreaMode, "Half");
+    EXPECT_TRUE(s->window->familyArea()->isVisible());
     expectCommands("SOME COLUMNS REPORT");
 
     // Delete Report is offered only without an open report.
