@@ -164,8 +164,9 @@ class WindowE2ETest : public ::testing::Test {
         const bool closed = state == "CLOSE REPORT";
         const bool some = state == "SOME COLUMNS REPORT";
         const bool ran = state == "RUN REPORT";
-        const bool open = state == "OPEN REPORT";
         EXPECT_EQ(enabled("mnuCreateReport"), some || ran);
+        ASSERT_NE(session->window->actions().action("Run Report"), nullptr);
+        EXPECT_EQ(enabled("Run Report"), some || ran);  // the toolbar button
         EXPECT_EQ(enabled("mnuClearAndRun"), ran);
         EXPECT_EQ(enabled("mnuSQL"), ran);
         EXPECT_EQ(enabled("mnuTiming"), ran);
@@ -180,7 +181,6 @@ class WindowE2ETest : public ::testing::Test {
         EXPECT_EQ(enabled("mnuComp"), some || ran);
         EXPECT_EQ(enabled("mnuOptions"), true);
         EXPECT_EQ(enabled("mnuDelete"), some || ran);
-        (void)open;
         EXPECT_TRUE(enabled("mnuNewReport"));
         EXPECT_TRUE(enabled("mnuopen"));
         EXPECT_TRUE(enabled("mnuBatch"));
