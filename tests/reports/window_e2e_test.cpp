@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinterInfo>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/forms/options_form.h"
 #include "app/forms/shell_windows.h"
 #include "app/window/startup.h"
 #include "display/star_display.h"
@@ -119,7 +122,15 @@ class WindowE2ETest : public ::testing::Test {
         sv.printerFonts = [] { return QStringList{"Courier", "Times New Roman"}; };
         sv.createEngine = [] { return engine::createEngine(); };
         sv.createMetadataStore = window::createMetaStore;
+        if (shellSettings) {
+            QSettings store(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
+            store.setValue("Metadata Path", folder + "/VLMETA.MDB");
+            store.setValue("SystemDB", folder + "/NodalGrp.MDW");
+            store.setValue("Local Query Path", query);
+            store.sync();
+        }
         sv.setupRegistryInfo = [this](Session& s) {
+            if (shellSettings) return window::shellSetupRegistryInfo(s);
             s.settings.metadataPath = folder + "/VLMETA.MDB";
             s.settings.systemDB = folder + "/NodalGrp.MDW";
             s.settings.localQueryPath = query;
@@ -320,6 +331,7 @@ class WindowE2ETest : public ::testing::Test {
 
     QString folder, query, warehouse;
     std::function<void(Session&)> beforeAttach;
+    bool shellSettings = false;  // the settings store and the Options dialog of the program
     ScriptedInteraction ui;
     Session* session = nullptr;
     ReportWindow* work = nullptr;
@@ -962,6 +974,58 @@ TEST_F(WindowE2ETest, EndingTheProgramTakesTheWindowSideDownFirst) {
     EXPECT_TRUE(benchGone);
     EXPECT_TRUE(areaGone);
     EXPECT_TRUE(starGone);
+}
+
+TEST_F(WindowE2ETest, OptionsChangeTheReportFolderAtOnce) {
+    shellSettings = true;
+    const QString other = folder + "/Other";
+    QDir().mkpath(other);
+    QFile::copy(query + "/rep00005.qry", other + "/only.qry");
+    auto s = start();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->settings.localQueryPath, query);
+
+    ui.onForm("Options", [other](NamedForm& f) {
+        auto& form = dynamic_cast<OptionsForm&>(f);
+        form.activate();
+        OptionsLogic& l = form.logic();
+        l.queryPath.text = other;
+        l.leaveQueryPath();
+        EXPECT_TRUE(l.ok());
+        return 1;
+    });
+    trigger("mnuOptions");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_EQ(s->settings.localQueryPath, other);
+    EXPECT_EQ(QSettings(QStringLiteral("Velmora"), QStringLiteral("Velmora"))
+                  .value("Local Query Path")
+                  .toString(),
+              other);
+
+    // The chooser lists the new folder's report, which opens and runs.
+    QStringList listed;
+    ui.onForm("frmOpenRep", [&listed](NamedForm& f) {
+        ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+        const int family = c.tree().findKey(sample::kSalesFamily);
+        for (int child : c.tree().children(family)) listed << c.tree().node(child).tag;
+        return 0;
+    });
+    trigger("mnuopen");
+    EXPECT_THAT(listed, ::testing::ElementsAre("D|Retail Sales|Units by Brand",
+                                               "Q|Retail Sales|Sales, Cost and Profit|only.qry"));
+    chooseReport("only.qry");
+    trigger("mnuopen");
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    expectCommands("RUN REPORT");
+
+    // Run Batch takes the new folder too.
+    trigger("mnuClose");
+    ui.typeInput(QStringLiteral("Elsewhere"));
+    trigger("mnuBatch");
+    EXPECT_TRUE(QFileInfo::exists(other + "/Results/Elsewhere0001.txt"));
+    EXPECT_FALSE(QFileInfo::exists(other + "/Results/Elsewhere0002.txt"));
+    EXPECT_FALSE(QFileInfo::exists(query + "/Results/Elsewhere.txt"));
 }
 
 TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
