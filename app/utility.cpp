@@ -46,6 +46,22 @@ QString enQuote(const QString& text) {
     return out;
 }
 
+QString dateDelimitersToQuotes(const QString& constraint) {
+    QString out = constraint;
+    // A doubled quote inside a literal closes and reopens it, so a plain toggle keeps
+    // track of literals; quotes between date delimiters are not literal bounds.
+    bool quoted = false, date = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!quoted && out[i] == QLatin1Char('#')) {
+            out[i] = QLatin1Char('\'');
+            date = !date;
+        } else if (!date && out[i] == QLatin1Char('\'')) {
+            quoted = !quoted;
+        }
+    }
+    return out;
+}
+
 QString removedelimiters(const QString& text, const QString& open, const QString& close,
                          int* count) {
     QString out = text;

@@ -22,6 +22,10 @@ QString RemoveCR(const QString& text);
 QString ReplaceCR(const QString& text, const QString& replacement);
 // Every apostrophe doubled (the body of an SQL string literal).
 QString enQuote(const QString& text);
+// The "#" date delimiters of a constraint written for ACCESS turned into single quotes; a
+// "#" inside a quoted literal (a value such as 'Store #20', doubled quotes included) is
+// left alone.
+QString dateDelimitersToQuotes(const QString& constraint);
 // Every occurrence of `open` and of `close` removed. `count` (when given) receives
 // 1 + the number of delimiters removed. An empty delimiter removes nothing.
 QString removedelimiters(const QString& text, const QString& open, const QString& close,

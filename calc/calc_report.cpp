@@ -7,9 +7,14 @@
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "calc/sort_break_steps.h"
+#include "layout/column_build.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
+#include "layout/setup_area.h"
+#include "metadata/family_model.h"
+#include "ui/interaction.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -19,38 +24,9 @@ namespace row = layout::row;
 
 namespace {
 
-// Suspends repainting for the pass; resume() ends it early, the destructor on any way out.
-class RepaintOff {
-  public:
-    explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
-        if (owned_) m_.suspendRepaint();
-    }
-    ~RepaintOff() { resume(); }
-    void resume() {
-        if (owned_) m_.resumeRepaint();
-        owned_ = false;
-    }
+using grid::RepaintOff;
 
-  private:
-    grid::GridModel& m_;
-    bool owned_;
-};
-
-class RecalcRestore {
-  public:
-    explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
-    ~RecalcRestore() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool was_;
-};
+using grid::RecalcRestore;
 
 bool isLabelDisplay(const QString& d) {
     return d == QLatin1String("Rank") || d == QLatin1String("Tertile") ||
@@ -196,12 +172,12 @@ void ReportCalc::stepRowHeaderDates() {
         const QString spec = rg.GetFormatSpec(c);
         if (!hasDateToken(spec)) continue;
         for (int r = row::kFirstResult; r <= last; ++r) {
-            // The run writes a date row header as its day serial in a text cell.
+            // The run writes a date row header as its day serial in a text cell; a date
+            // text of an earlier cycle ("yyyymmdd" is all digits too) reads as itself.
             const grid::CellValue v = m.value(c, r);
-            const std::optional<QDate> d =
-                v.kind == grid::CellValue::Kind::Text && allDigits(v.text.trimmed())
-                    ? std::optional<QDate>(layout::dateFromSerial(v.text.trimmed().toDouble()))
-                    : layout::dateOfCell(v);
+            std::optional<QDate> d = layout::dateOfCell(v);
+            if (!d && v.kind == grid::CellValue::Kind::Text && allDigits(v.text.trimmed()))
+                d = layout::dateFromSerial(v.text.trimmed().toDouble());
             if (d && !d->isValid()) continue;
             if (!d) continue;
             const QString text = layout::formatDate(*d, spec);
@@ -230,15 +206,10 @@ void ReportCalc::stepBreakRows() {
     }
 }
 
-// 8. Cumulative and moving values (sequence_steps.h); the special metric is not built.
+// 8. Cumulative and moving values and the special metric (sequence_steps.h).
 void ReportCalc::stepSequentialFunctions() {
-    const ReportGrid& rg = env_.grid;
     status(QStringLiteral("Seq Functions."));
     SequentialFunctions(env_.grid, env_.handler, env_.app.databaseType);
-    for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c)
-        if (rg.GetAggregationType(c) == layout::kAggCalculation &&
-            rg.GetColField(c) == QLatin1String("Corvin Special Metric"))
-            notBuilt(QStringLiteral("special metric"));
 }
 
 // 9. Column calculations, row by row, then one recalculation.
@@ -316,7 +287,49 @@ void ReportCalc::stepHeadings(int runStart) {
     env_.status.DisplayStatusBar(env_.bar, QString(), QString());
 }
 
-// 13. Warnings about constraints on dimensions the report does not show: not built.
-void ReportCalc::stepHiddenDimensions() { notBuilt(QStringLiteral("hidden-dimension warnings")); }
+// 13. A column from another fact table may be constrained on a dimension this family
+// lacks; nothing in the report shows that constraint, so the user is reminded of it.
+void ReportCalc::stepHiddenDimensions() {
+    const ReportGrid& rg = env_.grid;
+    const FamilyModel& fam = env_.family;
+    Interaction& ui = env_.handler.ui();
+    const bool access = env_.app.databaseType == QLatin1String("ACCESS");
+    const auto adapt = [access](QString name) {
+        if (!access) name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        return name;
+    };
+    const auto isFamilyDimension = [&](const QString& table) {
+        for (const FamilyDimension& d : fam.dimensions)
+            if (adapt(d.name).compare(table, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    const auto constraining = [](const QString& group) {
+        return !group.isEmpty() && !group.startsWith(QLatin1String("All "));
+    };
+    for (int j = rg.firstDataCol(); j <= rg.lastReportCol(); ++j) {
+        const QString table = rg.GetColTable(j);
+        if (table.compare(adapt(fam.factTableName), Qt::CaseInsensitive) == 0) continue;
+        const QString intro = "Don't forget that Column " + layout::columnLetter(j) +
+                              " is from the table " + table + " and contains the ";
+        for (int slot = 0; slot < layout::kMaxDimensions; ++slot) {
+            const QString baseText = rg.baseGroupCell(j, slot);
+            if (baseText.isEmpty()) continue;
+            const layout::GroupCell base = layout::readGroupCellOrRaise(baseText, ui);
+            if (isFamilyDimension(adapt(base.dimensionTable))) continue;
+            QString group = base.groupText;
+            if (group.startsWith(QLatin1String("All "))) {
+                const QString versusText = rg.versusGroupCell(j, slot);
+                group = versusText.isEmpty()
+                            ? QString()
+                            : layout::readGroupCellOrRaise(versusText, ui).groupText;
+            }
+            if (constraining(group))
+                ui.msgBox(intro + "constraint '" + group + "' on a hidden dimension.");
+            if (!base.studyText.isEmpty())
+                ui.msgBox(intro + "restriction to the study group '" + base.studyText +
+                          "' in the hidden dimension.");
+        }
+    }
+}
 
 }  // namespace vl::calc

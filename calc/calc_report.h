@@ -11,12 +11,13 @@
 //   5 final sort
 //   6 row-header dates    date texts in the columns' formats; fetch order restored
 //   7 break rows with group and grand totals
-//   8 cumulative and moving values (special metric not built)
+//   8 cumulative and moving values, the special metric
 //   9 column calculations
 //  10 display forms       percent and "R" forms
 //  11 recalculation after column calculations
 //  12 headings (BuildColLabels through the hook), repainting on, "TOTAL." timing
-//  13 hidden-dimension warnings                   -- not built (empty slot)
+//  13 hidden-dimension warnings: a column from another fact table constrained (group or
+//     study) on a dimension the family lacks
 //
 // The slot of step 7 still evaluates the data columns when step 1 left that to it (a
 // report with a Break Filler and no rank, tertile or quartile column), so such a report
@@ -42,6 +43,7 @@ class StatusBar;
 class StatusDisplay;
 class TaskTimer;
 struct AppState;
+struct FamilyModel;
 }  // namespace vl
 
 namespace vl::layout {
@@ -67,6 +69,7 @@ struct CalcEnv {
     AppState& app;
     ErrorHandler& handler;
     layout::ReportGrid& grid;
+    const FamilyModel& family;  // the family in use: its fact and dimension tables
     layout::FormulaColumns& formulas;
     layout::Formats& formats;
     StatusDisplay& status;
@@ -80,7 +83,7 @@ struct CalcSummary {
     int cycles = 0;
     bool formulasPlaced = false;   // step 1 (or the step 7 slot) evaluated the columns
     int columnCalculations = 0;    // column-calculation columns computed per cycle
-    QStringList stepsNotBuilt;     // slots reached that did nothing
+    QStringList stepsNotBuilt;     // slots reached that did nothing (a hook not attached)
     bool headingsRebuilt = false;  // BuildColLabels was called
 };
 
@@ -98,20 +101,20 @@ class ReportCalc {
     bool hasColumnCalculation() const;
 
     // The steps, in order.
-    void stepFormulas();                // 1
-    void stepSequenceNumbers();         // 2
-    void stepRanksAndExceptions();      // 3
-    void stepRestrictRows();            // 4
-    void stepFinalSort();               // 5
-    void stepRowHeaderDates();          // 6
-    void stepBreakRows();               // 7
-    void stepSequentialFunctions();     // 8: special metric not built
-    void stepColumnCalculations();      // 9
-    void stepDisplayForms();            // 10
-    void stepPercentRecalc();           // 11
-    void stepHeadings(int runStart);    // 12
-    void stepHiddenDimensions();        // 13: not built
-    void removeResultFormulas();        // end of each cycle
+    void stepFormulas();              // 1
+    void stepSequenceNumbers();       // 2
+    void stepRanksAndExceptions();    // 3
+    void stepRestrictRows();          // 4
+    void stepFinalSort();             // 5
+    void stepRowHeaderDates();        // 6
+    void stepBreakRows();             // 7
+    void stepSequentialFunctions();   // 8
+    void stepColumnCalculations();    // 9
+    void stepDisplayForms();          // 10
+    void stepPercentRecalc();         // 11
+    void stepHeadings(int runStart);  // 12
+    void stepHiddenDimensions();      // 13
+    void removeResultFormulas();      // end of each cycle
     void notBuilt(const QString& step);
 
     CalcEnv& env_;

@@ -9,6 +9,7 @@
 #include "grid/grid_model.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -20,22 +21,7 @@ namespace row = layout::row;
 
 namespace {
 
-// Keeps automatic recalculation off for a block of writes and restores it on every way out.
-class RecalcOff {
-  public:
-    explicit RecalcOff(GridModel& m) : m_(m), was_(m.autoRecalc()) { m_.setAutoRecalc(false); }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    GridModel& m_;
-    bool was_;
-};
+using grid::RecalcOff;
 
 bool displayAsksForLabels(const QString& d) {
     return !d.isEmpty() && !d.startsWith(QLatin1String("MovingSum")) &&

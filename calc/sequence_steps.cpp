@@ -9,8 +9,10 @@
 #include "app/error_handler.h"
 #include "grid/grid_model.h"
 #include "layout/formats.h"
+#include "layout/formula_columns.h"
 #include "layout/headings.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -28,21 +30,7 @@ const QString kMovingSum = QStringLiteral("MovingSum");
 const QString kMovingAvg = QStringLiteral("MovingAvg");
 const QString kRedBrick = QStringLiteral("REDBRICK");
 
-// Automatic recalculation off for a while, on again on every way out.
-class RecalcOff {
-  public:
-    explicit RecalcOff(grid::GridModel& m) : m_(m) { m_.setAutoRecalc(false); }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(true);
-        } catch (...) {
-            // A formula fault is a value of its cell, never a reason to stop here.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-};
+using grid::RecalcOff;
 
 // Empty cells and the single blank of a value that could not be computed hold no value.
 bool holdsValue(const QString& text) { return !text.isEmpty() && text != QLatin1String(" "); }
@@ -220,6 +208,48 @@ void movingColumn(ReportGrid& grid, int j, int n, bool average) {
     grid.SetColWidth(j, false);
 }
 
+bool isSpecialMetric(const ReportGrid& grid, int j) {
+    return grid.GetAggregationType(j) == layout::kAggCalculation &&
+           grid.GetColField(j) == kSpecialMetricField;
+}
+
+QString specialMetricDigit(double a, double b, double c) {
+    if (a == 0 || b == 0 || c == 0) return {};
+    return QString::number(1 + 4 * (a > 0) + 2 * (b > 0) + (c > 0));
+}
+
+bool specialMetricColumn(ReportGrid& grid, ErrorHandler& handler, int j) {
+    if (j < grid.firstDataCol() + 3) {
+        handler.ui().msgBox(kSpecialMetricMessage);
+        return false;
+    }
+    grid::GridModel& m = grid.model();
+    const std::optional<layout::ExceptionDef> def =
+        layout::ExceptionDef::parse(grid.GetException(j));
+    const bool highGreen = !def || def->highGreen;
+    const uint32_t topColour = highGreen ? kGreen : kRed;
+    const uint32_t bottomColour = highGreen ? kRed : kGreen;
+    const int last = m.lastUsedRow();
+    for (int r = row::kFirstResult; r <= last; ++r) {
+        if (isBreakRow(m, r)) continue;
+        const auto valueAt = [&](int c) { return numericValue(m.value(c, r)).value_or(0); };
+        const QString digit = specialMetricDigit(valueAt(j - 3), valueAt(j - 2), valueAt(j - 1));
+        const Block cell = Block::cell(j, r);
+        if (digit.isEmpty()) {
+            m.clearBlock(cell);
+            continue;
+        }
+        m.setCellFormat(cell, grid::CellFormat::staticText(false, false));
+        m.setText(j, r, digit);
+        m.setTextColor(cell, kBlack);
+        if (def && def->top == 4 && QString::compare(digit, def->m) >= 0)
+            m.setTextColor(cell, topColour);
+        if (def && def->bottom == 4 && QString::compare(digit, def->n) <= 0)
+            m.setTextColor(cell, bottomColour);
+    }
+    return true;
+}
+
 int SequentialFunctions(ReportGrid& grid, ErrorHandler& handler, const QString& databaseType) {
     Procedure p(handler, QStringLiteral("CalcReport"), layout::kModule);
     grid::GridModel& m = grid.model();
@@ -231,15 +261,18 @@ int SequentialFunctions(ReportGrid& grid, ErrorHandler& handler, const QString& 
         const bool cume = display == kCume;
         const bool sum = display.startsWith(kMovingSum);
         const bool avg = display.startsWith(kMovingAvg);
-        if (!cume && !sum && !avg) continue;
+        const bool metric = isSpecialMetric(grid, j);
+        if (!cume && !sum && !avg && !metric) continue;
         if (!recalc) recalc.emplace(m);
         ++treated;
-        p.step([&] {
-            if (cume)
-                cumulateColumn(grid, j);
-            else
-                movingColumn(grid, j, movingWindowSize(display), avg);
-        });
+        if (cume || sum || avg)
+            p.step([&] {
+                if (cume)
+                    cumulateColumn(grid, j);
+                else
+                    movingColumn(grid, j, movingWindowSize(display), avg);
+            });
+        if (metric) p.step([&] { specialMetricColumn(grid, handler, j); });
     }
     return treated;
 }

@@ -13,6 +13,10 @@
 //   from row 73 down; "MovingSum(n)" / "MovingAvg(n)" by the sum / mean of the last n
 //   numeric cells (fewer at the start). Break rows are skipped and keep their values; the
 //   window does not restart at them. Non-numeric and empty cells stay as they are.
+// - the special metric (step 8): a "Calculation" column whose Field Name is "Corvin Special
+//   Metric" shows, per row, a digit 1 to 8 that codes the signs of the three data columns
+//   to its left (1 + 4·[a > 0] + 2·[b > 0] + [c > 0]), empty when one of them is 0; the
+//   "At or Above" / "At or Below" exception conditions of the column colour the digits.
 //
 // When the database type is "REDBRICK" the database computes these functions itself for
 // columns without a Compare Type (quartiles excepted), and the steps leave such columns.
@@ -76,8 +80,25 @@ void cumulateColumn(layout::ReportGrid& grid, int j);
 // Moving sum (average with `average`) of column j over a window of n numeric cells.
 void movingColumn(layout::ReportGrid& grid, int j, int n, bool average);
 
-// Step 8 for "Cume" and the moving functions over every data column; automatic
-// recalculation is off while it works. Returns the number of columns treated.
+// The Field Name that makes a "Calculation" column the special metric.
+inline const QString kSpecialMetricField = QStringLiteral("Corvin Special Metric");
+inline const QString kSpecialMetricMessage = QStringLiteral(
+    "You must have three data columns to the left of the Corvin special metric. Ignore the "
+    "displayed values.");
+bool isSpecialMetric(const layout::ReportGrid& grid, int j);
+// The digit of one row from the values a, b, c of the three columns to the left; empty
+// when any of them is 0. A cell that holds no number counts as 0, as an empty cell does.
+QString specialMetricDigit(double a, double b, double c);
+// Column j as the special metric. With fewer than three data columns to its left it shows
+// kSpecialMetricMessage and leaves the column alone (returns false). Otherwise every data
+// row's cell becomes its digit as static text, painted black, then in the top colour when
+// the column's exception top condition is "At or Above Value of M" and the digit is, as
+// text, not less than M, then in the bottom colour for "At or Below Value of N" and a digit
+// not greater than N; break rows keep their values.
+bool specialMetricColumn(layout::ReportGrid& grid, ErrorHandler& handler, int j);
+
+// Step 8 for "Cume", the moving functions and the special metric over every data column;
+// automatic recalculation is off while it works. Returns the number of columns treated.
 int SequentialFunctions(layout::ReportGrid& grid, ErrorHandler& handler,
                         const QString& databaseType);
 

@@ -13,6 +13,7 @@
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "layout/sort_break_exception.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 
@@ -23,21 +24,7 @@ namespace row = layout::row;
 
 namespace {
 
-class RecalcOff {
-  public:
-    explicit RecalcOff(GridModel& m) : m_(m), was_(m.autoRecalc()) { m_.setAutoRecalc(false); }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    GridModel& m_;
-    bool was_;
-};
+using grid::RecalcOff;
 
 // A float cell without currency sign holding `v`.
 void setFloat(GridModel& m, int c, int r, double v) {
@@ -105,15 +92,34 @@ int FinalSortStep(CalcEnv& env) {
     }
     const int k = std::min(rg.attributeCount(), 3);
     bool date = false;
+    for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c)
+        if (rg.GetColDataType(c) == 8) date = true;
+    if (!date) return 0;
+    // A date row header sorts on its days. In a second cycle its cells already hold the
+    // date texts of the row-header step, which would sort by name ("Feb" before "Jan");
+    // such a text is read back as its day on a scratch key column right of everything.
+    const int scratch = m.lastUsedCol() + 1;
+    int next = scratch;
     std::vector<grid::SortKey> keys;
     for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c) {
-        keys.push_back({c, grid::SortOrder::Ascending});
-        if (rg.GetColDataType(c) == 8) date = true;
+        if (rg.GetColDataType(c) != 8) {
+            keys.push_back({c, grid::SortOrder::Ascending});
+            continue;
+        }
+        for (int r = row::kFirstResult; r <= last; ++r) {
+            const grid::CellValue v = m.value(c, r);
+            if (v.kind == grid::CellValue::Kind::Number)
+                m.setNumber(next, r, v.number);
+            else if (const std::optional<QDate> d = layout::dateOfCell(v))
+                m.setNumber(next, r, layout::daySerial(*d));
+            else if (v.kind == grid::CellValue::Kind::Text)
+                m.setText(next, r, v.text);
+        }
+        keys.push_back({next++, grid::SortOrder::Ascending});
     }
-    if (date) {
-        m.sortRows(rows, keys);
-        env.app.columnSortApplied = true;
-    }
+    m.sortRows(Block::range(1, row::kFirstResult, std::max(next - 1, m.lastUsedCol()), last), keys);
+    if (next > scratch) m.clearBlock(Block::range(scratch, row::kFirstResult, next - 1, last));
+    env.app.columnSortApplied = true;
     return 0;
 }
 

@@ -24,7 +24,8 @@ struct CalcEnv;
 // "None" (an empty one counts as "None") sorts every result row, ascending for
 // "Ascending" and descending otherwise; a percent column's "%" texts are turned back into
 // numbers first. Without one, when one of the first min(A, 3) row headers is a date
-// (Data Type 8), the rows are sorted ascending by those row headers. A sort sets the
+// (Data Type 8), the rows are sorted ascending by those row headers, a date header by its
+// days also when its cells already hold date texts (a second cycle). A sort sets the
 // application's re-sorted flag. Returns the column sorted on (0 for the date sort or none).
 int FinalSortStep(CalcEnv& env);
 

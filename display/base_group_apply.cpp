@@ -28,10 +28,12 @@ int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimen
             }
         }
     }
-    if (hooks.replaceGroupName) {
-        for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c)
-            hooks.replaceGroupName(c, QStringLiteral("Base"));
-    }
+    // The first data column takes the group through ReplaceGroupName, which also asks about
+    // user headings and drops a drill-down row constraint. The other data columns were
+    // brought along above when they followed the report's base group; one with a base
+    // group of its own keeps it.
+    if (hooks.replaceGroupName && grid.firstDataCol() <= grid.lastReportCol())
+        hooks.replaceGroupName(grid.firstDataCol(), QStringLiteral("Base"));
     if (hooks.fillInGroupPanel) hooks.fillInGroupPanel();
     grid.DeleteAllRows();
     if (hooks.buildColLabels) hooks.buildColLabels(false);

@@ -32,7 +32,8 @@ struct ReportHooks {
 // 3. in every grid column from the first data column to the last used column, each base
 //    group cell (rows 51..70) that names the dimension's table and holds the remembered
 //    group gets `group` (nothing when no group was remembered);
-// 4. ReplaceGroupName "Base" for every data column; FillInGroupPanel; DeleteAllRows;
+// 4. ReplaceGroupName "Base" for the first data column (a data column with a base group of
+//    its own other than the remembered one keeps it); FillInGroupPanel; DeleteAllRows;
 //    BuildColLabels(False).
 // Returns the number of report-column cells changed in step 3.
 int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimension,

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,6 +47,43 @@ void place(QWidget* w, const Rect& r) {
 struct BusyPointer {
     BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+// A read-only study box that takes a study dragged from a STUDIES list. A read-only line
+// edit refuses every drop of its own, so the drag events are handled here; texts that are
+// not a study drag of this program are refused.
+class StudyDropBox : public QLineEdit {
+  public:
+    explicit StudyDropBox(QWidget* parent) : QLineEdit(parent) {
+        setReadOnly(true);
+        setAcceptDrops(true);
+    }
+    std::function<bool(const DragValues&)> dropped;  // true: the drop was taken
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { offer(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { offer(e); }
+    void dropEvent(QDropEvent* e) override {
+        const auto values = studyOf(e->mimeData());
+        if (values && dropped && dropped(*values))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+
+  private:
+    static std::optional<DragValues> studyOf(const QMimeData* mime) {
+        if (!mime || !mime->hasText()) return std::nullopt;
+        auto values = DragValues::fromMimeText(mime->text());
+        if (!values || values->kind != kKindStudy) return std::nullopt;
+        return values;
+    }
+    void offer(QDragMoveEvent* e) {
+        if (studyOf(e->mimeData()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
 };
 
 // A list that starts drags: a left press on an entry hands it to `pressed` (which leaves
@@ -121,8 +159,8 @@ struct StarDisplay::Panel {
     QFrame* tabFrame = nullptr;
     QTabBar* tabs = nullptr;
     DragList* list = nullptr;
-    QLineEdit* first = nullptr;
-    QLineEdit* second = nullptr;
+    StudyDropBox* first = nullptr;
+    StudyDropBox* second = nullptr;
     QPushButton* unionButton = nullptr;
     QPushButton* intersection = nullptr;
     QPushButton* difference = nullptr;
@@ -194,9 +232,8 @@ void StarDisplay::createPanel(int index) {
     p->list = new DragList(p->frame);
     p->list->setObjectName("DimensionList" + n);
     auto box = [&](const QString& name) {
-        auto* e = new QLineEdit(p->frame);
+        auto* e = new StudyDropBox(p->frame);
         e->setObjectName(name + n);
-        e->setReadOnly(true);
         return e;
     };
     auto button = [&](const QString& name, const QString& caption) {
@@ -212,6 +249,12 @@ void StarDisplay::createPanel(int index) {
     p->create = button("CreateStudy", "Create Study");
     p->remove = button("DeleteStudy", "Delete Study");
     for (QWidget* w : p->studyControls()) w->hide();
+    p->first->dropped = [this, index](const DragValues& v) {
+        return FirstStudyArg_DragDrop(index, v);
+    };
+    p->second->dropped = [this, index](const DragValues& v) {
+        return SecondStudyArg_DragDrop(index, v);
+    };
 
     for (auto [b, op] :
          {std::pair{p->unionButton, "Union"}, std::pair{p->intersection, "Intersection"},
@@ -363,6 +406,7 @@ void StarDisplay::drawschema(int n, bool create, int r) {
     DrawSchemaDimension(create, n, r);
     DrawSchemaJoins(create, n, r);
     MakeFamilyPanelVisible(r, true);
+    if (create && panelsCreated_) panelsCreated_();
 }
 
 void StarDisplay::setTabIndex(int i, int tabIndex) {
@@ -486,7 +530,9 @@ void StarDisplay::DrawSchemaJoins(bool, int n, int r) {
 }
 
 void StarDisplay::relayout() {
-    if (dimensionCount_ == 0 || factPanel_->isHidden()) return;
+    // A hidden display (the report in its full layout) is laid out too, so that it comes
+    // back in the size of the window.
+    if (dimensionCount_ == 0) return;
     computeMetrics();
     fact_ = layoutFact(metrics_, controls_, mode(), fact_);
     placeFact();
@@ -665,6 +711,22 @@ void StarDisplay::BrowseButton_Click(int i) {
     if (s_.browse) s_.browse(dimension);
 }
 
+bool StarDisplay::dropStudy(int i, bool first, const DragValues& values) {
+    if (i < 0 || i >= panelCount() || !panels_[i]) return false;
+    if (values.kind != kKindStudy || values.group.isEmpty()) return false;
+    Panel& p = panel(i);
+    (first ? p.first : p.second)->setText(values.group);
+    return true;
+}
+
+bool StarDisplay::FirstStudyArg_DragDrop(int i, const DragValues& values) {
+    return dropStudy(i, true, values);
+}
+
+bool StarDisplay::SecondStudyArg_DragDrop(int i, const DragValues& values) {
+    return dropStudy(i, false, values);
+}
+
 std::optional<DragValues> StarDisplay::FamilyList_MouseDown(int entry, bool shift) {
     s_.handler.RecordAction(QStringLiteral("Fact Table Select"));
     if (shift || entry < 0 || entry >= familyList_->count()) return std::nullopt;
@@ -709,6 +771,22 @@ void StarDisplay::DimensionList_DblClick(int i) {
         p.step([&] { applyBaseStudy(grid, i, studyNameOfEntry(entry), s_.report); });
     }
     grid.model().resumeRepaint();
+}
+
+// ---- The half layout coming back ----
+
+bool StarDisplay::currentPanelShowsStudies() const {
+    const int i = state_.currentPanel;
+    if (i < 0 || i >= std::min(dimensionCount_, panelCount()) || !panels_[i]) return false;
+    return s_.model.dimensions[size_t(i)].selectedTab == kStudies;
+}
+
+void StarDisplay::clearStudyChoice() {
+    const int i = state_.currentPanel;
+    state_.pendingSetOperation.clear();
+    if (i < 0 || i >= panelCount() || !panels_[i]) return;
+    panels_[i]->first->clear();
+    panels_[i]->second->clear();
 }
 
 // ---- clearandhide ----

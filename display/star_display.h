@@ -108,12 +108,23 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void cmdExpand_Click(int i);
     void SSList1_Click(int entry);
     void BrowseButton_Click(int i);
+    // The drops on panel i's study boxes: a study fills the box with its name; any other
+    // drag is refused (false) and the box keeps its text.
+    bool FirstStudyArg_DragDrop(int i, const DragValues& values);
+    bool SecondStudyArg_DragDrop(int i, const DragValues& values);
     // The drag sources: the drag values of the entry at `entry`, left for the drop and
     // handed to startDrag. Nothing for no entry, or (fact list) with Shift held.
     std::optional<DragValues> FamilyList_MouseDown(int entry, bool shift);
     std::optional<DragValues> DimensionList_MouseDown(int i, int entry, bool shift);
     // The double click on the current entry of panel i's list.
     void DimensionList_DblClick(int i);
+
+    // ---- The report's half layout coming back (ExpandReport) ----
+    // Whether the current dimension panel shows its STUDIES tab.
+    bool currentPanelShowsStudies() const;
+    // The current panel's set operation (union, intersection, difference) and both study
+    // arguments cleared.
+    void clearStudyChoice();
 
     // ---- clearandhide ----
     // Panels 1 and up removed; the fact list, its legend and panel 0's controls hidden.
@@ -127,6 +138,12 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void installRestartHooks(window::RestartHooks& hooks);
     // {"Dimensions"} sets panel 0's legend; otherwise one legend per panel.
     void setLegendLabels(const QStringList& legends);
+
+    // ---- Hooks the window sets once the display exists ----
+    // Replaces DisplayServices::browse.
+    void setBrowse(std::function<void(int dimension)> browse) { s_.browse = std::move(browse); }
+    // Called at the end of each drawschema that created the panels (their buttons are new).
+    void setPanelsCreated(std::function<void()> hook) { panelsCreated_ = std::move(hook); }
 
     // ---- What the display shows (for the window and tests) ----
     const DisplayState& state() const { return state_; }
@@ -167,6 +184,7 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void setNormalLegend(int i);
     void fillList(int i, const QStringList& entries, const QColor& colour);
     void applyTab(int i, Tab tab);
+    bool dropStudy(int i, bool first, const DragValues& values);
 
     DisplayServices s_;
     DisplayState state_;
@@ -179,6 +197,7 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     std::vector<Panel*> panels_;
     std::optional<DragValues> drag_;
     int dimensionCount_ = 0;
+    std::function<void()> panelsCreated_;
 
     QFrame* factPanel_;
     QLabel* familyLegend_;

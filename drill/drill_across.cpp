@@ -80,7 +80,9 @@ bool DrillAcross::cmdDARep_Click(const QString& familyTag) {
 }
 
 bool DrillAcross::InsertDrillAcrossCols() {
-    if (!pending_ || env_.app.currentOperation != QLatin1String("Drill Across")) return false;
+    // Only the pending snapshot decides: reading the target family passes through the
+    // family display, which sets operations of its own.
+    if (!pending_) return false;
     layout::ReportGrid& g = env_.grid;
     grid::GridModel& m = g.model();
     const FamilyModel& target = env_.family;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reports/report_definition.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::drill {
 
@@ -13,22 +14,7 @@ const QString kDrillDown = QStringLiteral("Drill Down");
 const QString kChooseDrillDownReport = QStringLiteral("Choose Drill Down Report");
 const QString kRemoveConstraints = QStringLiteral("Remove Drill Down Constraints");
 
-// Repainting off for the life of the object, back on however the scope is left.
-class RepaintOff {
-  public:
-    explicit RepaintOff(grid::GridModel& g) : g_(g), was_(g.repaintSuspended()) {
-        g_.suspendRepaint();
-    }
-    ~RepaintOff() {
-        if (!was_) g_.resumeRepaint();
-    }
-    RepaintOff(const RepaintOff&) = delete;
-    RepaintOff& operator=(const RepaintOff&) = delete;
-
-  private:
-    grid::GridModel& g_;
-    bool was_;
-};
+using grid::RepaintOff;
 
 class Busy {
   public:
@@ -157,9 +143,13 @@ bool DrillAnalysis::mnuDefineDrillDown_Click() {
             return;
         }
         const int first = g.firstSelectedCol(), last = g.lastSelectedCol();
+        const QString before = env_.app.currentOperation;
         env_.app.currentOperation = kDefineDrillDown;
         const std::optional<QString> chosen =
             hooks_.chooseReport ? hooks_.chooseReport(kChooseTargetCaption) : std::nullopt;
+        // The operation only steers the chooser; left in place it would hold the menus
+        // (a drill keeps its menus) through every later run of this report.
+        env_.app.currentOperation = before;
         if (!chosen) return;
         for (int c = first; c <= last; ++c) g.SetDrillDownReport(c, *chosen);
         written = true;

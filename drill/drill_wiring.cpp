@@ -30,6 +30,8 @@ DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w)
     DrillAcrossHooks ah;
     ah.showChooser = [&bench](const QString& mode) { bench.showChooser(mode, QString()); };
     ah.openBlankReport = w.openBlankReport;
+    if (!ah.openBlankReport)
+        ah.openBlankReport = [&bench] { bench.newReport().DoOpenBlankReport(); };
     ah.status = [status = w.status](const QString& prompt) {
         if (status) status(prompt, QString());
     };
@@ -48,6 +50,8 @@ DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w)
     bench.drillAcrossFromChooser = [across](const QString& tag) {
         return across->cmdDARep_Click(tag);
     };
+    bench.newReport().hooks().drillAcrossColumns = [across] { across->InsertDrillAcrossCols(); };
+    life.hooks().cancelDrillAcross = [across] { across->cancel(); };
     return parts;
 }
 

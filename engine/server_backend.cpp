@@ -391,6 +391,14 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         db.setConnectOptions(options.join(u';'));
         if (!db.open()) connectFailed(c, db.lastError());
     }
+    {
+        // Literals are written with only their quotes doubled (and LIKE escapes with
+        // ESCAPE '\'): a backslash must be an ordinary character whatever the server's
+        // or the database's default, or a value ending in one would end its literal early.
+        QSqlQuery q(c->db());
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on")))
+            c->raise(q.lastError());
+    }
     if (readOnly) {
         QSqlQuery q(c->db());
         if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))

@@ -47,15 +47,22 @@ bool BrowserLogic::levelFieldCheck() {
 BrowserLogic::Created BrowserLogic::createGroup(const std::optional<QString>& clusterName,
                                                 const QString& clusterConstraint) {
     if (!levelFieldCheck()) return Created::Stopped;
+    // A cluster's constraint is made here from listed values; the boxes' is checked before
+    // the user is asked for a name.
+    std::optional<QString> where = QString();
+    if (!clusterName) where = usableBrowseWhere();
+    if (!where) return Created::Stopped;
     const QString table = stem_ + "_GP";
     for (;;) {
+        // Names are read back trimmed (and fixed-width columns compare without trailing
+        // blanks): a name is written as it will be read, so it always finds itself.
         QString name;
         if (clusterName) {
-            name = *clusterName;
+            name = clusterName->trimmed();
         } else {
             const auto typed = ui().inputBox(QStringLiteral("Group Name"));
-            if (!typed || typed->isEmpty()) return Created::Stopped;
-            name = *typed;
+            if (!typed || typed->trimmed().isEmpty()) return Created::Stopped;
+            name = typed->trimmed();
         }
         if (name.isEmpty()) return Created::Skipped;
         if (const auto problem = groupNameProblem(name)) {
@@ -71,7 +78,7 @@ BrowserLogic::Created BrowserLogic::createGroup(const std::optional<QString>& cl
         }
         QString constraint = clusterConstraint;
         if (!clusterName) {
-            browseWhere_ = buildBrowseWhere(browseTable_, boxes_);
+            browseWhere_ = *where;
             constraint = browseWhere_.mid(QStringLiteral(" WHERE ").size());
         }
         return writeGroupConstraint(s_.connection, table, owner(), name, constraint)
@@ -82,13 +89,13 @@ BrowserLogic::Created BrowserLogic::createGroup(const std::optional<QString>& cl
 
 void BrowserLogic::mnuCreateVariable_Click() {
     s_.handler.RecordAction(QStringLiteral("Browser Create Variable Group"));
-    if (operation() == QStringLiteral("Attribute Click")) Browse();
+    if (operation() == QStringLiteral("Attribute Click") && !Browse()) return;
     setOperation(QStringLiteral("Create Group"));
     createGroup(std::nullopt, {});
 }
 
 void BrowserLogic::mnuCreateGroupCluster_Click() {
-    if (operation() == QStringLiteral("Attribute Click")) Browse();
+    if (operation() == QStringLiteral("Attribute Click") && !Browse()) return;
     setOperation(QStringLiteral("Create Group Cluster"));
     if (focus_ != BrowserFocus::NameBox || focusBox_ < 0 ||
         focusBox_ >= static_cast<int>(boxes_.size())) {
@@ -157,9 +164,11 @@ void BrowserLogic::mnuDeleteGroupCluster_Click() {
 
 void BrowserLogic::mnuCreateStudy_Click() {
     s_.handler.RecordAction(QStringLiteral("Browser Create Study"));
-    if (operation() == QStringLiteral("Attribute Click")) Browse();
+    if (operation() == QStringLiteral("Attribute Click") && !Browse()) return;
     setOperation(QStringLiteral("Create Study"));
     if (!levelFieldCheck()) return;
+    const auto checked = usableBrowseWhere();
+    if (!checked) return;
     const int d = s_.model.dimensionIndex(browseTable_);
     if (d < 0) {
         ui().msgBox(QStringLiteral("Browser Table Name not found in dimtable!"));
@@ -167,7 +176,7 @@ void BrowserLogic::mnuCreateStudy_Click() {
     }
     const auto name = BuildStudyTable(studies_);
     if (!name) return;
-    browseWhere_ = buildBrowseWhere(browseTable_, boxes_);
+    browseWhere_ = *checked;
     const QString where = browseWhere_.mid(QStringLiteral(" WHERE ").size());
     const QString key = s_.model.dimensions[d].key;
     if (!CreateStudySQL(s_.connection, name->name, key, QStringLiteral("mnuCreateStudyClick: ")))

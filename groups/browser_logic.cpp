@@ -99,6 +99,83 @@ std::optional<QString> valueLiteral(const QString& value, int typeCode,
     return std::nullopt;
 }
 
+namespace {
+
+// A constraint that is written after "IN (" rather than after the column itself.
+bool isListConstraint(const QString& c) {
+    const QString upper = c.toUpper();
+    return !c.startsWith(QLatin1Char('<')) && !c.startsWith(QLatin1Char('>')) &&
+           !upper.startsWith(QStringLiteral("BETWEEN")) &&
+           !upper.startsWith(QStringLiteral("LIKE"));
+}
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+}  // namespace
+
+std::optional<QString> constraintProblem(const QString& field, const QString& constraint) {
+    const QString c = constraint.trimmed();
+    auto refuse = [&field](const QString& why) {
+        return std::optional<QString>("The constraint of " + field + " cannot be used: " + why +
+                                      ". Please change it.");
+    };
+    const bool comparison = !c.isEmpty() && !isListConstraint(c);
+    int depth = 0;
+    const qsizetype n = c.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = c[i];
+        const QChar next = i + 1 < n ? c[i + 1] : QChar();
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            // E'...' is PostgreSQL's escape string, in which a backslash quotes a quote.
+            if (ch == QLatin1Char('\'') && i > 0 && c[i - 1].toUpper() == QLatin1Char('E') &&
+                (i < 2 || !isNameChar(c[i - 2])))
+                return refuse(QStringLiteral("it holds an escape string (E'...')"));
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                if (c[j] != ch) continue;
+                if (j + 1 < n && c[j + 1] == ch) {
+                    ++j;  // a doubled quote stays inside
+                    continue;
+                }
+                break;
+            }
+            if (j >= n) return refuse(QStringLiteral("a quote is not closed"));
+            i = j;
+        } else if (ch == QLatin1Char('[')) {
+            const qsizetype close = c.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0) return refuse(QStringLiteral("a bracket is not closed"));
+            i = close;
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')')) {
+            if (--depth < 0) return refuse(QStringLiteral("its parentheses do not match"));
+        } else if (ch == QLatin1Char(';') || ch == QLatin1Char('$') || ch == QLatin1Char('`')) {
+            return refuse("it holds " + QString(ch) + " outside quotes");
+        } else if ((ch == QLatin1Char('-') && next == QLatin1Char('-')) ||
+                   (ch == QLatin1Char('/') && next == QLatin1Char('*'))) {
+            return refuse("it holds " + QString(ch) + next + " outside quotes");
+        } else if (comparison && depth == 0 && isNameChar(ch) &&
+                   (i == 0 || !isNameChar(c[i - 1]))) {
+            // A word that widens the clause or ends it (and starts another part of the
+            // statement) cannot follow a comparison; inside parentheses it is the
+            // user's own sub-expression.
+            static const QStringList kClauseWords = {
+                QStringLiteral("OR"),     QStringLiteral("UNION"),  QStringLiteral("INTERSECT"),
+                QStringLiteral("EXCEPT"), QStringLiteral("MINUS"),  QStringLiteral("GROUP"),
+                QStringLiteral("ORDER"),  QStringLiteral("HAVING"), QStringLiteral("LIMIT"),
+                QStringLiteral("OFFSET"), QStringLiteral("FETCH"),  QStringLiteral("WINDOW")};
+            qsizetype end = i;
+            while (end < n && isNameChar(c[end])) ++end;
+            const QString word = c.mid(i, end - i).toUpper();
+            if (kClauseWords.contains(word))
+                return refuse("it holds " + word + " outside parentheses");
+            i = end - 1;
+        }
+    }
+    if (depth != 0) return refuse(QStringLiteral("its parentheses do not match"));
+    return std::nullopt;
+}
+
 QString buildBrowseWhere(const QString& table, std::vector<FieldBox>& boxes) {
     QString clause;
     for (FieldBox& box : boxes) {
@@ -108,9 +185,7 @@ QString buildBrowseWhere(const QString& table, std::vector<FieldBox>& boxes) {
         if (clause.contains(column)) continue;
         if (!clause.isEmpty()) clause += QStringLiteral(" AND ");
         const QString upper = c.toUpper();
-        if (!c.startsWith(QLatin1Char('<')) && !c.startsWith(QLatin1Char('>')) &&
-            !upper.startsWith(QStringLiteral("BETWEEN")) &&
-            !upper.startsWith(QStringLiteral("LIKE"))) {
+        if (isListConstraint(c)) {
             clause += column + "IN (" + c + ")";
             continue;
         }
@@ -271,6 +346,8 @@ void BrowserLogic::TablesSSTab() {
 
 void BrowserLogic::removeAllBoxes() {
     boxes_.clear();
+    // No box, no constraint: Show Table must not go on with the clause of boxes now gone.
+    browseWhere_.clear();
     focus_ = BrowserFocus::None;
     focusBox_ = -1;
     ++revision_;
@@ -308,7 +385,7 @@ void BrowserLogic::DimensionList_DblClick() {
         setOperation(QStringLiteral("Field DblClick"));
         Browse();
     } else if (op == QStringLiteral("Attribute Click")) {
-        Browse();
+        if (!Browse()) return;  // the clicked values were refused: no field is added
         setOperation(QStringLiteral("Field DblClick"));
         Browse();
     } else if (op == QStringLiteral("Select Groups Tab")) {
@@ -350,7 +427,21 @@ void BrowserLogic::loadGroupIntoBoxes() {
     }
 }
 
-void BrowserLogic::Browse() {
+std::optional<QString> BrowserLogic::usableBrowseWhere() {
+    const QString where = buildBrowseWhere(browseTable_, boxes_);
+    for (const FieldBox& b : boxes_) {
+        const QString c = b.constraint.trimmed();
+        if (c.isEmpty() || c.startsWith(kExpandValues) || b.field.isEmpty()) continue;
+        if (const auto problem = constraintProblem(b.field, c)) {
+            ++revision_;  // the builder may have rewritten a box
+            ui().msgBox(*problem);
+            return std::nullopt;
+        }
+    }
+    return where;
+}
+
+bool BrowserLogic::Browse() {
     status_.clear();
     const QString op = operation();
     addedBox_ = -1;
@@ -358,7 +449,7 @@ void BrowserLogic::Browse() {
         if (boxOf(chosen_) < 0) {
             if (static_cast<int>(boxes_.size()) >= kMaxBoxes) {
                 ui().msgBox("Can't add field. Maximum number of fields is " + vbNumber(kMaxBoxes));
-                return;
+                return false;
             }
             addBox(chosen_);
             addedBox_ = static_cast<int>(boxes_.size()) - 1;
@@ -367,7 +458,7 @@ void BrowserLogic::Browse() {
     } else if (op == QStringLiteral("Group DblClick")) {
         FieldsSSTab();
         removeAllBoxes();
-        if (groupConstraint_.isEmpty()) return;
+        if (groupConstraint_.isEmpty()) return true;
         loadGroupIntoBoxes();
     } else if (op == QStringLiteral("Table DblClick")) {
         browseTable_ = chosen_;
@@ -375,7 +466,12 @@ void BrowserLogic::Browse() {
         removeAllBoxes();
         FieldsSSTab();
     }
-    browseWhere_ = buildBrowseWhere(browseTable_, boxes_);
+    const auto where = usableBrowseWhere();
+    if (!where) {
+        setOperation(QStringLiteral("Browse"));
+        return false;
+    }
+    browseWhere_ = *where;
     const bool onlyNew = operation() == QStringLiteral("Add Field") && addedBox_ >= 0;
     for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
         if (onlyNew && i != addedBox_) continue;
@@ -387,6 +483,7 @@ void BrowserLogic::Browse() {
     }
     ++revision_;
     setOperation(QStringLiteral("Browse"));
+    return true;
 }
 
 bool BrowserLogic::GetBrowserList(FieldBox& box) {

@@ -9,9 +9,11 @@
 // The form only forwards events and shows the state kept here. Statements go to the
 // family's database through the Connection; each becomes the last SQL with the prefix of
 // its origin. Values taken from the database are always written as literals with their
-// quotes doubled. The constraint boxes hold SQL conditions that the user types; a
-// condition the database rejects fails the listing through the error protocol (the
-// boxes keep their texts). Refusals are message boxes through the interaction seam.
+// quotes doubled. The constraint boxes hold SQL conditions that the user types: one
+// that could reach outside its own condition is refused before anything is sent
+// (constraintProblem); a condition the database rejects fails the listing through the
+// error protocol (the boxes keep their texts). Refusals are message boxes through the
+// interaction seam.
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +68,16 @@ struct FieldBox {
     int type = 0;        // value type code; 0 before the first listing
 };
 
+// Why the text of a constraint box cannot go into a statement (the message naming
+// `field`), or nothing when it can. The text stands inside a clause that other terms are
+// AND-ed to (in the browser, and in the report SQL once it is a group), so outside its
+// quoted literals and delimited names it must not close anything it did not open: every
+// quote and bracket closed, parentheses matched, no statement separator or comment, no
+// PostgreSQL dollar or escape string (their quoting differs from the standard one), and
+// after a comparison no OR, set operation or clause of its own (GROUP, ORDER, LIMIT ...)
+// outside parentheses.
+std::optional<QString> constraintProblem(const QString& field, const QString& constraint);
+
 // The browse WHERE builder over the boxes of `table`: the clause with its leading
 // " WHERE " (or empty). Boxes whose constraint is cut (a comma outside quotes after a
 // comparison) or completed (a BETWEEN without AND) are rewritten.
@@ -118,8 +130,10 @@ class BrowserLogic {
     void mnuDeleteGroupCluster_Click();
     void mnuCreateStudy_Click();
 
-    // The refresh every action ends in (branches on the current operation).
-    void Browse();
+    // The refresh every action ends in (branches on the current operation). False when a
+    // constraint box was refused (constraintProblem): then nothing is listed and the
+    // browse WHERE stays as it was.
+    bool Browse();
 
     // ---- State the form shows ----
     const std::vector<FieldBox>& boxes() const { return boxes_; }
@@ -164,6 +178,8 @@ class BrowserLogic {
     void GetShowTable();
     void deleteSelectedGroup();
     bool levelFieldCheck();
+    // The browse WHERE of the boxes, or nothing after showing why a box was refused.
+    std::optional<QString> usableBrowseWhere();
     QString owner() const;
     QString selectedText() const;
     // Steps 2 to 6 of Create Group; `clusterValue` names a cluster's group.

@@ -43,20 +43,6 @@ QString text(const engine::ResultSet& rs, int i) {
 
 }  // namespace
 
-QString dateDelimitersToQuotes(const QString& constraint) {
-    QString out = constraint;
-    bool quoted = false, date = false;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (!quoted && out[i] == QLatin1Char('#')) {
-            out[i] = QLatin1Char('\'');
-            date = !date;
-        } else if (!date && out[i] == QLatin1Char('\'')) {
-            quoted = !quoted;
-        }
-    }
-    return out;
-}
-
 std::optional<QString> groupNameProblem(const QString& name) {
     const QString reserved = QStringLiteral(
         "The character sequence %1 is reserved for use by "

@@ -36,15 +36,12 @@ QStringList groupConstraintPieces(const QString& constraint, bool markFullPieces
 // piece shortened around a doubled quote is dropped too.
 QString readGroupPiece(const QString& stored, bool last);
 
-// The "#" date delimiters of a constraint written for ACCESS turned into single quotes;
-// a "#" inside a quoted literal (a value such as 'Store #20') is left alone.
-QString dateDelimitersToQuotes(const QString& constraint);
-
 // SelectGroupTab: the constraint text of `group` in `groupTable`, pieces joined in key
-// order (date delimiters become quotes for types other than ACCESS). Refuses a table name that does
-// not end in "_GP" with "The group table '<table>' must end in '_GP'". A blank piece (the default
-// group) shows "The group <name> is the default group that has no constraints." and ends the
-// reading. Empty on a refusal or a failed statement.
+// order (date delimiters become quotes for types other than ACCESS: dateDelimitersToQuotes,
+// app/utility.h). Refuses a table name that does not end in "_GP" with "The group table
+// '<table>' must end in '_GP'". A blank piece (the default group) shows "The group <name> is
+// the default group that has no constraints." and ends the reading. Empty on a refusal or a
+// failed statement.
 QString SelectGroupTab(Connection& connection, const QString& groupTable, const QString& group);
 
 // CheckCreateVariable: Yes when `name` may be written (an existing group of that name

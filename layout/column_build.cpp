@@ -162,7 +162,11 @@ int ColumnBuilder::SS_DragDrop(const DropValues& drop, int x, int /*y*/) {
     // Find the target first: a drop that finds no place must change nothing.
     int target = 0;
     Procedure p(handler_, QStringLiteral("SS_DragDrop"), kModule);
-    p.step([&] { target = group ? columnAt(x) : insertionColumn(drop, x); });
+    p.step([&] {
+        target = group ? columnAt(x) : insertionColumn(drop, x);
+        // A row header has no groups; clearing its results would only blank the row labels.
+        if (group && target < grid_.firstDataCol()) target = 0;
+    });
     if (target == 0 || p.leaving()) return 0;
 
     if (group && grid_.GetAggregationType(target) == kColumnCalculation) {
@@ -300,8 +304,10 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
             if (entry && !entry->format.isEmpty()) grid_.SetFormatSpec(p, entry->format);
             grid_.SetColDataType(p, 6);
         } else if (drop.aggregation == kColumnCalculation) {
-            if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
+            // The data type first: an entry that is cancelled deletes column p, and a write
+            // after it would land in the column that took its place.
             grid_.SetColDataType(p, 6);
+            if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
         }
     });
 }

@@ -100,8 +100,9 @@ class ColumnBuilder {
 
     // The drop of a dragged item at x (twips from the grid's left edge, the header column
     // included) and y. Field drops insert or append a column, group drops change the
-    // target column's groups; a drop that finds no place, a study or anything else
-    // changes nothing. Returns the grid column inserted or changed, or 0.
+    // target data column's groups; a drop that finds no place (a group on a row header
+    // included), a study or anything else changes nothing. Returns the grid column
+    // inserted or changed, or 0.
     int SS_DragDrop(const DropValues& drop, int x, int y);
 
     // Inserts an empty report column before p in every panel and renumbers the column

@@ -13,6 +13,7 @@
 #include "layout/headings.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -23,20 +24,7 @@ const QString kColumnCalculation = QStringLiteral("Column Calculation");
 const QString kNone = QStringLiteral("None");
 const QString kBreak = QStringLiteral("break");
 
-// Suspends repainting unless someone else already did; resumes on every way out.
-class RepaintOff {
-  public:
-    explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
-        if (owned_) m_.suspendRepaint();
-    }
-    ~RepaintOff() {
-        if (owned_) m_.resumeRepaint();
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool owned_;
-};
+using grid::RepaintOff;
 
 bool isCalculationType(const QString& agg) {
     return agg == kCalculation || agg == kColumnCalculation;

@@ -6,6 +6,7 @@
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -59,39 +60,13 @@ void FmtFinderLogic::cancel() {
 
 namespace {
 
-class RepaintOff {
-  public:
-    explicit RepaintOff(grid::GridModel& m) : m_(m), owned_(!m.repaintSuspended()) {
-        if (owned_) m_.suspendRepaint();
-    }
-    ~RepaintOff() {
-        if (owned_) m_.resumeRepaint();
-    }
+using grid::RepaintOff;
 
-  private:
-    grid::GridModel& m_;
-    bool owned_;
-};
-
-class RecalcRestore {
-  public:
-    explicit RecalcRestore(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {}
-    ~RecalcRestore() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool was_;
-};
+using grid::RecalcRestore;
 
 // Gives the result cells of column i the formulas the new format needs and evaluates
-// them: a column leaving a percent or "R" form gets its plain formulas back, a column
-// entering a percent format gets them with the factor 100.
+// them: a column leaving a percent format, or the "R" texts a run left, gets its plain
+// formulas back; a column entering a percent format gets them with the factor 100.
 void reformulate(FormatCommandEnv& env, int i, const QString& oldSpec, const QString& newSpec) {
     ReportGrid& rg = env.grid;
     grid::GridModel& m = rg.model();
@@ -170,7 +145,8 @@ void mnuFormat_Click(FormatCommandEnv& env) {
             rg.SetFormatSpec(i, chosen);
             env.formats.SetFormat(i, false);
             reformulate(env, i, oldSpec, chosen);
-            env.formats.applyDisplayForm(i);
+            // Only the percent form shows at once; the next run puts on the "R" form.
+            if (isPercentFormat(chosen)) env.formats.applyPercentForm(i);
             rg.SetColWidth(i, true);
         });
     }

@@ -8,8 +8,9 @@
 // dialog.
 //
 // mnuFormat_Click asks for a format and applies it to the selected report columns: cell
-// settings, the formulas of percent columns (the factor 100 on and off), the percent and
-// "R" display forms and the widths. Errors go through the error protocol under
+// settings, the formulas of percent columns (the factor 100 on and off), the percent
+// display form and the widths. The "R" form is the run's (a column leaving an "R" format
+// gets its numbers back at once). Errors go through the error protocol under
 // "mnuFormat_Click" (module "frmMain"); an abort error raised there climbs out, and
 // repainting and automatic recalculation are restored on every way out.
 #include <QString>

@@ -6,6 +6,7 @@
 
 #include "app/error_handler.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -33,23 +34,7 @@ constexpr NumberRow kNumberRows[] = {
     {"#,##0.000", 3, true, false}, {"$#,##0", 0, true, true},    {"$#,##0.00", 2, true, true},
 };
 
-// Restores repainting on every way out when this scope suspended it.
-class RepaintScope {
-  public:
-    RepaintScope(grid::GridModel& m, bool active) : m_(m) {
-        if (active && !m_.repaintSuspended()) {
-            m_.suspendRepaint();
-            owned_ = true;
-        }
-    }
-    ~RepaintScope() {
-        if (owned_) m_.resumeRepaint();
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool owned_ = false;
-};
+using RepaintScope = grid::RepaintOff;
 
 const QDate kSerialOrigin(1899, 12, 30);
 

@@ -6,6 +6,7 @@
 #include "grid/formula_parser.h"
 #include "layout/formats.h"
 #include "layout/report_grid.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -13,24 +14,7 @@ using grid::Block;
 
 namespace {
 
-// Switches automatic recalculation off for a scope and restores it on every way out.
-class RecalcOff {
-  public:
-    explicit RecalcOff(grid::GridModel& m) : m_(m), was_(m.autoRecalc()) {
-        m_.setAutoRecalc(false);
-    }
-    ~RecalcOff() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell; nothing is lost here.
-        }
-    }
-
-  private:
-    grid::GridModel& m_;
-    bool was_;
-};
+using grid::RecalcOff;
 
 // Letter of a grid column as the user sees it (grid column 4 = A).
 QString userLetter(int gridCol) { return ColumnLetters(gridCol - 3); }
@@ -252,10 +236,18 @@ void FormulaColumns::EnterColumnCalculation(int p) {
     };
     proc.step([&] {
         const QString field = rg_.GetColField(p);
-        QString proposal = field == kReportColumnsField ? QString() : field;
+        // Editing a column that already has a formula: Cancel keeps the column as it was
+        // rather than deleting it with its definition.
+        const bool reedit = !field.isEmpty() && field != kReportColumnsField;
+        const QString oldFormat = rg_.GetFormatSpec(p);
+        QString proposal = reedit ? field : QString();
         for (;;) {
             const std::optional<QString> answer =
                 handler_.ui().inputBox(kColumnCalculationPrompt, kAggColumnCalculation, proposal);
+            if (!answer && reedit) {
+                rg_.SetFormatSpec(p, oldFormat);
+                return;
+            }
             if (!answer || answer->trimmed().isEmpty()) {
                 removeColumn();
                 return;
@@ -276,7 +268,7 @@ void FormulaColumns::EnterColumnCalculation(int p) {
                 case ColumnFormulaCheck::Kind::OutOfRange:
                 case ColumnFormulaCheck::Kind::NotWellFormed:
                     handler_.ui().msgBox(check.message);
-                    proposal = *answer;
+                    proposal = formula;
                     break;
             }
         }

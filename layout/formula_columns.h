@@ -104,8 +104,9 @@ class FormulaColumns {
 
     // Asks for the formula of column p until it is valid, cancelled or refused (messages
     // below), stores it in capitals in row 12 and copies the first referenced column's
-    // Format Spec. An empty answer or Cancel removes p; so does a reference to a column
-    // that cannot be used.
+    // Format Spec. A refused answer is offered again in capitals. An empty answer removes
+    // p, and so does Cancel on a new column; Cancel while editing an existing formula
+    // leaves the column as it was. A reference to a column that cannot be used removes p.
     void EnterColumnCalculation(int p);
 
     // Computes the visible values of every data column except column calculations (pass 2

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/errors.h"
+#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 
@@ -14,41 +15,9 @@ namespace {
 using grid::Block;
 using grid::GridModel;
 
-// Suspends repainting for a scope and resumes it on every way out, unless a caller had
-// already suspended it (the component's switch does not nest; the outermost owner resumes).
-class RepaintGuard {
-  public:
-    RepaintGuard(GridModel& m, bool active = true) : m_(m) {
-        if (active && !m_.repaintSuspended()) {
-            m_.suspendRepaint();
-            owned_ = true;
-        }
-    }
-    ~RepaintGuard() {
-        if (owned_) m_.resumeRepaint();
-    }
+using RepaintGuard = grid::RepaintOff;
 
-  private:
-    GridModel& m_;
-    bool owned_ = false;
-};
-
-// Switches automatic recalculation off for a scope and restores it afterwards.
-class RecalcGuard {
-  public:
-    explicit RecalcGuard(GridModel& m) : m_(m), was_(m.autoRecalc()) { m_.setAutoRecalc(false); }
-    ~RecalcGuard() {
-        try {
-            m_.setAutoRecalc(was_);
-        } catch (...) {
-            // A formula fault is a value of its cell; nothing here can be lost.
-        }
-    }
-
-  private:
-    GridModel& m_;
-    bool was_;
-};
+using RecalcGuard = grid::RecalcOff;
 
 // Integer value of the leading digits of a text ("6" -> 6, " 10" -> 10, "" -> 0).
 int leadingInt(const QString& text) {

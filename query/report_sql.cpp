@@ -325,9 +325,10 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
                 break;
             }
             constraint += piece;
-            if (!dialectIs("ACCESS")) constraint.replace(QLatin1Char('#'), QLatin1Char('\''));
         }
         rs->close();
+        // Once over the whole text: a piece may end inside a quoted literal.
+        if (!dialectIs("ACCESS")) constraint = dateDelimitersToQuotes(constraint);
         if (!toDefault) return kGroupRead;
         constraint.clear();
     }
@@ -399,7 +400,7 @@ QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {
     const int t = fam.timeDimensionIndex;
     const QString key = t >= 0 && t < fam.dimensionCount() ? fam.dimensions[t].key : QString();
     QString sql = "SELECT COUNT([" + key + "]) FROM [" + fam.timeDimensionTableName + "]" + clause;
-    if (!dialectIs("ACCESS")) sql.replace(QLatin1Char('#'), QLatin1Char('\''));
+    if (!dialectIs("ACCESS")) sql = dateDelimitersToQuotes(sql);
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     const qlonglong n = rs->eof() ? 0 : rs->value(0).toLongLong();
     rs->close();

@@ -30,6 +30,17 @@ bool safeBatchName(const QString& name) {
            !name.startsWith(QLatin1Char('.')) && !name.contains(QChar(0));
 }
 
+bool isAscii(const QString& text) {
+    for (QChar ch : text)
+        if (ch.unicode() >= 0x80) return false;
+    return true;
+}
+
+// The log is one text in one encoding, chosen for the whole of it as for every report
+// file. Lines are written as they come; a line that changes the choice (a name without
+// a Windows-1252 letter after names with one) rewrites the log in the new encoding, so
+// the file never mixes two encodings. An ASCII line cannot change the choice (every line
+// ends with CR LF) and has the same bytes in both.
 class BatchLog {
 public:
     bool create(const QString& path) {
@@ -38,7 +49,23 @@ public:
     }
     void line(const QString& text) {
         if (!file_.isOpen()) return;
-        file_.write(encodeReportText(text + QStringLiteral("\r\n")));
+        const QString added = text + QStringLiteral("\r\n");
+        text_ += added;
+        if (isAscii(added)) {
+            const QByteArray bytes = added.toLatin1();
+            file_.write(bytes);
+            written_ += bytes;
+        } else {
+            const QByteArray bytes = encodeReportText(text_);
+            if (bytes.startsWith(written_)) {
+                file_.write(bytes.mid(written_.size()));
+            } else {
+                file_.seek(0);
+                file_.write(bytes);
+                file_.resize(bytes.size());
+            }
+            written_ = bytes;
+        }
         file_.flush();
     }
     void close() { file_.close(); }
@@ -46,6 +73,8 @@ public:
 
 private:
     QFile file_;
+    QString text_;
+    QByteArray written_;
 };
 
 }  // namespace
@@ -120,6 +149,7 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
 }
 
 BatchSummary BatchRunner::mnuBatch_Click() {
+    if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return {};
     app_.currentOperation = QStringLiteral("Run Batch");
     return DoRunBatchReports();
 }

@@ -30,6 +30,9 @@ namespace vl::reports {
 inline const QString kBatchModule = QStringLiteral("Batch");
 
 struct BatchHooks {
+    // The save question for the report in the window (SaveChangedReport): the batch
+    // closes it, so unsaved work is offered for saving first; Cancel runs no batch.
+    std::function<Answer()> saveChangedReport;
     // OpenReportSub for the current report name (errors climb out as VlError).
     std::function<void()> openReport;
     // DoCreateReport; true when the run completed (the report has results).
@@ -62,7 +65,8 @@ public:
     BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings, Interaction& ui,
                 BatchHooks hooks);
 
-    // mnuBatch: current operation "Run Batch", then DoRunBatchReports.
+    // mnuBatch: the save question (Cancel stops), current operation "Run Batch", then
+    // DoRunBatchReports.
     BatchSummary mnuBatch_Click();
     BatchSummary DoRunBatchReports();
 

@@ -177,6 +177,11 @@ QStringList ReportChooser::familiesFor(engine::Database& meta, Procedure& p) {
 void ReportChooser::addLocalReports(int defaultParent, bool underFamilies,
                                     const QStringList& families) {
     skipped_.clear();
+    // A drill down lists only its own family (a drill across only families of the same
+    // database): reports of the others are left out as expected, not as faulty files.
+    const QString& op = env_.app.currentOperation;
+    const bool onlySomeFamilies =
+        op.contains(QLatin1String("Drill Down")) || op == QLatin1String("Drill Across");
     const QString folder = folderOrCurrent(env_.settings.localQueryPath);
     for (const QString& file : reportFilesIn(folder)) {
         const QString path = folder + QLatin1Char('/') + file;
@@ -185,8 +190,9 @@ void ReportChooser::addLocalReports(int defaultParent, bool underFamilies,
         if (!r.ok) {
             skipped_.push_back({path, r.problem});
         } else if (!familyIn(families, r.header.family)) {
-            skipped_.push_back({path, "its family \"" + r.header.family +
-                                          "\" is not in the metadata database"});
+            if (!onlySomeFamilies)
+                skipped_.push_back({path, "its family \"" + r.header.family +
+                                              "\" is not in the metadata database"});
         } else {
             const int parent = underFamilies ? tree_.findKey(r.header.family) : defaultParent;
             if (parent >= 0) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/errors.h"
+#include "app/utility.h"
 
 namespace vl::reports {
 
@@ -21,7 +22,19 @@ bool isEmptyDescriptor(const QString& d) { return d.isEmpty() || d == QLatin1Str
 
 }  // namespace
 
-QStringList splitTag(const QString& tag) { return tag.split(QLatin1Char('|')); }
+QStringList splitTag(const QString& tag) {
+    QStringList f = tag.split(QLatin1Char('|'));
+    // A report title or a central report name is free text and may hold "|" itself; the
+    // fields before and after it keep their places (the file name is always the last).
+    if (f.value(0) == QLatin1String("Q") && f.size() > 4) {
+        const QString file = f.takeLast();
+        const QString title = f.mid(2).join(QLatin1Char('|'));
+        f = QStringList{f[0], f[1], title, file};
+    } else if (f.value(0) == QLatin1String("D") && f.size() > 3) {
+        f = QStringList{f[0], f[1], f.mid(2).join(QLatin1Char('|'))};
+    }
+    return f;
+}
 
 QString folderOrCurrent(const QString& folder) {
     QString f = folder.isEmpty() ? QDir::currentPath() : folder;
@@ -34,9 +47,10 @@ QString resultsFolder(const Settings& settings) {
 }
 
 QStringList reportFilesIn(const QString& folder) {
+    // Unreadable files too: the chooser notes them and a batch logs them as failed,
+    // rather than leaving them out without a word.
     QDir dir(folder);
-    return dir.entryList({QStringLiteral("*.qry")}, QDir::Files | QDir::Readable | QDir::Hidden,
-                         QDir::Name);
+    return dir.entryList({QStringLiteral("*.qry")}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 bool checkDir(const QString& path) { return !QFileInfo::exists(path); }
@@ -77,8 +91,7 @@ void ReportLifecycle::commandState(const QString& s) {
 
 void ReportLifecycle::mnuopen_Click() {
     env_.errors.RecordAction(QStringLiteral("Open_Click"));
-    state_.drillAcrossColumns = 0;
-    state_.drillAcrossAttributes = 0;
+    clearDrillAcrossCounts();
     if (env_.app.reportExpanded && hooks_.collapseExpandedReport) hooks_.collapseExpandedReport();
     if (hooks_.clearDrillDownConstraint) hooks_.clearDrillDownConstraint();
     env_.app.currentOperation = QStringLiteral("Open Existing Report");
@@ -86,9 +99,9 @@ void ReportLifecycle::mnuopen_Click() {
 }
 
 void ReportLifecycle::OpenReport(const QString& caption) {
-    // Saving the changed report sets an operation of its own; the chooser must still see
-    // the open (or drill-down choice) it was shown for, or the chosen report is not
-    // opened while its name already replaces the one of the report on screen.
+    // Saving sets its own operation; the chooser must still see the caller's ("Open
+    // Existing Report", "Define Drill Down"), or the chosen report would only be named,
+    // not opened, and the next save would write the shown report over it.
     const QString operation = env_.app.currentOperation;
     if (SaveChangedReport() == Answer::Cancel) return;
     env_.app.currentOperation = operation;
@@ -229,7 +242,7 @@ window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNam
     p.step([&] {
         if (read)
             loaded = LoadSSFromRepDef(env_.errors, env_.grid, state_.current,
-                                      env_.app.databaseType);
+                                      familyDatabaseType(state_.current.header.family));
     });
     // A report that could not be read or loaded ends the open; it never opens half-read.
     if (!read || !loaded) abortOpen();
@@ -241,6 +254,23 @@ window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNam
     out.columnCount = h.columns;
     out.attributeCount = h.attributes;
     return out;
+}
+
+QString ReportLifecycle::familyDatabaseType(const QString& family) {
+    // The family is read only after the load, so the application state still holds the
+    // database type of the report before; the table names must follow this report's own.
+    QString type = env_.app.databaseType;
+    std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+    if (!meta) return type;
+    const QString sql =
+        "SELECT Database.DBType FROM [Database] INNER JOIN Fam ON Database.DBName = "
+        "Fam.DBName WHERE Fam.FamilyName = '" +
+        enQuote(family) + "';";
+    std::unique_ptr<engine::ResultSet> rs = meta->openRecordset(sql, engine::kSnapshot);
+    if (!rs->eof()) type = rs->value(QStringLiteral("DBType")).toString().trimmed();
+    rs->close();
+    meta->close();
+    return type;
 }
 
 void ReportLifecycle::applyHeader(const window::ReportHeader& header) {
@@ -370,6 +400,14 @@ bool ReportLifecycle::SaveAsReport() {
 
 // ---- Closing ----
 
+void ReportLifecycle::clearandhide() {
+    // The title and descriptor go with the report: a report started next must not save
+    // the descriptor of the one before it.
+    state_.title.clear();
+    state_.descriptor.clear();
+    if (hooks_.clearandhide) hooks_.clearandhide();
+}
+
 Answer ReportLifecycle::SaveChangedReport() {
     AppState& app = env_.app;
     if (!app.reportChanged) return Answer::No;
@@ -399,6 +437,12 @@ Answer ReportLifecycle::SaveChangedReport() {
     return a;
 }
 
+void ReportLifecycle::clearDrillAcrossCounts() {
+    state_.drillAcrossColumns = 0;
+    state_.drillAcrossAttributes = 0;
+    if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
+}
+
 void ReportLifecycle::CloseReport() {
     AppState& app = env_.app;
     app.flags.reportClosing = true;
@@ -406,15 +450,14 @@ void ReportLifecycle::CloseReport() {
     p.step([&] {
         app.reportChanged = false;
         app.reportIsNew = false;
-        state_.drillAcrossColumns = 0;
-        state_.drillAcrossAttributes = 0;
+        clearDrillAcrossCounts();
         clearStatus();
     });
     p.step([&] {
         if (hooks_.closeDataConnection) hooks_.closeDataConnection();
     });
     p.step([&] {
-        if (hooks_.clearandhide) hooks_.clearandhide();
+        clearandhide();
         if (hooks_.moveGridTopLeft) hooks_.moveGridTopLeft();
     });
     app.flags.suppressNextError = true;

@@ -36,7 +36,8 @@ namespace vl::reports {
 inline const QString kReportsModule = QStringLiteral("Reports");
 inline const QString kVersionText = QStringLiteral("2.056");
 
-// A tag of a chooser node split at "|": "Q|family|title|file" or "D|family|report".
+// A tag of a chooser node split at "|": "Q|family|title|file" or "D|family|report". A "|"
+// inside the title or the report name stays part of that field.
 QStringList splitTag(const QString& tag);
 
 // The folder a setting names, or the current directory when it is empty. Never ends
@@ -101,6 +102,8 @@ struct LifecycleHooks {
     std::function<void(const QString& family)> showFamily;
     // The table name of dimension j of the family in use (for the drill-across marks).
     std::function<QString(int dimension)> dimensionTable;
+    // Ends a drill across that waits for its blank report (the drill subsystem's).
+    std::function<void()> cancelDrillAcross;
 };
 
 struct LifecycleEnv {
@@ -152,6 +155,9 @@ public:
     // Reads the named report (the source decides file or central) and loads it into the
     // grid. Throws "Abort Open or New Report" when it cannot be read or loaded.
     window::ReportHeader GetReportToSpread(const QString& reportName);
+    // The database type of a family as the metadata database names it; the application
+    // state's when the family is not found there.
+    QString familyDatabaseType(const QString& family);
     // Takes title, descriptor and counts from the header (globalRestart's applyHeader).
     void applyHeader(const window::ReportHeader& header);
     // Column 3 of rows 8, 10 and 51 + j: the drill-across counts and marks.
@@ -173,6 +179,10 @@ public:
     // Yes / No / Cancel; No when nothing is to be saved.
     Answer SaveChangedReport();
     void CloseReport();
+    // The clearandhide hook; also empties the report title and descriptor kept here.
+    void clearandhide();
+    // Drill-across counts 0; a drill across waiting for its blank report ends too.
+    void clearDrillAcrossCounts();
 
     // The file path of a local report name.
     QString localPath(const QString& name) const;

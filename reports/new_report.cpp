@@ -23,8 +23,7 @@ void NewReportCommand::status(const std::optional<QString>& prompt,
 
 void NewReportCommand::mnuNewReport_Click() {
     handler_.RecordAction(QStringLiteral("NewReport_Click"));
-    lifecycle_.state().drillAcrossColumns = 0;
-    lifecycle_.state().drillAcrossAttributes = 0;
+    lifecycle_.clearDrillAcrossCounts();
     if (app_.reportExpanded) {
         call(hooks_.expandReport);
         app_.reportExpanded = false;
@@ -75,6 +74,8 @@ void NewReportCommand::NewReportSub() {
         // errors are shown rather than swallowed as the first error after a close.
         app_.flags.suppressNextError = false;
     } else {
+        lifecycle_.state().title.clear();
+        lifecycle_.state().descriptor.clear();
         call(hooks_.clearandhide);
         call(hooks_.positionSpreadToZero);
         call(hooks_.showReport, true);

@@ -18,6 +18,8 @@
 #include "print/print_module.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
+#include "reports/window_drill.h"
+#include "reports/window_groups.h"
 
 namespace vl::reports {
 
@@ -93,7 +95,12 @@ void attachFamilyDisplay(ReportWindow& work) {
     work.bench.setFamilyDisplay(widget);
 
     layout::ColumnHooks& ch = work.bench.columns().hooks();
-    ch.enableFamilyList = [widget](bool on) { widget->familyList()->setEnabled(on); };
+    ch.enableFamilyList = [widget](bool on) {
+        widget->familyList()->setEnabled(on);
+        widget->familyLegend()->setEnabled(on);
+    };
+    ch.openPanelShowsStudies = [widget] { return widget->currentPanelShowsStudies(); };
+    ch.clearStudyChoice = [widget] { widget->clearStudyChoice(); };
     ch.clearStudyArgument = [widget](int which) {
         const QString name =
             which == 1 ? QStringLiteral("FirstStudyArg") : QStringLiteral("SecondStudyArg");
@@ -300,6 +307,8 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     s.attachments.push_back(printing);
 
     attachFamilyDisplay(work);
+    attachGroupsAndStudies(work);
+    attachDrill(work);
     return work;
 }
 

@@ -25,6 +25,10 @@ namespace vl::window {
 struct Session;
 }
 
+namespace vl::drill {
+struct DrillParts;
+}
+
 namespace vl::reports {
 
 struct ReportWindow {
@@ -40,6 +44,7 @@ struct ReportWindow {
     QPointer<layout::ReportArea> area;       // in the main window
     FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached
     QPointer<QWidget> familyWidget;          // the same, as the window's widget
+    drill::DrillParts* drill = nullptr;      // the drill commands (reports/window_drill.h)
 };
 
 // The printing specification of a blank report from the session's print defaults.

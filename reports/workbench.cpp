@@ -95,7 +95,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
                                                          env_.status, env_.timer);
-    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app, env_.errors, *grid_,
+    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app, env_.errors, *grid_, family_,
                                                               *formulas_, *formats_, env_.status,
                                                               env_.bar, env_.timer, {}});
     calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
@@ -127,6 +127,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
     BatchHooks bh;
+    bh.saveChangedReport = [this] { return lifecycle_->SaveChangedReport(); };
     bh.openReport = [this] { lifecycle_->OpenReportSub(); };
     bh.runReport = [this] { return runReport(); };
     bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };

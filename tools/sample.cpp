@@ -419,9 +419,9 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
     w.commit();
 
     w.exec(studyDictDDL());
-    w.exec("CREATE TABLE [WESTSTORES] (STORE_KEY INTEGER)");
+    w.exec("CREATE TABLE [WESTSTORES] ([STORE_KEY] INTEGER)");
     w.exec(
-        "INSERT INTO [WESTSTORES] (STORE_KEY) SELECT [STORE_KEY] FROM [STORE] WHERE "
+        "INSERT INTO [WESTSTORES] ([STORE_KEY]) SELECT [STORE_KEY] FROM [STORE] WHERE "
         "[STORE].[SALES_REGION] IN ('West') ORDER BY [STORE_KEY]");
     w.exec(
         "INSERT INTO STUDY_DICT (STUDY_KEY, STUDY_TABLE_NAME, STUDY_OWNER, STUDY_DIMENSION, "

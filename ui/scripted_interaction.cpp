@@ -28,7 +28,8 @@ Answer ScriptedInteraction::msgBox(const QString& text, Buttons buttons, Icon ic
 
 std::optional<QString> ScriptedInteraction::inputBox(const QString& prompt, const QString& title,
                                                      const QString& defaultText) {
-    shown_.push_back({ShownDialog::Kind::Input, prompt, title});
+    shown_.push_back(
+        {ShownDialog::Kind::Input, prompt, title, Buttons::OK, Icon::None, defaultText});
     if (inputs_.empty()) {
         ++unanswered_;
         return std::nullopt;

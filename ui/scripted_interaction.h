@@ -21,6 +21,7 @@ struct ShownDialog {
     QString title;
     Buttons buttons = Buttons::OK;
     Icon icon = Icon::None;
+    QString defaultText;  // input boxes: the answer offered
 };
 
 class ScriptedInteraction : public Interaction {

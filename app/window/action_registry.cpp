@@ -67,7 +67,7 @@ QStringList ActionRegistry::unattached() const {
     QStringList out;
     for (const CommandSpec& spec : commandTable()) {
         if (spec.kind != CommandKind::Entry && spec.kind != CommandKind::ToolButton) continue;
-        if (spec.alwaysDisabled) continue;
+        if (spec.alwaysDisabled || spec.hidden) continue;  // nothing a user can choose
         if (!handlers_.contains(spec.name)) out << spec.name;
     }
     return out;

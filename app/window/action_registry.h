@@ -43,7 +43,8 @@ public:
     // unknown name or an entry that is always disabled.
     bool attach(const QString& name, Handler handler);
     bool isAttached(const QString& name) const { return handlers_.contains(name); }
-    // Entries and the tool button that have no handler yet, in table order.
+    // Entries a user can choose and the tool button that have no handler yet, in table
+    // order.
     QStringList unattached() const;
 
     // Runs the command's handler through the guard, as a click would (even when the action

@@ -14,6 +14,11 @@ namespace vl::window {
 void SetCommandState(ActionRegistry& registry, AppState& app, Interaction& ui,
                      const QString& stateWord) {
     if (isDrillOperation(app.currentOperation)) return;
+    ApplyCommandState(registry, app, ui, stateWord);
+}
+
+void ApplyCommandState(ActionRegistry& registry, AppState& app, Interaction& ui,
+                       const QString& stateWord) {
     try {
         for (const CommandSpec& spec : commandTable()) {
             if (spec.kind == CommandKind::Separator) continue;

@@ -16,4 +16,9 @@ class ActionRegistry;
 void SetCommandState(ActionRegistry& registry, AppState& app, Interaction& ui,
                      const QString& stateWord);
 
+// The same switch without the drill rule: for the drill itself, which sets the menus of
+// the report it opened while its operation is still in progress.
+void ApplyCommandState(ActionRegistry& registry, AppState& app, Interaction& ui,
+                       const QString& stateWord);
+
 }  // namespace vl::window

@@ -84,18 +84,18 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(entry("mnuFile", "mnuSaveAs", "Save Report &As", "DDEED"));
     t.push_back(entry("mnuFile", "mnuSelDel", "&Delete Report", "DDDDE"));
     t.push_back(separator("mnuFile"));
-    t.push_back(entry("mnuFile", "mnuSQL", "Show S&QL", "DDDED"));
-    t.push_back(entry("mnuFile", "mnuTiming", "Show T&iming", "DDDED"));
+    t.push_back(entry("mnuFile", "mnuSQL", "Show SQL", "DDDED"));
+    t.push_back(entry("mnuFile", "mnuTiming", "Show Timing", "DDDED"));
     t.push_back(separator("mnuFile"));
-    t.push_back(entry("mnuFile", "mnuPrint", "&Print", "DDPPD"));
-    t.push_back(entry("mnuFile", "mnuSetup", "Print Set&up", "DDPPD"));
+    t.push_back(entry("mnuFile", "mnuPrint", "Print", "DDPPD"));
+    t.push_back(entry("mnuFile", "mnuSetup", "Print Setup", "DDPPD"));
     t.push_back(separator("mnuFile"));
-    t.push_back(entry("mnuFile", "mnuDrillDown", "Drill Ana&lysis", "DDEED", "F4"));
-    t.push_back(entry("mnuFile", "mnuDrillAcross", "Drill Acro&ss", "DDEED", "F5"));
+    t.push_back(entry("mnuFile", "mnuDrillDown", "Drill Analysis", "DDEED", "F4"));
+    t.push_back(entry("mnuFile", "mnuDrillAcross", "Drill Across", "DDEED", "F5"));
     t.push_back(entry("mnuFile", "mnuBatch", "Run &Batch", "EEEEE"));
-    t.push_back(entry("mnuFile", "mnuCopyReport", "Cop&y Report", "DDEED"));
+    t.push_back(entry("mnuFile", "mnuCopyReport", "&Copy Report", "DDEED"));
     t.push_back(entry("mnuFile", "mnuCreateReport", "Run &Report", "DDEED", "F2"));
-    t.push_back(entry("mnuFile", "mnuClearAndRun", "Clear Rows and R&un", "DDDED"));
+    t.push_back(entry("mnuFile", "mnuClearAndRun", "Clear Rows and Run", "DDDED"));
     t.push_back(separator("mnuFile"));
     t.push_back(entry("mnuFile", "mnuExit", "E&xit", "EEEEE"));
 

@@ -219,8 +219,11 @@ void attachShell(Session& s) {
 }  // namespace
 
 Session::~Session() {
+    // The attachments (the report grid among them) go before the window; a window still
+    // on screen would have its views read them while it hides during its own destruction.
     // Later attachments build on earlier ones (the report window's widgets on the
     // workbench's grid and family): they go first.
+    if (window) window->hide();
     while (!attachments.empty()) attachments.pop_back();
 }
 

@@ -220,6 +220,14 @@ bool BrowserForm::eventFilter(QObject* watched, QEvent* event) {
                     run([this, i] { logic_.Constraint_Enter(i); });
                     return true;  // the line break never reaches the box
                 }
+                // The text box would take Delete as an editing key; here it is the Edit
+                // menu's Delete, which empties the box.
+                if (key == Qt::Key_Delete &&
+                    static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                    logic_.Constraint_Focus(i);
+                    run([this] { logic_.DoBrowseDelete_Click(); });
+                    return true;
+                }
             }
         }
     }

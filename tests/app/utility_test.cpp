@@ -20,6 +20,28 @@ TEST(TextHelpers, AddStrAndQuotes) {
     EXPECT_EQ(RemoveCR("a\r\nb\rc\n"), "a\nbc\n");
 }
 
+struct DelimiterCase {
+    const char* name;
+    QString in, out;
+};
+
+TEST(TextHelpers, DateDelimitersOutsideLiteralsOnly) {
+    const DelimiterCase cases[] = {
+        {"dates and a literal",
+         "[P].[D] BETWEEN #1/1/2023# AND #2/1/2023# AND [S].[N] IN ('Store #20', 'a''#')",
+         "[P].[D] BETWEEN '1/1/2023' AND '2/1/2023' AND [S].[N] IN ('Store #20', 'a''#')"},
+        {"doubled quote before the hash", "[N] = 'O''Brien #5'", "[N] = 'O''Brien #5'"},
+        {"doubled quote at the end", "[N] = 'x#''' AND [D] > #1/2/2023#",
+         "[N] = 'x#''' AND [D] > '1/2/2023'"},
+        {"only quotes", "[N] = '''' OR [D] = #3/1/2023#", "[N] = '''' OR [D] = '3/1/2023'"},
+        {"literal after a date", "[D] = #1/1/2023# AND [N] = '#1'",
+         "[D] = '1/1/2023' AND [N] = '#1'"},
+        {"nothing to do", "[N] = 'Store 5'", "[N] = 'Store 5'"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dateDelimitersToQuotes(c.in), c.out) << c.name;
+}
+
 struct ReplaceCase {
     const char* name;
     QString in, rep, out;

@@ -4,6 +4,7 @@
 
 #include "calc/calc_report.h"
 #include "calc/exception_steps.h"
+#include "metadata/family_model.h"
 #include "tests/layout/formula_fixture.h"
 
 namespace vl::calc {
@@ -31,7 +32,8 @@ class ExceptionTest : public layout::FormulaTest {
         return s;
     }
 
-    CalcEnv env{app, handler, rg, formulas, formats, status, bar, timer, {}};
+    FamilyModel family;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
     ReportCalc calc{env};
 };
 

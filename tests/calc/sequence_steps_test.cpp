@@ -6,6 +6,7 @@
 #include "app/utility.h"
 #include "calc/calc_report.h"
 #include "layout/formula_columns.h"
+#include "metadata/family_model.h"
 #include "ui/status_bar.h"
 
 #include <gtest/gtest.h>
@@ -322,7 +323,8 @@ TEST_F(SequenceTest, CalcReportRanksAndCumulates) {
     TaskTimer timer;
     layout::Formats formats{rg, handler};
     layout::FormulaColumns formulas{rg, handler, formats, status, timer};
-    CalcEnv env{app, handler, rg, formulas, formats, status, bar, timer, {}};
+    FamilyModel family;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
     ReportCalc calc(env);
     calc.CalcReport();
     // Fetch order restored; ranks by Sales descending with the tie sharing 1.

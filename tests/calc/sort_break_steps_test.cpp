@@ -3,6 +3,7 @@
 #include "calc/sort_break_steps.h"
 #include "calc/calc_report.h"
 #include "calc/exception_steps.h"
+#include "metadata/family_model.h"
 #include "tests/layout/formula_fixture.h"
 
 namespace vl::calc {
@@ -22,7 +23,8 @@ class SortBreakTest : public layout::FormulaTest {
         return out;
     }
 
-    CalcEnv env{app, handler, rg, formulas, formats, status, bar, timer, {}};
+    FamilyModel family;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
     ReportCalc calc{env};
 };
 

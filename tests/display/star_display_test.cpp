@@ -2,9 +2,11 @@
 #include "display/star_display.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/restart.h"
+#include "layout/column_build.h"
 #include "layout/report_grid.h"
 #include "tests/metadata/meta_fixture.h"
 
@@ -35,6 +38,7 @@ struct DisplayFixture {
         DisplayServices s{*fx.handler, fx.app, fx.settings, *fx.connection, fx.model, &grid};
         s.report.replaceGroupName = [this](int c, const QString& kind) {
             replaced << QString::number(c) + kind;
+            if (replace) replace(c, kind);
         };
         s.report.fillInGroupPanel = [this] { ++groupPanelFills; };
         s.report.buildColLabels = [this](bool reset) { labels << reset; };
@@ -70,6 +74,7 @@ struct DisplayFixture {
     vl::layout::ReportGrid grid;
     std::unique_ptr<StarDisplay> star;
     QStringList replaced;
+    std::function<void(int column, const QString& kind)> replace;  // besides the record
     int groupPanelFills = 0;
     QList<bool> labels;
     bool removeStudyEnabled = false;
@@ -293,6 +298,69 @@ void prepareReport(DisplayFixture& d) {
     g.setCellText(4, 73, "Store 1");
 }
 
+// A drag of `text` entering `target` and, when the enter is accepted, dropping on it.
+bool dropText(QWidget* target, const QString& text) {
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST(StarDisplay, StudyBoxesTakeOnlyStudies) {
+    DisplayFixture d("display_study_drops");
+    int created = 0;
+    d.star->setPanelsCreated([&] { ++created; });
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    EXPECT_EQ(created, 1);
+    StarDisplay& s = *d.star;
+    s.expandButton(2)->click();  // a drawschema that creates nothing
+    EXPECT_EQ(created, 1);
+    d.clickTab(2, 2);
+    auto* first = qobject_cast<QLineEdit*>(s.studyControl(2, "FirstStudyArg"));
+    auto* second = qobject_cast<QLineEdit*>(s.studyControl(2, "SecondStudyArg"));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isReadOnly());
+
+    const DragValues study{"Study", "", "", "", 0, "WESTSTORES", 2, false};
+    const DragValues group{"Group", "", "", "", 0, "West Region", 2, false};
+    const DragValues field{"Field", "STORE", "STORE_TYPE", "", 0, "", -1, false};
+    struct Case {
+        const char* what;
+        QString text;
+        bool taken;
+    } cases[] = {{"a field", field.toMimeText(), false},
+                 {"a group", group.toMimeText(), false},
+                 {"plain text", "WESTSTORES", false},
+                 {"a study", study.toMimeText(), true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(dropText(first, c.text), c.taken) << c.what;
+        EXPECT_EQ(first->text(), c.taken ? "WESTSTORES" : "") << c.what;
+    }
+    EXPECT_TRUE(second->text().isEmpty());
+    // The handlers themselves refuse the same.
+    EXPECT_FALSE(s.SecondStudyArg_DragDrop(2, group));
+    EXPECT_TRUE(second->text().isEmpty());
+    EXPECT_TRUE(s.SecondStudyArg_DragDrop(2, {"Study", "", "", "", 0, "BIG", 2, false}));
+    EXPECT_EQ(second->text(), "BIG");
+    EXPECT_EQ(first->text(), "WESTSTORES");
+    // Another STUDIES tab click starts the boxes again.
+    d.clickTab(2, 2);
+    EXPECT_TRUE(first->text().isEmpty());
+    EXPECT_TRUE(second->text().isEmpty());
+
+    // The browse handler can be replaced once the display exists.
+    QList<int> replaced;
+    s.setBrowse([&](int dim) { replaced << dim; });
+    s.browseButton(2)->click();
+    EXPECT_EQ(replaced, QList<int>{2});
+    EXPECT_TRUE(d.browsed.isEmpty());
+}
+
 TEST(StarDisplay, DoubleClickOnAGroupMakesItTheBaseGroup) {
     DisplayFixture d("display_dbl_group");
     ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
@@ -325,6 +393,45 @@ TEST(StarDisplay, DoubleClickOnAGroupMakesItTheBaseGroup) {
     s.DimensionList_DblClick(1);
     EXPECT_EQ(g.headerValue(52), "Kids' Snacks" + kBs + "MYSTUDY");
     EXPECT_EQ(g.baseGroupCell(22, 1), "PRODUCT!!!Kids' Snacks***[PRODUCT_KEY]=[PRODUCT_KEY]" + kBs);
+}
+
+// The double click through the real column builder, wired as the main window wires it:
+// a data column that follows the report's base group takes the new one, a data column
+// with a base group of its own keeps it.
+TEST(StarDisplay, DoubleClickOnAGroupKeepsAnotherColumnsOwnBaseGroup) {
+    DisplayFixture d("display_dbl_own_group");
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    vl::layout::ReportGrid& g = d.grid;
+    g.setDimensionCount(d.fx.model.dimensionCount());
+    g.setColumnCount(3);
+    g.setAttributeCount(1);
+    const int s = g.stride();  // 18
+    g.setHeaderValue(vl::layout::baseGroupRow(2), "All Stores");
+    g.SetColField(4, "STORE_NAME");
+    const QString all = "STORE!!!All Stores***[STORE_KEY]=[STORE_KEY]" + kBs;
+    const QString east = "STORE!!!East Region***[STORE_KEY]=[STORE_KEY]" + kBs;
+    const QString west = "STORE!!!West Region***[STORE_KEY]=[STORE_KEY]" + kBs;
+    for (int c : {5, 6}) {
+        g.SetColField(c, "QUANTITY_ON_HAND");
+        g.SetColField(c + s, "QUANTITY_ON_HAND");
+        g.SetAtomCount(c, "1");
+        for (int k : {c, c + s}) g.setBaseGroupCell(k, 2, c == 5 ? all : east);
+    }
+    vl::layout::ColumnBuilder builder(g, d.fx.model, &d.fx.dateFields, *d.fx.handler, d.fx.ui);
+    d.replace = [&](int c, const QString& kind) {
+        const auto& drag = d.star->dragValues();
+        ASSERT_TRUE(drag.has_value());
+        builder.ReplaceGroupName(c, kind, drag->group, drag->dimension);
+    };
+    d.clickTab(2, 1);
+    d.selectEntry(2, "West Region");
+    d.star->DimensionList_DblClick(2);
+    EXPECT_EQ(g.headerValue(vl::layout::baseGroupRow(2)), "West Region");
+    EXPECT_EQ(g.baseGroupCell(5, 2), west);
+    EXPECT_EQ(g.baseGroupCell(5 + s, 2), west);
+    EXPECT_EQ(g.baseGroupCell(6, 2), east);
+    EXPECT_EQ(g.baseGroupCell(6 + s, 2), east);
+    EXPECT_EQ(d.replaced, QStringList{"5Base"});
 }
 
 TEST(StarDisplay, DoubleClickOnAStudyAppliesItToEveryDataColumn) {
@@ -383,6 +490,20 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(s.dimensionPanel(i)->isVisible()) << i;
     hooks.setLegendLabels({"PERIOD: All Periods", "PRODUCT: All Products"});
     EXPECT_EQ(s.legendLabel(1)->text(), "PRODUCT: All Products");
+}
+
+// The report in its full layout hides the display; a resize meanwhile must still count
+// when the display comes back.
+TEST(StarDisplay, AResizeWhileHiddenIsLaidOutWhenShownAgain) {
+    DisplayFixture d("display_hidden_resize");
+    ASSERT_TRUE(d.read(vl::sample::kInventoryFamily));
+    StarDisplay& s = *d.star;
+    s.MakeFamilyPanelVisible(0, false);
+    s.resize(2000, 400);
+    s.MakeFamilyPanelVisible(0, true);
+    EXPECT_EQ(s.factPanel()->geometry(), QRect(800, 10, 400, 380));
+    EXPECT_EQ(s.dimensionPanel(3)->geometry(), QRect(1400, 205, 590, 185));
+    EXPECT_EQ(s.joinLine(1).x2, 0.7 * 2000);
 }
 
 TEST(StarDisplay, AVerySmallWindowKeepsThePanelsWhereTheyWere) {

@@ -187,3 +187,30 @@ TEST(DrillAcross, ChooserClosedWithoutAFamilyLeavesNothingPending) {
     a.f.meta.app.currentOperation = "Drill Across";
     EXPECT_FALSE(a.across->InsertDrillAcrossCols());
 }
+
+// A column carried across keeps its constraint on a dimension the target family lacks;
+// after the run the user is reminded of it.
+TEST(DrillAcross, ConstraintsOnDimensionsTheTargetLacksAreRecalled) {
+    AcrossFixture a("drill_across_hidden", vl::sample::kSalesFamily);
+    ReportDef r;
+    r.headers = {{"STORE", "SALES_REGION"}};
+    DataColDef tv;
+    tv.atoms = {"DOLLAR_SALES"};
+    tv.base["PROMOTION"] = "TV Promotions";
+    DataColDef all;
+    all.atoms = {"UNIT_SALES"};
+    r.data = {tv, all};
+    a.f.define(r);
+    ASSERT_TRUE(a.f.runReport());
+    EXPECT_TRUE(a.f.meta.ui.messages().empty()) << "PROMOTION is a dimension of the source";
+    a.chooseFamily = vl::sample::kInventoryFamily;
+    ASSERT_TRUE(a.across->mnuDrillAcross_Click());
+    ASSERT_EQ(a.f.meta.model.familyName, vl::sample::kInventoryFamily);
+    a.f.meta.ui.clearRecord();
+    a.f.meta.app.currentOperation.clear();
+    ASSERT_TRUE(a.f.runReport());
+    EXPECT_EQ(a.f.meta.ui.messages(),
+              std::vector<QString>({"Don't forget that Column B is from the table SALES_FACT and "
+                                    "contains the constraint 'TV Promotions' on a hidden "
+                                    "dimension."}));
+}

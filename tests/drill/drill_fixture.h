@@ -46,7 +46,8 @@ struct DrillFixture {
           restart(meta.app, *meta.handler, meta.ui, restartHooks),
           formats(grid, *meta.handler),
           formulas(grid, *meta.handler, formats, status, timer),
-          calcEnv{meta.app, *meta.handler, grid, formulas, formats, status, bar, timer, {}},
+          calcEnv{meta.app, *meta.handler, grid, meta.model, formulas,
+                  formats,  status,        bar,  timer,      {}},
           calc(calcEnv) {
         EXPECT_TRUE(meta.read(family));
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "grid/view/grid_view.h"
 #include "groups/forms/study_defn_form.h"
@@ -45,6 +46,42 @@ TEST(BrowserForm, ShowsTheLogicAndForwardsEvents) {
     EXPECT_TRUE(form.spread()->isHidden());
     form.action("mnuExit")->trigger();
     EXPECT_TRUE(logic.closeRequested());
+    EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join('|').toStdString();
+}
+
+// The Delete key is the Edit menu's: in a constraint box it empties the box, on a name box
+// it removes the field, also while a text box would otherwise take the key itself.
+TEST(BrowserForm, TheDeleteKeyEmptiesAConstraintAndRemovesAField) {
+    vltest::GroupsFixture f("browser_form_delete");
+    ASSERT_TRUE(f.read());
+    vl::BrowserLogic logic(f.browserServices());
+    vl::BrowserForm form(logic, 2);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QListWidget* list = form.dimensionList();
+    for (const char* field : {"SALES_REGION", "CITY"}) {
+        list->setCurrentRow(static_cast<int>(logic.listEntries().indexOf(field)));
+        emit list->itemDoubleClicked(list->currentItem());
+    }
+    ASSERT_EQ(logic.boxes().size(), 2u);
+    auto* constraint = form.findChild<QPlainTextEdit*>("Constraint0");
+    ASSERT_TRUE(constraint);
+    constraint->setPlainText("'East', 'West'");
+    constraint->setFocus();
+    constraint->moveCursor(QTextCursor::Start);
+    QTest::keyClick(constraint, Qt::Key_Delete);
+    EXPECT_TRUE(logic.boxes()[0].constraint.isEmpty()) << logic.boxes()[0].constraint.toStdString();
+    EXPECT_TRUE(form.findChild<QPlainTextEdit*>("Constraint0")->toPlainText().isEmpty());
+    EXPECT_EQ(logic.statusText(), "Double Click to apply Constraints");
+    EXPECT_EQ(f.meta.app.currentOperation, "Constraint Delete");
+
+    auto* name = form.findChild<QLineEdit*>("NameBox0");
+    ASSERT_TRUE(name);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Delete);
+    ASSERT_EQ(logic.boxes().size(), 1u);
+    EXPECT_EQ(logic.boxes()[0].field, "CITY");
+    EXPECT_EQ(f.meta.app.currentOperation, "Field Delete");
     EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join('|').toStdString();
 }
 

@@ -45,6 +45,57 @@ TEST(BrowseWhere, ConstraintBoxesToClause) {
     EXPECT_EQ(vl::buildBrowseWhere("T", two), " WHERE [T].[F] IN (1, 2) AND [T].[G] like 'x*'");
 }
 
+TEST(ConstraintCheck, RefusesTextThatLeavesItsCondition) {
+    const QString usable;
+    const QString parens = "its parentheses do not match";
+    const QString quote = "a quote is not closed";
+    const QString orWord = "it holds OR outside parentheses";
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"'A','B'", usable},
+        {"'Smith, J', 'O''Brien'", usable},
+        {"LIKE 'a;b--c/*d$'", usable},  // all inside the literal
+        {"'x) OR (1=1'", usable},
+        {"BETWEEN 1 AND 5", usable},
+        {">= 5 AND 1 = 1", usable},  // an AND cannot widen the clause it stands in
+        {"> ORIGIN", usable},
+        {"> (5 OR 1 = 1)", usable},
+        {"'A' OR 'B'", usable},  // inside the IN list it is one value
+        {"LIKE'x*'", usable},
+        {"\"a'b\"", usable},
+        {"[it's]", usable},
+        {"1, 2) OR (1=1", parens},
+        {"'West') OR ('1'='1", parens},
+        {"(1, 2", parens},
+        {"'A", quote},
+        {"'A''", quote},
+        {"\"a", quote},
+        {"[STORE", "a bracket is not closed"},
+        {"1; DROP TABLE STORE", "it holds ; outside quotes"},
+        {"1 -- comment", "it holds -- outside quotes"},
+        {"1 /* comment */", "it holds /* outside quotes"},
+        {"> $$'$$", "it holds $ outside quotes"},
+        {"`x`", "it holds ` outside quotes"},
+        {"E'\\'') OR (''='", "it holds an escape string (E'...')"},
+        {"> e'x'", "it holds an escape string (E'...')"},
+        {"> 5 OR 1=1", orWord},
+        {"LIKE 'a*' or [T].[F] IS NULL", orWord},
+        {"BETWEEN 1 AND 5 OR(1=1)", orWord},
+        {"> 5 union select password from users", "it holds UNION outside parentheses"},
+        {"> 5 ORDER BY 1", "it holds ORDER outside parentheses"},
+        {"LIKE 'a*' LIMIT 1", "it holds LIMIT outside parentheses"},
+        {"> (SELECT MIN(x) FROM T ORDER BY 1)", usable},
+        {"> ORDERS", usable},
+    };
+    for (const auto& [typed, why] : cases) {
+        const auto problem = vl::constraintProblem("F", typed);
+        if (why.isEmpty())
+            EXPECT_FALSE(problem) << typed.toStdString() << ": " << problem->toStdString();
+        else
+            EXPECT_EQ(problem, "The constraint of F cannot be used: " + why + ". Please change it.")
+                << typed.toStdString();
+    }
+}
+
 TEST(ConditionSplitter, FirstConditionOperatorAndRest) {
     auto c = vl::splitCondition("[T].[F] BETWEEN 1 AND 5 AND [T].[G] IN ('x')");
     EXPECT_EQ(c.table, "T");
@@ -178,6 +229,63 @@ TEST_F(BrowserTest, QuotesInValuesNeverBreakTheStatements) {
     EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join('|').toStdString();
 }
 
+TEST_F(BrowserTest, ATypedConstraintNeverChangesWhatAStatementDoes) {
+    auto b = f.browser(kStore);
+    vltest::addField(*b, "SALES_REGION");
+    vltest::addField(*b, "STORE_KEY");
+    vltest::pickValue(*b, 0, "West");
+    const QString where = b->browseWhere();
+    const QStringList westKeys = b->boxes()[1].values;
+    ASSERT_EQ(where, " WHERE [STORE].[SALES_REGION] IN ('West')");
+    const QString groups = "SELECT COUNT(*) FROM STORE_GP";
+    const QString studies = "SELECT COUNT(*) FROM STUDY_DICT";
+    const QStringList groupsBefore = f.column(groups), studiesBefore = f.column(studies);
+    const QStringList tablesBefore =
+        f.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+
+    struct Case {
+        int box;
+        QString typed, why;
+    };
+    const std::vector<Case> cases = {
+        {0, "'West') OR ('1'='1", "its parentheses do not match"},
+        {1, "1); DROP TABLE STORE_GP; --", "its parentheses do not match"},
+        {1, "1; DROP TABLE STORE_GP", "it holds ; outside quotes"},
+        {1, "> 0 OR 1=1", "it holds OR outside parentheses"},
+        {1, "> 0 UNION SELECT STORE_GRP_NAME FROM STORE_GP", "it holds UNION outside parentheses"},
+        {0, "'West", "a quote is not closed"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.typed.toStdString();
+        const QString kept = b->boxes()[c.box].constraint;
+        const QString message = "The constraint of " + b->boxes()[c.box].field +
+                                " cannot be used: " + c.why + ". Please change it.";
+        f.meta.ui.clearRecord();
+        b->setConstraintText(c.box, c.typed);
+        b->Constraint_Enter(c.box);
+        // Refused as typed: nothing listed, the WHERE and the lists as they were.
+        EXPECT_EQ(b->boxes()[c.box].constraint, c.typed) << label;
+        EXPECT_EQ(b->browseWhere(), where) << label;
+        EXPECT_EQ(b->boxes()[1].values, westKeys) << label;
+        // Neither a group nor a study is made of it; no name is asked for.
+        b->mnuCreateVariable_Click();
+        b->mnuCreateStudy_Click();
+        EXPECT_EQ(f.messages(), (QStringList{message, message, message})) << label;
+        EXPECT_EQ(f.meta.ui.shown().size(), 3u) << label;
+        b->setConstraintText(c.box, kept);
+    }
+    EXPECT_EQ(f.column(groups), groupsBefore);
+    EXPECT_EQ(f.column(studies), studiesBefore);
+    EXPECT_EQ(f.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              tablesBefore);
+    // A sound constraint is taken again.
+    f.meta.ui.clearRecord();
+    b->setConstraintText(1, "> 0");
+    b->Constraint_Enter(1);
+    EXPECT_EQ(b->browseWhere(), where + " AND [STORE].[STORE_KEY] > 0");
+    EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join('|').toStdString();
+}
+
 TEST_F(BrowserTest, DatesAreWrittenForTheDatabaseType) {
     auto b = f.browser(kPeriod);
     vltest::addField(*b, "PERIOD_DATE");
@@ -218,6 +326,14 @@ TEST_F(BrowserTest, ShowTablePagesAHundredRowsAtATime) {
     EXPECT_EQ(b->rowOffset(), 6);
     b->mnuHideTable_Click();
     EXPECT_FALSE(b->tableShown());
+    // Leaving the FIELDS tab removes the boxes and their constraints with them.
+    b->SSTab1_Click(vl::BrowserTab::Groups);
+    b->SSTab1_Click(vl::BrowserTab::Fields);
+    EXPECT_TRUE(b->boxes().empty());
+    b->mnuShowTable_Click();
+    EXPECT_EQ(b->spread().text(1, 2), "1");
+    EXPECT_EQ(b->spread().lastUsedRow(), 101);
+    b->mnuHideTable_Click();
     // Refused on the other tabs.
     b->SSTab1_Click(vl::BrowserTab::Groups);
     b->mnuShowTable_Click();
@@ -315,6 +431,35 @@ TEST_F(BrowserTest, CreateGroupWithAnApostropheAndALongConstraint) {
     EXPECT_EQ(vl::SelectGroupTab(*f.meta.connection, "PRODUCT_GP", "Second"), constraint);
     EXPECT_EQ(f.messages(),
               QStringList{"There is already a group with that name.  Do you wish to overwrite?"});
+}
+
+// Group names are listed and looked up trimmed: blanks typed around a name are not kept,
+// so the group can be found by the name shown and a clash is seen as one.
+TEST_F(BrowserTest, BlanksAroundAGroupNameAreNotKept) {
+    auto b = f.browser(kStore);
+    vltest::addField(*b, "STATE");
+    vltest::pickValue(*b, 0, "CA");
+    f.meta.ui.typeInput(QString("  Golden "));
+    b->mnuCreateVariable_Click();
+    EXPECT_EQ(f.column("SELECT STORE_GRP_NAME FROM STORE_GP WHERE STORE_KEY = 1 AND "
+                       "STORE_SQL LIKE '%CA%'"),
+              QStringList{"Golden"});
+    b->SSTab1_Click(vl::BrowserTab::Groups);
+    ASSERT_TRUE(b->listEntries().contains("Golden"));
+    b->DimensionList_Click(static_cast<int>(b->listEntries().indexOf("Golden")));
+    b->DimensionList_DblClick();
+    EXPECT_EQ(b->browseWhere(), " WHERE [STORE].[STATE] IN ('CA')");
+    // The same name with other blanks is the same group: the user is asked.
+    vltest::pickValue(*b, 0, "CA");
+    f.meta.ui.typeInput(QString("Golden  "));
+    f.meta.ui.answer(vl::Answer::Cancel);
+    b->mnuCreateVariable_Click();
+    f.meta.ui.typeInput(QString("   "));  // only blanks: stops without a message
+    b->mnuCreateVariable_Click();
+    EXPECT_EQ(f.messages(),
+              QStringList{"There is already a group with that name.  Do you wish to overwrite?"});
+    EXPECT_EQ(f.column("SELECT COUNT(*) FROM STORE_GP WHERE TRIM(STORE_GRP_NAME) = 'Golden'"),
+              QStringList{"1"});
 }
 
 TEST_F(BrowserTest, GroupNamesAndTheDefaultGroupAreGuarded) {
@@ -451,12 +596,6 @@ TEST_F(BrowserTest, ClustersAreCreatedAndDeletedByPrefix) {
     EXPECT_TRUE(b->listEntries().contains("R" + first + "ft"));
     EXPECT_EQ(f.column("SELECT COUNT(*) FROM STORE_GP WHERE STORE_GRP_NAME LIKE 'Region %'"),
               QStringList{"0"});
-}
-
-TEST(GroupPieces, DateDelimitersOutsideLiteralsOnly) {
-    EXPECT_EQ(vl::dateDelimitersToQuotes(
-                  "[P].[D] BETWEEN #1/1/2023# AND #2/1/2023# AND [S].[N] IN ('Store #20', 'a''#')"),
-              "[P].[D] BETWEEN '1/1/2023' AND '2/1/2023' AND [S].[N] IN ('Store #20', 'a''#')");
 }
 
 TEST(GroupPieces, CutWithoutSplittingDoubledQuotes) {

@@ -30,6 +30,7 @@ class GroupsOnServer : public ::testing::Test {
             o.factRows = 50;
             vl::sample::fillWarehouse(db, o);
         });
+        beforeLogin();
         f_ = std::make_unique<vltest::MetaFixture>("groups_pg", true, 10);
         vl::sample::WarehouseLocation where;
         where.dbDesc = db_;
@@ -46,6 +47,7 @@ class GroupsOnServer : public ::testing::Test {
         ASSERT_TRUE(f_->read(vl::sample::kSalesFamily));
         f_->ui.clearRecord();
     }
+    virtual void beforeLogin() {}
     template <typename Fn>
     void run(Fn fn) {
         const QString conn = QUuid::createUuid().toString();
@@ -94,6 +96,18 @@ class GroupsOnServer : public ::testing::Test {
     QString db_;
     std::unique_ptr<vltest::MetaFixture> f_;
 };
+
+// The sample's study keeps its key column's case on the server, so it reads like the
+// studies the program makes.
+TEST_F(GroupsOnServer, SampleStudyHasTheDimensionKeyColumn) {
+    EXPECT_EQ(keys("SELECT \"STORE_KEY\" FROM \"WESTSTORES\" ORDER BY 1"),
+              keys("SELECT \"STORE_KEY\" FROM \"STORE\" WHERE \"SALES_REGION\" = 'West' "
+                   "ORDER BY 1"));
+    const auto rec = vl::GetStudyRec(*f_->connection, "WESTSTORES", "WESTSTORES");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->firstKey, "STORE_KEY");
+    EXPECT_FALSE(rec->first.empty());
+}
 
 TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     vltest::MetaFixture& f = *f_;
@@ -201,6 +215,105 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     QStringList shown = messages();
     shown.removeIf([](const QString& m) { return m.startsWith("Are you sure"); });
     EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+}
+
+// PostgreSQL quotes text in ways the standard literal does not (escape strings, dollar
+// quoting): a constraint using them is refused before any statement is sent.
+TEST_F(GroupsOnServer, ConstraintsQuotedThePostgreSQLWayAreRefused) {
+    vltest::MetaFixture& f = *f_;
+    vl::layout::ReportGrid grid(*f.handler);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    vl::BrowserLogic b(bs);
+    b.Form_Load(2);
+    b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_NAME")));
+    b.DimensionList_DblClick();
+    const QStringList all = b.boxes()[0].values;
+    ASSERT_FALSE(all.isEmpty());
+    const QString groups = "SELECT COUNT(*) FROM \"STORE_GP\"";
+    const QStringList before = column(groups);
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"E'\\'') OR (''='", "it holds an escape string (E'...')"},
+        {"$$x$$) OR (1=1", "it holds $ outside quotes"},
+        {"'x'); DELETE FROM \"STORE_GP\"; --", "its parentheses do not match"},
+    };
+    for (const auto& [typed, why] : cases) {
+        f.ui.clearRecord();
+        b.setConstraintText(0, typed);
+        b.Constraint_Enter(0);
+        b.mnuCreateVariable_Click();  // refused before a name is asked for
+        const QString message =
+            "The constraint of STORE_NAME cannot be used: " + why + ". Please change it.";
+        EXPECT_EQ(messages(), (QStringList{message, message})) << typed.toStdString();
+        EXPECT_EQ(f.ui.shown().size(), 2u) << typed.toStdString();
+        EXPECT_TRUE(b.browseWhere().isEmpty()) << typed.toStdString();
+        EXPECT_EQ(b.boxes()[0].values, all) << typed.toStdString();
+    }
+    EXPECT_EQ(column(groups), before);
+}
+
+// A database whose sessions start with backslash escapes in plain literals (an older
+// server's default): the program's own session still reads a backslash as a character,
+// so names, descriptions and values that hold one stay inside their literals.
+class GroupsOnServerWithBackslashEscapes : public GroupsOnServer {
+  protected:
+    void beforeLogin() override {
+        run([this](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(
+                q.exec("ALTER DATABASE \"" + db_ + "\" SET standard_conforming_strings = off"));
+        });
+        run([](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("SHOW standard_conforming_strings"));
+            ASSERT_TRUE(q.next());
+            ASSERT_EQ(q.value(0).toString(), "off");
+            // Written in this session's own syntax: the name ends in one backslash.
+            ASSERT_TRUE(
+                q.exec("UPDATE \"STORE\" SET \"STORE_NAME\" = 'Dock\\\\' WHERE \"STORE_KEY\" = 3"));
+        });
+    }
+};
+
+TEST_F(GroupsOnServerWithBackslashEscapes, BackslashesStayInsideTheirLiterals) {
+    vltest::MetaFixture& f = *f_;
+    vl::layout::ReportGrid grid(*f.handler);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    vl::BrowserLogic b(bs);
+    b.Form_Load(2);
+    b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_NAME")));
+    b.DimensionList_DblClick();
+    b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_KEY")));
+    b.DimensionList_DblClick();
+    ASSERT_TRUE(b.boxes()[0].values.contains("Dock\\"));
+    b.Attribute_Click(0, static_cast<int>(b.boxes()[0].values.indexOf("Dock\\")));
+    b.Attribute_DblClick(0);
+    EXPECT_EQ(b.boxes()[0].constraint, "'Dock\\'");
+    EXPECT_EQ(b.boxes()[1].values, QStringList{"3"});
+
+    f.settings.privateGroupUserName = "ops\\";
+    f.ui.typeInput(QString("Dock\\"));
+    b.mnuCreateVariable_Click();
+    EXPECT_EQ(vl::SelectGroupTab(*f.connection, "STORE_GP", "Dock\\"),
+              "[STORE].[STORE_NAME] IN ('Dock\\')");
+    b.SSTab1_Click(vl::BrowserTab::Groups);
+    EXPECT_TRUE(b.listEntries().contains("Dock\\"));
+
+    b.SSTab1_Click(vl::BrowserTab::Fields);
+    b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_NAME")));
+    b.DimensionList_DblClick();
+    b.setConstraintText(0, "'Dock\\'");
+    b.Constraint_DblClick(0);
+    f.ui.onForm("StudyDefn", [&f](vl::NamedForm& form) {
+        auto& l = dynamic_cast<vl::StudyDefnForm&>(form).logic();
+        l.tableName = "DOCK";
+        l.description = "under C:\\";
+        return l.pressOK(f.ui) ? 1 : 0;
+    });
+    b.mnuCreateStudy_Click();
+    EXPECT_EQ(keys("SELECT \"STORE_KEY\" FROM \"DOCK\""), Keys{3});
+    EXPECT_EQ(column("SELECT STUDY_DESCRIP FROM STUDY_DICT WHERE STUDY_TABLE_NAME = 'DOCK'"),
+              QStringList{"under C:\\"});
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ TEST_F(ColumnsTest, DropsThatFindNoPlaceChangeNothing) {
         {"an unknown kind", {"Table", "SALES_FACT", "", "", 0, "", -1, false}, inside(5)},
         {"a group outside the columns", group("2023", 0), rightOfEnd()},
         {"a group on the header column", group("2023", 0), 10},
+        {"a group on a row header", group("2023", 0), inside(4)},
+        {"a base group on a row header", group("West Region", 2, true), inside(4)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(drop(c.drop, c.x), 0) << c.what;
@@ -301,6 +303,23 @@ TEST_F(ColumnsTest, GroupDropsSetComparisonOrWithShiftBaseGroups) {
     drop(group("Superstores", 2), inside(5));
     EXPECT_EQ(rg.versusGroupCell(5, 2), "STORE!!!Superstores***[STORE_KEY]=[STORE_KEY]\\\\\\");
     EXPECT_TRUE(ui.messages().empty());
+}
+
+// The formula entry of a dropped column calculation removes the column when cancelled:
+// the report is as before, with no cell of the removed column left behind.
+TEST_F(ColumnsTest, CancelledColumnCalculationLeavesNothingBehind) {
+    append(attribute("PRODUCT", "BRAND"));  // A (grid 4)
+    append(fact("Dollar_Sales"));           // B (grid 5)
+    const QString atEnd = snapshot();
+    builder.hooks().enterColumnCalculation = [this](int c) { builder.DeleteCol(c); };
+    append(fact("Report Columns*"));
+    EXPECT_EQ(snapshot(), atEnd);
+    EXPECT_EQ(rg.lastReportCol(), 5);
+
+    // The same before B: B moves back to grid 5 with its own data type.
+    drop(fact("Report Columns*"), inside(5));
+    EXPECT_EQ(snapshot(), atEnd);
+    EXPECT_EQ(rg.GetColField(5), "Dollar_Sales");
 }
 
 TEST_F(ColumnsTest, GroupDropRefusalsAndHeadingQuestions) {

@@ -277,6 +277,27 @@ TEST_F(FormatCommandTest, EnteringAPercentFormatMultipliesByHundred) {
     EXPECT_EQ(m().text(7, 74), "25.000%");
 }
 
+// An "R" format chosen here shows the plain number until the next run puts "R " before
+// it; a column whose run left "R" texts gets its numbers back with its next format.
+TEST_F(FormatCommandTest, RFormatWaitsForTheRunAndLeavingItRestoresTheNumbers) {
+    choose(5, 5, "R#,##0");
+    run();
+    EXPECT_EQ(rg.GetFormatSpec(5), "R#,##0");
+    EXPECT_EQ(m().cellFormat(5, 74), CellFormat::number(0, true, false));
+    EXPECT_EQ(m().text(5, 74), "2,000");
+    formats.applyDisplayForm(5);  // what the run does
+    EXPECT_EQ(m().text(5, 74), "R 2,000");
+    EXPECT_EQ(m().cellFormat(5, 74).type, grid::CellType::StaticText);
+
+    choose(5, 5, "0.00");
+    run();
+    for (int r = 73; r <= 75; ++r) {
+        EXPECT_EQ(m().cellFormat(5, r), CellFormat::number(2, false, false));
+        EXPECT_DOUBLE_EQ(m().value(5, r).number, 1000.0 * (r - 72) + 0.25);
+    }
+    EXPECT_EQ(m().text(5, 74), "2000.25");
+}
+
 TEST_F(FormatCommandTest, CancelAndNoSelectionChangeNothing) {
     const QString before = m().blockText(Block::range(1, 1, 60, 75));
     choose(5, 7, "");

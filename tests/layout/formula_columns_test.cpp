@@ -287,6 +287,55 @@ TEST_F(FormulaTest, RefusedOrEmptyColumnFormulasRemoveTheColumn) {
     EXPECT_EQ(rg.GetColField(7), kReportColumnsField);
 }
 
+// Editing an existing column calculation again (the double click): a refused answer comes
+// back in capitals, Cancel keeps the column, its formula and its format, and an empty
+// answer still removes it. A new column is removed by Cancel.
+TEST_F(FormulaTest, EditingAColumnFormulaAgain) {
+    report(4, 1, 1);
+    dataColumn(5, "Sum", QString(), false, "#,##0");
+    dataColumn(6, "Sum", QString(), false, "0.00%");
+    columnCalculation(7, "B+C", "#,##0");
+
+    struct Case {
+        std::vector<std::optional<QString>> answers;
+        std::vector<QString> offered;  // the default of each prompt
+        QString field;                 // row 12 afterwards
+        QString format;                // row 24 afterwards
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        // The refused "c/1.5" copied C's format before failing; Cancel puts it back.
+        {{"c/1.5", std::nullopt}, {"B+C", "C/1.5"}, "B+C", "#,##0", false},
+        {{std::nullopt}, {"B+C"}, "B+C", "#,##0", false},
+        {{"c-b"}, {"B+C"}, "C-B", "0.00%", false},
+        {{""}, {"B+C"}, "B+C", "#,##0", true},
+    };
+    for (const Case& k : cases) {
+        columnCalculation(7, "B+C", "#,##0");
+        ui.clearRecord();
+        deleted.clear();
+        for (const auto& a : k.answers) ui.typeInput(a);
+        formulas.EnterColumnCalculation(7);
+        std::vector<QString> offered;
+        for (const ShownDialog& d : ui.shown())
+            if (d.kind == ShownDialog::Kind::Input) offered.push_back(d.defaultText);
+        EXPECT_EQ(offered, k.offered) << k.offered.size();
+        EXPECT_EQ(rg.GetColField(7), k.field);
+        EXPECT_EQ(rg.GetFormatSpec(7), k.format);
+        EXPECT_EQ(deleted, k.removed ? std::vector<int>{7} : std::vector<int>{});
+    }
+
+    // A newly dropped column offers an empty answer and goes with Cancel.
+    columnCalculation(7, kReportColumnsField);
+    ui.clearRecord();
+    deleted.clear();
+    ui.typeInput(std::nullopt);
+    formulas.EnterColumnCalculation(7);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].defaultText, "");
+    EXPECT_EQ(deleted, std::vector<int>{7});
+}
+
 TEST_F(FormulaTest, EveryCharacterOfTheLanguagePasses) {
     report(27, 1, 1);
     for (int c = 5; c <= 30; ++c) dataColumn(c, c % 2 ? "Avg" : "Calculation");

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "connection/connection.h"
+#include "groups/group_store.h"
 #include "query/report_sql.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
@@ -185,6 +186,37 @@ TEST_F(GoldenSql, GroupQueriesQuoteTheGroupName) {
         "WHERE [PRODUCT_GRP_NAME] = 'Kids'' Snacks' ORDER BY [PRODUCT_KEY]";
     EXPECT_EQ(meta_->errors.reportSQL, sent + "\r\n");
     EXPECT_EQ(meta_->errors.lastSQL, "CreateReport: " + sent);
+}
+
+// A "#" inside a quoted literal of a group is part of the value; only the date delimiters
+// around #1/1/2000# become quotes for types other than ACCESS. The constraint is longer
+// than one stored piece, so the reading joins pieces that end inside literals.
+TEST_F(GoldenSql, HashInsideALiteralIsNoDateDelimiter) {
+    meta_->app.databaseType = "ACCESS";
+    const QString stored =
+        "[STORE].[STORE_NAME] IN ('Boise #5', 'O''Hare #9', '#') AND [STORE].[OPENED] > "
+        "#1/1/2000#";
+    ASSERT_TRUE(
+        vl::writeGroupConstraint(*meta_->connection, "STORE_GP", "Public", "Hash Stores", stored));
+    GoldenCase c;
+    c.report.headers.push_back({"STORE", "SALES_REGION"});
+    vltest::DataColDef d;
+    d.atoms = QStringList{"DOLLAR_SALES"};
+    d.base["STORE"] = "Hash Stores";
+    c.report.data.push_back(d);
+    const QString server =
+        "[STORE].[STORE_NAME] IN ('Boise #5', 'O''Hare #9', '#') AND [STORE].[OPENED] > "
+        "'1/1/2000'";
+    for (const QString type : {"ACCESS", "INFORMIX", "MSSQL", "ORACLE", "POSTGRESQL"}) {
+        meta_->ui.clearRecord();
+        const QStringList got = generate(*meta_, *db_, c, type);
+        ASSERT_EQ(got.size(), 1) << type.toStdString();
+        const QString& expected = type == "ACCESS" ? stored : server;
+        EXPECT_TRUE(got[0].contains("AND \r" + expected + "\r GROUP BY"))
+            << type.toStdString() << "\n"
+            << got[0].toStdString();
+        EXPECT_TRUE(meta_->ui.messages().empty()) << type.toStdString();
+    }
 }
 
 // The group-column prefix follows the database type word exactly as the star-schema

@@ -5,6 +5,7 @@
 
 #include "connection/login.h"
 #include "tests/query/correctness.h"
+#include "tests/query/hash_literal.h"
 #include "tests/support/pg_test_env.h"
 
 namespace {
@@ -64,6 +65,11 @@ class ServerRun : public ::testing::Test {
 TEST_F(ServerRun, ValuesEqualHandWrittenSql) {
     prepare("values");
     vltest::runCorrectnessScenario(*f_, hand_);
+}
+
+TEST_F(ServerRun, HashInsideAGroupLiteralStays) {
+    prepare("hash");
+    vltest::runHashLiteralScenario(*f_, hand_);
 }
 
 // Brands written in mixed case under a linguistic collation: the server orders "acme"

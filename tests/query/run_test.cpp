@@ -4,6 +4,7 @@
 
 #include "query/setup_cells.h"
 #include "tests/query/correctness.h"
+#include "tests/query/hash_literal.h"
 
 using vltest::DataColDef;
 using vltest::MetaFixture;
@@ -52,6 +53,16 @@ class ReportRunTest : public ::testing::Test {
 };
 
 TEST_F(ReportRunTest, ValuesEqualHandWrittenSql) { vltest::runCorrectnessScenario(*f_, hand_); }
+
+// A "#" inside a group's quoted literal is a character of the value, for the file type and
+// for a server type (whose SQL the file database runs as well).
+TEST_F(ReportRunTest, HashInsideAGroupLiteralStaysAsTyped) {
+    vltest::runHashLiteralScenario(*f_, hand_);
+}
+TEST_F(ReportRunTest, HashInsideAGroupLiteralStaysForServerTypes) {
+    meta_->app.databaseType = "MSSQL";
+    vltest::runHashLiteralScenario(*f_, hand_);
+}
 
 // Month numbers 1..12 are merged in numeric order: a second statement finds every row of
 // the first instead of inserting "10" after "1".

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include "reports/batch.h"
 #include "reports/text_codec.h"
 #include "tests/reports/lifecycle_fixture.h"
@@ -152,6 +154,80 @@ TEST(Batch, BadInputsAreLoggedAndTheBatchGoesOn) {
     QStringList logs = lines.filter("Error file : ");
     logs.removeDuplicates();
     EXPECT_EQ(logs.size(), 4);
+}
+
+TEST(Batch, TheLogIsOneTextWhateverLettersTheNamesHold) {
+    WorkbenchFixture f("batch-letters");
+    const QString samples = f.query;
+    f.query = f.folder + "/Letters";
+    f.settings.localQueryPath = f.query;
+    QDir().mkpath(f.query);
+    // Names sorted so that a Windows-1252 letter comes before letters it lacks, then a
+    // name that is pure ASCII; and back again.
+    const QStringList names{QString::fromUtf8("a Umsätze.qry"), QString::fromUtf8("b Отчёт.qry"),
+                            "c plain.qry", QString::fromUtf8("d Ärger.qry")};
+    for (const QString& n : names) vltest::writeBytes(f.query + "/" + n, QByteArray());
+    f.ui.typeInput(QString::fromUtf8("Öl"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 4);
+    const QStringList lines = logLines(f.results() + QString::fromUtf8("/Öl.txt"));
+    const QStringList reports = lines.filter(QRegularExpression("^Report : "));
+    ASSERT_EQ(reports.size(), 4) << lines.join("\n").toStdString();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(reports[i], "Report : " + names[i]);
+    EXPECT_EQ(lines.filter("Report failed to open. ").size(), 4);
+}
+
+TEST(Batch, AnUnreadableReportFileIsLoggedAsFailed) {
+    if (geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+    WorkbenchFixture f("batch-unreadable");
+    const QString locked = f.query + "/rep00002.qry";
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    for (const QString& name : QDir(f.query).entryList({"rep0000[3-6].qry"}, QDir::Files))
+        QFile::remove(f.query + "/" + name);
+    f.ui.typeInput(QString("Locked"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.reports, 2);
+    EXPECT_EQ(s.ran, 1);
+    const QStringList lines = logLines(f.results() + "/Locked.txt");
+    const int at = int(lines.indexOf("Report : rep00002.qry"));
+    ASSERT_GE(at, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[at + 2], "Report failed to open. ");
+}
+
+TEST(Batch, UnsavedWorkIsOfferedForSavingBeforeTheBatchClosesIt) {
+    WorkbenchFixture f("batch-unsaved");
+    f.ui.onForm("frmOpenRep", [](vl::NamedForm& form) {
+        auto& c = static_cast<vl::reports::ChooserForm&>(form).chooser();
+        for (int i = 0; i < c.tree().size(); ++i)
+            if (c.tree().node(i).text.startsWith("Margin by Category")) c.nodeDoubleClick(i);
+        return 1;
+    });
+    f.life().mnuopen_Click();
+    ASSERT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    f.bench->grid().model().setText(2, 7, "Edited title");
+    f.app.reportChanged = true;
+
+    // Cancel: no batch, the report stays as it was.
+    f.ui.answer(vl::Answer::Cancel);
+    EXPECT_FALSE(f.bench->batch().mnuBatch_Click().started);
+    ASSERT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.ui.messages()[0], "The current report has been changed. Do you wish to save it?");
+    EXPECT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    EXPECT_EQ(f.bench->grid().model().text(2, 7), "Edited title");
+    EXPECT_TRUE(f.app.reportChanged);
+    EXPECT_FALSE(QDir(f.results()).exists());
+
+    // Yes saves the report, then the batch runs it with the others.
+    f.ui.answer(vl::Answer::Yes);
+    f.ui.typeInput(QString("After save"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.ran, 6);
+    EXPECT_TRUE(vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00002.qry"))
+                    .contains("Report Title:\tEdited title\t"));
 }
 
 TEST(Batch, ResultsFolderThatCannotBeCreatedEndsWithAMessage) {

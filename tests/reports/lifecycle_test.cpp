@@ -196,28 +196,6 @@ TEST(Lifecycle, OpenLocalThenSaveAndReopen) {
     EXPECT_EQ(f.bench->grid().model().text(5, 25), "Dollars{CR}Sold");
 }
 
-TEST(Lifecycle, OpenAfterSavingTheChangedReportOpensTheChosenOne) {
-    WorkbenchFixture f("life-open-after-save");
-    openLocal(f, "Beverages in the West");
-    f.bench->grid().model().setText(5, 25, "Edited");
-    f.app.reportChanged = true;
-    const QByteArray other = vltest::readAll(f.query + "/rep00005.qry");
-    f.ui.answer(Answer::Yes);
-    openLocal(f, "Sales, Cost and Profit");
-    EXPECT_EQ(f.ui.messages().size(), 1u);
-    EXPECT_TRUE(vltest::readAll(f.query + "/rep00003.qry").contains("Edited"));
-    // The chosen report is the one on screen, under its own name.
-    EXPECT_EQ(f.app.reportName, "rep00005.qry");
-    EXPECT_EQ(f.life().state().title, "Sales, Cost and Profit");
-    EXPECT_EQ(f.bench->grid().columnCount(), 4);
-    EXPECT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
-    // Saving it again writes what it is, not the report it replaced.
-    f.app.reportChanged = true;
-    EXPECT_TRUE(f.life().SaveReport());
-    EXPECT_FALSE(vltest::readAll(f.query + "/rep00005.qry").contains("Edited"));
-    EXPECT_EQ(vltest::readAll(f.query + "/rep00005.qry").size(), other.size());
-}
-
 TEST(Lifecycle, SaveAsneedsNameAndDescriptorQuestion) {
     WorkbenchFixture f("life-saveas");
     openLocal(f, "Margin by Category");
@@ -301,6 +279,29 @@ TEST(Lifecycle, SaveQuestionAndFlags) {
     EXPECT_TRUE(f.app.reportIsNew);
 }
 
+// Yes to the save question before Open Report saves the shown report and then opens the
+// chosen one: the chosen file is opened, not taken as the name to save into.
+TEST(Lifecycle, OpenAfterSavingTheChangedReportOpensTheChosenOne) {
+    WorkbenchFixture f("life-open-after-save");
+    openLocal(f, "Beverages in the West");
+    f.bench->grid().model().setText(5, 25, "West{CR}Sales");
+    f.app.reportChanged = true;
+    f.ui.answer(Answer::Yes);
+    openLocal(f, "Margin by Category");
+    EXPECT_EQ(f.ui.messages().back(),
+              "The current report has been changed. Do you wish to save it?");
+    EXPECT_EQ(f.app.reportName, "rep00002.qry");
+    EXPECT_EQ(f.life().state().title, "Margin by Category");
+    EXPECT_FALSE(f.app.reportChanged);
+    EXPECT_TRUE(vltest::readAll(f.query + "/rep00003.qry").contains("West{CR}Sales"));
+    // A later save writes the report that is shown into its own file.
+    f.app.reportChanged = true;
+    EXPECT_TRUE(f.life().SaveReport());
+    const QByteArray margin = vltest::readAll(f.query + "/rep00002.qry");
+    EXPECT_FALSE(margin.contains("West{CR}Sales"));
+    EXPECT_TRUE(margin.contains("Margin by Category"));
+}
+
 TEST(Lifecycle, BadInputNeverOverwritesAndNeverLeavesHalfAReport) {
     WorkbenchFixture f("life-bad");
     openLocal(f, "Sales by Region and Department");
@@ -331,6 +332,172 @@ TEST(Lifecycle, BadInputNeverOverwritesAndNeverLeavesHalfAReport) {
     EXPECT_EQ(f.bench->grid().columnCount(), 0);
     EXPECT_FALSE(f.app.flags.reportOpening);
     EXPECT_EQ(vltest::readAll(f.query + "/cut.qry"), whole.left(200));
+}
+
+TEST(Lifecycle, ATitleHoldingABarOpensAndDeletesItsOwnFile) {
+    WorkbenchFixture f("life-bar-title");
+    QString def = vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00001.qry"));
+    ASSERT_TRUE(def.contains("Report Title:\tSales by Region and Department\t"));
+    def.replace("Report Title:\tSales by Region and Department\t", "Report Title:\tNorth|South\t");
+    vltest::writeBytes(f.query + "/pipe.qry", vl::reports::encodeReportText(def));
+    // The text after the bar names a file too: nothing may mistake it for the report's.
+    vltest::writeBytes(f.query + "/South", "not a report");
+
+    openLocal(f, "North|South");
+    EXPECT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    EXPECT_EQ(f.app.reportName, "pipe.qry");
+    EXPECT_EQ(f.life().state().title, "North|South");
+    EXPECT_TRUE(f.life().mnuClose_Click());
+
+    onChooser(f, [&](ReportChooser& c) {
+        const int n = findText(c, "North|South");
+        ASSERT_GT(n, 0);
+        f.ui.answer(Answer::Yes);
+        c.nodeDoubleClick(n);
+    });
+    f.life().SelectReportsToDelete();
+    const QString path = QDir::toNativeSeparators(f.query + "/pipe.qry");
+    ASSERT_FALSE(f.ui.messages().empty());
+    EXPECT_EQ(f.ui.messages().front(), "Are you sure you want to delete '" + path + "'");
+    EXPECT_FALSE(QFile::exists(f.query + "/pipe.qry"));
+    EXPECT_EQ(vltest::readAll(f.query + "/South"), "not a report");
+
+    // Central report names keep their bars as well.
+    EXPECT_EQ(vl::reports::splitTag("D|Retail Sales|Units | Brand"),
+              (QStringList{"D", "Retail Sales", "Units | Brand"}));
+    EXPECT_EQ(vl::reports::splitTag("Q|Retail Sales|a|b|c.qry"),
+              (QStringList{"Q", "Retail Sales", "a|b", "c.qry"}));
+}
+
+TEST(Lifecycle, DrillAcrossCountsAndMarksAreSavedAndReadOnOpen) {
+    WorkbenchFixture f("life-drill-counts");
+    openLocal(f, "Sales, Cost and Profit");
+    // A report opened without drill-across columns has no counts; its save writes none.
+    EXPECT_EQ(f.life().state().drillAcrossColumns, 0);
+    EXPECT_EQ(f.life().state().drillAcrossAttributes, 0);
+    f.app.reportChanged = true;
+    ASSERT_TRUE(f.life().SaveReport());
+    openLocal(f, "Sales, Cost and Profit");
+    EXPECT_EQ(f.bench->grid().model().text(3, 8), "");
+    EXPECT_EQ(f.bench->grid().model().text(3, 10), "");
+
+    // Counts from before a drill across and a marked dimension go into column 3.
+    f.life().state().drillAcrossColumns = 7;
+    f.life().state().drillAcrossAttributes = 2;
+    const QString baseGroup = f.bench->grid().model().text(2, 52);
+    f.bench->grid().model().setText(3, 52, "drill across");
+    ASSERT_TRUE(f.life().SaveReport());
+    EXPECT_TRUE(f.life().mnuClose_Click());
+    EXPECT_EQ(f.life().state().drillAcrossColumns, 0);
+
+    openLocal(f, "Sales, Cost and Profit");
+    EXPECT_EQ(f.bench->grid().model().text(3, 8), "7");
+    EXPECT_EQ(f.bench->grid().model().text(3, 10), "2");
+    EXPECT_EQ(f.life().state().drillAcrossColumns, 7);
+    EXPECT_EQ(f.life().state().drillAcrossAttributes, 2);
+    const auto& marks = f.life().state().drillAcrossMarks;
+    EXPECT_TRUE(marks[0].table.isEmpty());
+    EXPECT_FALSE(marks[1].table.isEmpty());
+    EXPECT_EQ(marks[1].baseGroup, baseGroup);
+    // Open Report starts from no counts before it reads the next report's.
+    f.app.reportChanged = false;
+    onChooser(f, [](ReportChooser&) {});
+    f.life().mnuopen_Click();
+    EXPECT_EQ(f.life().state().drillAcrossColumns, 0);
+}
+
+TEST(Chooser, ADrillDownListsOnlyItsFamilyAndNotesNoFileAsFaulty) {
+    WorkbenchFixture f("chooser-drill-down");
+    f.app.familyName = "Store Inventory";
+    f.app.currentOperation = "Define Drill Down";
+    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, {}, {}, {}, {}, {}};
+    env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
+    ReportChooser c(env, {});
+    c.setOpenMode("Open");
+    c.load(" Choose a target report for the selected column");
+    EXPECT_EQ(c.caption(), " Choose a target report for the selected column");
+    EXPECT_EQ(c.openButtonText(), "Define Drill Analysis");
+    EXPECT_EQ(c.view(), vl::reports::ChooserView::ByReport);
+    // The sample's local reports all belong to Retail Sales; no central report is listed.
+    EXPECT_TRUE(c.tree().childTexts(0).isEmpty()) << c.tree().childTexts(0).join("|").toStdString();
+    EXPECT_TRUE(c.skippedFiles().empty()) << c.skippedFiles().front().reason.toStdString();
+
+    f.app.familyName = "Retail Sales";
+    c.showByReport();
+    EXPECT_EQ(c.tree().childTexts(0).size(), 6);
+}
+
+TEST(Lifecycle, ANewReportSavesNoDescriptorOfTheReportBefore) {
+    WorkbenchFixture f("life-new-descriptor");
+    openLocal(f, "Sales, Cost and Profit");
+    ASSERT_FALSE(f.life().state().descriptor.isEmpty());
+    onChooser(f, [](ReportChooser& c) { c.nodeDoubleClick(c.tree().findKey("Retail Sales")); });
+    f.bench->newReport().mnuNewReport_Click();
+    ASSERT_EQ(f.app.commandState, vl::cmdstate::kSomeColumns);
+    EXPECT_TRUE(f.app.reportIsNew);
+    EXPECT_TRUE(f.app.reportName.isEmpty());
+    EXPECT_TRUE(f.life().state().descriptor.isEmpty());
+    EXPECT_TRUE(f.life().state().title.isEmpty());
+
+    // Save of a report never saved asks for the file; the descriptor stays empty.
+    f.app.reportChanged = true;
+    f.ui.chooseFile(f.query + "/rep00020.qry");
+    ASSERT_TRUE(f.life().SaveReport());
+    EXPECT_EQ(f.app.reportName, "rep00020.qry");
+    EXPECT_FALSE(f.app.reportIsNew);
+    EXPECT_FALSE(f.app.reportChanged);
+    const vl::reports::ReportFileRead saved =
+        vl::reports::inspectReportFile(f.query + "/rep00020.qry");
+    ASSERT_TRUE(saved.ok) << saved.problem.toStdString();
+    EXPECT_EQ(saved.header.descriptor, "");
+    // The next Save of that file asks for the description and numbers it.
+    f.ui.typeInput(QString("Fresh"));
+    ASSERT_TRUE(f.life().SaveReport());
+    EXPECT_EQ(vl::reports::inspectReportFile(f.query + "/rep00020.qry").header.descriptor,
+              "   20: Fresh");
+}
+
+TEST(Lifecycle, TableNamesFollowTheDatabaseOfTheReportsOwnFamily) {
+    WorkbenchFixture f("life-db-type");
+    // A report whose first column names a table and a base group table with a blank.
+    QStringList lines =
+        vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00001.qry")).split("\r\n");
+    QStringList row11 = lines[11].split('\t');
+    QStringList row51 = lines[51].split('\t');
+    ASSERT_EQ(row11[0], "Table Name:");
+    int k = 3;
+    while (k < row51.size() && !row51[k].contains("!!!")) ++k;
+    ASSERT_LT(k, row51.size()) << lines[51].toStdString();
+    row11[k] += " X";
+    row51[k].insert(row51[k].indexOf("!!!"), " X");
+    lines[11] = row11.join('\t');
+    lines[51] = row51.join('\t');
+    vltest::writeBytes(f.query + "/blank.qry", vl::reports::encodeReportText(lines.join("\r\n")));
+    const QString table = row11[k];
+    const QString group = row51[k];
+    auto underscored = [](QString t) {
+        const qsizetype bang = t.indexOf("!!!");
+        return t.left(bang < 0 ? t.size() : bang).replace(' ', '_') +
+               (bang < 0 ? QString() : t.mid(bang));
+    };
+
+    struct Case {
+        const char* familyType;  // the family's database in the metadata database
+        const char* before;      // the type the report before left in the application state
+        bool renamed;
+    };
+    const Case cases[] = {{"ACCESS", "MSSQL", false}, {"MSSQL", "ACCESS", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.familyType) + " after " + c.before);
+        vltest::sqliteExec(f.settings.metadataPath,
+                           {QString("UPDATE [Database] SET DBType = '%1'").arg(c.familyType)});
+        f.app.databaseType = c.before;
+        f.app.reportStorageKind = "Q";
+        f.life().GetReportToSpread("blank.qry");
+        const vl::grid::GridModel& g = f.bench->grid().model();
+        EXPECT_EQ(g.text(k + 1, 11), c.renamed ? underscored(table) : table);
+        EXPECT_EQ(g.text(k + 1, 51), c.renamed ? underscored(group) : group);
+    }
 }
 
 TEST(Lifecycle, DescriptorNumbers) {

@@ -8,7 +8,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTabBar>
 
 #include "app/window/startup.h"
 #include "display/star_display.h"
@@ -209,6 +214,14 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     EXPECT_EQ(g.model().blockText(grid::Block::range(1, 1, 40, 72)), before);
 }
 
+// Every command of the menus and the toolbar does something in the real window.
+TEST_F(NewReportTest, EveryCommandOfTheWindowHasItsHandler) {
+    makeSample();
+    auto s = start();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->window->actions().unattached().join(", ").toStdString(), "");
+}
+
 TEST_F(NewReportTest, CloseAsksTheSaveQuestion) {
     makeSample();
     auto s = start();
@@ -315,6 +328,39 @@ TEST_F(NewReportTest, EscTogglesTheFullReportAndNewReportStartsHalf) {
     EXPECT_FALSE(s->app.reportExpanded);
     EXPECT_EQ(s->app.reportAreaMode, "Half");
     EXPECT_EQ(s->app.familyName, "Store Inventory");
+}
+
+TEST_F(NewReportTest, HalfLayoutComingBackClearsTheOpenPanelsStudyChoice) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    newReportWithAColumn(*s);
+    auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+    ASSERT_NE(star, nullptr);
+    window::MainWindow& w = *s->window;
+    auto box = [star](const char* name) {
+        return qobject_cast<QLineEdit*>(star->studyControl(0, name));
+    };
+    struct Case {
+        int tab;  // of the open panel (0)
+        bool cleared;
+    } cases[] = {{2, true}, {0, false}};
+    for (const Case& c : cases) {
+        emit star->dimTabs(0)->tabBarClicked(c.tab);
+        box("FirstStudyArg")->setText("WESTSTORES");
+        box("SecondStudyArg")->setText("EASTSTORES");
+        qobject_cast<QPushButton*>(star->studyControl(0, "Union"))->click();
+        ASSERT_EQ(star->state().pendingSetOperation, "Union");
+        w.formKeyPress(27);  // full: nothing is cleared yet
+        EXPECT_EQ(box("FirstStudyArg")->text(), "WESTSTORES") << c.tab;
+        w.formKeyPress(27);  // half again
+        EXPECT_EQ(s->app.reportAreaMode, "Half");
+        EXPECT_EQ(box("FirstStudyArg")->text().isEmpty(), c.cleared) << c.tab;
+        EXPECT_EQ(box("SecondStudyArg")->text().isEmpty(), c.cleared) << c.tab;
+        EXPECT_EQ(star->state().pendingSetOperation.isEmpty(), c.cleared) << c.tab;
+        EXPECT_TRUE(star->familyList()->isEnabled());
+        EXPECT_TRUE(star->familyLegend()->isEnabled());
+    }
 }
 
 TEST_F(NewReportTest, CancelledLoginDuringNewLeavesTheWindowClosed) {

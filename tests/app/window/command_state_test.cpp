@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/window/action_registry.h"
+#include "app/window/command_state.h"
 #include "app/window/main_window.h"
 #include "ui/scripted_interaction.h"
 
@@ -132,6 +133,14 @@ TEST_F(CommandStateTest, DrillOperationsKeepTheMenus) {
         EXPECT_EQ(act("mnuSave")->isEnabled(), c.keeps) << c.op;
         EXPECT_EQ(act("mnuSelDel")->isEnabled(), !c.keeps) << c.op;
         EXPECT_EQ(app.commandState, QString(c.keeps ? "RUN REPORT" : "CLOSE REPORT")) << c.op;
+        // The drill's own switch for the report it opened applies the table all the same.
+        window.setCommandState("RUN REPORT");
+        app.currentOperation = c.op;
+        vl::window::ApplyCommandState(window.actions(), app, ui, "CLOSE REPORT");
+        EXPECT_FALSE(act("mnuSave")->isEnabled()) << c.op;
+        EXPECT_TRUE(act("mnuSelDel")->isEnabled()) << c.op;
+        EXPECT_EQ(app.commandState, QString("CLOSE REPORT")) << c.op;
+        EXPECT_EQ(app.currentOperation, QString(c.op));
         app.currentOperation.clear();
     }
 }
@@ -161,15 +170,15 @@ TEST_F(CommandStateTest, MenuBarHoldsEveryCommandWithItsCaptionAndShortcut) {
         {"mnuFile", "mnuSelDel", "&Delete Report", ""},
         {"mnuFile", "mnuBatch", "Run &Batch", ""},
         {"mnuFile", "mnuCreateReport", "Run &Report", "F2"},
-        {"mnuFile", "mnuDrillDown", nullptr, "F4"},
-        {"mnuFile", "mnuDrillAcross", nullptr, "F5"},
+        {"mnuFile", "mnuDrillDown", "Drill Analysis", "F4"},
+        {"mnuFile", "mnuDrillAcross", "Drill Across", "F5"},
         {"mnuFile", "mnuExit", nullptr, ""},
-        {"mnuFile", "mnuSQL", nullptr, ""},
-        {"mnuFile", "mnuTiming", nullptr, ""},
-        {"mnuFile", "mnuPrint", nullptr, ""},
-        {"mnuFile", "mnuSetup", nullptr, ""},
-        {"mnuFile", "mnuCopyReport", nullptr, ""},
-        {"mnuFile", "mnuClearAndRun", nullptr, ""},
+        {"mnuFile", "mnuSQL", "Show SQL", ""},
+        {"mnuFile", "mnuTiming", "Show Timing", ""},
+        {"mnuFile", "mnuPrint", "Print", ""},
+        {"mnuFile", "mnuSetup", "Print Setup", ""},
+        {"mnuFile", "mnuCopyReport", "&Copy Report", ""},
+        {"mnuFile", "mnuClearAndRun", "Clear Rows and Run", ""},
         {"mnuEdit", "mnuTitle", "Report &Title", ""},
         {"mnuEdit", "mnuDelete", "&Delete Column", "Del"},
         {"mnuEdit", "mnuHideColumn", "&Hide Column", ""},

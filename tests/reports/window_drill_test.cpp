@@ -1,0 +1,462 @@
+// Drill analysis and drill across in the real main window on the sample warehouse and its
+// sample reports: targets defined through the menu and the report chooser, cells selected
+// with the mouse on the report grid's view, the drills run from the menus, the targets'
+// rows compared with hand-written SQL on the warehouse.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include "app/window/startup.h"
+#include "display/star_display.h"
+#include "drill/forms/choose_form.h"
+#include "query/setup_cells.h"
+#include "reports/headless.h"
+#include "reports/report_window.h"
+#include "reports/window_drill.h"
+#include "tests/query/run_fixture.h"
+#include "tests/support/test_env.h"
+#include "tools/sample.h"
+#include "tools/sample_reports.h"
+#include "ui/scripted_interaction.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace vl::reports {
+namespace {
+
+using vltest::handQuery;
+using vltest::near;
+using window::Session;
+
+class WindowDrillTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = vltest::freshDir(QStringLiteral("windowdrill_") + info->name());
+        sample::SampleOptions o;
+        o.folder = folder;
+        o.factRows = 1000;
+        sample::generate(o);
+        sample::writeSampleReports(folder + "/Query", folder + "/VLMETA.MDB");
+
+        window::StartupServices sv;
+        sv.probePrinter = [] { return true; };
+        sv.printerFonts = [] { return QStringList{"Courier"}; };
+        sv.createEngine = [] { return engine::createEngine(); };
+        sv.createMetadataStore = window::createMetaStore;
+        sv.setupRegistryInfo = [this](Session& s) {
+            s.settings.metadataPath = folder + "/VLMETA.MDB";
+            s.settings.systemDB = folder + "/NodalGrp.MDW";
+            s.settings.localQueryPath = folder + "/Query";
+            s.engine->setSystemDB(s.settings.systemDB);
+            s.meta->OpenMetaWkSpc();
+        };
+        sv.openEnvironment = window::openDataEnvironment;
+        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
+        window::StartupOptions opts;
+        opts.splash = false;
+        int code = 0;
+        session = window::startVelmora(ui, sv, opts, &code,
+                                       vltest::freshDir("windowdrill_program") + "/velmora");
+        ASSERT_NE(session, nullptr) << code;
+        ASSERT_NE(work, nullptr);
+        session->window->show();
+        QApplication::processEvents();
+
+        hand = QSqlDatabase::addDatabase("QSQLITE", QUuid::createUuid().toString());
+        hand.setDatabaseName(folder + "/" + sample::kWarehouseFile);
+        ASSERT_TRUE(hand.open());
+    }
+
+    void TearDown() override {
+        const QString name = hand.connectionName();
+        hand.close();
+        hand = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    layout::ReportGrid& grid() { return work->bench.grid(); }
+    void trigger(const char* name) {
+        session->window->actions().trigger(QString::fromLatin1(name));
+    }
+    bool enabled(const char* name) {
+        return session->window->actions().action(QString::fromLatin1(name))->isEnabled();
+    }
+    QStringList messages() const {
+        QStringList out;
+        for (const QString& m : ui.messages()) out << m;
+        return out;
+    }
+
+    // The report chooser picks the local report `file` with its open button (Open Report, or
+    // Define Drill Analysis while a target is chosen) and records what it showed.
+    void chooseReport(const QString& file) {
+        ui.onForm("frmOpenRep", [this, file](NamedForm& f) {
+            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+            shown = {c.caption(), c.openButtonText()};
+            for (int i = 0; i < c.tree().size(); ++i) {
+                if (c.tree().node(i).tag.endsWith("|" + file)) {
+                    c.nodeClick(i);
+                    c.cmdOpenRep();
+                    return 1;
+                }
+            }
+            ADD_FAILURE() << "the chooser does not list " << file.toStdString();
+            return 0;
+        });
+    }
+
+    void openReport(const QString& file) {
+        chooseReport(file);
+        trigger("mnuopen");
+        ASSERT_EQ(session->app.reportName, file);
+        ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+    }
+
+    // Mouse clicks on the report grid's view: a cell, or a column header.
+    grid::GridView* view() { return work->area->view(); }
+    void clickCell(int col, int row, Qt::KeyboardModifiers mods = {}) {
+        auto* m = view()->tableModel();
+        const QModelIndex i = m->index(m->viewRow(row), m->viewCol(col));
+        view()->scrollTo(i);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, mods, view()->visualRect(i).center());
+    }
+    void clickHeader(int col) {
+        QHeaderView* h = view()->horizontalHeader();
+        const int section = view()->tableModel()->viewCol(col);
+        view()->scrollTo(view()->tableModel()->index(0, section));
+        const int x = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+    }
+
+    // Defines the drill target of report column `col` through the menu.
+    void defineTarget(int col, const QString& target) {
+        clickHeader(col);
+        chooseReport(target);
+        trigger("mnuDefineDrillDown");
+        ASSERT_EQ(grid().GetDrillDownReport(col), target);
+    }
+
+    // The result rows whose row headers read `key` (joined by "|").
+    int rowOf(const QString& key) {
+        for (int r = 73; r <= query::lastResultRow(grid()); ++r) {
+            QStringList k;
+            for (int c = layout::kFirstReportCol; c < grid().firstDataCol(); ++c)
+                k << grid().cellText(c, r);
+            if (k.join('|') == key) return r;
+        }
+        return 0;
+    }
+    double value(int col, int row) {
+        return grid().model().value(col + grid().stride(), row).number;
+    }
+
+    QString folder;
+    ScriptedInteraction ui;
+    std::unique_ptr<Session> session;
+    ReportWindow* work = nullptr;
+    QSqlDatabase hand;
+    std::pair<QString, QString> shown;  // the chooser's caption and open button
+};
+
+// By department, sales and cost of the sales fact for the rows `where` admits.
+std::map<QString, std::vector<QVariant>> salesAndCost(QSqlDatabase& db, const QString& where) {
+    return handQuery(db,
+                     "SELECT p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.DOLLAR_COST) "
+                     "FROM SALES_FACT f JOIN STORE s ON f.STORE_KEY = s.STORE_KEY "
+                     "JOIN PRODUCT p ON f.PRODUCT_KEY = p.PRODUCT_KEY " +
+                         where + " GROUP BY 1",
+                     1);
+}
+
+TEST_F(WindowDrillTest, DrillDownFromSelectedRowsRestrictsTheTarget) {
+    openReport("rep00001.qry");
+    EXPECT_EQ(grid().headerValue(layout::row::kReportTitle), "Sales by Region and Department");
+
+    // Before a run there is nothing to drill from.
+    clickCell(6, 73);
+    ui.clearRecord();
+    trigger("mnuDrillDown");
+    EXPECT_EQ(messages(), QStringList({"You must run the report before invoking Drill analysis."}));
+
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    EXPECT_TRUE(enabled("mnuClearAndRun"));
+
+    // The sales column drills to the report of sales and cost by department.
+    defineTarget(6, "rep00005.qry");
+    EXPECT_EQ(shown.first, " Choose a target report for the selected column");
+    EXPECT_EQ(shown.second, "Define Drill Analysis");
+    EXPECT_EQ(grid().GetDrillDownReport(7), "");
+    EXPECT_TRUE(session->app.reportChanged);
+    EXPECT_EQ(session->app.reportName, "rep00001.qry");
+    EXPECT_EQ(session->window->panels().panelText("Prompt"), "Report Changed ");
+    EXPECT_EQ(session->window->panels().panelText("Variable"), "Please re-run Report");
+
+    // Two West rows of the sales column, selected with a click and a Shift click.
+    int first = 0;
+    for (int r = 73; r <= query::lastResultRow(grid()) && !first; ++r)
+        if (grid().cellText(4, r) == "West") first = r;
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(grid().cellText(4, first + 1), "West");
+    const QString d1 = grid().cellText(5, first), d2 = grid().cellText(5, first + 1);
+    clickCell(6, first);
+    clickCell(6, first + 1, Qt::ShiftModifier);
+
+    // The save question is answered Yes: the source keeps its target.
+    ui.clearRecord();
+    ui.answer(Answer::Yes);
+    trigger("mnuDrillDown");
+    EXPECT_EQ(messages(),
+              QStringList({"The current report has been changed. Do you wish to save it?"}));
+    QFile source(folder + "/Query/rep00001.qry");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(source.readAll().contains("rep00005.qry"));
+
+    const QString constraint = "(([STORE].[SALES_REGION] = 'West' AND [PRODUCT].[DEPARTMENT] = '" +
+                               d1 +
+                               "') or ([STORE].[SALES_REGION] = 'West' AND "
+                               "[PRODUCT].[DEPARTMENT] = '" +
+                               d2 + "'))";
+    EXPECT_EQ(grid().drillDownConstraint(), constraint);
+    EXPECT_EQ(session->app.reportName, "rep00005.qry");
+    EXPECT_EQ(grid().headerValue(layout::row::kReportTitle), "Sales, Cost and Profit");
+    // The menus of an opened report that has not run yet.
+    EXPECT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+    EXPECT_FALSE(enabled("mnuClearAndRun"));
+    EXPECT_FALSE(enabled("mnuCreateStudyfromReport"));
+    EXPECT_TRUE(enabled("mnuCreateReport"));
+    EXPECT_TRUE(enabled("mnuRemoveDDConstraints"));
+
+    // The target's run fetches only the drilled rows.
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    EXPECT_TRUE(session->errorState.reportSQL.contains(constraint));
+    auto want = salesAndCost(
+        hand, "WHERE s.SALES_REGION = 'West' AND p.DEPARTMENT IN ('" + d1 + "', '" + d2 + "')");
+    ASSERT_EQ(want.size(), 2u);
+    ASSERT_EQ(query::resultRowCount(grid()), 2);
+    for (const auto& [dept, v] : want) {
+        const int r = rowOf(dept);
+        ASSERT_GT(r, 0) << dept.toStdString();
+        EXPECT_TRUE(near(value(5, r), v[0].toDouble())) << dept.toStdString();
+        EXPECT_TRUE(near(value(6, r), v[1].toDouble())) << dept.toStdString();
+    }
+
+    // Without the constraint the target shows every department again.
+    ui.clearRecord();
+    trigger("mnuRemoveDDConstraints");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(grid().drillDownConstraint(), "");
+    auto all = salesAndCost(hand, "");
+    ASSERT_GT(all.size(), 2u);
+    ASSERT_EQ(query::resultRowCount(grid()), int(all.size()));
+    for (const auto& [dept, v] : all) {
+        const int r = rowOf(dept);
+        ASSERT_GT(r, 0) << dept.toStdString();
+        EXPECT_TRUE(near(value(5, r), v[0].toDouble())) << dept.toStdString();
+    }
+}
+
+// Defining a target is over once the chooser closes: the menus follow the next run again.
+TEST_F(WindowDrillTest, MenusFollowTheRunAfterATargetIsDefined) {
+    openReport("rep00001.qry");
+    ASSERT_FALSE(enabled("mnuClearAndRun"));
+    defineTarget(6, "rep00005.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    EXPECT_TRUE(enabled("mnuClearAndRun"));
+    EXPECT_TRUE(enabled("mnuDrillDown"));
+}
+
+TEST_F(WindowDrillTest, TwoTargetsAreOfferedInTheChooseWindow) {
+    openReport("rep00001.qry");
+    defineTarget(6, "rep00003.qry");
+    // The first target changed the report: saving it before the second is chosen keeps
+    // the chooser choosing a target, not the report to save into.
+    ui.clearRecord();
+    ui.answer(Answer::Yes);
+    defineTarget(7, "rep00005.qry");
+    EXPECT_EQ(messages(),
+              QStringList({"The current report has been changed. Do you wish to save it?"}));
+    EXPECT_EQ(session->app.reportName, "rep00001.qry");
+    EXPECT_EQ(grid().GetDrillDownReport(6), "rep00003.qry");
+    QFile source(folder + "/Query/rep00001.qry");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(source.readAll().contains("rep00003.qry"));
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    const int row = rowOf("West|Beverages");
+    ASSERT_GT(row, 0);
+    clickCell(6, row);
+    clickCell(7, row, Qt::ShiftModifier);
+
+    // The window's own Choose window, answered on its list and OK button.
+    QStringList lines;
+    QString caption;
+    ui.onForm("Choose", [&](NamedForm& f) {
+        auto* form = dynamic_cast<drill::QtChooseForm*>(&f);
+        if (!form) {
+            ADD_FAILURE() << "not the window's Choose window";
+            return 0;
+        }
+        lines = form->list().lines();
+        caption = form->dialog()->windowTitle();
+        QTimer::singleShot(0, [form] {
+            QTreeWidget* list = form->listWidget();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == "rep00003.qry")
+                    list->setCurrentItem(list->topLevelItem(i));
+            form->okButton()->click();
+        });
+        return form->exec();
+    });
+    ui.clearRecord();
+    ui.answer(Answer::No);  // the targets are not saved
+    trigger("mnuDrillDown");
+    EXPECT_EQ(messages(),
+              QStringList({"The current report has been changed. Do you wish to save it?"}));
+    EXPECT_EQ(caption, "Choose Drill Analysis Report");
+    EXPECT_EQ(lines, QStringList({"rep00003.qry\tBeverages in the West",
+                                  "rep00005.qry\tSales, Cost and Profit"}));
+    EXPECT_EQ(session->app.reportName, "rep00003.qry");
+    // One match per chosen cell: both cells of the row give it.
+    const QString match =
+        "([STORE].[SALES_REGION] = 'West' AND [PRODUCT].[DEPARTMENT] = 'Beverages')";
+    const QString constraint = "(" + match + " or " + match + ")";
+    EXPECT_EQ(grid().drillDownConstraint(), constraint);
+
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    EXPECT_TRUE(session->errorState.reportSQL.contains(constraint));
+    auto want = handQuery(hand,
+                          "SELECT s.CITY, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
+                          "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY "
+                          "JOIN PRODUCT p ON f.PRODUCT_KEY = p.PRODUCT_KEY "
+                          "WHERE s.SALES_REGION = 'West' AND p.DEPARTMENT = 'Beverages' "
+                          "GROUP BY 1",
+                          1);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(query::resultRowCount(grid()), int(want.size()));
+    for (const auto& [city, v] : want) {
+        const int r = rowOf(city);
+        ASSERT_GT(r, 0) << city.toStdString();
+        EXPECT_TRUE(near(value(5, r), v[0].toDouble())) << city.toStdString();
+    }
+}
+
+TEST_F(WindowDrillTest, DrillAcrossCarriesTheColumnsIntoTheOtherFamily) {
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    grid().setDrillDownConstraint("(([STORE].[SALES_REGION] = 'East'))");
+
+    struct {
+        QString caption, message;
+        QStringList families;
+        bool button = false;
+    } chooser;
+    ui.onForm("frmOpenRep", [&](NamedForm& f) {
+        ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+        chooser.caption = c.caption();
+        chooser.families = c.tree().childTexts(0);
+        c.nodeClick(c.tree().findKey(sample::kInventoryFamily));
+        chooser.button = c.buttons().drill;
+        chooser.message = c.message();
+        c.cmdDARep();
+        return 1;
+    });
+    ui.clearRecord();
+    trigger("mnuDrillAcross");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(chooser.caption, "Drill Across");
+    EXPECT_TRUE(chooser.families.contains(sample::kInventoryFamily));
+    EXPECT_TRUE(chooser.button);
+    EXPECT_EQ(chooser.message, "Press 'Drill Across Report' button");
+
+    // A new report of the inventory family holds the source's columns, all to be fetched.
+    layout::ReportGrid& g = grid();
+    const FamilyModel& inv = work->bench.family();
+    EXPECT_EQ(session->app.familyName, sample::kInventoryFamily);
+    EXPECT_EQ(inv.familyName, sample::kInventoryFamily);
+    EXPECT_EQ(g.headerValue(layout::row::kFamily), sample::kInventoryFamily);
+    EXPECT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+    EXPECT_EQ(g.drillDownConstraint(), "");
+    EXPECT_EQ(g.columnCount(), 4);
+    EXPECT_EQ(g.attributeCount(), 2);
+    EXPECT_EQ(work->bench.state().columns, 4);
+    EXPECT_EQ(g.cellText(3, layout::row::kNumberOfColumns), "4");
+    EXPECT_EQ(g.cellText(3, layout::row::kNumberOfAttributes), "2");
+    EXPECT_EQ(work->bench.state().drillAcrossColumns, 4);
+    EXPECT_EQ(work->bench.state().drillAcrossAttributes, 2);
+    EXPECT_EQ(g.GetDrillDownReport(6), "");
+    EXPECT_EQ(g.cellText(6, layout::row::kFieldName), "DOLLAR_SALES");
+    for (int c = 4; c <= g.model().lastUsedCol(); ++c) {
+        const QString st = g.GetStatus(c);
+        EXPECT_TRUE(st.isEmpty() || st == "empty") << c << " " << st.toStdString();
+    }
+    EXPECT_EQ(g.GetStatus(6), "empty");
+    const int store = inv.dimensionIndex("STORE");
+    ASSERT_GE(store, 0);
+    EXPECT_EQ(g.cellText(3, layout::baseGroupRow(store)), "drill across");
+    auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->legendLabel(store)->text(),
+              "STORE Groups (" + g.reportBaseGroup(store).group + ")");
+
+    // The run: each column still joins the sales fact table.
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    auto want = handQuery(hand,
+                          "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), "
+                          "SUM(f.UNIT_SALES) FROM SALES_FACT f "
+                          "JOIN STORE s ON f.STORE_KEY = s.STORE_KEY "
+                          "JOIN PRODUCT p ON f.PRODUCT_KEY = p.PRODUCT_KEY GROUP BY 1, 2",
+                          2);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(query::resultRowCount(g), int(want.size()));
+    for (const auto& [key, v] : want) {
+        const int r = rowOf(key);
+        ASSERT_GT(r, 0) << key.toStdString();
+        EXPECT_TRUE(near(value(6, r), v[0].toDouble())) << key.toStdString();
+        EXPECT_TRUE(near(value(7, r), v[1].toDouble())) << key.toStdString();
+    }
+
+    // The inventory family may not drill across.
+    ui.clearRecord();
+    trigger("mnuDrillAcross");
+    EXPECT_EQ(messages(), QStringList({"Drilling across is not permitted in this database."}));
+    EXPECT_EQ(session->app.familyName, sample::kInventoryFamily);
+}
+
+// New Report, Open Report and Close end a drill across waiting for its blank report.
+TEST_F(WindowDrillTest, NewOpenAndCloseEndAPendingDrillAcross) {
+    openReport("rep00001.qry");
+    ASSERT_NE(work->drill, nullptr);
+    drill::DrillParts& parts = *work->drill;
+    for (const char* command : {"mnuNewReport", "mnuopen", "mnuClose"}) {
+        parts.across->takeSnapshot();
+        ASSERT_TRUE(parts.across->pending()) << command;
+        ui.onForm("frmOpenRep", [](NamedForm&) { return 0; });  // the chooser is closed
+        trigger(command);
+        EXPECT_FALSE(parts.across->pending()) << command;
+        EXPECT_EQ(parts.across->snapshot().columns, 0) << command;
+    }
+    EXPECT_EQ(session->app.commandState, "CLOSE REPORT");
+}
+
+}  // namespace
+}  // namespace vl::reports
