@@ -13,10 +13,18 @@ QStringList standardDayNames() {
 
 QString redactSecrets(const QString& text) {
     QString out = text;
-    // key=value pairs: an ODBC value may be wrapped in {} and then hold ';'.
+    // key=value pairs, each value in the forms the connect texts write it: an ODBC value
+    // wrapped in {} (a } inside doubled), a libpq value in '' (\' and \\ inside), or a
+    // bare value, which for ODBC's PWD runs to the next ';' (blanks belong to it). A
+    // value left open runs to the end of its line.
+    static const QRegularExpression odbc(
+        QStringLiteral(R"(((?:^|[;\s])PWD[ \t]*=[ \t]*)(\{(?:[^}\r\n]|\}\})*(?:\}|$)|[^;\r\n]*))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    out.replace(odbc, QStringLiteral("\\1****"));
     static const QRegularExpression kv(
-        QStringLiteral(R"(((?:^|[;\s])(?:PWD|PASSWORD|PASS)\s*=\s*)(\{[^}]*\}|'[^']*'|[^;\s]*))"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(
+            R"(((?:^|[;\s])(?:PASSWORD|PASS)[ \t]*=[ \t]*)(\{(?:[^}\r\n]|\}\})*(?:\}|$)|'(?:[^'\\\r\n]|\\.)*(?:'|$)|[^;\s]*))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     out.replace(kv, QStringLiteral("\\1****"));
     static const QRegularExpression url(QStringLiteral(R"((://[^:/@\s]+:)[^@\s]*@)"));
     out.replace(url, QStringLiteral("\\1****@"));

@@ -174,9 +174,17 @@ const std::vector<EngineErrorEntry>& Connection::GetErrors() const { return engi
 
 QString Connection::DoJetConvert(const QString& sql) const {
     if (dialectFor(app_.databaseType).quoting != IdentifierQuoting::None) return sql;
-    QString out = sql;
-    out.remove('[');
-    out.remove(']');
+    // Brackets are name delimiters only outside string literals: a value such as 'a[b]'
+    // keeps them, or the statement would compare with another value. A doubled
+    // apostrophe closes and reopens the literal, which leaves the state as it was.
+    QString out;
+    out.reserve(sql.size());
+    bool inLiteral = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\'')) inLiteral = !inLiteral;
+        if (!inLiteral && (c == QLatin1Char('[') || c == QLatin1Char(']'))) continue;
+        out += c;
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +22,8 @@ int LoginDialog::exec() {
     auto* pwd = new QLineEdit(l.passwordBox, frame);
     pwd->setObjectName("Pwd");
     pwd->setEchoMode(QLineEdit::Password);
+    // One "*" (character 42) per typed character, not the style's own bullet.
+    pwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     auto* form = new QFormLayout(frame);
     form->addRow("User Name:", user);
     form->addRow("Password:", pwd);
@@ -43,7 +46,11 @@ int LoginDialog::exec() {
         l.pressCancel();
         dlg.reject();
     });
+    // The family open shows the busy pointer; the login asks the user, so the normal
+    // pointer is shown while the dialog is up and the busy one comes back after it.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     dlg.exec();
+    QGuiApplication::restoreOverrideCursor();
     return l.accepted() ? 1 : 0;
 }
 

@@ -54,6 +54,15 @@ bool columnFetched(const layout::ReportGrid& g, int c) {
     return any;
 }
 
+// A block of cells is selected. The one cell a click selects is the active cell, not a
+// block: a click on a column and F4 drill from its exception-coloured cells.
+bool blockSelected(const grid::GridModel& m) {
+    if (!m.hasSelection() || m.selection().allCols()) return false;
+    const grid::Block s = m.selection();
+    return !(s.col1 == s.col2 && s.row1 == s.row2 && s.col1 == m.activeCol() &&
+             s.row1 == m.activeRow());
+}
+
 }  // namespace
 
 ChooseList::ChooseList(const QStringList& targets,
@@ -100,7 +109,7 @@ std::vector<int> DrillAnalysis::chosenColumns() const {
     const layout::ReportGrid& g = env_.grid;
     const grid::GridModel& m = g.model();
     std::vector<int> cols;
-    if (m.hasSelection() && !m.selection().allCols()) {
+    if (blockSelected(m)) {
         const grid::Block s = m.selection();
         const int first = std::max(std::min(s.col1, s.col2), g.firstDataCol());
         const int last = std::min(std::max(s.col1, s.col2), g.lastReportCol());
@@ -116,7 +125,7 @@ std::vector<DrillCell> DrillAnalysis::cellsToUse() const {
     const int lastRow = lastResultRow(m);
     std::vector<DrillCell> cells;
     const std::vector<int> cols = chosenColumns();
-    if (m.hasSelection() && !m.selection().allCols()) {
+    if (blockSelected(m)) {
         const grid::Block s = m.selection();
         int r1 = std::min(s.row1, s.row2), r2 = std::max(s.row1, s.row2);
         if (s.allRows() || r1 < layout::row::kFirstResult) r1 = layout::row::kFirstResult;
@@ -166,9 +175,14 @@ std::optional<QString> DrillAnalysis::pickTarget(const QStringList& targets) {
     ChooseList list(targets, [this](const QString& t) { return titleOf(t); });
     std::unique_ptr<ChooseForm> form =
         hooks_.makeChooseForm ? hooks_.makeChooseForm(list) : std::make_unique<ChooseForm>(list);
+    const QString before = env_.app.currentOperation;
     env_.app.currentOperation = kChooseDrillDownReport;
     env_.ui.showForm(*form);
-    return list.chosenTarget();
+    const std::optional<QString> chosen = list.chosenTarget();
+    // Left in place after a window closed without a choice, the operation would hold the
+    // menus as a drill does through every later run of this report.
+    if (!chosen || chosen->isEmpty()) env_.app.currentOperation = before;
+    return chosen;
 }
 
 bool DrillAnalysis::mnuDrillDown_Click() {
@@ -200,7 +214,7 @@ bool DrillAnalysis::mnuDrillDown_Click() {
             return;
         }
         const grid::GridModel& m = g.model();
-        if (m.hasSelection() && !m.selection().allCols() &&
+        if (blockSelected(m) &&
             (std::min(m.selection().col1, m.selection().col2) < layout::kFirstReportCol ||
              std::max(m.selection().col1, m.selection().col2) > g.lastReportCol())) {
             env_.ui.msgBox(kSelectWithinReport);

@@ -153,8 +153,9 @@ class DrillAnalysis {
 
     // The cells a drill uses: with a selected block, every non-empty cell of its data
     // columns within the report and of its result rows; without one, the non-empty cells
-    // of the active column painted in a colour other than black. Needs ColumnSelect's
-    // range (call after a successful ColumnSelect).
+    // of the active column painted in a colour other than black. The active cell selected
+    // alone (as a click leaves it) is no block. Needs ColumnSelect's range (call after a
+    // successful ColumnSelect).
     std::vector<DrillCell> cellsToUse() const;
     // The columns the cells come from (the block's data columns, or the active column).
     std::vector<int> chosenColumns() const;

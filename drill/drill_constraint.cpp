@@ -6,15 +6,12 @@
 
 #include <cmath>
 
+#include "connection/dialect.h"
 #include "query/result_keys.h"
 
 namespace vl::drill {
 
 namespace {
-
-bool isAccess(const QString& databaseType) {
-    return databaseType.compare(QLatin1String("ACCESS"), Qt::CaseInsensitive) == 0;
-}
 
 QString quoted(const QString& text) {
     QString t = text;
@@ -30,7 +27,9 @@ bool plainNumber(const QString& text) {
 
 QString numberText(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
-    return QString::number(v, 'g', 17);
+    // The shortest text that reads back as the same number: a decimal column compares
+    // 3.3 with 3.3, never with the 3.2999999999999998 of its binary neighbour.
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace
@@ -49,10 +48,10 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
         if (!serial) return quoted(text);
         const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(*serial)));
         if (!d.isValid()) return quoted(text);
-        if (isAccess(databaseType))
-            return QLatin1Char('#') + QLocale::c().toString(d, QStringLiteral("M/d/yyyy")) +
-                   QLatin1Char('#');
-        return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'');
+        // The database type's own date literal, as the group constraints write theirs.
+        const Dialect dialect = dialectFor(databaseType);
+        return dialect.dateDelimiter + QLocale::c().toString(d, dialect.dateFormat) +
+               dialect.dateDelimiter;
     }
     if (value.kind == grid::CellValue::Kind::Number && std::isfinite(value.number))
         return numberText(value.number);
@@ -63,7 +62,8 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
 
 QString drillColumnRef(const RowHeader& h, const QString& databaseType) {
     QString table = h.table;
-    if (!isAccess(databaseType)) table.replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (dialectFor(databaseType).spacesToUnderscore)
+        table.replace(QLatin1Char(' '), QLatin1Char('_'));
     return QLatin1Char('[') + table + QLatin1String("].[") + h.field + QLatin1Char(']');
 }
 
@@ -72,8 +72,12 @@ QString rowMatch(const grid::GridModel& grid, const std::vector<RowHeader>& head
     QStringList parts;
     for (const RowHeader& h : headers) {
         const QString ref = drillColumnRef(h, databaseType);
-        // A row header without a value came from a Null: "=" would match nothing.
-        if (grid.isEmpty(h.col, row))
+        // A row header without a value came from a Null, or for a text from an empty text,
+        // which the report shows alike: "=" would match neither.
+        if (grid.isEmpty(h.col, row) && (h.dataType == 10 || h.dataType == 12))
+            parts << QLatin1Char('(') + ref + QLatin1String(" Is Null Or ") + ref +
+                         QLatin1String(" = '')");
+        else if (grid.isEmpty(h.col, row))
             parts << ref + QLatin1String(" Is Null");
         else
             parts << ref + QLatin1String(" = ") +

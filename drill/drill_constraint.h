@@ -36,8 +36,9 @@ struct DrillCell {
 // The literal for the value shown in (col, row) of a row-header column of `dataType`:
 // - 10 (and any text that is not a valid value of its type): apostrophes, each inner
 //   apostrophe doubled;
-// - 8: "#M/d/yyyy#" on "ACCESS", "'yyyy-MM-dd'" elsewhere (the shown date read back,
-//   whatever its display format);
+// - 8: the database type's date literal: "#M/d/yyyy#" on "ACCESS", "'yyyy-MM-dd'" on
+//   "POSTGRESQL", "'M/d/yyyy'" on the other servers (the shown date read back, whatever
+//   its display format);
 // - numbers: the number as stored in the cell, or the text when it is a plain number.
 QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType,
                      const QString& databaseType);

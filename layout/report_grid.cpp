@@ -356,7 +356,8 @@ void ReportGrid::SetColWidth(int c, bool reset) {
     });
     p.step([&] {
         const int width = model_.colWidth(c);
-        int widest = width;
+        // The heading counts too, so a column never shows its heading cut off.
+        int widest = std::max(width, model_.textWidth(model_.text(c, row::kHeading)) + 200);
         const int last = model_.lastUsedRow();
         for (int r = row::kFirstResult; r <= last; ++r)
             widest = std::max(widest, model_.textWidth(model_.text(c, r)) + 200);

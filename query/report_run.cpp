@@ -355,6 +355,7 @@ void ReportRun::DoCreateReport() {
     const bool wasSuspended = g.repaintSuspended();
     bool busy = false;
     std::vector<int> loading;  // the batch being loaded, reset when it does not load
+    bool nothingToRun = false;
 
     Procedure p(env_.handler, QStringLiteral("DoCreateReport"), kOrlin1);
     p.step([&] {
@@ -362,6 +363,7 @@ void ReportRun::DoCreateReport() {
         g.suspendRepaint();
         if (rg.attributeCount() == 0 || rg.columnCount() == 0) {
             setCommandState(cmdstate::kSomeColumns);
+            nothingToRun = true;
             return;
         }
         const int start = env_.timer.now();
@@ -422,7 +424,12 @@ void ReportRun::DoCreateReport() {
         setCommandState(cmdstate::kSomeColumns);
     app.flags.reportRunning = false;
     if (busy && env_.hooks.busyPointer) env_.hooks.busyPointer(false);
-    env_.status.DisplayStatusBar(env_.bar, QString(), QString());
+    // A run that cannot start says why where the user looks, instead of doing nothing.
+    if (nothingToRun)
+        env_.status.DisplayStatusBar(env_.bar, QStringLiteral("Nothing to run: "),
+                                     QStringLiteral("drag a dimension field into the report as a row heading"));
+    else
+        env_.status.DisplayStatusBar(env_.bar, QString(), QString());
     if (!wasSuspended) g.resumeRepaint();
 }
 

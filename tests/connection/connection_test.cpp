@@ -54,6 +54,10 @@ TEST(Connection, JetConvertAndConnectTexts) {
     const QString sql = "SELECT [A].[B] FROM [A] WHERE [B] LIKE 'x*'";
     f.app.databaseType = "ORACLE";
     EXPECT_EQ(f.connection->DoJetConvert(sql), "SELECT A.B FROM A WHERE B LIKE 'x*'");
+    // Values keep their brackets; names outside the literals lose them.
+    EXPECT_EQ(
+        f.connection->DoJetConvert("SELECT [A] FROM [T] WHERE [N] = 'a[b]''[c]' AND [M] = ']'"),
+        "SELECT A FROM T WHERE N = 'a[b]''[c]' AND M = ']'");
     for (const char* t : {"ACCESS", "MSSQL", "POSTGRESQL", "INFORMIX"}) {
         f.app.databaseType = t;
         EXPECT_EQ(f.connection->DoJetConvert(sql), sql) << t;
@@ -67,6 +71,25 @@ TEST(Connection, JetConvertAndConnectTexts) {
     EXPECT_EQ(
         vl::serverConnectText(vl::dialectFor("POSTGRESQL"), "host=h dbname=d", "bob", "it's a\\b"),
         "POSTGRESQL;host=h dbname=d user='bob' password='it\\'s a\\\\b'");
+}
+
+TEST(Connection, ConnectTextsShowNoPasswordOnceRedacted) {
+    // Every password as the connect texts quote it; redacting the text (as the error box
+    // and the diagnostic log do) must leave no piece of it.
+    const char* passwords[] = {"plain7Secret", "with;semi",   "br}ace{s",  "ends}}",
+                               "it's",         "back\\slash", "two words", "a=b"};
+    for (const char* pw : passwords) {
+        for (const char* type : {"MSSQL", "POSTGRESQL"}) {
+            const QString text =
+                vl::serverConnectText(vl::dialectFor(type), "DSN=sales;host=h", "bob", pw);
+            const QString shown = vl::redactSecrets("The Path/DSN is:" + text);
+            EXPECT_TRUE(shown.contains("****")) << type << " " << pw;
+            // What is left of the text after the user name is the key and the mask only.
+            const QString tail = shown.mid(shown.indexOf("bob") + 3);
+            EXPECT_TRUE(tail == ";PWD=****" || tail == "' password=****")
+                << type << " " << pw << ": " << shown.toStdString();
+        }
+    }
 }
 
 TEST(BatchLogins, OwnerOnlyFileSharedPairs) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,7 @@ TEST(LoginDialog, OkTakesTheTextsAndEmptiesTheBoxes) {
         EXPECT_EQ(pwd->echoMode(), QLineEdit::Password);
         w->findChild<QLineEdit*>("Userid")->setText("bob");
         pwd->setText("pw");
+        EXPECT_EQ(pwd->displayText(), "**");
         auto* ok = w->findChild<QPushButton*>("cmdOK");
         EXPECT_TRUE(ok->isDefault());
         ok->click();
@@ -64,4 +66,25 @@ TEST(LoginDialog, CancelIsNotOk) {
     EXPECT_EQ(dlg.exec(), 0);
     EXPECT_FALSE(dlg.logic().accepted());
     EXPECT_EQ(e.app.currentOperation, "Cancel Database Login");
+}
+
+TEST(LoginDialog, ShowsTheNormalPointerWhileTheOpenIsBusy) {
+    Env e;
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // the family open in progress
+    for (const char* button : {"cmdOK", "cmdCancel"}) {
+        vl::LoginDialog dlg(e.handler, e.app);
+        dlg.logic().load("Retail Sales");
+        Qt::CursorShape whileShown = Qt::WaitCursor;
+        whenShown([&](QWidget* w) {
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            whileShown = QApplication::overrideCursor()->shape();
+            w->findChild<QPushButton*>(button)->click();
+        });
+        dlg.exec();
+        EXPECT_EQ(whileShown, Qt::ArrowCursor) << button;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr) << button;
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << button;
+    }
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,7 +1,9 @@
 // The family load, the login and the star-schema repair against the run's PostgreSQL
-// server, through QPSQL (type POSTGRESQL) and through psqlODBC (an ODBC server type).
+// server, through QPSQL (type POSTGRESQL) and through psqlODBC (an ODBC server type),
+// whose connection data is a driver connection string or a data source name.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -13,7 +15,7 @@ using vltest::MetaFixture;
 
 namespace {
 
-enum class Via { QPSQL, ODBC };
+enum class Via { QPSQL, ODBC, DSN };
 
 QStringList pgTables(const vltest::PgServer& s, const QString& dbName) {
     QStringList out;
@@ -40,7 +42,9 @@ class ServerFamily : public ::testing::TestWithParam<Via> {
     void prepare(const QString& name, bool sideTables) {
         pg_ = vltest::pgServer();
         ASSERT_TRUE(pg_);
-        const QString suffix = GetParam() == Via::QPSQL ? "_qpsql" : "_odbc";
+        const QString suffix = GetParam() == Via::QPSQL  ? "_qpsql"
+                               : GetParam() == Via::ODBC ? "_odbc"
+                                                         : "_dsn";
         dbName_ = vltest::pgFreshDatabase(*pg_, "vl_meta_" + name + suffix);
         ASSERT_FALSE(dbName_.isEmpty());
         const QString conn = QUuid::createUuid().toString();
@@ -67,20 +71,34 @@ class ServerFamily : public ::testing::TestWithParam<Via> {
             where.dbType = "POSTGRESQL";
             where.dbConn =
                 QString("host=%1 port=%2 dbname=%3").arg(pg_->host).arg(pg_->port).arg(dbName_);
-        } else {
+        } else if (GetParam() == Via::ODBC) {
             where.dbType = "MSSQL";
             where.dbConn = QString("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4")
                                .arg(pg_->odbcDriver, pg_->host)
                                .arg(pg_->port)
                                .arg(dbName_);
+        } else {
+            // A user data source of the driver manager, named in the metadata as it is.
+            const QString ini = f_->folder + "/odbc.ini";
+            QFile out(ini);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+            out.write(QString("[%1]\nDriver=%2\nServername=%3\nPort=%4\nDatabase=%5\n")
+                          .arg(dbName_, pg_->odbcDriver, pg_->host)
+                          .arg(pg_->port)
+                          .arg(dbName_)
+                          .toUtf8());
+            out.close();
+            qputenv("ODBCINI", QFile::encodeName(ini));
+            where.dbType = "SYBASE";
+            where.dbConn = dbName_;
         }
         vl::sample::writeMetadata(f_->settings.metadataPath, where);
     }
     // The next Login dialog is answered with the server's account and `password`.
-    void login(const QString& password) {
-        f_->ui.onForm("Login", [this, password](vl::NamedForm& form) {
+    void login(const QString& password, const QString& user = {}) {
+        f_->ui.onForm("Login", [this, password, user](vl::NamedForm& form) {
             auto& l = dynamic_cast<vl::LoginForm&>(form).logic();
-            l.userBox = pg_->user;
+            l.userBox = user.isEmpty() ? pg_->user : user;
             l.passwordBox = password;
             l.pressOK();
             return 1;
@@ -135,6 +153,38 @@ TEST_P(ServerFamily, RepairCreatesTheSideTablesOnTheServer) {
     EXPECT_EQ(f_->model.dimensions[3].defaultGroup, "All Suppliers");
 }
 
+TEST_P(ServerFamily, PasswordsWithTheConnectTextsSpecialCharactersLogIn) {
+    prepare("oddpw", true);
+    // A reader account of its own whose password holds every character the connect
+    // texts quote; the role name is new for each run of the server.
+    const QString role =
+        "vl_odd_" + dbName_.mid(8) + "_" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString password = "a;b}c{d'e\\f g=h\"i";
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
+        db.setHostName(pg_->host);
+        db.setPort(pg_->port);
+        db.setUserName(pg_->user);
+        db.setPassword(pg_->password);
+        db.setDatabaseName(dbName_);
+        ASSERT_TRUE(db.open());
+        QString literal = password;
+        literal.replace("'", "''");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, literal)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+
+    login(password, role);
+    ASSERT_TRUE(f_->read(vl::sample::kSalesFamily));
+    for (const QString& m : f_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(f_->model.dimensions[2].defaultGroup, "All Stores");
+}
+
 TEST_P(ServerFamily, WrongPasswordIsReportedAndNothingIsWritten) {
     prepare("badpw", false);
     login("not-the-password");
@@ -150,8 +200,9 @@ TEST_P(ServerFamily, WrongPasswordIsReportedAndNothingIsWritten) {
             << t.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ServerFamily, ::testing::Values(Via::QPSQL, Via::ODBC),
+INSTANTIATE_TEST_SUITE_P(Backends, ServerFamily, ::testing::Values(Via::QPSQL, Via::ODBC, Via::DSN),
                          [](const auto& info) {
-                             return info.param == Via::QPSQL ? std::string("QPSQL")
-                                                             : std::string("ODBC");
+                             return info.param == Via::QPSQL  ? std::string("QPSQL")
+                                    : info.param == Via::ODBC ? std::string("ODBC")
+                                                              : std::string("DSN");
                          });

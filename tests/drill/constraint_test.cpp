@@ -29,10 +29,13 @@ TEST(DrillLiteral, ByDataTypeAndDatabase) {
         {"number text kept", "2023", false, 4, "ACCESS", "2023"},
         {"number cell", "2023", true, 4, "ACCESS", "2023"},
         {"decimal number cell", "12.5", true, 6, "ORACLE", "12.5"},
+        {"decimal without a binary form", "3.3", true, 6, "POSTGRESQL", "3.3"},
+        {"large number cell", "1e20", true, 7, "MSSQL", "1e+20"},
         {"non-number in a numeric column is quoted", "1 OR 1=1", false, 4, "ACCESS", "'1 OR 1=1'"},
         {"date on ACCESS", "Jan 5, 1996", false, 8, "ACCESS", "#1/5/1996#"},
         {"date in slashes on ACCESS", "12/31/2023", false, 8, "ACCESS", "#12/31/2023#"},
-        {"date elsewhere", "Jan 5, 1996", false, 8, "INFORMIX", "'1996-01-05'"},
+        {"date on a server", "Jan 5, 1996", false, 8, "INFORMIX", "'1/5/1996'"},
+        {"date on PostgreSQL", "Jan 5, 1996", false, 8, "POSTGRESQL", "'1996-01-05'"},
         {"not a date is quoted", "soon#", false, 8, "ACCESS", "'soon#'"},
     };
     for (const LiteralCase& c : cases) {
@@ -49,7 +52,7 @@ TEST(DrillLiteral, DateHeldAsDaySerial) {
     g.setCellFormat(vl::grid::Block::cell(4, 73), vl::grid::CellFormat::number());
     g.setNumber(4, 73, 35069);  // 5 January 1996
     EXPECT_EQ(drillLiteral(g, 4, 73, 8, "ACCESS"), "#1/5/1996#");
-    EXPECT_EQ(drillLiteral(g, 4, 73, 8, "SYBASE"), "'1996-01-05'");
+    EXPECT_EQ(drillLiteral(g, 4, 73, 8, "SYBASE"), "'1/5/1996'");
 }
 
 TEST(DrillConstraint, TwoRowsTwoHeadersOnAccess) {
@@ -65,7 +68,7 @@ TEST(DrillConstraint, TwoRowsTwoHeadersOnAccess) {
               "([Sales Region].[Region] = 'West' AND [T].[Month] = #1/5/1996#))");
     // Other database types: blanks of table names become "_", dates go in apostrophes.
     EXPECT_EQ(buildDrillConstraint(g, h, {{6, 74}}, "MSSQL"),
-              "(([Sales_Region].[Region] = 'West' AND [T].[Month] = '1996-01-05'))");
+              "(([Sales_Region].[Region] = 'West' AND [T].[Month] = '1/5/1996'))");
 }
 
 TEST(DrillConstraint, EmptyCasesAndNulls) {
@@ -75,9 +78,13 @@ TEST(DrillConstraint, EmptyCasesAndNulls) {
     EXPECT_EQ(buildDrillConstraint(g, h, {}, "ACCESS"), "");
     // No row headers: nothing to restrict (a bare "(()())" would break the statement).
     EXPECT_EQ(buildDrillConstraint(g, {}, {{6, 73}, {6, 74}}, "ACCESS"), "");
-    // A row header without a value matches the Null it came from.
+    // A row header without a value matches the Null it came from, or for a text an empty
+    // text (shown alike).
     EXPECT_EQ(buildDrillConstraint(g, h, {{6, 73}}, "ACCESS"),
-              "(([S].[Region] = 'East' AND [S].[City] Is Null))");
+              "(([S].[Region] = 'East' AND ([S].[City] Is Null Or [S].[City] = '')))");
+    const std::vector<RowHeader> typed = {{5, "S", "Opened", 8}, {7, "S", "Code", 4}};
+    EXPECT_EQ(buildDrillConstraint(g, typed, {{6, 73}}, "MSSQL"),
+              "(([S].[Opened] Is Null AND [S].[Code] Is Null))");
     EXPECT_FALSE(constraintActive(""));
     EXPECT_FALSE(constraintActive("()"));
     EXPECT_TRUE(constraintActive("(([S].[Region] = 'East'))"));

@@ -160,9 +160,23 @@ TEST_F(DrillDown, SelectedBlockRestrictsTheTargetRun) {
 
 TEST_F(DrillDown, ExceptionColouredCellsOfTheActiveColumn) {
     prepare();
-    // Without a block only the non-black cells of the active column count.
-    f->grid.model().clearSelection();
-    f->grid.model().setActiveCell(7, f->firstResult());
+    // Without a block only the non-black cells of the active column count; the one cell a
+    // click selects is the active cell, not a block.
+    const struct {
+        const char* name;
+        bool clickSelection;
+    } ways[] = {{"no selection", false}, {"the clicked cell", true}};
+    for (const auto& way : ways) {
+        f->grid.model().clearSelection();
+        f->grid.model().setActiveCell(7, f->firstResult());
+        if (way.clickSelection) f->grid.model().setSelection(Block::cell(7, f->firstResult()));
+        EXPECT_EQ(analysis->cellsToUse(), std::vector<vl::drill::DrillCell>{}) << way.name;
+    }
+    // A block of one cell other than the active one is a block.
+    f->grid.model().setSelection(Block::cell(7, f->firstResult() + 2));
+    EXPECT_EQ(analysis->cellsToUse(),
+              std::vector<vl::drill::DrillCell>({{7, f->firstResult() + 2}}));
+    f->grid.model().setSelection(Block::cell(7, f->firstResult()));
     const int a = f->firstResult() + 1, b = f->firstResult() + 3;
     f->grid.model().setTextColor(Block::cell(7, a), 0xff0000);
     f->grid.model().setTextColor(Block::cell(7, b), 0x009600);
@@ -195,9 +209,12 @@ TEST_F(DrillDown, TwoColumnsWithTheSameTargetAskInTheChooseWindow) {
     prepare();
     f->grid.model().setSelection(Block::range(6, f->firstResult(), 7, f->firstResult()));
     // Closing the window without a line chooses nothing and opens nothing.
+    // The operation is given back, so the menus follow later runs again.
+    f->meta.app.currentOperation = "Open Existing Report";
     f->meta.ui.onForm("Choose", [](vl::NamedForm&) { return 0; });
     EXPECT_FALSE(analysis->mnuDrillDown_Click());
     EXPECT_EQ(f->opens, 0);
+    EXPECT_EQ(f->meta.app.currentOperation, "Open Existing Report");
 
     QStringList lines;
     f->meta.ui.onForm("Choose", [&](vl::NamedForm& form) {

@@ -234,6 +234,12 @@ TEST_F(LayoutTest, SetColWidthOnlyGrowsWithoutReset) {
     rg.SetColWidth(4, true);
     EXPECT_EQ(m().colWidth(4), 800);  // heading 600 + 200
     EXPECT_FALSE(m().repaintSuspended());
+
+    // Growing also fits the heading's widest line, so no heading shows cut off.
+    m().setColWidth(4, 400);
+    m().setText(4, 72, "Sum of\rDollar_Sales");  // 12 chars: 1200 + 200
+    rg.SetColWidth(4, false);
+    EXPECT_EQ(m().colWidth(4), 1400);
 }
 
 TEST_F(LayoutTest, SetColWidthFromCellAddsSixtyAndNeverNarrows) {

@@ -296,3 +296,102 @@ TEST(ReadFamily, UnusableMetadataFileEndsTheOpenWithOneMessage) {
         EXPECT_EQ(QFileInfo::exists(f.settings.metadataPath), std::string(c.name) != "missing");
     }
 }
+
+TEST(ReadFamily, CapacitiesHoldTheirLastEntryAndRefuseOneMore) {
+    // Rows added to the sample's "Retail Sales" metadata: n rows of one kind; the family
+    // reads at the capacity and fails with an error report one row beyond it.
+    const struct {
+        const char* what;
+        int base;   // rows of that kind the sample already has
+        int limit;  // the model's capacity
+        std::function<QString(int)> row;
+        const char* overflow;  // text of the error report
+    } cases[] = {
+        {"additive", 4, 101,
+         [](int i) {
+             return QString(
+                        "INSERT INTO Fld (FamilyName, FieldType, TableName, FieldName, Format) "
+                        "VALUES ('Retail Sales', 'A', 'SALES_FACT', 'EXTRA_%1', '0')")
+                 .arg(i);
+         },
+         "more than 101 additive measures"},
+        {"calculated", 2, 101,
+         [](int i) {
+             return QString(
+                        "INSERT INTO Fld (FamilyName, FieldType, FieldName, Format, "
+                        "CalcExpression) VALUES ('Retail Sales', 'C', 'Calc %1', '0', "
+                        "'Calc %1={UNIT_SALES}')")
+                 .arg(i);
+         },
+         "more than 101 calculated measures"},
+        {"dimensions", 5, 20,
+         [](int) {
+             return QString(
+                 "INSERT INTO Tbl VALUES ('Retail Sales', 'D', 'STORE', 'STORE_KEY', "
+                 "'STORE_KEY', 'STORE_GP')");
+         },
+         "more than 20 dimensions"},
+    };
+    for (const auto& c : cases) {
+        for (const int total : {c.limit, c.limit + 1}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(total));
+            MetaFixture f(QString("cap-%1-%2").arg(c.what).arg(total), true, 10);
+            QStringList rows;
+            for (int i = c.base; i < total; ++i) rows << c.row(i);
+            vltest::sqliteExec(f.settings.metadataPath, rows);
+            ASSERT_TRUE(f.meta->OpenMetaWkSpc());
+            f.app.familyName = vl::sample::kSalesFamily;
+            const bool read = f.meta->IG_Orlin1_ReadFamily(f.model, f.dateFields, &f.display);
+            if (total == c.limit) {
+                EXPECT_TRUE(read);
+                EXPECT_TRUE(f.ui.messages().empty());
+                const int got = std::string(c.what) == "additive"     ? f.model.additiveNames.size()
+                                : std::string(c.what) == "calculated" ? f.model.calcNames.size()
+                                                                      : f.model.dimensionCount();
+                EXPECT_EQ(got, c.limit);
+            } else {
+                EXPECT_FALSE(read);
+                ASSERT_EQ(f.ui.messages().size(), 1u);
+                EXPECT_TRUE(f.ui.messages()[0].contains("Type = Miscellaneous error\nNumber = 9\n"))
+                    << f.ui.messages()[0].toStdString();
+                EXPECT_TRUE(f.ui.messages()[0].contains(c.overflow));
+                EXPECT_EQ(f.model.familyName, "");  // a family beyond the model is not used
+                EXPECT_EQ(f.model.dimensionCount(), 0);
+            }
+        }
+    }
+}
+
+TEST(ReadFamily, FactListHoldsAHundredEntriesWithAttributes) {
+    // The sample's fact table has 9 columns and 2 calculated measures (11 entries with
+    // attributes); calculated measures fill the list up to 100, then one more overflows.
+    for (const int entries : {100, 101}) {
+        SCOPED_TRACE(entries);
+        MetaFixture f(QString("factcap-%1").arg(entries), true, 10);
+        QStringList rows;
+        for (int i = 11; i < entries; ++i)
+            rows << QString(
+                        "INSERT INTO Fld (FamilyName, FieldType, FieldName, Format, "
+                        "CalcExpression) VALUES ('Retail Sales', 'C', 'Calc %1', '0.0', "
+                        "'Calc %1={UNIT_SALES}*2')")
+                        .arg(i);
+        vltest::sqliteExec(f.settings.metadataPath, rows);
+        const bool read = f.read(vl::sample::kSalesFamily);
+        if (entries == 100) {
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(f.ui.messages().empty());
+            ASSERT_EQ(f.model.factList.size(), 101);
+            EXPECT_EQ(f.model.factList.last(), "Report Columns*");
+            EXPECT_EQ(f.model.factList[99], "Calc 99*");
+            EXPECT_EQ(f.model.factEntries[100].letterFormula, "A*2");
+            EXPECT_EQ(f.model.factEntries[100].fieldList, "UNIT_SALES");
+            EXPECT_EQ(f.model.factEntries[100].format, "0.0");
+        } else {
+            EXPECT_FALSE(read);
+            ASSERT_EQ(f.ui.messages().size(), 1u);
+            EXPECT_TRUE(f.ui.messages()[0].contains("more than 100 fact list entries"))
+                << f.ui.messages()[0].toStdString();
+            EXPECT_EQ(f.display.drawn, 0);
+        }
+    }
+}

@@ -113,6 +113,161 @@ TEST_F(PrintUiTest, ASmallReportPrintsToAPdfFileWithTheExpectedPages) {
     }
 }
 
+// The real printer with a record of what went onto it: every call is passed on to the
+// QPrinter surface, whose font metrics decide the layout.
+class RecordingPdfSurface : public PrintSurface {
+  public:
+    RecordingPdfSurface(std::unique_ptr<PrintSurface> real, Recording& rec)
+        : real_(std::move(real)), rec_(rec) {
+        rec_.pages = 1;
+    }
+    void setFont(const QString& name, double size) override {
+        real_->setFont(name, size);
+        font_ = name;
+        size_ = size;
+    }
+    double textWidth(const QString& text) const override { return real_->textWidth(text); }
+    void drawText(const QString& text, double x, double y) override {
+        real_->drawText(text, x, y);
+        rec_.texts.push_back({rec_.pages, text, x, y, size_, font_});
+        widths_.push_back(real_->textWidth(text));
+    }
+    void drawRule(double x1, double y, double x2, double w) override {
+        real_->drawRule(x1, y, x2, w);
+        rec_.rules.push_back({rec_.pages, x1, y, x2, w});
+    }
+    void newPage() override {
+        real_->newPage();
+        ++rec_.pages;
+    }
+    void endDocument() override {
+        real_->endDocument();
+        ++rec_.endCount;
+    }
+    // The drawn width of the i-th text, in its own font.
+    double drawnWidth(size_t i) const { return widths_[i]; }
+
+  private:
+    std::unique_ptr<PrintSurface> real_;
+    Recording& rec_;
+    QString font_;
+    double size_ = 0;
+    std::vector<double> widths_;
+};
+
+TEST_F(PrintUiTest, WideColumnsShrinkTheFontsAndGoOnPagesBesideTheRowsInTheRealPdf) {
+    // Two row headers and three data columns, each far wider than a third of the page:
+    // the fonts shrink until the row headers and the widest data column fit, then every
+    // data column takes a page beside the same rows, band after band.
+    rg.DeleteAllRows();
+    makeReport({"Region", "City", "Amount\r\nFirst", "Amount\r\nSecond", "Third"}, 2);
+    const QString wide1(48, 'M'), wide2(40, 'W'), wide3(44, 'H');
+    const int rows = 150;
+    for (int r = 0; r < rows; ++r)
+        setRow(r, {QStringLiteral("Region %1").arg(r), QStringLiteral("City %1").arg(r),
+                   wide1 + QString::number(r), wide2 + QString::number(r),
+                   wide3 + QString::number(r)});
+    const QString path = vltest::freshDir("pdfwide") + QStringLiteral("/wide.pdf");
+    PrintJob j = job();
+    j.specs = defaultPrintSpecs(defaults);
+    j.page = pageGeometry(defaults);
+    const double left = 36 - 14, right = 612 - 36, room = 612 - 2 * 36;
+    PrintOutcome out;
+    {
+        RecordingPdfSurface s(openPdfPrinter(path, j.page, "Wide"), rec);
+        // Row headers + the widest data column + one gap per row header, measured in the
+        // printer's own font metrics at a heading size and the same body size.
+        auto total = [&](double size) {
+            auto widest = [&](int col) {
+                s.setFont(font, size);
+                double w = s.textWidth(rg.cellText(col, layout::row::kHeading));
+                for (int r = 0; r < rows; ++r)
+                    w = std::max(w, s.textWidth(rg.cellText(col, layout::row::kFirstResult + r)));
+                return w;
+            };
+            return widest(4) + widest(5) + std::max({widest(6), widest(7), widest(8)}) + 2 * 12;
+        };
+        ASSERT_GT(total(10), room) << "the columns must be too wide at the stored sizes";
+        double expected = 10;
+        while (total(expected) > room && expected > 4) expected -= 1;
+        out = printReportPages(rg, j, s);
+        EXPECT_EQ(out.bodySize, expected);
+        EXPECT_EQ(out.columnHeadingSize, expected);
+
+        // Nothing crosses the right edge; data texts end on their column's right edge.
+        for (size_t i = 0; i < rec.texts.size(); ++i) {
+            const DrawnText& t = rec.texts[i];
+            if (t.text.startsWith("Printed: ") || t.text == "Wide" || t.text.startsWith("Page "))
+                continue;
+            EXPECT_LE(t.x + s.drawnWidth(i), right + 0.01) << t.text.toStdString();
+            EXPECT_GE(t.x, left - 0.01) << t.text.toStdString();
+        }
+    }
+    // Page order: per band of rows, one page per data column, the rows repeated.
+    ASSERT_EQ(out.pages % 3, 0) << out.pages;
+    for (int page = 1; page <= out.pages; ++page) {
+        const int column = (page - 1) % 3;  // 0, 1, 2: which data column this page holds
+        const QString firstHeading = column == 0 ? "First" : column == 1 ? "Second" : "Third";
+        EXPECT_TRUE(rec.find(page, firstHeading)) << page;
+        EXPECT_TRUE(rec.find(page, "Region")) << page;
+        EXPECT_TRUE(rec.find(page, QStringLiteral("Page %1").arg(page))) << page;
+        if (column > 0) {
+            // The same rows as the band's first page.
+            QStringList here, first;
+            for (const DrawnText& t : rec.on(page))
+                if (t.text.startsWith("Region ")) here << t.text;
+            for (const DrawnText& t : rec.on(page - column))
+                if (t.text.startsWith("Region ")) first << t.text;
+            EXPECT_EQ(here, first) << page;
+        }
+    }
+    // Every row printed once per data column, with each of its values.
+    for (int r = 0; r < rows; ++r) {
+        int seen = 0;
+        for (const DrawnText& t : rec.texts)
+            if (t.text == QStringLiteral("Region %1").arg(r)) ++seen;
+        EXPECT_EQ(seen, 3) << r;
+        for (const QString& v : {wide1, wide2, wide3})
+            EXPECT_TRUE(rec.pageOf(v + QString::number(r))) << r;
+    }
+    // A two-line heading beside one-line ones: the one-line heading stands on the bottom
+    // line of the block.
+    const DrawnText* amount = rec.find(1, "Amount");
+    const DrawnText* region = rec.find(1, "Region");
+    const DrawnText* firstLine = rec.find(1, "First");
+    ASSERT_TRUE(amount && region && firstLine);
+    EXPECT_DOUBLE_EQ(region->y, firstLine->y);
+    EXPECT_DOUBLE_EQ(firstLine->y - amount->y, out.columnHeadingSize);
+    const PdfFacts facts = readPdf(path);
+    EXPECT_TRUE(facts.isPdf);
+    EXPECT_EQ(facts.pages, out.pages);
+}
+
+TEST_F(PrintUiTest, AnInterruptedJobLeavesThePagesGeneratedInTheRealPdf) {
+    rg.DeleteAllRows();
+    fillRows(300);
+    const struct {
+        int stopBefore;  // the page whose start sees the interrupt
+        int pages;       // pages in the file
+    } cases[] = {{2, 1}, {3, 2}};
+    for (const auto& c : cases) {
+        const QString path = vltest::freshDir("pdfstop") + QStringLiteral("/stop.pdf");
+        PrintJob j = job();
+        j.specs = defaultPrintSpecs(defaults);
+        j.page = pageGeometry(defaults);
+        int asked = 0;
+        PrintOutcome out;
+        {
+            auto surface = openPdfPrinter(path, j.page, "Sales by Region");
+            ASSERT_TRUE(surface);
+            out = printReportPages(rg, j, *surface, [&] { return ++asked == c.stopBefore; });
+        }
+        EXPECT_TRUE(out.interrupted);
+        EXPECT_EQ(out.pages, c.pages);
+        EXPECT_EQ(readPdf(path).pages, c.pages) << c.stopBefore;
+    }
+}
+
 TEST_F(PrintUiTest, WithoutASystemPrinterPrintGoesToThePdfFileTheUserChooses) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer; the PDF fallback is not used";

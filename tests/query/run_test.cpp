@@ -85,6 +85,27 @@ TEST_F(ReportRunTest, NumericKeysMergeInNumericOrder) {
     }
 }
 
+// A report without a row heading does not run; the status bar says what is missing.
+TEST_F(ReportRunTest, ReportWithoutARowHeadingSaysWhyItDoesNotRun) {
+    ReportDef r = simple("STORE", "SALES_REGION");
+    r.headers.clear();
+    f_->define(r);
+    f_->run->DoCreateReport();
+    EXPECT_TRUE(meta_->ui.messages().empty());
+    EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kSomeColumns);
+    EXPECT_EQ(f_->resultRows(), 0);
+    EXPECT_EQ(f_->bar.panelText("Prompt"), "Nothing to run: ");
+    EXPECT_EQ(f_->bar.panelText("Variable"),
+              "drag a dimension field into the report as a row heading");
+    EXPECT_FALSE(meta_->app.flags.reportRunning);
+
+    // With a row heading the same report runs and the prompt is cleared.
+    f_->define(simple("STORE", "SALES_REGION"));
+    f_->run->DoCreateReport();
+    EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
+    EXPECT_EQ(f_->bar.panelText("Prompt"), "");
+}
+
 TEST_F(ReportRunTest, MissingGroupStopsTheRun) {
     ReportDef r = simple("STORE", "SALES_REGION");
     r.data[0].base["PRODUCT"] = "No Such Group";

@@ -458,5 +458,31 @@ TEST_F(WindowDrillTest, NewOpenAndCloseEndAPendingDrillAcross) {
     EXPECT_EQ(session->app.commandState, "CLOSE REPORT");
 }
 
+TEST_F(WindowDrillTest, AClickedCellDrillsFromTheExceptionColouredCellsOfItsColumn) {
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    defineTarget(6, "rep00005.qry");
+    // Two cells of the sales column in an exception colour, a third in another column.
+    const int last = query::lastResultRow(grid());
+    ASSERT_GE(last, 76);
+    grid().model().setTextColor(grid::Block::cell(6, 74), 0xff0000);
+    grid().model().setTextColor(grid::Block::cell(6, 76), 0x009600);
+    grid().model().setTextColor(grid::Block::cell(7, 75), 0xff0000);
+    auto match = [&](int r) {
+        return "([STORE].[SALES_REGION] = '" + grid().cellText(4, r) +
+               "' AND [PRODUCT].[DEPARTMENT] = '" + grid().cellText(5, r) + "')";
+    };
+    const QString constraint = "(" + match(74) + " or " + match(76) + ")";
+    // A click on an uncoloured cell of the column, then F4.
+    clickCell(6, 73);
+    ASSERT_EQ(grid().model().activeCol(), 6);
+    ui.clearRecord();
+    ui.answer(Answer::No);
+    trigger("mnuDrillDown");
+    EXPECT_EQ(session->app.reportName, "rep00005.qry");
+    EXPECT_EQ(grid().drillDownConstraint(), constraint);
+}
+
 }  // namespace
 }  // namespace vl::reports
