@@ -172,7 +172,13 @@ void ReportCalc::stepRowHeaderDates() {
         const QString spec = rg.GetFormatSpec(c);
         if (!hasDateToken(spec)) continue;
         for (int r = row::kFirstResult; r <= last; ++r) {
-            const std::optional<QDate> d = layout::dateOfCell(m.value(c, r));
+            // The run writes a date row header as its day serial in a text cell; a date
+            // text of an earlier cycle ("yyyymmdd" is all digits too) reads as itself.
+            const grid::CellValue v = m.value(c, r);
+            std::optional<QDate> d = layout::dateOfCell(v);
+            if (!d && v.kind == grid::CellValue::Kind::Text && allDigits(v.text.trimmed()))
+                d = layout::dateFromSerial(v.text.trimmed().toDouble());
+            if (d && !d->isValid()) continue;
             if (!d) continue;
             const QString text = layout::formatDate(*d, spec);
             const grid::CellType type = m.cellFormat(c, r).type;

@@ -64,7 +64,10 @@ QStringList splitFields(const QString& line) {
 }  // namespace
 
 QString BatchLoginStore::defaultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/batch-logins";
+    // Beside the settings file (QSettings "Velmora"/"Velmora": <config>/Velmora/Velmora.conf),
+    // whatever the application's own names are.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/Velmora/batch-logins";
 }
 
 std::optional<Credentials> BatchLoginStore::read(const QString& key) const {

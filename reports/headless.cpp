@@ -87,7 +87,12 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     a.attach("mnuSaveAs", [&life] { life.SaveAsReport(); });
     a.attach("mnuSelDel", [&life] { life.SelectReportsToDelete(); });
     a.attach("mnuClose", [&life] { life.mnuClose_Click(); });
-    a.attach("mnuBatch", [&b] { b.batch().mnuBatch_Click(); });
+    // The batch closes the open report: unsaved work is offered for saving first, and
+    // Cancel runs no batch.
+    a.attach("mnuBatch", [&b, &life] {
+        if (life.SaveChangedReport() == Answer::Cancel) return;
+        b.batch().mnuBatch_Click();
+    });
     a.attach("mnuNewReport", [&b] { b.newReport().mnuNewReport_Click(); });
     // The run: Run Report, Clear Rows and Run and the toolbar button.
     query::RunHooks& rh = b.run().env().hooks;
@@ -112,6 +117,10 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     });
     window::StartupOptions o = options;
     o.splash = false;
+    // Paths on the command line are the caller's, relative to the working directory it
+    // started in; reading a family later makes the application folder the current one.
+    if (!o.runFile.isEmpty()) o.runFile = QFileInfo(o.runFile).absoluteFilePath();
+    if (!o.outFile.isEmpty()) o.outFile = QFileInfo(o.outFile).absoluteFilePath();
     window::StartupServices sv = services;
     sv.showSplash = {};
     ReportWorkbench* bench = nullptr;
@@ -119,7 +128,9 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     sv.attachSubsystems = [&](window::Session& s) { bench = &attachReportWorkbench(s, false); };
     int code = 0;
     std::unique_ptr<window::Session> session = window::startVelmora(ui, sv, o, &code);
-    if (!session || !bench) return code != 0 ? code : 1;
+    // A start-up that ended the program (settings, metadata database, engine) ran no
+    // report: its own code, never one that a report's outcome could also give.
+    if (!session || !bench) return kExitNotStarted;
     session->window->hide();
 
     if (!o.batchName.isEmpty()) {

@@ -11,7 +11,8 @@
 // offscreen platform, with a HeadlessInteraction instead of dialogs, and runs the same
 // batch step as the window. Exit codes: 0 every report ran and was written; 1 a report
 // failed; 2 bad arguments; 3 the batch did not start (its name has a log already, or the
-// Results folder or the log cannot be created); other codes: start-up ended the program.
+// Results folder or the log cannot be created); 4 start-up ended the program (settings
+// or metadata database unusable), no report was run.
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -61,6 +62,8 @@ struct ReportWindow;
 // The window program's composition: the interactive workbench and its window side (the
 // report area, column building, headings, the star diagram; reports/report_window.h).
 ReportWindow& attachInteractiveReports(window::Session& session);
+
+inline constexpr int kExitNotStarted = 4;
 
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
 

@@ -147,6 +147,7 @@ bool ReportLifecycle::cmdOpenRep(const QString& tag) {
     bool opened = true;
     if (op == QLatin1String("Open Existing Report")) opened = DoOpenExistingReport();
     clearStatus();
+    if (hooks_.showFamily) hooks_.showFamily(app.familyName);
     return opened;
 }
 

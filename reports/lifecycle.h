@@ -98,6 +98,8 @@ struct LifecycleHooks {
     std::function<void(bool busy)> busyPointer;
     // Status bar: the prompt and message panels (empty texts clear them).
     std::function<void(const QString& prompt, const QString& message)> status;
+    // Status bar: the family panel shows the family.
+    std::function<void(const QString& family)> showFamily;
     // The table name of dimension j of the family in use (for the drill-across marks).
     std::function<QString(int dimension)> dimensionTable;
     // Ends a drill across that waits for its blank report (the drill subsystem's).

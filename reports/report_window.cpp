@@ -91,6 +91,7 @@ void attachFamilyDisplay(ReportWindow& work) {
     mw->setFamilyDisplay(widget);
     widget->installRestartHooks(s.restartHooks);
     work.familyDisplay = widget;
+    work.familyWidget = widget;
     work.bench.setFamilyDisplay(widget);
 
     layout::ColumnHooks& ch = work.bench.columns().hooks();
@@ -115,6 +116,12 @@ void attachFamilyDisplay(ReportWindow& work) {
 
 ReportWindow::ReportWindow(window::Session& s, ReportWorkbench& b)
     : session(s), bench(b), headings(b.grid(), b.family(), s.errors, s.ui, texts) {}
+
+ReportWindow::~ReportWindow() {
+    bench.setFamilyDisplay(nullptr);
+    delete familyWidget.data();
+    delete area.data();
+}
 
 layout::PrintingSpecs blankPrintingSpecs(const window::Session& s) {
     const PrintDefaults& p = s.print;
@@ -206,6 +213,12 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     nh.expandReport = [b] { b->columns().ExpandReport(); };
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
     bench.lifecycle().hooks().busyPointer = busyPointer;
+    // Save As of an untitled report asks for the title first; the save goes on whatever
+    // the answer, as an untitled report is still worth keeping.
+    bench.lifecycle().hooks().askReportTitle = [w] {
+        w->headings.mnuTitle_Click();
+        return true;
+    };
     bench.lifecycle().hooks().moveGridTopLeft = [b, resize] {
         b->grid().PositionSpreadToZero();
         resize();
@@ -240,6 +253,14 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
     rh.setBusyPointer = busyPointer;
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
+    // An opened report's title is the window's: the title panel shows it in black and the
+    // title command offers it.
+    rh.applyHeader = [w, applyHeader = rh.applyHeader](const window::ReportHeader& header) {
+        if (applyHeader) applyHeader(header);
+        w->texts.title = header.title;
+        w->texts.descriptor = header.descriptor;
+        w->area->setTitle(header.title);
+    };
 
     // ---- Column functions (Aggregates, Comparisons, Sequences) and the double click ----
     bench.functions().hooks().busyPointer = busyPointer;

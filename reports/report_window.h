@@ -10,6 +10,9 @@
 //
 // The workbench (reports/workbench.h) stays the owner of the grid, the family model, the
 // lifecycle, New Report and the column builder; this only shows them and forwards events.
+#include <QPointer>
+#include <QWidget>
+
 #include "layout/headings.h"
 #include "layout/report_area.h"
 #include "reports/workbench.h"
@@ -30,13 +33,17 @@ namespace vl::reports {
 
 struct ReportWindow {
     ReportWindow(window::Session& s, ReportWorkbench& bench);
+    // Deletes the report area and the star diagram: they show the workbench's grid and
+    // family, which must not go before them.
+    ~ReportWindow();
 
     window::Session& session;
     ReportWorkbench& bench;
     layout::ReportTexts texts;
     layout::HeadingCommands headings;
-    layout::ReportArea* area = nullptr;      // owned by the main window
+    QPointer<layout::ReportArea> area;       // in the main window
     FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached
+    QPointer<QWidget> familyWidget;          // the same, as the window's widget
     drill::DrillParts* drill = nullptr;      // the drill commands (reports/window_drill.h)
 };
 

@@ -63,6 +63,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     lh.status = [this](const QString& prompt, const QString& message) {
         env_.status.DisplayStatusBar(env_.bar, prompt, message);
     };
+    lh.showFamily = [this](const QString& family) {
+        env_.status.DisplayStatusBar(env_.bar, std::nullopt, std::nullopt, family);
+    };
     lh.distributeColumnNames = [this] { columns_->DistributeColumnNames(); };
     lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*grid_); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);

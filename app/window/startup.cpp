@@ -221,8 +221,10 @@ void attachShell(Session& s) {
 Session::~Session() {
     // The attachments (the report grid among them) go before the window; a window still
     // on screen would have its views read them while it hides during its own destruction.
+    // Later attachments build on earlier ones (the report window's widgets on the
+    // workbench's grid and family): they go first.
     if (window) window->hide();
-    attachments.clear();
+    while (!attachments.empty()) attachments.pop_back();
 }
 
 std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv,

@@ -141,7 +141,7 @@ struct Session {
     int exitCode = 0;
     bool ended = false;  // the program end was decided (exitCode holds the code)
     // Objects the subsystems attach and the session keeps alive (destroyed before the
-    // window and the services above).
+    // window and the services above, the last attached first).
     std::vector<std::shared_ptr<void>> attachments;
 };
 

@@ -49,6 +49,19 @@ class CalcReportTest : public layout::FormulaTest {
     ReportCalc calc{env};
 };
 
+// The run leaves a date row header as its day serial in a text cell, as the other row
+// headers are: it is shown as a date all the same.
+TEST_F(CalcReportTest, DateRowHeadersWrittenAsTextSerialsShowAsDates) {
+    for (int r = 73; r <= 76; ++r) {
+        m().setCellFormat(Block::cell(5, r), grid::CellFormat::text());
+        m().setNumber(5, r, 44928 + (r - 73));
+        ASSERT_EQ(m().value(5, r).kind, grid::CellValue::Kind::Text);
+    }
+    calc.CalcReport();
+    EXPECT_EQ(m().text(5, 73), "Jan 2, 2023");
+    EXPECT_EQ(m().text(5, 76), "Jan 5, 2023");
+}
+
 TEST_F(CalcReportTest, ShowsValuesFormsAndColumnCalculations) {
     calc.CalcReport();
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <sys/stat.h>
 
@@ -109,6 +110,15 @@ TEST(BatchLogins, OwnerOnlyFileSharedPairs) {
 
     ::chmod(QFile::encodeName(path).constData(), 0644);
     EXPECT_THROW(store.read("MSSQL"), vl::VlError);
+}
+
+TEST(BatchLogins, TheInstallationFileLiesBesideTheSettingsFile) {
+    const QString settingsFile =
+        QSettings(QStringLiteral("Velmora"), QStringLiteral("Velmora")).fileName();
+    EXPECT_EQ(vl::BatchLoginStore::defaultPath(),
+              QFileInfo(settingsFile).absolutePath() + "/batch-logins");
+    EXPECT_TRUE(
+        vl::BatchLoginStore::defaultPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
 }
 
 TEST(StarSchema, RepairCreatesGroupTablesWithTheDefaultGroup) {

@@ -173,6 +173,7 @@ TEST(Lifecycle, OpenLocalThenSaveAndReopen) {
     EXPECT_EQ(f.app.reportName, "rep00005.qry");
     EXPECT_EQ(f.app.reportStorageKind, "Q");
     EXPECT_EQ(f.app.familyName, "Retail Sales");
+    EXPECT_EQ(f.bar.panelText(vl::panel::kFamily), "Retail Sales");  // the status bar says so
     EXPECT_FALSE(f.app.reportChanged);
     EXPECT_FALSE(f.app.reportIsNew);
     EXPECT_EQ(f.bench->grid().columnCount(), 4);
