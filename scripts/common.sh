@@ -23,16 +23,18 @@ velmora_install_packages() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing missing packages: ${missing[*]}"
+  echo "Installing missing packages: ${missing[*]}" >&2
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 }
 
 velmora_build() {
   local type="${VELMORA_BUILD_TYPE:-RelWithDebInfo}"
   # Configure every time: cheap, and it picks up subsystem folders that appeared since.
   cmake -S "$VELMORA_TOP" -B "$VELMORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-  cmake --build "$VELMORA_BUILD" --parallel "$(nproc)"
+  # Build output goes to stderr: the standard output stays the program's own (scripts read
+  # the command line's results from it).
+  cmake --build "$VELMORA_BUILD" --parallel "$(nproc)" >&2
 }
