@@ -3,26 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 
-#include "app/window/startup.h"
-#include "display/star_display.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
 #include "tests/metadata/meta_fixture.h"
-#include "tests/support/test_env.h"
-#include "tools/sample.h"
-#include "ui/scripted_interaction.h"
+#include "tests/reports/window_fixture.h"
 
 namespace vl::reports {
 namespace {
@@ -30,47 +20,23 @@ namespace {
 using ::testing::ElementsAre;
 using window::Session;
 
-class NewReportTest : public ::testing::Test {
+class NewReportTest : public test::WindowFixture {
   protected:
     void makeSample(bool sideTables = true) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = vltest::freshDir(QStringLiteral("newreport_") + info->name());
-        sample::SampleOptions o;
-        o.folder = folder;
-        o.factRows = 300;
-        o.sideTables = sideTables;
-        sample::generate(o);
+        test::WindowFixture::makeSample(testDirName("newreport_"),
+                                        {.factRows = 300, .sideTables = sideTables});
     }
 
     std::unique_ptr<Session> start() {
-        window::StartupServices sv;
-        sv.probePrinter = [] { return true; };
-        sv.printerFonts = [] { return QStringList{"Courier"}; };
-        sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
-        sv.setupRegistryInfo = [this](Session& s) {
-            s.settings.metadataPath = folder + "/VLMETA.MDB";
-            s.settings.systemDB = folder + "/NodalGrp.MDW";
-            s.settings.localQueryPath = folder;
-            s.engine->setSystemDB(s.settings.systemDB);
-            s.meta->OpenMetaWkSpc();
-        };
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
-        window::StartupOptions o;
-        o.splash = false;
-        int code = 0;
-        auto s = window::startVelmora(ui, sv, o, &code,
-                                      vltest::freshDir("newreport_program") + "/velmora");
-        EXPECT_NE(s, nullptr) << code;
-        session = s.get();
-        return s;
+        return test::WindowFixture::start(
+            {.queryFolder = folder,
+             .programFile = vltest::freshDir("newreport_program") + "/velmora"});
     }
 
-    // The chooser answers by choosing `family` with its New Report button.
+    // The chooser answers by choosing `family` with its New Report button, and records
+    // what it showed.
     void chooseFamily(const QString& family) {
-        ui.onForm("frmOpenRep", [this, family](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+        onChooser([this, family](ReportChooser& c) {
             chooser = {c.caption(), statusVariable(), c.frameVisible()};
             listed = QStringList{c.tree().node(0).text} + c.tree().childTexts(0);
             c.nodeClick(c.tree().findKey(family));
@@ -80,25 +46,7 @@ class NewReportTest : public ::testing::Test {
         });
     }
 
-    QString statusVariable() const {
-        return session ? session->window->panels().panelText(QStringLiteral("Variable")) : QString();
-    }
-
-    bool enabled(Session& s, const char* name) {
-        return s.window->actions().action(QString::fromLatin1(name))->isEnabled();
-    }
-
-    // A drop of `drop` on the report grid's view, at a viewport position.
-    void dropOnGrid(const layout::DropValues& drop, QPoint pos) {
-        QMimeData mime;
-        mime.setText(drop.toDragText());
-        QWidget* viewport = work->area->view()->viewport();
-        // As a real drag does: it enters the view before it drops.
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &enter);
-        QDropEvent e(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &e);
-    }
+    QString statusVariable() const { return panel(QStringLiteral("Variable")); }
 
     layout::DropValues dollarSales(Session& s) {
         return {"Field",
@@ -120,10 +68,6 @@ class NewReportTest : public ::testing::Test {
         ASSERT_EQ(work->bench.grid().columnCount(), 1);
     }
 
-    QString folder;
-    ScriptedInteraction ui;
-    Session* session = nullptr;
-    ReportWindow* work = nullptr;
     struct {
         QString caption, status;
         bool frame = true;
@@ -163,9 +107,9 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
 
     // The command state follows.
     EXPECT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
-    EXPECT_TRUE(enabled(*s, "mnuCreateReport"));
-    EXPECT_TRUE(enabled(*s, "mnuDelete"));
-    EXPECT_FALSE(enabled(*s, "mnuSelDel"));
+    EXPECT_TRUE(enabled("mnuCreateReport"));
+    EXPECT_TRUE(enabled("mnuDelete"));
+    EXPECT_FALSE(enabled("mnuSelDel"));
     EXPECT_TRUE(s->app.reportIsNew);
     EXPECT_FALSE(s->app.reportChanged);
     EXPECT_FALSE(s->app.flags.reportOpening);
@@ -175,8 +119,8 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->panelCount(), 5);
-    const auto dragged =
-        star->FamilyList_MouseDown(int(work->bench.family().factList.indexOf("Dollar_Sales")), false);
+    const auto dragged = star->FamilyList_MouseDown(
+        int(work->bench.family().factList.indexOf("Dollar_Sales")), false);
     ASSERT_TRUE(dragged);
     const auto read = layout::DropValues::fromDragText(dragged->toMimeText());
     ASSERT_TRUE(read);
@@ -204,12 +148,7 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
 
     // A drop on the view that is not one of this program's drags changes nothing.
     const QString before = g.model().blockText(grid::Block::range(1, 1, 40, 72));
-    QMimeData mime;
-    mime.setText("Dollar_Sales");
-    QDragEnterEvent enter(QPoint(40, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(work->area->view()->viewport(), &enter);
-    QDropEvent e(QPointF(40, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(work->area->view()->viewport(), &e);
+    dropOnGrid(QStringLiteral("Dollar_Sales"), QPoint(40, 10));
     EXPECT_EQ(s->errorState.lastActions[0], "Check Dimension Conflict");  // nothing new ran
     EXPECT_EQ(g.model().blockText(grid::Block::range(1, 1, 40, 72)), before);
 }
@@ -270,7 +209,7 @@ TEST_F(NewReportTest, CloseAsksTheSaveQuestion) {
         EXPECT_FALSE(s->app.reportIsNew);
         EXPECT_FALSE(s->connection->isOpen());
         EXPECT_FALSE(s->window->reportFrame()->isVisible());
-        EXPECT_FALSE(enabled(*s, "mnuClose"));
+        EXPECT_FALSE(enabled("mnuClose"));
     }
 }
 

@@ -4,8 +4,6 @@
 // rows compared with hand-written SQL on the warehouse.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,18 +14,11 @@
 #include <QTreeWidget>
 #include <QUuid>
 
-#include "app/window/startup.h"
-#include "display/star_display.h"
 #include "drill/forms/choose_form.h"
 #include "query/setup_cells.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
 #include "reports/window_drill.h"
 #include "tests/query/run_fixture.h"
-#include "tests/support/test_env.h"
-#include "tools/sample.h"
-#include "tools/sample_reports.h"
-#include "ui/scripted_interaction.h"
+#include "tests/reports/window_fixture.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -40,40 +31,16 @@ using vltest::handQuery;
 using vltest::near;
 using window::Session;
 
-class WindowDrillTest : public ::testing::Test {
+class WindowDrillTest : public test::WindowFixture {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = vltest::freshDir(QStringLiteral("windowdrill_") + info->name());
-        sample::SampleOptions o;
-        o.folder = folder;
-        o.factRows = 1000;
-        sample::generate(o);
-        sample::writeSampleReports(folder + "/Query", folder + "/VLMETA.MDB");
-
-        window::StartupServices sv;
-        sv.probePrinter = [] { return true; };
-        sv.printerFonts = [] { return QStringList{"Courier"}; };
-        sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
-        sv.setupRegistryInfo = [this](Session& s) {
-            s.settings.metadataPath = folder + "/VLMETA.MDB";
-            s.settings.systemDB = folder + "/NodalGrp.MDW";
-            s.settings.localQueryPath = folder + "/Query";
-            s.engine->setSystemDB(s.settings.systemDB);
-            s.meta->OpenMetaWkSpc();
-        };
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
-        window::StartupOptions opts;
-        opts.splash = false;
-        int code = 0;
-        session = window::startVelmora(ui, sv, opts, &code,
-                                       vltest::freshDir("windowdrill_program") + "/velmora");
-        ASSERT_NE(session, nullptr) << code;
+        makeSample(testDirName("windowdrill_"), {.factRows = 1000, .sampleReports = true});
+        kept = start({.queryFolder = folder + "/Query",
+                      .programFile = vltest::freshDir("windowdrill_program") + "/velmora",
+                      .show = true,
+                      .settle = true});
+        ASSERT_NE(session, nullptr);
         ASSERT_NE(work, nullptr);
-        session->window->show();
-        QApplication::processEvents();
 
         hand = QSqlDatabase::addDatabase("QSQLITE", QUuid::createUuid().toString());
         hand.setDatabaseName(folder + "/" + sample::kWarehouseFile);
@@ -87,13 +54,6 @@ class WindowDrillTest : public ::testing::Test {
         QSqlDatabase::removeDatabase(name);
     }
 
-    layout::ReportGrid& grid() { return work->bench.grid(); }
-    void trigger(const char* name) {
-        session->window->actions().trigger(QString::fromLatin1(name));
-    }
-    bool enabled(const char* name) {
-        return session->window->actions().action(QString::fromLatin1(name))->isEnabled();
-    }
     QStringList messages() const {
         QStringList out;
         for (const QString& m : ui.messages()) out << m;
@@ -103,18 +63,8 @@ class WindowDrillTest : public ::testing::Test {
     // The report chooser picks the local report `file` with its open button (Open Report, or
     // Define Drill Analysis while a target is chosen) and records what it showed.
     void chooseReport(const QString& file) {
-        ui.onForm("frmOpenRep", [this, file](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+        chooseReportFile(file, [this](ReportChooser& c) {
             shown = {c.caption(), c.openButtonText()};
-            for (int i = 0; i < c.tree().size(); ++i) {
-                if (c.tree().node(i).tag.endsWith("|" + file)) {
-                    c.nodeClick(i);
-                    c.cmdOpenRep();
-                    return 1;
-                }
-            }
-            ADD_FAILURE() << "the chooser does not list " << file.toStdString();
-            return 0;
         });
     }
 
@@ -163,10 +113,6 @@ class WindowDrillTest : public ::testing::Test {
         return grid().model().value(col + grid().stride(), row).number;
     }
 
-    QString folder;
-    ScriptedInteraction ui;
-    std::unique_ptr<Session> session;
-    ReportWindow* work = nullptr;
     QSqlDatabase hand;
     std::pair<QString, QString> shown;  // the chooser's caption and open button
 };
@@ -374,8 +320,7 @@ TEST_F(WindowDrillTest, DrillAcrossCarriesTheColumnsIntoTheOtherFamily) {
         QStringList families;
         bool button = false;
     } chooser;
-    ui.onForm("frmOpenRep", [&](NamedForm& f) {
-        ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+    onChooser([&](ReportChooser& c) {
         chooser.caption = c.caption();
         chooser.families = c.tree().childTexts(0);
         c.nodeClick(c.tree().findKey(sample::kInventoryFamily));
@@ -417,7 +362,7 @@ TEST_F(WindowDrillTest, DrillAcrossCarriesTheColumnsIntoTheOtherFamily) {
     const int store = inv.dimensionIndex("STORE");
     ASSERT_GE(store, 0);
     EXPECT_EQ(g.cellText(3, layout::baseGroupRow(store)), "drill across");
-    auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+    auto* star = starDisplay();
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->legendLabel(store)->text(),
               "STORE Groups (" + g.reportBaseGroup(store).group + ")");

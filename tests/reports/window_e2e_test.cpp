@@ -11,11 +11,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinterInfo>
@@ -31,19 +29,14 @@
 
 #include "app/forms/options_form.h"
 #include "app/forms/shell_windows.h"
-#include "app/window/startup.h"
-#include "display/star_display.h"
 #include "layout/fmt_finder.h"
 #include "layout/headings.h"
 #include "layout/sort_break_exception.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/forms/copy_report_form.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
 #include "reports/text_codec.h"
 #include "tests/reports/lifecycle_fixture.h"
-#include "tools/sample.h"
-#include "ui/scripted_interaction.h"
+#include "tests/reports/window_fixture.h"
 
 namespace vl::reports {
 namespace {
@@ -106,67 +99,29 @@ Rows sqlRows(const QString& file, const QString& sql, int keys) {
     return out;
 }
 
-class WindowE2ETest : public ::testing::Test {
+class WindowE2ETest : public test::WindowFixture {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = vltest::freshDir(QStringLiteral("e2e_") + info->name());
+        // A copy of the program-wide sample (with its sample reports) for each test.
+        folder = vltest::freshDir(testDirName("e2e_"));
         vltest::copyFolder(vltest::sampleTemplate(), folder);
         query = folder + "/Query";
         warehouse = folder + "/" + sample::kWarehouseFile;
+        chooserMustSucceed = true;
     }
 
     std::unique_ptr<Session> start() {
-        window::StartupServices sv;
-        sv.probePrinter = [] { return true; };
-        sv.printerFonts = [] { return QStringList{"Courier", "Times New Roman"}; };
-        sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
-        if (shellSettings) {
-            QSettings store(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
-            store.setValue("Metadata Path", folder + "/VLMETA.MDB");
-            store.setValue("SystemDB", folder + "/NodalGrp.MDW");
-            store.setValue("Local Query Path", query);
-            store.sync();
-        }
-        sv.setupRegistryInfo = [this](Session& s) {
-            if (shellSettings) return window::shellSetupRegistryInfo(s);
-            s.settings.metadataPath = folder + "/VLMETA.MDB";
-            s.settings.systemDB = folder + "/NodalGrp.MDW";
-            s.settings.localQueryPath = query;
-            s.engine->setSystemDB(s.settings.systemDB);
-            s.meta->OpenMetaWkSpc();
-        };
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) {
-            if (beforeAttach) beforeAttach(s);
-            work = &attachInteractiveReports(s);
-        };
-        window::StartupOptions o;
-        o.splash = false;
-        int code = 0;
-        auto s = window::startVelmora(ui, sv, o, &code, folder + "/bin/velmora");
-        EXPECT_NE(s, nullptr) << code;
-        session = s.get();
-        if (s) {
-            s->window->resize(1600, 1000);
-            s->window->show();
-            QCoreApplication::processEvents();
-        }
-        return s;
+        return test::WindowFixture::start({.queryFolder = query,
+                                           .programFile = folder + "/bin/velmora",
+                                           .printerFonts = {"Courier", "Times New Roman"},
+                                           .shellSettings = shellSettings,
+                                           .beforeAttach = beforeAttach,
+                                           .size = QSize(1600, 1000),
+                                           .show = true,
+                                           .settle = true});
     }
 
-    layout::ReportGrid& grid() { return work->bench.grid(); }
-    display::StarDisplay& star() {
-        return *dynamic_cast<display::StarDisplay*>(work->familyDisplay);
-    }
-    bool enabled(const char* name) {
-        return session->window->actions().action(QString::fromLatin1(name))->isEnabled();
-    }
-    QString panel(const QString& key) { return session->window->panels().panelText(key); }
-    void trigger(const char* name) {
-        session->window->actions().trigger(QString::fromLatin1(name));
-    }
+    display::StarDisplay& star() { return *starDisplay(); }
 
     // The states of the commands that tell the command states apart.
     void expectCommands(const QString& state) {
@@ -197,20 +152,9 @@ class WindowE2ETest : public ::testing::Test {
         EXPECT_TRUE(enabled("mnuBatch"));
     }
 
-    // The chooser answers by choosing `family` with its New Report button.
-    void chooseFamily(const QString& family) {
-        ui.onForm("frmOpenRep", [family](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
-            c.nodeClick(c.tree().findKey(family));
-            EXPECT_TRUE(c.cmdNewRep());
-            return 1;
-        });
-    }
-
     // The chooser answers by opening the report whose node tag or text matches.
     void chooseReport(const QString& match) {
-        ui.onForm("frmOpenRep", [match](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+        onChooser([match](ReportChooser& c) {
             int found = -1;
             for (int i = 0; i < c.tree().size(); ++i) {
                 const ChooserNode& n = c.tree().node(i);
@@ -224,17 +168,6 @@ class WindowE2ETest : public ::testing::Test {
         });
     }
 
-    // A drag of the star diagram dropped on the report area's view at a viewport point,
-    // entering the view first as a real drag does.
-    void dropOnView(const display::DragValues& drag, QPoint pos) {
-        QMimeData mime;
-        mime.setText(drag.toMimeText());
-        QWidget* viewport = work->area->view()->viewport();
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &enter);
-        QDropEvent e(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &e);
-    }
     // A point inside report column `col` (grid column) of the view, or right of the last.
     QPoint inColumn(int col) {
         grid::GridView* v = work->area->view();
@@ -329,12 +262,9 @@ class WindowE2ETest : public ::testing::Test {
         }
     }
 
-    QString folder, query, warehouse;
+    QString query, warehouse;
     std::function<void(Session&)> beforeAttach;
     bool shellSettings = false;  // the settings store and the Options dialog of the program
-    ScriptedInteraction ui;
-    Session* session = nullptr;
-    ReportWindow* work = nullptr;
 };
 
 // Sales by region, by hand.
@@ -368,10 +298,10 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
     EXPECT_EQ(panel(panel::kFamily), "Retail Sales");
 
     // A dimension field, then a fact field, dragged from the star diagram.
-    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    dropOnGrid(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
     ASSERT_EQ(grid().columnCount(), 1);
     EXPECT_EQ(grid().attributeCount(), 1);
-    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
     ASSERT_EQ(grid().columnCount(), 2);
     EXPECT_EQ(grid().GetAggregationType(5), "Sum");
     expectCommands("SOME COLUMNS REPORT");
@@ -390,8 +320,8 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
 
     // A comparison: 2023 as the column's base group (Shift), 2022 as its versus group,
     // Percent Difference of the column, run again.
-    dropOnView(dimensionDrag("PERIOD", "2023", true, true), inColumn(5));
-    dropOnView(dimensionDrag("PERIOD", "2022", true, false), inColumn(5));
+    dropOnGrid(dimensionDrag("PERIOD", "2023", true, true), inColumn(5));
+    dropOnGrid(dimensionDrag("PERIOD", "2022", true, false), inColumn(5));
     expectCommands("SOME COLUMNS REPORT");
     EXPECT_EQ(panel(panel::kVariable), "Please re-run Report");
     grid().model().setSelection(grid::Block::columns(5, 5));
@@ -494,8 +424,8 @@ TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
     ASSERT_TRUE(s);
     chooseFamily(sample::kSalesFamily);
     trigger("mnuNewReport");
-    dropOnView(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
-    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
+    dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
     ASSERT_EQ(grid().columnCount(), 2);
 
     // The press that starts a drag, then the double click: the report's base group.
@@ -559,8 +489,8 @@ TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
     ASSERT_TRUE(s);
     chooseFamily(sample::kSalesFamily);
     trigger("mnuNewReport");
-    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
-    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
 
     // The toolbar's one button runs the report.
     s->window->toolbarButtonClick("Run Report");
@@ -646,13 +576,13 @@ TEST_F(WindowE2ETest, ColumnsAddedAfterARunAreFetchedAndMerged) {
     ASSERT_TRUE(s);
     chooseFamily(sample::kSalesFamily);
     trigger("mnuNewReport");
-    dropOnView(dimensionDrag("PRODUCT", "DEPARTMENT", false), QPoint(30, 10));
-    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("PRODUCT", "DEPARTMENT", false), QPoint(30, 10));
+    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
     trigger("mnuCreateReport");
     expectCommands("RUN REPORT");
 
     // A second measure, a calculated measure and a column calculation after the run.
-    dropOnView(factDrag("DOLLAR_COST"), rightOfLastColumn());
+    dropOnGrid(factDrag("DOLLAR_COST"), rightOfLastColumn());
     const QStringList& facts = work->bench.family().factList;
     QString margin, columns;
     for (const QString& f : facts) {
@@ -661,9 +591,9 @@ TEST_F(WindowE2ETest, ColumnsAddedAfterARunAreFetchedAndMerged) {
     }
     ASSERT_FALSE(margin.isEmpty()) << facts.join(",").toStdString();
     ASSERT_FALSE(columns.isEmpty()) << facts.join(",").toStdString();
-    dropOnView(factDrag(margin), rightOfLastColumn());
+    dropOnGrid(factDrag(margin), rightOfLastColumn());
     ui.typeInput(QStringLiteral("B-C"));
-    dropOnView(factDrag(columns), rightOfLastColumn());
+    dropOnGrid(factDrag(columns), rightOfLastColumn());
     ASSERT_EQ(grid().columnCount(), 5);
     EXPECT_EQ(grid().GetAggregationType(7), "Calculation");
     EXPECT_EQ(grid().GetAggregationType(8), "Column Calculation");
@@ -760,8 +690,8 @@ TEST_F(WindowE2ETest, DoubleClickedStudyRestrictsTheReport) {
     ASSERT_TRUE(s);
     chooseFamily(sample::kSalesFamily);
     trigger("mnuNewReport");
-    dropOnView(dimensionDrag("STORE", "STORE_NAME", false), QPoint(30, 10));
-    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("STORE", "STORE_NAME", false), QPoint(30, 10));
+    dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
     const int d = dimensionIndex("STORE");
     star().StudiesTab(d);
     QListWidget* list = star().dimensionList(d);
@@ -819,8 +749,7 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     expectCommands("CLOSE REPORT");
     ui.clearRecord();
     ui.answer(Answer::Yes);
-    ui.onForm("frmOpenRep", [](NamedForm& f) {
-        ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+    onChooser([](ReportChooser& c) {
         EXPECT_EQ(c.caption(), "Delete Reports");
         for (int i = 0; i < c.tree().size(); ++i)
             if (c.tree().node(i).tag.endsWith("|rep00002.qry")) c.nodeDoubleClick(i);
@@ -860,8 +789,8 @@ TEST_F(WindowE2ETest, SecondFamilyAfterTheFirst) {
     EXPECT_EQ(panel(panel::kFamily), sample::kInventoryFamily);
     EXPECT_EQ(star().panelCount(), 4);
     EXPECT_FALSE(work->bench.family().singleDimension);
-    dropOnView(dimensionDrag("SUPPLIER", "COUNTRY", false), QPoint(30, 10));
-    dropOnView(factDrag("QUANTITY_ON_HAND"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("SUPPLIER", "COUNTRY", false), QPoint(30, 10));
+    dropOnGrid(factDrag("QUANTITY_ON_HAND"), rightOfLastColumn());
     const int d = dimensionIndex("SUPPLIER");
     dimensionDrag("SUPPLIER", "Domestic", true);
     QListWidget* list = star().dimensionList(d);
@@ -918,13 +847,13 @@ TEST_F(WindowE2ETest, ARowHeaderAddedAfterARunRefetchesEverything) {
     ASSERT_TRUE(s);
     chooseFamily(sample::kSalesFamily);
     trigger("mnuNewReport");
-    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
-    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
-    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
     trigger("mnuCreateReport");
     expectCommands("RUN REPORT");
     // A second row header dropped on a data column goes after the last row header.
-    dropOnView(dimensionDrag("PRODUCT", "DEPARTMENT", false), inColumn(6));
+    dropOnGrid(dimensionDrag("PRODUCT", "DEPARTMENT", false), inColumn(6));
     ASSERT_EQ(grid().attributeCount(), 2);
     EXPECT_EQ(grid().GetColField(5).compare("DEPARTMENT", Qt::CaseInsensitive), 0);
     EXPECT_TRUE(shown().keys.isEmpty());  // the old results are gone
@@ -1004,8 +933,7 @@ TEST_F(WindowE2ETest, OptionsChangeTheReportFolderAtOnce) {
 
     // The chooser lists the new folder's report, which opens and runs.
     QStringList listed;
-    ui.onForm("frmOpenRep", [&listed](NamedForm& f) {
-        ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
+    onChooser([&listed](ReportChooser& c) {
         const int family = c.tree().findKey(sample::kSalesFamily);
         for (int child : c.tree().children(family)) listed << c.tree().node(child).tag;
         return 0;

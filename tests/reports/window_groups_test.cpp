@@ -4,31 +4,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 
 #include <algorithm>
 
-#include "app/window/startup.h"
-#include "display/star_display.h"
 #include "grid/view/grid_view.h"
 #include "groups/forms/browser_form.h"
 #include "groups/studies.h"
 #include "reports/forms/chooser_form.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
 #include "tests/groups/groups_fixture.h"
 #include "tests/metadata/meta_fixture.h"
-#include "tests/support/test_env.h"
-#include "tools/sample.h"
-#include "ui/scripted_interaction.h"
+#include "tests/reports/window_fixture.h"
 
 namespace vl::reports {
 namespace {
@@ -45,64 +35,28 @@ QStringList entries(QListWidget* list) {
     return out;
 }
 
-class WindowGroupsTest : public ::testing::Test {
+class WindowGroupsTest : public test::WindowFixture {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = vltest::freshDir(QStringLiteral("windowgroups_") + info->name());
-        sample::SampleOptions o;
-        o.folder = folder;
-        o.factRows = 300;
-        sample::generate(o);
-
-        window::StartupServices sv;
-        sv.probePrinter = [] { return true; };
-        sv.printerFonts = [] { return QStringList{"Courier"}; };
-        sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
-        sv.setupRegistryInfo = [this](Session& s) {
-            s.settings.metadataPath = folder + "/VLMETA.MDB";
-            s.settings.systemDB = folder + "/NodalGrp.MDW";
-            s.settings.localQueryPath = folder;
-            s.engine->setSystemDB(s.settings.systemDB);
-            s.meta->OpenMetaWkSpc();
-        };
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
-        window::StartupOptions opts;
-        opts.splash = false;
-        int code = 0;
-        session = window::startVelmora(ui, sv, opts, &code,
-                                       vltest::freshDir("windowgroups_program") + "/velmora");
-        ASSERT_NE(session, nullptr) << code;
-        session->window->resize(1200, 900);
-        session->window->show();
+        makeSample(testDirName("windowgroups_"), {.factRows = 300});
+        kept = start({.queryFolder = folder,
+                      .programFile = vltest::freshDir("windowgroups_program") + "/velmora",
+                      .size = QSize(1200, 900),
+                      .show = true});
+        ASSERT_NE(session, nullptr);
 
         newReport(sample::kSalesFamily);
-        star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+        star = starDisplay();
         ASSERT_NE(star, nullptr);
         ASSERT_EQ(star->panelCount(), 5);
         ASSERT_TRUE(work->bench.family().singleDimension);
         ui.clearRecord();
     }
 
-    // New Report on `family`, chosen in the chooser with its New Report button.
-    void newReport(const QString& family) {
-        ui.onForm("frmOpenRep", [family](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
-            c.nodeClick(c.tree().findKey(family));
-            c.cmdNewRep();
-            return 1;
-        });
-        session->window->actions().trigger("mnuNewReport");
-        ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
-        ASSERT_EQ(session->app.familyName, family);
-    }
-
     // The session ends with its window still on screen (after the browser and study
     // windows its views have layout work pending): the tear-down must not let them read
     // the report grid after it is gone.
-    void TearDown() override { session.reset(); }
+    void TearDown() override { kept.reset(); }
 
     QString warehouse() const { return folder + "/" + sample::kWarehouseFile; }
     QStringList column(const QString& sql) const { return vltest::sqliteColumn(warehouse(), sql); }
@@ -125,17 +79,9 @@ class WindowGroupsTest : public ::testing::Test {
         });
     }
 
-    // A drop of `values` on a widget, as a real drag enters and drops. True when taken.
+    // A drop of `text` on a widget, as a real drag enters and drops. True when taken.
     static bool dropOn(QWidget* target, const QString& text) {
-        QMimeData mime;
-        mime.setText(text);
-        const QPoint pos(5, 5);
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted()) return false;
-        QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &drop);
-        return drop.isAccepted();
+        return dragAndDrop(target, text, QPoint(5, 5), /*dropWhenRefused=*/false);
     }
 
     // The drag a press on the entry `text` of panel d's list starts.
@@ -155,7 +101,7 @@ class WindowGroupsTest : public ::testing::Test {
 
     // A drop on the report grid's view at the middle of grid column `col` (or, for a column
     // not on show, just right of the last column shown).
-    void dropOnGrid(const layout::DropValues& drop, int col) {
+    void dropOnGridColumn(const layout::DropValues& drop, int col) {
         grid::GridView* view = work->area->view();
         QWidget* viewport = view->viewport();
         int lo = -1, hi = -1;
@@ -165,19 +111,9 @@ class WindowGroupsTest : public ::testing::Test {
             hi = x;
         }
         ASSERT_GE(lo, 0) << col;
-        const QPoint pos((lo + hi) / 2, 10);
-        QMimeData mime;
-        mime.setText(drop.toDragText());
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &enter);
-        QDropEvent e(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &e);
+        dropOnGrid(drop, QPoint((lo + hi) / 2, 10));
     }
 
-    QString folder;
-    ScriptedInteraction ui;
-    std::unique_ptr<Session> session;
-    ReportWindow* work = nullptr;
     display::StarDisplay* star = nullptr;
 };
 
@@ -367,10 +303,11 @@ TEST_F(WindowGroupsTest, StudyMenuEntriesWorkOnTheReport) {
     window::ActionRegistry& actions = session->window->actions();
     // A report of Dollar_Sales by store key, run.
     const int sales = int(work->bench.family().factList.indexOf("Dollar_Sales")) + 1;
-    dropOnGrid({"Field", "SALES_FACT", "Dollar_Sales", "Sum", sales, "", -1, false},
-               layout::kFirstReportCol);
+    dropOnGridColumn({"Field", "SALES_FACT", "Dollar_Sales", "Sum", sales, "", -1, false},
+                     layout::kFirstReportCol);
     ASSERT_EQ(g.columnCount(), 1);
-    dropOnGrid({"Field", "STORE", "STORE_KEY", "", 0, "", -1, false}, layout::kFirstReportCol);
+    dropOnGridColumn({"Field", "STORE", "STORE_KEY", "", 0, "", -1, false},
+                     layout::kFirstReportCol);
     ASSERT_EQ(g.attributeCount(), 1);
     ASSERT_EQ(g.GetColField(layout::kFirstReportCol), "STORE_KEY");
     actions.trigger("mnuCreateReport");

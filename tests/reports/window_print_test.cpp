@@ -3,7 +3,6 @@
 // PDF file the user chooses when the desktop has no printer.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -11,16 +10,9 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 
-#include "app/window/startup.h"
 #include "print/forms/print_setup_form.h"
 #include "print/print_commands.h"
-#include "reports/chooser.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
-#include "tests/support/test_env.h"
-#include "tools/sample.h"
-#include "tools/sample_reports.h"
-#include "ui/scripted_interaction.h"
+#include "tests/reports/window_fixture.h"
 
 namespace vl::reports {
 namespace {
@@ -38,69 +30,30 @@ int pdfPages(const QString& path) {
     return n;
 }
 
-class WindowPrintTest : public ::testing::Test {
+class WindowPrintTest : public test::WindowFixture {
   protected:
     void SetUp() override {
-        folder = vltest::freshDir(QStringLiteral("windowprint"));
-        sample::SampleOptions o;
-        o.folder = folder;
-        o.factRows = 1000;
-        sample::generate(o);
-        sample::writeSampleReports(folder + "/Query", folder + "/VLMETA.MDB");
+        makeSample(QStringLiteral("windowprint"), {.factRows = 1000, .sampleReports = true});
         fonts = QFontDatabase::families();
         ASSERT_FALSE(fonts.isEmpty());
 
-        window::StartupServices sv;
-        sv.probePrinter = [] { return true; };
-        sv.printerFonts = [this] { return fonts; };
-        sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
-        sv.setupRegistryInfo = [this](Session& s) {
-            s.settings.metadataPath = folder + "/VLMETA.MDB";
-            s.settings.systemDB = folder + "/NodalGrp.MDW";
-            s.settings.localQueryPath = folder + "/Query";
-            s.engine->setSystemDB(s.settings.systemDB);
-            s.meta->OpenMetaWkSpc();
-        };
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
-        window::StartupOptions opts;
-        opts.splash = false;
-        int code = 0;
-        session = window::startVelmora(ui, sv, opts, &code,
-                                       vltest::freshDir("windowprint_program") + "/velmora");
-        ASSERT_NE(session, nullptr) << code;
+        // The printer offers the desktop's fonts.
+        kept = start({.queryFolder = folder + "/Query",
+                      .programFile = vltest::freshDir("windowprint_program") + "/velmora",
+                      .printerFonts = fonts,
+                      .show = true,
+                      .settle = true});
+        ASSERT_NE(session, nullptr);
         ASSERT_NE(work, nullptr);
-        session->window->show();
-        QApplication::processEvents();
     }
 
-    layout::ReportGrid& grid() { return work->bench.grid(); }
-    void trigger(const char* name) {
-        session->window->actions().trigger(QString::fromLatin1(name));
-    }
     void openReport(const QString& file) {
-        ui.onForm("frmOpenRep", [file](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
-            for (int i = 0; i < c.tree().size(); ++i) {
-                if (c.tree().node(i).tag.endsWith("|" + file)) {
-                    c.nodeClick(i);
-                    c.cmdOpenRep();
-                    return 1;
-                }
-            }
-            ADD_FAILURE() << "the chooser does not list " << file.toStdString();
-            return 0;
-        });
+        chooseReportFile(file);
         trigger("mnuopen");
         ASSERT_EQ(session->app.reportName, file);
     }
 
-    QString folder;
     QStringList fonts;
-    ScriptedInteraction ui;
-    std::unique_ptr<Session> session;
-    ReportWindow* work = nullptr;
 };
 
 TEST_F(WindowPrintTest, PrintChecksTheFontAndWritesThePagesOfTheRunReport) {

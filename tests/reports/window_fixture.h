@@ -1,0 +1,214 @@
+#pragma once
+// The whole window program on a fresh sample warehouse in a scratch folder, for the tests
+// that use it as a user would: the program started with the interactive reports attached,
+// the scripted interaction answering its forms, and the few moves every such test makes
+// (the chooser, drops on the report grid's view, commands, the status bar panels).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSettings>
+#include <QSize>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "app/window/startup.h"
+#include "display/drag_values.h"
+#include "display/star_display.h"
+#include "engine/engine.h"
+#include "layout/column_build.h"
+#include "reports/chooser.h"
+#include "reports/headless.h"
+#include "reports/report_window.h"
+#include "tests/support/test_env.h"
+#include "tools/sample.h"
+#include "tools/sample_reports.h"
+#include "ui/scripted_interaction.h"
+
+namespace vl::reports::test {
+
+// The sample warehouse a test starts on.
+struct SampleSpec {
+    int factRows = 300;
+    bool sideTables = true;
+    // The shipped sample reports, written into <folder>/Query.
+    bool sampleReports = false;
+};
+
+// How the program is started on the sample.
+struct ProgramSpec {
+    // The report folder of the settings (the sample folder, or its Query folder).
+    QString queryFolder;
+    // Where the program's own file is said to be (its folder holds its settings and logs).
+    QString programFile;
+    QStringList printerFonts = {QStringLiteral("Courier")};
+    // The program's settings store and its settings step, instead of settings set directly.
+    bool shellSettings = false;
+    // Runs on the session before the interactive reports attach.
+    std::function<void(window::Session&)> beforeAttach;
+    // The window on screen: resized when `size` is valid, shown, and with `settle` its
+    // pending events processed.
+    QSize size;
+    bool show = false;
+    bool settle = false;
+};
+
+class WindowFixture : public ::testing::Test {
+  protected:
+    // A scratch folder name of `prefix` and the running test's name.
+    static QString testDirName(const QString& prefix) {
+        return prefix +
+               QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    // Generates the sample warehouse in the fresh scratch folder `dirName`: the fixture's
+    // folder from then on.
+    void makeSample(const QString& dirName, const SampleSpec& spec) {
+        folder = vltest::freshDir(dirName);
+        sample::SampleOptions o;
+        o.folder = folder;
+        o.factRows = spec.factRows;
+        o.sideTables = spec.sideTables;
+        sample::generate(o);
+        if (spec.sampleReports)
+            sample::writeSampleReports(folder + "/Query", folder + "/VLMETA.MDB");
+    }
+
+    // Starts the program on the fixture's folder. The caller owns the session; `session`
+    // and `work` point into it.
+    std::unique_ptr<window::Session> start(const ProgramSpec& spec) {
+        window::StartupServices sv;
+        sv.probePrinter = [] { return true; };
+        sv.printerFonts = [fonts = spec.printerFonts] { return fonts; };
+        sv.createEngine = [] { return engine::createEngine(); };
+        sv.createMetadataStore = window::createMetaStore;
+        if (spec.shellSettings) {
+            QSettings store(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
+            store.setValue("Metadata Path", folder + "/VLMETA.MDB");
+            store.setValue("SystemDB", folder + "/NodalGrp.MDW");
+            store.setValue("Local Query Path", spec.queryFolder);
+            store.sync();
+            sv.setupRegistryInfo = window::shellSetupRegistryInfo;
+        } else {
+            sv.setupRegistryInfo = [this, query = spec.queryFolder](window::Session& s) {
+                s.settings.metadataPath = folder + "/VLMETA.MDB";
+                s.settings.systemDB = folder + "/NodalGrp.MDW";
+                s.settings.localQueryPath = query;
+                s.engine->setSystemDB(s.settings.systemDB);
+                s.meta->OpenMetaWkSpc();
+            };
+        }
+        sv.openEnvironment = window::openDataEnvironment;
+        sv.attachSubsystems = [this, before = spec.beforeAttach](window::Session& s) {
+            if (before) before(s);
+            work = &attachInteractiveReports(s);
+        };
+        window::StartupOptions o;
+        o.splash = false;
+        int code = 0;
+        auto s = window::startVelmora(ui, sv, o, &code, spec.programFile);
+        EXPECT_NE(s, nullptr) << code;
+        session = s.get();
+        if (s) {
+            if (spec.size.isValid()) s->window->resize(spec.size);
+            if (spec.show) s->window->show();
+            if (spec.settle) QCoreApplication::processEvents();
+        }
+        return s;
+    }
+
+    layout::ReportGrid& grid() { return work->bench.grid(); }
+    display::StarDisplay* starDisplay() {
+        return dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+    }
+    void trigger(const char* name) {
+        session->window->actions().trigger(QString::fromLatin1(name));
+    }
+    bool enabled(const char* name) {
+        return session->window->actions().action(QString::fromLatin1(name))->isEnabled();
+    }
+    // A status bar panel's text (empty before the program runs).
+    QString panel(const QString& key) const {
+        return session ? session->window->panels().panelText(key) : QString();
+    }
+
+    // The next report chooser is answered by `answer`.
+    void onChooser(std::function<int(ReportChooser&)> answer) {
+        ui.onForm("frmOpenRep", [answer = std::move(answer)](NamedForm& f) {
+            return answer(static_cast<ChooserForm&>(f).chooser());
+        });
+    }
+    // The chooser answers by choosing `family` with its New Report button; with
+    // `chooserMustSucceed` the button must start the report.
+    void chooseFamily(const QString& family) {
+        onChooser([family, strict = chooserMustSucceed](ReportChooser& c) {
+            c.nodeClick(c.tree().findKey(family));
+            const bool started = c.cmdNewRep();
+            if (strict) EXPECT_TRUE(started);
+            return 1;
+        });
+    }
+    // New Report on `family`, chosen in the chooser.
+    void newReport(const QString& family) {
+        chooseFamily(family);
+        trigger("mnuNewReport");
+        ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+        ASSERT_EQ(session->app.familyName, family);
+    }
+    // The chooser picks the local report `file` (the first node of that file) with its open
+    // button; `seen` looks at the chooser first.
+    void chooseReportFile(const QString& file, std::function<void(ReportChooser&)> seen = {}) {
+        onChooser([file, seen = std::move(seen)](ReportChooser& c) {
+            if (seen) seen(c);
+            for (int i = 0; i < c.tree().size(); ++i) {
+                if (c.tree().node(i).tag.endsWith("|" + file)) {
+                    c.nodeClick(i);
+                    c.cmdOpenRep();
+                    return 1;
+                }
+            }
+            ADD_FAILURE() << "the chooser does not list " << file.toStdString();
+            return 0;
+        });
+    }
+
+    // A drag of `text` entering `target` at `pos` and dropped there, as a real drag does.
+    // Without `dropWhenRefused` a drag whose entry is refused is not dropped. True when
+    // both the entry and the drop were accepted.
+    static bool dragAndDrop(QWidget* target, const QString& text, QPoint pos,
+                            bool dropWhenRefused = true) {
+        QMimeData mime;
+        mime.setText(text);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted() && !dropWhenRefused) return false;
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    }
+    // Drops on the report grid's view at a viewport position.
+    void dropOnGrid(const QString& text, QPoint pos) {
+        dragAndDrop(work->area->view()->viewport(), text, pos);
+    }
+    void dropOnGrid(const layout::DropValues& drop, QPoint pos) {
+        dropOnGrid(drop.toDragText(), pos);
+    }
+    void dropOnGrid(const display::DragValues& drag, QPoint pos) {
+        dropOnGrid(drag.toMimeText(), pos);
+    }
+
+    QString folder;
+    ScriptedInteraction ui;
+    // Strict chooser answers: the chooser's buttons must succeed.
+    bool chooserMustSucceed = false;
+    // The session a fixture keeps for its tests (started in its SetUp), and the one running.
+    std::unique_ptr<window::Session> kept;
+    window::Session* session = nullptr;
+    ReportWindow* work = nullptr;
+};
+
+}  // namespace vl::reports::test
