@@ -99,6 +99,12 @@ Rows sqlRows(const QString& file, const QString& sql, int keys) {
     return out;
 }
 
+// Sales and units by region and department, by hand.
+const char* kSalesUnitsByRegionAndDepartment =
+    "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.UNIT_SALES) "
+    "FROM SALES_FACT f JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+    "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY s.SALES_REGION, p.DEPARTMENT";
+
 class WindowE2ETest : public test::WindowFixture {
   protected:
     void SetUp() override {
@@ -166,6 +172,28 @@ class WindowE2ETest : public test::WindowFixture {
             EXPECT_TRUE(c.cmdOpenRep());
             return 1;
         });
+    }
+
+    // Opens the report `match` through the chooser.
+    void openReport(const QString& match) {
+        chooseReport(match);
+        trigger("mnuopen");
+    }
+    // The first sample report opens and runs, its rows the warehouse's.
+    void expectSampleReportRuns() {
+        openReport("rep00001.qry");
+        trigger("mnuCreateReport");
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+        expectCommands("RUN REPORT");
+        expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+    }
+    // New Report on the sales family with the dimension field `table`.`field`, then the
+    // fact `fact`, dragged from the star diagram.
+    void newSalesReport(const QString& table, const QString& field, const QString& fact) {
+        chooseFamily(sample::kSalesFamily);
+        trigger("mnuNewReport");
+        dropOnGrid(dimensionDrag(table, field, false), QPoint(30, 10));
+        dropOnGrid(factDrag(fact), rightOfLastColumn());
     }
 
     // A point inside report column `col` (grid column) of the view, or right of the last.
@@ -272,11 +300,6 @@ const char* kSalesByRegion =
     "SELECT s.SALES_REGION, SUM(f.DOLLAR_SALES) FROM SALES_FACT f "
     "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY GROUP BY s.SALES_REGION";
 
-const char* kSalesUnitsByRegionAndDepartment =
-    "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.UNIT_SALES) "
-    "FROM SALES_FACT f JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
-    "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY s.SALES_REGION, p.DEPARTMENT";
-
 // Percent difference of 2023 sales against 2022 by region, by hand.
 const char* kGrowthByRegion =
     "SELECT s.SALES_REGION, (SUM(CASE WHEN p.YEAR = 2023 THEN f.DOLLAR_SALES END) - "
@@ -373,8 +396,7 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
     expectCommands("CLOSE REPORT");
     EXPECT_EQ(grid().columnCount(), 0);
 
-    chooseReport("e2e.qry");
-    trigger("mnuopen");
+    openReport("e2e.qry");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectCommands("SOME COLUMNS REPORT");
     EXPECT_EQ(work->area->titlePanel()->text(), "Growth by region");
@@ -422,10 +444,7 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
 TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseFamily(sample::kSalesFamily);
-    trigger("mnuNewReport");
-    dropOnGrid(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
-    dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
+    newSalesReport("STORE", "CITY", "UNIT_SALES");
     ASSERT_EQ(grid().columnCount(), 2);
 
     // The press that starts a drag, then the double click: the report's base group.
@@ -465,8 +484,7 @@ TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
     trigger("mnuSaveAs");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     trigger("mnuClose");
-    chooseReport("west.qry");
-    trigger("mnuopen");
+    openReport("west.qry");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     EXPECT_EQ(grid().cellText(2, layout::baseGroupRow(d)), "West Region");
     EXPECT_TRUE(work->area->groupPanel()->text().contains("West Region"))
@@ -487,10 +505,7 @@ TEST_F(WindowE2ETest, DoubleClickedGroupRestrictsTheReport) {
 TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseFamily(sample::kSalesFamily);
-    trigger("mnuNewReport");
-    dropOnGrid(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
-    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    newSalesReport("STORE", "SALES_REGION", "DOLLAR_SALES");
 
     // The toolbar's one button runs the report.
     s->window->toolbarButtonClick("Run Report");
@@ -563,21 +578,13 @@ TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
 
     // The window is ready for the next report.
     ui.clearRecord();
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
-    trigger("mnuCreateReport");
-    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
-    expectCommands("RUN REPORT");
-    expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+    expectSampleReportRuns();
 }
 
 TEST_F(WindowE2ETest, ColumnsAddedAfterARunAreFetchedAndMerged) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseFamily(sample::kSalesFamily);
-    trigger("mnuNewReport");
-    dropOnGrid(dimensionDrag("PRODUCT", "DEPARTMENT", false), QPoint(30, 10));
-    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    newSalesReport("PRODUCT", "DEPARTMENT", "DOLLAR_SALES");
     trigger("mnuCreateReport");
     expectCommands("RUN REPORT");
 
@@ -619,8 +626,7 @@ TEST_F(WindowE2ETest, ColumnsAddedAfterARunAreFetchedAndMerged) {
 TEST_F(WindowE2ETest, FormatHeadingHideAndSaveOfAnOpenedReport) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     trigger("mnuCreateReport");
     expectCommands("RUN REPORT");
 
@@ -673,8 +679,7 @@ TEST_F(WindowE2ETest, FormatHeadingHideAndSaveOfAnOpenedReport) {
     EXPECT_FALSE(s->app.reportChanged);
     trigger("mnuClose");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     EXPECT_EQ(grid().GetFormatSpec(6), "#,##0");
     EXPECT_EQ(grid().cellText(7, layout::row::kHideFlag), "True");
     trigger("mnuCreateReport");
@@ -688,10 +693,7 @@ TEST_F(WindowE2ETest, FormatHeadingHideAndSaveOfAnOpenedReport) {
 TEST_F(WindowE2ETest, DoubleClickedStudyRestrictsTheReport) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseFamily(sample::kSalesFamily);
-    trigger("mnuNewReport");
-    dropOnGrid(dimensionDrag("STORE", "STORE_NAME", false), QPoint(30, 10));
-    dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
+    newSalesReport("STORE", "STORE_NAME", "UNIT_SALES");
     const int d = dimensionIndex("STORE");
     star().StudiesTab(d);
     QListWidget* list = star().dimensionList(d);
@@ -719,8 +721,7 @@ TEST_F(WindowE2ETest, DoubleClickedStudyRestrictsTheReport) {
 TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00003.qry");
-    trigger("mnuopen");
+    openReport("rep00003.qry");
     grid().model().setSelection(grid::Block::columns(5, 5));
     trigger("mnuSortAsc");
     EXPECT_TRUE(s->app.reportChanged);
@@ -731,8 +732,7 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     EXPECT_EQ(s->app.reportAreaMode, "Full");
     ui.clearRecord();
     ui.answer(Answer::Yes);
-    chooseReport("rep00005.qry");
-    trigger("mnuopen");
+    openReport("rep00005.qry");
     EXPECT_THAT(ui.messages(), ::testing::ElementsAre(
                                    "The current report has been changed. Do you wish to save it?"));
     EXPECT_TRUE(decodeReportText(vltest::readAll(query + "/rep00003.qry")).contains("Ascending"));
@@ -760,8 +760,7 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
     EXPECT_EQ(ui.messages().size(), 2u);
 
     // Exit with a changed report: No leaves it unsaved and lets the window close.
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     grid().model().setSelection(grid::Block::columns(6, 6));
     trigger("mnuSortDesc");
     const QByteArray before = vltest::readAll(query + "/rep00001.qry");
@@ -776,8 +775,7 @@ TEST_F(WindowE2ETest, OpenDeleteAndExitAskAboutChangedWork) {
 TEST_F(WindowE2ETest, SecondFamilyAfterTheFirst) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     trigger("mnuCreateReport");
     trigger("mnuClose");
 
@@ -815,8 +813,7 @@ TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
     vltest::writeBytes(query + "/badfield.qry", encodeReportText(def));
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("badfield.qry");
-    trigger("mnuopen");
+    openReport("badfield.qry");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     ui.clearRecord();
     trigger("mnuCreateReport");
@@ -834,21 +831,13 @@ TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
 
     // The next report opens and runs.
     ui.clearRecord();
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
-    trigger("mnuCreateReport");
-    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
-    expectCommands("RUN REPORT");
-    expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
+    expectSampleReportRuns();
 }
 
 TEST_F(WindowE2ETest, ARowHeaderAddedAfterARunRefetchesEverything) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseFamily(sample::kSalesFamily);
-    trigger("mnuNewReport");
-    dropOnGrid(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
-    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    newSalesReport("STORE", "SALES_REGION", "DOLLAR_SALES");
     dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
     trigger("mnuCreateReport");
     expectCommands("RUN REPORT");
@@ -886,8 +875,7 @@ TEST_F(WindowE2ETest, EndingTheProgramTakesTheWindowSideDownFirst) {
     };
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     trigger("mnuCreateReport");
     expectCommands("RUN REPORT");
     ASSERT_GE(s->attachments.size(), 3u);
@@ -941,8 +929,7 @@ TEST_F(WindowE2ETest, OptionsChangeTheReportFolderAtOnce) {
     trigger("mnuopen");
     EXPECT_THAT(listed, ::testing::ElementsAre("D|Retail Sales|Units by Brand",
                                                "Q|Retail Sales|Sales, Cost and Profit|only.qry"));
-    chooseReport("only.qry");
-    trigger("mnuopen");
+    openReport("only.qry");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectCommands("RUN REPORT");
@@ -963,8 +950,7 @@ TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
         const QString name = r.fileName.isEmpty() ? r.title : r.fileName;
         SCOPED_TRACE(name.toStdString());
         ui.clearRecord();
-        chooseReport(name);
-        trigger("mnuopen");
+        openReport(name);
         EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
         expectCommands("SOME COLUMNS REPORT");
         // The title panel shows the report's title, the status bar its family.
@@ -983,8 +969,7 @@ TEST_F(WindowE2ETest, SampleReportsWithCalculationsAndDates) {
     auto s = start();
     ASSERT_TRUE(s);
     // A calculated measure: margin = (sales - cost) / sales.
-    chooseReport("rep00002.qry");
-    trigger("mnuopen");
+    openReport("rep00002.qry");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectMatches(shown(),
@@ -998,8 +983,7 @@ TEST_F(WindowE2ETest, SampleReportsWithCalculationsAndDates) {
     trigger("mnuClose");
 
     // A date row header under a date-range group, shown in its format.
-    chooseReport("rep00006.qry");
-    trigger("mnuopen");
+    openReport("rep00006.qry");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     Rows byDay;
@@ -1030,8 +1014,7 @@ TEST_F(WindowE2ETest, SampleReportsWithCalculationsAndDates) {
 TEST_F(WindowE2ETest, BreakRowsTotalEachRegion) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     grid().model().setSelection(grid::Block::columns(4, 4));
     ui.typeInput(QStringLiteral("Total *"));
     trigger("mnuBreak");
@@ -1083,8 +1066,7 @@ TEST_F(WindowE2ETest, BreakRowsTotalEachRegion) {
 TEST_F(WindowE2ETest, ExceptionKeepsTheTopCities) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00003.qry");
-    trigger("mnuopen");
+    openReport("rep00003.qry");
     grid().model().setSelection(grid::Block::columns(5, 5));
     ui.onForm("Exceptn", [](NamedForm& f) {
         layout::ExceptnLogic& l = static_cast<layout::ExceptnForm&>(f).logic();
@@ -1116,8 +1098,7 @@ TEST_F(WindowE2ETest, ExceptionKeepsTheTopCities) {
 TEST_F(WindowE2ETest, RankAndCume) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00005.qry");
-    trigger("mnuopen");
+    openReport("rep00005.qry");
     grid().model().setSelection(grid::Block::columns(5, 5));
     trigger("mnuRank");
     grid().model().setSelection(grid::Block::columns(6, 6));
@@ -1154,22 +1135,19 @@ TEST_F(WindowE2ETest, RankAndCume) {
 TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
     auto s = start();
     ASSERT_TRUE(s);
-    chooseReport("rep00001.qry");
-    trigger("mnuopen");
+    openReport("rep00001.qry");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectMatches(shown(), sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2), 2);
     // A versus group with a comparison.
     trigger("mnuClose");
-    chooseReport("rep00004.qry");
-    trigger("mnuopen");
+    openReport("rep00004.qry");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectMatches(shown(), sqlRows(warehouse, kGrowthByRegion, 1), 1);
     // The central report, under a customer group.
     trigger("mnuClose");
-    chooseReport(sample::kCentralReportName);
-    trigger("mnuopen");
+    openReport(sample::kCentralReportName);
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectMatches(shown(),
@@ -1182,8 +1160,7 @@ TEST_F(WindowE2ETest, SampleReportShowsTheWarehouseFigures) {
                   1);
     // Beverages in the West, by city: two named groups as base groups.
     trigger("mnuClose");
-    chooseReport("rep00003.qry");
-    trigger("mnuopen");
+    openReport("rep00003.qry");
     trigger("mnuCreateReport");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     expectMatches(shown(),
