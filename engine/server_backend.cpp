@@ -1,6 +1,7 @@
 #include "engine/server_backend.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -173,8 +174,11 @@ public:
     void execute(const QString& sql) override {
         const ConnPtr c = live();
         const QString sent = translate(c, sql);
-        // A statement may create, drop or alter tables: the names are read again.
-        spellings_.reset();
+        // A statement that creates, drops or alters a table changes the names: they are
+        // read again for the next statement.
+        static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|DROP|ALTER)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        if (ddl.match(sql).hasMatch()) spellings_.reset();
         run(c, sent);
     }
 
