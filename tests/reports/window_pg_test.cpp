@@ -544,6 +544,41 @@ TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
     EXPECT_FALSE(statusTexts().contains(pg->password));
 }
 
+// A study of the STORE dimension double-clicked on its Studies tab restricts the report
+// to the study's stores on the server.
+TEST_F(WindowPgTest, DoubleClickedStudyRestrictsTheReport) {
+    auto s = start();
+    ASSERT_TRUE(s);
+    chooseFamily(sample::kSalesFamily);
+    answerLogin(pg->user, pg->password);
+    trigger("mnuNewReport");
+    ASSERT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
+    dropOnView(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
+    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    ASSERT_EQ(grid().columnCount(), 2);
+
+    const int store = dimensionIndex("STORE");
+    star().dimensionNames()->setCurrentRow(store);
+    emit star().dimTabs(store)->tabBarClicked(2);
+    QListWidget* list = star().dimensionList(store);
+    const auto found = list->findItems("WESTSTORES", Qt::MatchStartsWith);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found[0]);
+    star().DimensionList_DblClick(store);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_TRUE(grid().baseGroupCell(layout::kFirstReportCol + 1, store).endsWith("WESTSTORES"));
+    trigger("mnuCreateReport");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    ASSERT_EQ(s->app.commandState, "RUN REPORT");
+    expectMatches(shown(),
+                  sqlRows("SELECT s.\"CITY\", SUM(f.\"UNIT_SALES\") FROM \"SALES_FACT\" f "
+                          "JOIN \"STORE\" s ON s.\"STORE_KEY\" = f.\"STORE_KEY\" "
+                          "WHERE s.\"STORE_KEY\" IN (SELECT \"STORE_KEY\" FROM \"WESTSTORES\") "
+                          "GROUP BY 1",
+                          1),
+                  1);
+}
+
 // The command line's batch run of the shipped sample reports on the server family, with
 // the batch login settings file of the program's configuration folder.
 TEST_F(WindowPgTest, CommandLineBatchLogsInFromTheBatchLoginFile) {
