@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -148,7 +149,11 @@ QString odbcConnectText(const QString& base, const QString& user, const QString&
 QString postgresConnectText(const QString& host, int port, const QString& dbname,
                             const QString& user, const QString& password);
 
-// Translates an SQL text of the program's flavour into a backend's dialect.
-QString translateSql(const QString& sql, Backend backend);
+// Translates an SQL text of the program's flavour into a backend's dialect. On the server
+// backends `spelling` (when given) names the database's own spelling of each [name]: the
+// program's names match without regard to case (the lists show re-cased names), the
+// delimited identifiers of a server do not.
+QString translateSql(const QString& sql, Backend backend,
+                     const std::function<QString(const QString&)>& spelling = {});
 
 }  // namespace vl::engine

@@ -1,5 +1,8 @@
 #include "engine/server_backend.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -10,6 +13,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <optional>
 
 namespace vl::engine::detail {
 namespace {
@@ -153,20 +157,29 @@ public:
 
     std::vector<TableDef> tableDefs() override {
         const ConnPtr c = live();
-        return c->backend == Backend::PostgreSQL ? pgTableDefs(c) : odbcTableDefs(c);
+        std::vector<TableDef> defs =
+            c->backend == Backend::PostgreSQL ? pgTableDefs(c) : odbcTableDefs(c);
+        learnSpellings(defs);
+        return defs;
     }
 
     std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
-        QSqlQuery q = run(c, translateSql(sql, c->backend));
+        QSqlQuery q = run(c, translate(c, sql));
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
         return makeResultSet(std::make_unique<QtCursor>(c, std::move(q)), forward, sink_, source_);
     }
 
     void execute(const QString& sql) override {
         const ConnPtr c = live();
-        run(c, translateSql(sql, c->backend));
+        const QString sent = translate(c, sql);
+        // A statement that creates, drops or alters a table changes the names: they are
+        // read again for the next statement.
+        static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|DROP|ALTER)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        if (ddl.match(sql).hasMatch()) spellings_.reset();
+        run(c, sent);
     }
 
     void interrupt() override {
@@ -179,6 +192,47 @@ public:
     void close() override { conn_.reset(); }
 
 private:
+    // The program's names are those of the metadata and of the re-cased lists, matched by
+    // the desktop engine without regard to case; a server's delimited identifiers match
+    // exactly. Each [name] is therefore sent in the spelling the database uses for it:
+    // the name itself when a table or column has exactly that name, otherwise the one
+    // table or column name that equals it without regard to case. A name with no such
+    // match, or with several, goes as written.
+    QString translate(const ConnPtr& c, const QString& sql) {
+        if (!spellings_) {
+            try {
+                learnSpellings(c->backend == Backend::PostgreSQL ? pgTableDefs(c)
+                                                                 : odbcTableDefs(c));
+            } catch (const VlError&) {
+                spellings_.emplace();  // the statement still goes, as written
+            }
+        }
+        const Spellings& sp = *spellings_;
+        return translateSql(sql, c->backend, [&sp](const QString& name) {
+            if (sp.exact.contains(name)) return name;
+            const auto it = sp.folded.constFind(name.toUpper());
+            return it == sp.folded.cend() || it->isEmpty() ? name : *it;
+        });
+    }
+    void learnSpellings(const std::vector<TableDef>& defs) {
+        Spellings sp;
+        auto add = [&sp](const QString& name) {
+            if (sp.exact.contains(name)) return;
+            sp.exact.insert(name);
+            const QString key = name.toUpper();
+            const auto it = sp.folded.find(key);
+            if (it == sp.folded.end())
+                sp.folded.insert(key, name);
+            else
+                it->clear();  // two spellings: neither is chosen for the other's
+        };
+        for (const TableDef& d : defs) {
+            add(d.name);
+            for (const ColumnDef& col : d.columns) add(col.name);
+        }
+        spellings_ = std::move(sp);
+    }
+
     ConnPtr live() const {
         if (!conn_) fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), source_);
         return conn_;
@@ -258,10 +312,16 @@ private:
         return out;
     }
 
+    struct Spellings {
+        QSet<QString> exact;
+        QHash<QString, QString> folded;  // upper-cased name -> its one spelling ("" for several)
+    };
+
     QString name_;
     ConnPtr conn_;
     SinkPtr sink_;
     QString source_;
+    std::optional<Spellings> spellings_;
 };
 
 ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {

@@ -2,7 +2,8 @@
 //
 // Rules (outside string literals unless said otherwise):
 // - [name]: kept on SQLite (an identifier there, never a string); "name" on PostgreSQL
-//   and ODBC (SQL-92 delimited identifiers keep the case; an embedded " is doubled).
+//   and ODBC (SQL-92 delimited identifiers keep the case; an embedded " is doubled), in
+//   the spelling the caller's resolver gives.
 // - #m/d/yy#, #m/d/yyyy#, with an optional time "h:mm[:ss] [AM|PM]", and #yyyy-mm-dd#:
 //   'yyyy-mm-dd' or 'yyyy-mm-dd hh:mm:ss'. Two-digit years 00-29 are 2000-2029, 30-99
 //   are 1930-1999. A # that does not start a valid date is left alone.
@@ -104,7 +105,8 @@ QString dateLiteral(const QString& sql, qsizetype pos, qsizetype& end) {
 
 }  // namespace
 
-QString translateSql(const QString& sql, Backend backend) {
+QString translateSql(const QString& sql, Backend backend,
+                     const std::function<QString(const QString&)>& spelling) {
     QString out;
     out.reserve(sql.size() + 16);
     QString lastWord;  // upper-cased previous word, reset by any other token
@@ -162,7 +164,7 @@ QString translateSql(const QString& sql, Backend backend) {
             if (backend == Backend::SQLite) {
                 out += sql.mid(i, close - i + 1);
             } else {
-                QString quoted = name;
+                QString quoted = spelling ? spelling(name) : name;
                 quoted.replace(u'"', QStringLiteral("\"\""));
                 out += u'"' + quoted + u'"';
             }

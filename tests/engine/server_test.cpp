@@ -139,6 +139,37 @@ TEST_P(ServerEngine, QuotedIdentifiersKeepTheirCaseAndTableDefsListColumns) {
     EXPECT_EQ(t->columns[2].typeCode, kDate);
 }
 
+// The program's names match tables and columns without regard to case, as the lists show
+// them re-cased: each one is sent in the database's own spelling. Exact names stay, and
+// a name that two spellings share is sent as written.
+TEST_P(ServerEngine, NamesAreSentInTheDatabasesSpelling) {
+    auto db = open();
+    db->execute(
+        "CREATE TABLE [STORE] ([STORE_KEY] INTEGER, [SALES_REGION] VARCHAR(20), "
+        "[Amount] INTEGER, [AMOUNT] INTEGER)");
+    db->execute(
+        "INSERT INTO [Store] ([Store_Key], [Sales_Region], [Amount], [AMOUNT]) "
+        "VALUES (1, 'West', 10, 20)");
+    auto rs = db->openRecordset(
+        "SELECT [Store].[Sales_Region], Sum([store].[Store_Key]) AS Col1 FROM [Store] "
+        "WHERE [STORE].[sales_region] = 'West' GROUP BY [Store].[Sales_Region]");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->fieldName(0), "SALES_REGION");
+    EXPECT_EQ(rs->value("Col1").toInt(), 1);
+    // Text inside literals and double quotes is left alone.
+    rs = db->openRecordset("SELECT '[Sales_Region]' AS \"[x]\" FROM [STORE]");
+    EXPECT_EQ(rs->value(0).toString(), "[Sales_Region]");
+    EXPECT_EQ(rs->fieldName(0), "[x]");
+    auto both = db->openRecordset("SELECT [Amount] AS A, [AMOUNT] AS B FROM [STORE]");
+    EXPECT_EQ(both->value("A").toInt(), 10);
+    EXPECT_EQ(both->value("B").toInt(), 20);
+    expectError([&] { db->openRecordset("SELECT [amount] FROM [STORE]"); }, 3265);
+    // A table created after the names were read is found too.
+    db->execute("CREATE TABLE [WEST_STORES] ([STORE_KEY] INTEGER)");
+    db->execute("INSERT INTO [West_Stores] SELECT [Store_Key] FROM [store]");
+    EXPECT_EQ(db->openRecordset("SELECT [Store_Key] FROM [West_Stores]")->recordCount(), 1);
+}
+
 TEST_P(ServerEngine, FailingStatementsCarryNumbersAndTheServersMessage) {
     auto db = open();
     db->execute("CREATE TABLE [T] ([A] INTEGER)");
