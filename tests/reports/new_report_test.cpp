@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <cmath>
+
 #include "app/window/startup.h"
 #include "display/star_display.h"
 #include "reports/headless.h"
@@ -81,7 +83,8 @@ class NewReportTest : public ::testing::Test {
     }
 
     QString statusVariable() const {
-        return session ? session->window->panels().panelText(QStringLiteral("Variable")) : QString();
+        return session ? session->window->panels().panelText(QStringLiteral("Variable"))
+                       : QString();
     }
 
     bool enabled(Session& s, const char* name) {
@@ -175,8 +178,8 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->panelCount(), 5);
-    const auto dragged =
-        star->FamilyList_MouseDown(int(work->bench.family().factList.indexOf("Dollar_Sales")), false);
+    const auto dragged = star->FamilyList_MouseDown(
+        int(work->bench.family().factList.indexOf("Dollar_Sales")), false);
     ASSERT_TRUE(dragged);
     const auto read = layout::DropValues::fromDragText(dragged->toMimeText());
     ASSERT_TRUE(read);
@@ -328,6 +331,54 @@ TEST_F(NewReportTest, EscTogglesTheFullReportAndNewReportStartsHalf) {
     EXPECT_FALSE(s->app.reportExpanded);
     EXPECT_EQ(s->app.reportAreaMode, "Half");
     EXPECT_EQ(s->app.familyName, "Store Inventory");
+}
+
+// The report frame of the half layout begins just below the family diagram, whatever
+// the window's size and the display (single dimension or four corners), and the full
+// layout fills the work area; a resize lays both out again.
+TEST_F(NewReportTest, ReportFrameStandsBelowTheDiagramAtEverySize) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    window::MainWindow& w = *s->window;
+    w.show();
+    for (const QString& family : {sample::kSalesFamily, sample::kInventoryFamily}) {
+        s->app.reportChanged = false;
+        chooseFamily(family);
+        w.actions().trigger("mnuNewReport");
+        ASSERT_EQ(s->app.familyName, family);
+        auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+        ASSERT_NE(star, nullptr);
+        for (QSize size : {QSize(1280, 860), QSize(1024, 700), QSize(1600, 1000)}) {
+            SCOPED_TRACE(family.toStdString() + " " + std::to_string(size.width()));
+            w.resize(size);
+            QCoreApplication::processEvents();
+            const QRect area = w.workArea()->rect();
+            const int m = int(std::ceil(0.01 * area.height()));
+            const QRect frame = w.reportFrame()->geometry();
+            EXPECT_TRUE(area.contains(frame));
+            // The lowest panel of the diagram, in work area coordinates.
+            const QPoint origin = star->mapTo(w.workArea(), QPoint(0, 0));
+            int bottom = star->factPanel()->geometry().translated(origin).bottom();
+            for (int i = 0; i < star->panelCount(); ++i) {
+                QWidget* p = star->dimensionPanel(i);
+                if (p->isVisible())
+                    bottom = std::max(bottom, p->geometry().translated(origin).bottom());
+            }
+            EXPECT_GT(frame.top(), bottom);                                          // no overlap
+            EXPECT_LE(frame.top() - bottom, 3 * m) << frame.top() << " " << bottom;  // no gap
+            EXPECT_LE(area.bottom() - frame.bottom(), 2 * m);
+            EXPECT_TRUE(w.familyArea()->geometry().bottom() < frame.top());
+
+            w.formKeyPress(27);  // full
+            const QRect full = w.reportFrame()->geometry();
+            EXPECT_TRUE(area.contains(full));
+            EXPECT_LE(full.top(), 2 * m);
+            EXPECT_GE(full.height(), area.height() - 2 * m);
+            w.formKeyPress(27);  // half again
+            EXPECT_EQ(w.reportFrame()->geometry(), frame);
+        }
+    }
 }
 
 TEST_F(NewReportTest, HalfLayoutComingBackClearsTheOpenPanelsStudyChoice) {
