@@ -14,11 +14,15 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <cmath>
 
 #include "app/window/startup.h"
 #include "display/star_display.h"
+#include "reports/forms/chooser_form.h"
 #include "reports/headless.h"
 #include "reports/report_window.h"
 #include "tests/metadata/meta_fixture.h"
@@ -379,6 +383,50 @@ TEST_F(NewReportTest, ReportFrameStandsBelowTheDiagramAtEverySize) {
             EXPECT_EQ(w.reportFrame()->geometry(), frame);
         }
     }
+}
+
+// In the chooser window itself: the one button a clicked node shows is the default
+// button, so Enter on the tree starts the new report.
+TEST_F(NewReportTest, EnterInTheChooserPressesTheButtonOnShow) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    s->window->show();
+    QString shownButton;
+    bool defaultBefore = true;
+    ui.onForm("frmOpenRep", [&](NamedForm& f) {
+        auto* form = dynamic_cast<ChooserQtForm*>(&f);
+        if (!form) {
+            ADD_FAILURE() << "not the window's chooser";
+            return 0;
+        }
+        QTimer::singleShot(0, [&, form] {
+            auto* newRep = form->findChild<QPushButton*>("cmdNewRep");
+            ASSERT_NE(newRep, nullptr);
+            defaultBefore = newRep->isDefault();
+            QTreeView* tree = form->tree();
+            const QModelIndex root = tree->model()->index(0, 0);
+            QModelIndex family;
+            for (int r = 0; r < tree->model()->rowCount(root); ++r)
+                if (tree->model()->index(r, 0, root).data().toString() == sample::kInventoryFamily)
+                    family = tree->model()->index(r, 0, root);
+            ASSERT_TRUE(family.isValid());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualRect(family).center());
+            for (auto* b : form->findChildren<QPushButton*>())
+                if (b->isDefault())
+                    shownButton += b->objectName() + (b->isVisible() ? "" : "(hidden)");
+            QTest::keyClick(tree, Qt::Key_Return);
+            if (form->isVisible()) form->reject();  // Enter did nothing
+        });
+        return form->exec();
+    });
+    s->window->actions().trigger("mnuNewReport");
+    EXPECT_FALSE(defaultBefore);  // no node chosen, no button shown: none takes Enter
+    EXPECT_EQ(shownButton, "cmdNewRep");
+    EXPECT_EQ(s->app.familyName, sample::kInventoryFamily);
+    EXPECT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
+    EXPECT_EQ(work->bench.grid().dimensionCount(), 4);
 }
 
 TEST_F(NewReportTest, HalfLayoutComingBackClearsTheOpenPanelsStudyChoice) {
