@@ -14,8 +14,7 @@ namespace {
 const QString kOrlin1 = QStringLiteral("Orlin1");
 
 [[noreturn]] void abortOpen() {
-    throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
-                  kReportsModule);
+    throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"), kReportsModule);
 }
 
 bool isEmptyDescriptor(const QString& d) { return d.isEmpty() || d == QLatin1String("   "); }
@@ -127,8 +126,8 @@ bool ReportLifecycle::mnuClose_Click() {
 bool ReportLifecycle::cmdOpenRep(const QString& tag) {
     AppState& app = env_.app;
     if (app.currentOperation == QLatin1String("Drill Across") && state_.drillAcrossColumns != 0) {
-        env_.ui.msgBox(QStringLiteral(
-            "You can only drill across to a New report. Select Open New Report"));
+        env_.ui.msgBox(
+            QStringLiteral("You can only drill across to a New report. Select Open New Report"));
         return false;
     }
     const QStringList f = splitTag(tag);
@@ -212,6 +211,8 @@ void ReportLifecycle::OpenReportSub() {
     // (and logged) rather than swallowed as the first error after a close.
     env_.app.flags.suppressNextError = false;
     if (hooks_.globalRestart) hooks_.globalRestart();
+    // The close above hid the report area; the report just read must not stay hidden.
+    if (hooks_.showReport) hooks_.showReport();
     if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
     if (hooks_.distributeColumnNames) hooks_.distributeColumnNames();
     if (hooks_.distributeVersusGroups) hooks_.distributeVersusGroups();
@@ -291,8 +292,8 @@ void ReportLifecycle::readDrillAcrossState() {
     for (int j = 0; j < kMaxDimensions; ++j) {
         state_.drillAcrossMarks[j] = {};
         if (g.text(3, 51 + j) == QLatin1String("drill across")) {
-            state_.drillAcrossMarks[j].table = hooks_.dimensionTable ? hooks_.dimensionTable(j)
-                                                                     : QString();
+            state_.drillAcrossMarks[j].table =
+                hooks_.dimensionTable ? hooks_.dimensionTable(j) : QString();
             state_.drillAcrossMarks[j].baseGroup = g.text(2, 51 + j);
         }
     }
@@ -301,8 +302,8 @@ void ReportLifecycle::readDrillAcrossState() {
 // ---- Saving ----
 
 QString ReportLifecycle::GetNewReportDescriptor(const QString& number) {
-    const std::optional<QString> typed = env_.ui.inputBox(
-        QStringLiteral("Please supply a description (without a leading number):"));
+    const std::optional<QString> typed =
+        env_.ui.inputBox(QStringLiteral("Please supply a description (without a leading number):"));
     const QString descriptor = composeDescriptor(number, typed.value_or(QString()));
     env_.grid.setText(2, 1, descriptor);
     state_.descriptor = descriptor;
@@ -381,8 +382,8 @@ bool ReportLifecycle::SaveAsReport() {
     spec.filter = QStringLiteral("Velmora Report (.QRY) Files|*.QRY");
     spec.defaultExtension = QStringLiteral(".QRY");
     spec.mustExist = true;  // ask before replacing
-    spec.fileName = app.reportStorageKind == QLatin1String("Q") ? app.reportName
-                                                                 : QStringLiteral("NewRep");
+    spec.fileName =
+        app.reportStorageKind == QLatin1String("Q") ? app.reportName : QStringLiteral("NewRep");
     std::optional<QString> chosen = env_.ui.saveFileDialog(spec);
     if (!chosen || chosen->isEmpty()) return false;  // cancelled: a quiet end
     QString path = *chosen;

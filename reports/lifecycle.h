@@ -71,10 +71,9 @@ struct ReportState {
     int columns = 0;
     int attributes = 0;
     int dimensions = 0;
-    int drillAcrossColumns = 0;     // before drill across; 0 when none
+    int drillAcrossColumns = 0;  // before drill across; 0 when none
     int drillAcrossAttributes = 0;
-    std::vector<DrillAcrossMark> drillAcrossMarks =
-        std::vector<DrillAcrossMark>(kMaxDimensions);
+    std::vector<DrillAcrossMark> drillAcrossMarks = std::vector<DrillAcrossMark>(kMaxDimensions);
 };
 
 struct LifecycleHooks {
@@ -86,8 +85,10 @@ struct LifecycleHooks {
     std::function<void()> distributeVersusGroups;     // DistributeVersusGroups
     std::function<void(const QString&)> setCommandState;
     std::function<void()> clearDrillDownConstraint;
-    std::function<void()> collapseExpandedReport;     // ExpandReport when expanded
-    std::function<void()> moveGridTopLeft;            // top-left cell + DoResizeSpread
+    std::function<void()> collapseExpandedReport;  // ExpandReport when expanded
+    std::function<void()> moveGridTopLeft;         // top-left cell + DoResizeSpread
+    // MakeRptSpreadVisible(True): an opened report is shown, as a new one is.
+    std::function<void()> showReport;
     // The report title dialog; false when the user cancelled it.
     std::function<bool()> askReportTitle;
     // The chooser, shown modally in a mode ("New", "Open", "Delete", "Drill Across") with
@@ -122,7 +123,7 @@ struct LifecycleEnv {
 };
 
 class ReportLifecycle {
-public:
+  public:
     ReportLifecycle(LifecycleEnv env, ReportState& state, LifecycleHooks hooks = {});
 
     ReportState& state() { return state_; }
@@ -187,7 +188,7 @@ public:
     // The file path of a local report name.
     QString localPath(const QString& name) const;
 
-private:
+  private:
     void clearStatus();
     void setStatus(const QString& prompt, const QString& message);
     void busy(bool on);

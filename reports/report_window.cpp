@@ -219,6 +219,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         w->headings.mnuTitle_Click();
         return true;
     };
+    bench.lifecycle().hooks().showReport = [mw] { mw->makeRptSpreadVisible(true); };
     bench.lifecycle().hooks().moveGridTopLeft = [b, resize] {
         b->grid().PositionSpreadToZero();
         resize();

@@ -52,11 +52,25 @@ double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight) {
     return innerHeight - statusBarHeight - 0.3 * (usable / 100.0);
 }
 
+std::optional<QRect> reportFrameRect(QSize workArea, bool full) {
+    const double H = std::max(0, workArea.height());
+    const double m = 0.01 * H;
+    const double top = full ? 2 * m : m + 0.4 * H;
+    const double height = full ? H - 2 * m : H - 0.4 * H - 2 * m;
+    const double width = workArea.width() - 2 * m;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const int left = int(std::lround(m));
+    const int y = int(std::lround(top));
+    return QRect(left, y, int(std::lround(left + width)) - left,
+                 int(std::lround(top + height)) - y);
+}
+
 MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWidget* parent)
     : QMainWindow(parent), app_(app), ui_(ui), errors_(errors) {
     setObjectName("frmMain");
     registry_ = new ActionRegistry(
-        this, [this](const QString& name, const ActionRegistry::Handler& h) { runGuarded(name, h); });
+        this,
+        [this](const QString& name, const ActionRegistry::Handler& h) { runGuarded(name, h); });
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName("Toolbar1");
     toolbar_->setMovable(false);
@@ -222,15 +236,20 @@ void MainWindow::layoutWorkArea() {
         familyArea_->show();
         return;
     }
-    if (app_.reportAreaMode == QStringLiteral("Full")) {
+    const bool full = app_.reportAreaMode == QStringLiteral("Full");
+    // A work area too small for a frame keeps the last layout.
+    const std::optional<QRect> frame = reportFrameRect(r.size(), full);
+    if (full) {
         familyArea_->hide();
-        reportFrame_->setGeometry(r);
+        if (frame) reportFrame_->setGeometry(frame->translated(r.topLeft()));
         return;
     }
     familyArea_->show();
-    const int half = r.height() / 2;
-    familyArea_->setGeometry(r.x(), r.y(), r.width(), half);
-    reportFrame_->setGeometry(r.x(), r.y() + half, r.width(), r.height() - half);
+    if (!frame) return;
+    // The family display lays itself out over the work area's height; its own area ends
+    // where the report frame begins, so the two never overlap.
+    familyArea_->setGeometry(r.x(), r.y(), r.width(), frame->top());
+    reportFrame_->setGeometry(frame->translated(r.topLeft()));
 }
 
 void MainWindow::formActivate() {
@@ -241,8 +260,10 @@ void MainWindow::formActivate() {
 
 void MainWindow::formResize() {
     runGuarded("Form_Resize", [this] {
-        if (hooks_.doResizeSpread) hooks_.doResizeSpread();
-        else layoutWorkArea();
+        if (hooks_.doResizeSpread)
+            hooks_.doResizeSpread();
+        else
+            layoutWorkArea();
         toolbar_->show();
         status_->show();
         if (hooks_.displayStatusBar) {
@@ -292,9 +313,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (!w || w->window() != this) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     int code = 0;
-    if (key->key() == Qt::Key_Escape) code = 27;
-    else if (key->key() == Qt::Key_E && (key->modifiers() & Qt::ControlModifier)) code = 5;
-    else if (key->key() == Qt::Key_Backspace && !editsText(w)) code = 8;
+    if (key->key() == Qt::Key_Escape)
+        code = 27;
+    else if (key->key() == Qt::Key_E && (key->modifiers() & Qt::ControlModifier))
+        code = 5;
+    else if (key->key() == Qt::Key_Backspace && !editsText(w))
+        code = 8;
     if (code == 0) return false;
     return formKeyPress(code);
 }

@@ -15,9 +15,11 @@
 // Every handler runs through runGuarded(), so no exception crosses the event loop.
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "app/app_state.h"
 #include "app/window/action_registry.h"
@@ -36,17 +38,17 @@ class ErrorHandler;
 namespace vl::window {
 
 struct WindowHooks {
-    std::function<void()> expandReport;           // Esc; toggles the report area
-    std::function<void()> jumpToResultEnd;        // Ctrl+E: column 4, last data row - 5
-    std::function<void()> positionSpreadToZero;   // Backspace: first result row and column
-    std::function<void()> doResizeSpread;         // first step of every resize
-    std::function<Answer()> saveChangedReport;    // Yes / No / Cancel
+    std::function<void()> expandReport;          // Esc; toggles the report area
+    std::function<void()> jumpToResultEnd;       // Ctrl+E: column 4, last data row - 5
+    std::function<void()> positionSpreadToZero;  // Backspace: first result row and column
+    std::function<void()> doResizeSpread;        // first step of every resize
+    std::function<Answer()> saveChangedReport;   // Yes / No / Cancel
     // Form_Activate hands the panel texts to the status-bar writer's memory.
     std::function<void(const QString& prompt, const QString& variable)> rememberStatus;
     // The status-bar writer (prompt, variable, force); without one the panels are written.
     std::function<void(const QString& prompt, const QString& variable, bool force)>
         displayStatusBar;
-    std::function<void(int code)> endProgram;     // default: leave the event loop
+    std::function<void(int code)> endProgram;  // default: leave the event loop
 };
 
 // Where the separator line above the status bar goes (client coordinates below the
@@ -54,8 +56,14 @@ struct WindowHooks {
 // usable height being the inner height less toolbar and status bar, never below 0.
 double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight);
 
+// The report frame in the work area (the space between toolbar and status bar, height H,
+// width W), with the margin m = 1 % of H: "Half" starts 0.4 H down, below the family
+// diagram's band (which ends at 0.4 H - m), "Full" fills the area from 2m; both are m
+// from the sides. Nothing when the frame would have no width or height.
+std::optional<QRect> reportFrameRect(QSize workArea, bool full);
+
 class MainWindow : public QMainWindow {
-public:
+  public:
     MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors = nullptr,
                QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -97,16 +105,17 @@ public:
     // VlError -> HandleError, ProgramEnd -> endProgram, anything else -> a message.
     void runGuarded(const QString& name, const std::function<void()>& fn);
 
-    // The default split of the work area (used while no grid attaches doResizeSpread).
+    // The work area's layout by AppState::reportAreaMode (reportFrameRect), used while no
+    // grid attaches doResizeSpread.
     void layoutWorkArea();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     void formActivate();
     void formResize();
     void endProgram(int code);
@@ -125,7 +134,7 @@ private:
     QWidget* reportFrame_;
     QPointer<QWidget> familyDisplay_;
     QPointer<QWidget> reportGrid_;
-    bool ending_ = false;      // the program end was decided: close without asking
+    bool ending_ = false;  // the program end was decided: close without asking
     bool firstResize_ = true;
 };
 

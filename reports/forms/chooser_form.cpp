@@ -21,8 +21,7 @@ QIcon pictureIcon(QStyle* style, const QString& picture) {
     if (picture == picture::kFamily) return style->standardIcon(QStyle::SP_DirIcon);
     if (picture == picture::kMDBReport) return style->standardIcon(QStyle::SP_DriveNetIcon);
     if (picture == picture::kFileReport) return style->standardIcon(QStyle::SP_FileIcon);
-    if (picture == picture::kErrorReport)
-        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (picture == picture::kErrorReport) return style->standardIcon(QStyle::SP_MessageBoxWarning);
     return {};
 }
 }  // namespace
@@ -87,9 +86,8 @@ int ChooserQtForm::nodeOf(const QModelIndex& index) const {
 }
 
 QModelIndex ChooserQtForm::indexOf(int node) const {
-    const QModelIndexList hits =
-        model_->match(model_->index(0, 0), kNodeRole, node, 1,
-                      Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList hits = model_->match(model_->index(0, 0), kNodeRole, node, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive);
     return hits.isEmpty() ? QModelIndex() : hits.first();
 }
 
@@ -123,6 +121,12 @@ void ChooserQtForm::refreshState() {
     newRep_->setVisible(b.newRep);
     del_->setVisible(b.del);
     drill_->setVisible(b.drill);
+    // The buttons share one spot and at most one shows: it takes Enter. A hidden default
+    // would swallow it.
+    for (QPushButton* button : {open_, newRep_, del_, drill_}) {
+        button->setAutoDefault(false);
+        button->setDefault(!button->isHidden());
+    }
     if (chooser_.hidden() && isVisible()) accept();
 }
 

@@ -10,7 +10,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
+#include <cmath>
+
+#include "display/star_display.h"
+#include "reports/forms/chooser_form.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/reports/window_fixture.h"
 
@@ -267,6 +274,98 @@ TEST_F(NewReportTest, EscTogglesTheFullReportAndNewReportStartsHalf) {
     EXPECT_FALSE(s->app.reportExpanded);
     EXPECT_EQ(s->app.reportAreaMode, "Half");
     EXPECT_EQ(s->app.familyName, "Store Inventory");
+}
+
+// The report frame of the half layout begins just below the family diagram, whatever
+// the window's size and the display (single dimension or four corners), and the full
+// layout fills the work area; a resize lays both out again.
+TEST_F(NewReportTest, ReportFrameStandsBelowTheDiagramAtEverySize) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    window::MainWindow& w = *s->window;
+    w.show();
+    for (const QString& family : {sample::kSalesFamily, sample::kInventoryFamily}) {
+        s->app.reportChanged = false;
+        chooseFamily(family);
+        w.actions().trigger("mnuNewReport");
+        ASSERT_EQ(s->app.familyName, family);
+        auto* star = dynamic_cast<display::StarDisplay*>(work->familyDisplay);
+        ASSERT_NE(star, nullptr);
+        for (QSize size : {QSize(1280, 860), QSize(1024, 700), QSize(1600, 1000)}) {
+            SCOPED_TRACE(family.toStdString() + " " + std::to_string(size.width()));
+            w.resize(size);
+            QCoreApplication::processEvents();
+            const QRect area = w.workArea()->rect();
+            const int m = int(std::ceil(0.01 * area.height()));
+            const QRect frame = w.reportFrame()->geometry();
+            EXPECT_TRUE(area.contains(frame));
+            // The lowest panel of the diagram, in work area coordinates.
+            const QPoint origin = star->mapTo(w.workArea(), QPoint(0, 0));
+            int bottom = star->factPanel()->geometry().translated(origin).bottom();
+            for (int i = 0; i < star->panelCount(); ++i) {
+                QWidget* p = star->dimensionPanel(i);
+                if (p->isVisible())
+                    bottom = std::max(bottom, p->geometry().translated(origin).bottom());
+            }
+            EXPECT_GT(frame.top(), bottom);                                          // no overlap
+            EXPECT_LE(frame.top() - bottom, 3 * m) << frame.top() << " " << bottom;  // no gap
+            EXPECT_LE(area.bottom() - frame.bottom(), 2 * m);
+            EXPECT_TRUE(w.familyArea()->geometry().bottom() < frame.top());
+
+            w.formKeyPress(27);  // full
+            const QRect full = w.reportFrame()->geometry();
+            EXPECT_TRUE(area.contains(full));
+            EXPECT_LE(full.top(), 2 * m);
+            EXPECT_GE(full.height(), area.height() - 2 * m);
+            w.formKeyPress(27);  // half again
+            EXPECT_EQ(w.reportFrame()->geometry(), frame);
+        }
+    }
+}
+
+// In the chooser window itself: the one button a clicked node shows is the default
+// button, so Enter on the tree starts the new report.
+TEST_F(NewReportTest, EnterInTheChooserPressesTheButtonOnShow) {
+    makeSample();
+    auto s = start();
+    ASSERT_TRUE(s);
+    s->window->show();
+    QString shownButton;
+    bool defaultBefore = true;
+    ui.onForm("frmOpenRep", [&](NamedForm& f) {
+        auto* form = dynamic_cast<ChooserQtForm*>(&f);
+        if (!form) {
+            ADD_FAILURE() << "not the window's chooser";
+            return 0;
+        }
+        QTimer::singleShot(0, [&, form] {
+            auto* newRep = form->findChild<QPushButton*>("cmdNewRep");
+            ASSERT_NE(newRep, nullptr);
+            defaultBefore = newRep->isDefault();
+            QTreeView* tree = form->tree();
+            const QModelIndex root = tree->model()->index(0, 0);
+            QModelIndex family;
+            for (int r = 0; r < tree->model()->rowCount(root); ++r)
+                if (tree->model()->index(r, 0, root).data().toString() == sample::kInventoryFamily)
+                    family = tree->model()->index(r, 0, root);
+            ASSERT_TRUE(family.isValid());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualRect(family).center());
+            for (auto* b : form->findChildren<QPushButton*>())
+                if (b->isDefault())
+                    shownButton += b->objectName() + (b->isVisible() ? "" : "(hidden)");
+            QTest::keyClick(tree, Qt::Key_Return);
+            if (form->isVisible()) form->reject();  // Enter did nothing
+        });
+        return form->exec();
+    });
+    s->window->actions().trigger("mnuNewReport");
+    EXPECT_FALSE(defaultBefore);  // no node chosen, no button shown: none takes Enter
+    EXPECT_EQ(shownButton, "cmdNewRep");
+    EXPECT_EQ(s->app.familyName, sample::kInventoryFamily);
+    EXPECT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
+    EXPECT_EQ(work->bench.grid().dimensionCount(), 4);
 }
 
 TEST_F(NewReportTest, HalfLayoutComingBackClearsTheOpenPanelsStudyChoice) {

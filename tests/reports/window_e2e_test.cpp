@@ -953,6 +953,10 @@ TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
         openReport(name);
         EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
         expectCommands("SOME COLUMNS REPORT");
+        // The opened report is on screen, in the half layout below the diagram.
+        EXPECT_TRUE(s->window->reportFrame()->isVisible());
+        EXPECT_TRUE(work->area->view()->isVisible());
+        EXPECT_TRUE(s->window->familyArea()->isVisible());
         // The title panel shows the report's title, the status bar its family.
         EXPECT_EQ(work->area->titlePanel()->text(), r.title);
         EXPECT_EQ(panel(panel::kFamily), sample::kSalesFamily);
@@ -962,6 +966,7 @@ TEST_F(WindowE2ETest, EverySampleReportOpensAndRuns) {
         EXPECT_FALSE(shown().keys.isEmpty());
         trigger("mnuClose");
         expectCommands("CLOSE REPORT");
+        EXPECT_FALSE(s->window->reportFrame()->isVisible());
     }
 }
 

@@ -25,7 +25,7 @@ namespace {
 using namespace vl::window;
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     vl::AppState app;
     vl::Settings settings;
     vl::InstallationSettings install;
@@ -155,17 +155,43 @@ TEST_F(WindowTest, ReportAreaAttachesInsideItsFrameAndHidesWithIt) {
     window.makeRptSpreadVisible(true);
     EXPECT_TRUE(window.reportFrame()->isVisible());
     EXPECT_TRUE(grid->isVisible());
-    // Half: diagram above, report below, each half of the work area.
+    // Half: the diagram's area above, the report frame from 0.4 of the height down.
     const QRect work = window.workArea()->rect();
-    EXPECT_EQ(window.familyArea()->geometry().height(), work.height() / 2);
-    EXPECT_EQ(window.reportFrame()->geometry().top(), work.height() / 2);
+    const auto half = reportFrameRect(work.size(), false);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(window.reportFrame()->geometry(), *half);
+    EXPECT_EQ(window.familyArea()->geometry().height(), half->top());
     app.reportAreaMode = "Full";
     window.layoutWorkArea();
-    EXPECT_EQ(window.reportFrame()->geometry(), work);
+    EXPECT_EQ(window.reportFrame()->geometry(), reportFrameRect(work.size(), true));
     EXPECT_FALSE(window.familyArea()->isVisible());
     window.makeRptSpreadVisible(false);
     EXPECT_FALSE(window.reportFrame()->isVisible());
     EXPECT_FALSE(grid->isVisible());
+}
+
+TEST(WindowGeometry, ReportFrameFollowsTheWorkArea) {
+    struct Case {
+        QSize work;
+        bool full;
+        QRect frame;
+    } cases[] = {
+        // H = 800, m = 8: half from m + 0.4H = 328, 0.6H - 2m = 464 high; full from 2m.
+        {{1280, 800}, false, QRect(8, 328, 1264, 464)},
+        {{1280, 800}, true, QRect(8, 16, 1264, 784)},
+        // H = 650, m = 6.5: the edges round to whole pixels.
+        {{1024, 650}, false, QRect(7, 267, 1011, 377)},
+        {{1024, 650}, true, QRect(7, 13, 1011, 637)},
+    };
+    for (const Case& c : cases) {
+        const auto r = reportFrameRect(c.work, c.full);
+        ASSERT_TRUE(r) << c.work.width();
+        EXPECT_EQ(*r, c.frame) << c.work.width() << " " << c.full;
+        EXPECT_TRUE(QRect(QPoint(0, 0), c.work).contains(*r));
+    }
+    // No room for a frame: nothing, so the last layout stays.
+    EXPECT_FALSE(reportFrameRect(QSize(0, 500), false));
+    EXPECT_FALSE(reportFrameRect(QSize(500, 0), true));
 }
 
 TEST(WindowGeometry, SeparatorLineAndCentring) {
@@ -195,7 +221,8 @@ TEST_F(WindowTest, AboutBoxShowsThisMachinesMemory) {
     }
     ASSERT_GT(total, 0);
     const int load = int(std::lround((1.0 - double(avail) / total) * 100));
-    const int pageUse = swapTotal > 0 ? int(std::lround((1.0 - double(swapFree) / swapTotal) * 100)) : 0;
+    const int pageUse =
+        swapTotal > 0 ? int(std::lround((1.0 - double(swapFree) / swapTotal) * 100)) : 0;
     const qint64 mb = swapFree * 1024 / 1000000;
 
     WindowCommandContext ctx;
@@ -232,7 +259,8 @@ TEST(MemoryFigures, SwapFiguresAndMissingValues) {
     EXPECT_EQ(f->pageFileUsePercent, 75);
     EXPECT_EQ(f->mbFree, 512);  // 500000 kB = 512,000,000 bytes
     // No swap: nothing used, nothing free; no MemAvailable: MemFree stands in.
-    const auto g = memoryFiguresFromMeminfo("MemTotal: 1000 kB\nMemFree: 250 kB\nSwapTotal: 0 kB\n");
+    const auto g =
+        memoryFiguresFromMeminfo("MemTotal: 1000 kB\nMemFree: 250 kB\nSwapTotal: 0 kB\n");
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->memoryLoadPercent, 75);
     EXPECT_EQ(g->pageFileUsePercent, 0);
