@@ -59,7 +59,7 @@ std::optional<QDate> dateOfCell(const grid::CellValue& v);
 // mmm, mmmm, yy, yyyy (English names); every other character is copied.
 QString formatDate(const QDate& d, const QString& pattern);
 // A number written in a numeric spec: literal text before the first digit placeholder
-// ("$", "R"), decimals = the "0"s after ".", a thousands separator when the spec holds
+// ("$", "R"), decimals = the "0"s after ".", a thousands separator when the format holds
 // ",", and for a spec ending in "%" the number times 100 followed by "%". An empty spec
 // writes the shortest decimal form.
 QString formatNumber(double v, const QString& spec);

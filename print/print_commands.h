@@ -5,7 +5,7 @@
 // error" category); an abort error it raises climbs out of the call.
 //
 // mnuSetup_Click shows the PrintSetup form over a PrintSetupLogic and, after OK, writes
-// the new specification into cell (2, 28); it returns whether OK was pressed.
+// the new printing settings into cell (2, 28); it returns whether OK was pressed.
 //
 // mnuPrint_Click checks the stored font against the printer's fonts (offering the setup
 // until an available font is chosen; Cancel there ends the command), opens the printer

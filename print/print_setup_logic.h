@@ -1,7 +1,7 @@
 #pragma once
 // The logic of the print setup dialog "PrintSetup" ("Print Setup"): the fields the form
 // shows (the font and seven numbers as typed), their fill from the report's printing
-// specification (or the defaults when the cell is empty; the margin in inches), the
+// printing settings (or the defaults when the cell is empty; the margin in inches), the
 // check on OK and the eight-item text OK produces.
 //
 // ok() records "OK New Print Setup" and returns true when every field is usable; with a
@@ -32,10 +32,10 @@ struct PrintSetupFields {
 
 class PrintSetupLogic {
   public:
-    // `defaults` gives the default specification, the page size and the font list.
+    // `defaults` gives the default printing settings, the page size and the font list.
     PrintSetupLogic(ErrorHandler& errors, const PrintDefaults& defaults);
 
-    // Fills the fields from a printing specification cell (defaults when it is empty;
+    // Fills the fields from a printing settings cell (defaults when it is empty;
     // a missing item takes its default).
     void load(const QString& cellText);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The report's printing specification as printing reads it, and the text the print setup
+// The report's printing settings as printing reads it, and the text the print setup
 // writes back. The cell (2, 28) holds eight comma-separated items: font name, header,
 // footer, title, column heading and body sizes in points, page margin in inches, extra
 // column gap in points.

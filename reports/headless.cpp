@@ -100,7 +100,7 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     query::attachRunCommands(a, b.run());
     w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
     s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
-    // A blank report takes its printing specification from the print defaults.
+    // A blank report takes its printing settings from the print defaults.
     window::Session* session = &s;
     s.restartHooks.clearSetupArea = [session, &b] {
         b.grid().ClearSetupArea(blankPrintingSpecs(*session));

@@ -47,7 +47,7 @@ struct ReportWindow {
     drill::DrillParts* drill = nullptr;      // the drill commands (reports/window_drill.h)
 };
 
-// The printing specification of a blank report from the session's print defaults.
+// The printing settings of a blank report from the session's print defaults.
 layout::PrintingSpecs blankPrintingSpecs(const window::Session& s);
 
 // Creates the window side in `s` over `bench` and attaches it to `s.window`. Returns it

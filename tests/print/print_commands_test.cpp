@@ -1,5 +1,5 @@
-// The Print and Print Setup commands: the printing specification round trip, the font
-// check, the job counter, F10 and printer failures; and reading damaged specifications.
+// The Print and Print Setup commands: the printing settings round trip, the font
+// check, the job counter, F10 and printer failures; and reading damaged printing settings.
 #include "print/print_commands.h"
 
 #include "app/errors.h"
@@ -63,7 +63,7 @@ class PrintCommandsTest : public PrintTest {
     std::vector<bool> busy;
 };
 
-TEST_F(PrintCommandsTest, PrintUsesTheStoredSpecificationAndCountsTheJob) {
+TEST_F(PrintCommandsTest, PrintUsesTheStoredPrintSettingsAndCountsTheJob) {
     setSpecCell("Courier,9,7,16,11,9,0.75,6");
     rg.setDimensionCount(2);
     rg.setReportBaseGroup(0, {"All0", ""});
