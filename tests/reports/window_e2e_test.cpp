@@ -43,37 +43,10 @@ namespace {
 
 using window::Session;
 
-// Rows of a result, keyed by the row-header texts joined with "|".
-using Rows = std::map<QString, std::vector<double>>;
-
-// A shown number back to its value: currency, thousands separators, percent and
-// parentheses for negatives are what the display formats add.
-std::optional<double> shownNumber(QString t) {
-    t = t.trimmed();
-    bool negative = false;
-    if (t.startsWith('(') && t.endsWith(')')) {
-        negative = true;
-        t = t.mid(1, t.size() - 2);
-    }
-    bool percent = t.endsWith('%');
-    if (percent) t.chop(1);
-    t.remove('$');
-    t.remove(',');
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    if (percent) v /= 100;
-    return negative ? -v : v;
-}
-
-// The number of decimals a shown number has (its precision).
-int shownDecimals(const QString& t) {
-    const int dot = t.indexOf('.');
-    if (dot < 0) return 0;
-    int n = 0;
-    for (int i = dot + 1; i < t.size() && t[i].isDigit(); ++i) ++n;
-    return n;
-}
+using test::expectMatches;
+using test::Rows;
+using test::Shown;
+using test::shownNumber;
 
 // Runs hand-written SQL on a SQLite file: the first `keys` columns form the key.
 Rows sqlRows(const QString& file, const QString& sql, int keys) {
@@ -83,16 +56,7 @@ Rows sqlRows(const QString& file, const QString& sql, int keys) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
         db.setDatabaseName(file);
         EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        while (q.next()) {
-            QStringList key;
-            for (int k = 0; k < keys; ++k) key << q.value(k).toString();
-            std::vector<double> values;
-            for (int c = keys; c < q.record().count(); ++c) values.push_back(q.value(c).toDouble());
-            out[key.join('|')] = values;
-        }
-        q.finish();
+        out = test::sqlRows(db, sql, keys);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -126,8 +90,6 @@ class WindowE2ETest : public test::WindowFixture {
                                            .show = true,
                                            .settle = true});
     }
-
-    display::StarDisplay& star() { return *starDisplay(); }
 
     // The states of the commands that tell the command states apart.
     void expectCommands(const QString& state) {
@@ -194,100 +156,6 @@ class WindowE2ETest : public test::WindowFixture {
         trigger("mnuNewReport");
         dropOnGrid(dimensionDrag(table, field, false), QPoint(30, 10));
         dropOnGrid(factDrag(fact), rightOfLastColumn());
-    }
-
-    // A point inside report column `col` (grid column) of the view, or right of the last.
-    QPoint inColumn(int col) {
-        grid::GridView* v = work->area->view();
-        auto* m = static_cast<grid::GridTableModel*>(v->model());
-        const int vc = m->viewCol(col);
-        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) / 2, 10);
-    }
-    QPoint rightOfLastColumn() {
-        grid::GridView* v = work->area->view();
-        auto* m = static_cast<grid::GridTableModel*>(v->model());
-        const int vc = m->viewCol(grid().lastReportCol());
-        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) + 15, 10);
-    }
-
-    int dimensionIndex(const QString& table) {
-        const FamilyModel& f = work->bench.family();
-        for (int d = 0; d < f.dimensionCount(); ++d)
-            if (f.dimensions[size_t(d)].name == table) return d;
-        ADD_FAILURE() << table.toStdString();
-        return 0;
-    }
-    // The drag of a dimension list entry (a field on the Fields tab, a group on the
-    // Groups tab) of the dimension `table`.
-    display::DragValues dimensionDrag(const QString& table, const QString& entry, bool groups,
-                                      bool shift = false) {
-        const int d = dimensionIndex(table);
-        if (groups)
-            star().GroupsTab(d);
-        else
-            star().FieldsTab(d);
-        QListWidget* list = star().dimensionList(d);
-        int row = -1;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().compare(entry, Qt::CaseInsensitive) == 0) row = i;
-        EXPECT_GE(row, 0) << entry.toStdString();
-        const auto drag = star().DimensionList_MouseDown(d, row, shift);
-        EXPECT_TRUE(drag) << entry.toStdString();
-        return drag.value_or(display::DragValues{});
-    }
-    display::DragValues factDrag(const QString& field) {
-        const QStringList& facts = work->bench.family().factList;
-        int row = -1;
-        for (int i = 0; i < facts.size(); ++i)
-            if (facts[i].compare(field, Qt::CaseInsensitive) == 0) row = i;
-        EXPECT_GE(row, 0) << field.toStdString();
-        const auto drag = star().FamilyList_MouseDown(row, false);
-        EXPECT_TRUE(drag);
-        return drag.value_or(display::DragValues{});
-    }
-
-    // The result rows the grid shows: row headers and data column texts from row 73 on.
-    struct Shown {
-        QStringList keys;                     // in the shown order
-        std::map<QString, QStringList> data;  // key -> texts of the data columns
-    };
-    Shown shown() {
-        Shown out;
-        layout::ReportGrid& g = grid();
-        const int a = g.attributeCount(), n = g.columnCount();
-        for (int r = layout::row::kFirstResult; r <= g.model().lastUsedRow(); ++r) {
-            QStringList key, data;
-            bool any = false;
-            for (int c = 0; c < n; ++c) {
-                const QString t = g.cellText(layout::kFirstReportCol + c, r);
-                any = any || !t.isEmpty();
-                (c < a ? key : data) << t;
-            }
-            if (!any) continue;
-            out.keys << key.join('|');
-            out.data[key.join('|')] = data;
-        }
-        return out;
-    }
-    // Every shown row equals the SQL row of its key to the shown precision; the same keys.
-    void expectMatches(const Shown& s, const Rows& sql, int columns) {
-        EXPECT_EQ(s.keys.size(), int(sql.size()));
-        for (const auto& [key, values] : sql) {
-            auto it = s.data.find(key);
-            if (it == s.data.end()) {
-                ADD_FAILURE() << "row missing: " << key.toStdString();
-                continue;
-            }
-            ASSERT_EQ(it->second.size(), columns);
-            for (int c = 0; c < columns; ++c) {
-                const QString t = it->second[c];
-                const auto v = shownNumber(t);
-                ASSERT_TRUE(v) << key.toStdString() << " " << t.toStdString();
-                const double tol =
-                    0.5 * std::pow(10.0, -shownDecimals(t) - (t.endsWith('%') ? 2 : 0)) + 1e-9;
-                EXPECT_NEAR(*v, values[size_t(c)], tol) << key.toStdString() << " col " << c;
-            }
-        }
     }
 
     QString query, warehouse;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QSettings>
 #include <QSize>
@@ -20,10 +21,13 @@
 #include "display/drag_values.h"
 #include "display/star_display.h"
 #include "engine/engine.h"
+#include "grid/view/grid_table_model.h"
+#include "grid/view/grid_view.h"
 #include "layout/column_build.h"
 #include "reports/chooser.h"
 #include "reports/headless.h"
 #include "reports/report_window.h"
+#include "tests/reports/window_results.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
 #include "tools/sample_reports.h"
@@ -125,6 +129,9 @@ class WindowFixture : public ::testing::Test {
     display::StarDisplay* starDisplay() {
         return dynamic_cast<display::StarDisplay*>(work->familyDisplay);
     }
+    display::StarDisplay& star() { return *starDisplay(); }
+    // The result rows the report grid shows.
+    Shown shown() { return shownRows(grid()); }
     void trigger(const char* name) {
         session->window->actions().trigger(QString::fromLatin1(name));
     }
@@ -148,7 +155,9 @@ class WindowFixture : public ::testing::Test {
         onChooser([family, strict = chooserMustSucceed](ReportChooser& c) {
             c.nodeClick(c.tree().findKey(family));
             const bool started = c.cmdNewRep();
-            if (strict) EXPECT_TRUE(started);
+            if (strict) {
+                EXPECT_TRUE(started);
+            }
             return 1;
         });
     }
@@ -199,6 +208,67 @@ class WindowFixture : public ::testing::Test {
     }
     void dropOnGrid(const display::DragValues& drag, QPoint pos) {
         dropOnGrid(drag.toMimeText(), pos);
+    }
+
+    // A point inside report column `col` (grid column) of the view, or right of the last.
+    QPoint inColumn(int col) {
+        grid::GridView* v = work->area->view();
+        auto* m = static_cast<grid::GridTableModel*>(v->model());
+        const int vc = m->viewCol(col);
+        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) / 2, 10);
+    }
+    QPoint rightOfLastColumn() {
+        grid::GridView* v = work->area->view();
+        auto* m = static_cast<grid::GridTableModel*>(v->model());
+        const int vc = m->viewCol(grid().lastReportCol());
+        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) + 15, 10);
+    }
+
+    // The star diagram's index of the dimension `table`.
+    int dimensionIndex(const QString& table) {
+        const FamilyModel& f = work->bench.family();
+        for (int d = 0; d < f.dimensionCount(); ++d)
+            if (f.dimensions[size_t(d)].name == table) return d;
+        ADD_FAILURE() << table.toStdString();
+        return 0;
+    }
+    // The list row of `entry` on the Fields or Groups tab of dimension `table`, that tab
+    // shown; -1 (and a failure naming the entries there) when it is not listed.
+    int listRow(const QString& table, const QString& entry, bool groups) {
+        const int d = dimensionIndex(table);
+        if (groups)
+            star().GroupsTab(d);
+        else
+            star().FieldsTab(d);
+        QListWidget* list = star().dimensionList(d);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().compare(entry, Qt::CaseInsensitive) == 0) return i;
+        ADD_FAILURE() << entry.toStdString() << " not in " << [&] {
+            QStringList all;
+            for (int i = 0; i < list->count(); ++i) all << list->item(i)->text();
+            return all.join('|').toStdString();
+        }();
+        return -1;
+    }
+    // The drag of a dimension list entry (a field on the Fields tab, a group on the
+    // Groups tab) of the dimension `table`.
+    display::DragValues dimensionDrag(const QString& table, const QString& entry, bool groups,
+                                      bool shift = false) {
+        const int row = listRow(table, entry, groups);
+        const auto drag = star().DimensionList_MouseDown(dimensionIndex(table), row, shift);
+        EXPECT_TRUE(drag) << entry.toStdString();
+        return drag.value_or(display::DragValues{});
+    }
+    // The drag of the fact `field` from the star diagram's fact list.
+    display::DragValues factDrag(const QString& field) {
+        const QStringList& facts = work->bench.family().factList;
+        int row = -1;
+        for (int i = 0; i < facts.size(); ++i)
+            if (facts[i].compare(field, Qt::CaseInsensitive) == 0) row = i;
+        EXPECT_GE(row, 0) << field.toStdString();
+        const auto drag = star().FamilyList_MouseDown(row, false);
+        EXPECT_TRUE(drag);
+        return drag.value_or(display::DragValues{});
     }
 
     QString folder;

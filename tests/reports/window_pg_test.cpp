@@ -12,23 +12,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QUuid>
 
-#include <cmath>
 #include <map>
 
 #include "app/forms/shell_windows.h"
@@ -41,6 +37,7 @@
 #include "reports/headless.h"
 #include "reports/report_window.h"
 #include "reports/text_codec.h"
+#include "tests/reports/window_fixture.h"
 #include "tests/support/pg_test_env.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
@@ -52,35 +49,11 @@ namespace {
 
 using window::Session;
 
-// Rows of a result, keyed by the row-header texts joined with "|".
-using Rows = std::map<QString, std::vector<double>>;
-
-// A shown number back to its value (currency, separators, percent, parentheses).
-std::optional<double> shownNumber(QString t) {
-    t = t.trimmed();
-    bool negative = false;
-    if (t.startsWith('(') && t.endsWith(')')) {
-        negative = true;
-        t = t.mid(1, t.size() - 2);
-    }
-    const bool percent = t.endsWith('%');
-    if (percent) t.chop(1);
-    t.remove('$');
-    t.remove(',');
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    if (percent) v /= 100;
-    return negative ? -v : v;
-}
-
-// Half a unit of the last shown decimal: the precision of a shown number.
-double shownTolerance(const QString& t) {
-    const int dot = t.indexOf('.');
-    int decimals = 0;
-    for (int i = dot + 1; dot >= 0 && i < t.size() && t[i].isDigit(); ++i) ++decimals;
-    return 0.5 * std::pow(10.0, -decimals - (t.endsWith('%') ? 2 : 0)) + 1e-9;
-}
+using test::expectMatches;
+using test::Rows;
+using test::Shown;
+using test::shownNumber;
+using test::shownTolerance;
 
 // Sales by region; 2023 against 2022 in percent by region; West sales by city.
 const char* kSalesByRegion =
@@ -104,13 +77,13 @@ const char* kSalesUnitsByRegionAndDepartment =
     "FROM \"SALES_FACT\" f JOIN \"STORE\" s ON s.\"STORE_KEY\" = f.\"STORE_KEY\" "
     "JOIN \"PRODUCT\" p ON p.\"PRODUCT_KEY\" = f.\"PRODUCT_KEY\" GROUP BY 1, 2";
 
-class WindowPgTest : public ::testing::Test {
+class WindowPgTest : public test::WindowFixture {
   protected:
     void SetUp() override {
+        chooserMustSucceed = true;
         pg = vltest::pgServer();
         ASSERT_TRUE(pg);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        database = vltest::pgFreshDatabase(*pg, "vl_window_pg_" + QString(info->name()).toLower());
+        database = vltest::pgFreshDatabase(*pg, testDirName("vl_window_pg_").toLower());
         ASSERT_FALSE(database.isEmpty());
         hand = QSqlDatabase::addDatabase("QPSQL", "hand-" + QUuid::createUuid().toString());
         hand.setHostName(pg->host);
@@ -124,7 +97,7 @@ class WindowPgTest : public ::testing::Test {
         sample::fillWarehouse(hand, o);
 
         // The metadata and workgroup file in a scratch folder; no warehouse file there.
-        folder = vltest::freshDir(QStringLiteral("window_pg_") + info->name());
+        folder = vltest::freshDir(testDirName("window_pg_"));
         query = folder + "/Query";
         QDir().mkpath(query);
         engine::createWorkgroupFile(folder + "/" + sample::kWorkgroupFile, "admin", QString());
@@ -143,48 +116,16 @@ class WindowPgTest : public ::testing::Test {
     }
 
     std::unique_ptr<Session> start() {
-        window::StartupServices sv;
-        sv.probePrinter = [] { return true; };
-        sv.printerFonts = [] { return QStringList{"Courier"}; };
-        sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
-        sv.setupRegistryInfo = [this](Session& s) {
-            s.settings.metadataPath = folder + "/" + sample::kMetadataFile;
-            s.settings.systemDB = folder + "/" + sample::kWorkgroupFile;
-            s.settings.localQueryPath = query;
-            s.engine->setSystemDB(s.settings.systemDB);
-            s.meta->OpenMetaWkSpc();
-        };
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this](Session& s) { work = &attachInteractiveReports(s); };
-        window::StartupOptions o;
-        o.splash = false;
-        int code = 0;
-        auto s = window::startVelmora(ui, sv, o, &code, folder + "/bin/velmora");
-        EXPECT_NE(s, nullptr) << code;
-        session = s.get();
-        if (s) {
-            s->window->resize(1600, 1000);
-            s->window->show();
-            QCoreApplication::processEvents();
-        }
-        return s;
+        test::ProgramSpec spec;
+        spec.queryFolder = query;
+        spec.programFile = folder + "/bin/velmora";
+        spec.size = QSize(1600, 1000);
+        spec.show = spec.settle = true;
+        return test::WindowFixture::start(spec);
     }
 
     // Hand-written SQL on the server: the first `keys` columns form the key.
-    Rows sqlRows(const QString& sql, int keys) {
-        Rows out;
-        QSqlQuery q(hand);
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        while (q.next()) {
-            QStringList key;
-            for (int k = 0; k < keys; ++k) key << q.value(k).toString();
-            std::vector<double> values;
-            for (int c = keys; c < q.record().count(); ++c) values.push_back(q.value(c).toDouble());
-            out[key.join('|')] = values;
-        }
-        return out;
-    }
+    Rows sqlRows(const QString& sql, int keys) { return test::sqlRows(hand, sql, keys); }
 
     // The Login dialog answered with a user and a password.
     void answerLogin(const QString& user, const QString& password) {
@@ -194,14 +135,6 @@ class WindowPgTest : public ::testing::Test {
             l.userBox = user;
             l.passwordBox = password;
             l.pressOK();
-            return 1;
-        });
-    }
-    void chooseFamily(const QString& family) {
-        ui.onForm("frmOpenRep", [family](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
-            c.nodeClick(c.tree().findKey(family));
-            EXPECT_TRUE(c.cmdNewRep());
             return 1;
         });
     }
@@ -219,126 +152,10 @@ class WindowPgTest : public ::testing::Test {
         });
     }
 
-    layout::ReportGrid& grid() { return work->bench.grid(); }
-    display::StarDisplay& star() {
-        return *dynamic_cast<display::StarDisplay*>(work->familyDisplay);
-    }
-    void trigger(const char* name) {
-        session->window->actions().trigger(QString::fromLatin1(name));
-    }
     QStringList messages() const {
         QStringList out;
         for (const QString& m : ui.messages()) out << m;
         return out;
-    }
-
-    // A star-diagram drag dropped on the report area's view, entering it first.
-    void dropOnView(const display::DragValues& drag, QPoint pos) {
-        QMimeData mime;
-        mime.setText(drag.toMimeText());
-        QWidget* viewport = work->area->view()->viewport();
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &enter);
-        QDropEvent e(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &e);
-    }
-    QPoint inColumn(int col) {
-        grid::GridView* v = work->area->view();
-        auto* m = static_cast<grid::GridTableModel*>(v->model());
-        const int vc = m->viewCol(col);
-        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) / 2, 10);
-    }
-    QPoint rightOfLastColumn() {
-        grid::GridView* v = work->area->view();
-        auto* m = static_cast<grid::GridTableModel*>(v->model());
-        const int vc = m->viewCol(grid().lastReportCol());
-        return QPoint(v->columnViewportPosition(vc) + v->columnWidth(vc) + 15, 10);
-    }
-    int dimensionIndex(const QString& table) {
-        const FamilyModel& f = work->bench.family();
-        for (int d = 0; d < f.dimensionCount(); ++d)
-            if (f.dimensions[size_t(d)].name == table) return d;
-        ADD_FAILURE() << table.toStdString();
-        return 0;
-    }
-    // The list row of `entry` on the Fields or Groups tab of dimension `table`.
-    int listRow(const QString& table, const QString& entry, bool groups) {
-        const int d = dimensionIndex(table);
-        if (groups)
-            star().GroupsTab(d);
-        else
-            star().FieldsTab(d);
-        QListWidget* list = star().dimensionList(d);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().compare(entry, Qt::CaseInsensitive) == 0) return i;
-        ADD_FAILURE() << entry.toStdString() << " not in " << [&] {
-            QStringList all;
-            for (int i = 0; i < list->count(); ++i) all << list->item(i)->text();
-            return all.join('|').toStdString();
-        }();
-        return -1;
-    }
-    display::DragValues dimensionDrag(const QString& table, const QString& entry, bool groups,
-                                      bool shift = false) {
-        const int row = listRow(table, entry, groups);
-        const auto drag = star().DimensionList_MouseDown(dimensionIndex(table), row, shift);
-        EXPECT_TRUE(drag) << entry.toStdString();
-        return drag.value_or(display::DragValues{});
-    }
-    display::DragValues factDrag(const QString& field) {
-        const QStringList& facts = work->bench.family().factList;
-        int row = -1;
-        for (int i = 0; i < facts.size(); ++i)
-            if (facts[i].compare(field, Qt::CaseInsensitive) == 0) row = i;
-        EXPECT_GE(row, 0) << field.toStdString();
-        const auto drag = star().FamilyList_MouseDown(row, false);
-        EXPECT_TRUE(drag);
-        return drag.value_or(display::DragValues{});
-    }
-
-    // The result rows shown from row 73 on: row-header texts and data column texts.
-    struct Shown {
-        QStringList keys;
-        std::map<QString, QStringList> data;
-    };
-    Shown shown() {
-        Shown out;
-        layout::ReportGrid& g = grid();
-        const int a = g.attributeCount(), n = g.columnCount();
-        for (int r = layout::row::kFirstResult; r <= g.model().lastUsedRow(); ++r) {
-            QStringList key, data;
-            bool any = false;
-            for (int c = 0; c < n; ++c) {
-                const QString t = g.cellText(layout::kFirstReportCol + c, r);
-                any = any || !t.isEmpty();
-                (c < a ? key : data) << t;
-            }
-            if (!any) continue;
-            out.keys << key.join('|');
-            out.data[key.join('|')] = data;
-        }
-        return out;
-    }
-    // The same keys as the SQL, each shown number equal to its SQL value to the shown
-    // precision.
-    void expectMatches(const Shown& s, const Rows& sql, int columns) {
-        ASSERT_FALSE(sql.empty());
-        EXPECT_EQ(s.keys.size(), int(sql.size())) << s.keys.join(',').toStdString();
-        for (const auto& [key, values] : sql) {
-            auto it = s.data.find(key);
-            if (it == s.data.end()) {
-                ADD_FAILURE() << "row missing: " << key.toStdString();
-                continue;
-            }
-            ASSERT_EQ(it->second.size(), columns);
-            for (int c = 0; c < columns; ++c) {
-                const QString t = it->second[c];
-                const auto v = shownNumber(t);
-                ASSERT_TRUE(v) << key.toStdString() << " " << t.toStdString();
-                EXPECT_NEAR(*v, values[size_t(c)], shownTolerance(t))
-                    << key.toStdString() << " col " << c;
-            }
-        }
     }
 
     // Every text of the window's status bar, and the panels the program keeps.
@@ -378,11 +195,8 @@ class WindowPgTest : public ::testing::Test {
     }
 
     std::optional<vltest::PgServer> pg;
-    QString database, folder, query, loginCaption;
+    QString database, query, loginCaption;
     QSqlDatabase hand;
-    ScriptedInteraction ui;
-    Session* session = nullptr;
-    ReportWindow* work = nullptr;
 };
 
 TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
@@ -419,9 +233,9 @@ TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
     EXPECT_TRUE(s->connection->isOpen());
 
     // A row header and a measure dragged from the star diagram, then Run Report.
-    dropOnView(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
+    dropOnGrid(dimensionDrag("STORE", "SALES_REGION", false), QPoint(30, 10));
     ASSERT_EQ(grid().attributeCount(), 1);
-    dropOnView(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
     ASSERT_EQ(grid().columnCount(), 2);
     trigger("mnuCreateReport");
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
@@ -432,8 +246,8 @@ TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
     EXPECT_FALSE(sql.contains(pg->password));
 
     // A comparison: 2023 as the column's base group, 2022 as its versus group, in percent.
-    dropOnView(dimensionDrag("PERIOD", "2023", true, true), inColumn(5));
-    dropOnView(dimensionDrag("PERIOD", "2022", true, false), inColumn(5));
+    dropOnGrid(dimensionDrag("PERIOD", "2023", true, true), inColumn(5));
+    dropOnGrid(dimensionDrag("PERIOD", "2022", true, false), inColumn(5));
     grid().model().setSelection(grid::Block::columns(5, 5));
     trigger("mnuPercentDiff");
     EXPECT_EQ(grid().cellText(5, layout::row::kCompareType), "Percent Difference");
@@ -553,8 +367,8 @@ TEST_F(WindowPgTest, DoubleClickedStudyRestrictsTheReport) {
     answerLogin(pg->user, pg->password);
     trigger("mnuNewReport");
     ASSERT_EQ(s->app.commandState, "SOME COLUMNS REPORT");
-    dropOnView(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
-    dropOnView(factDrag("UNIT_SALES"), rightOfLastColumn());
+    dropOnGrid(dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
+    dropOnGrid(factDrag("UNIT_SALES"), rightOfLastColumn());
     ASSERT_EQ(grid().columnCount(), 2);
 
     const int store = dimensionIndex("STORE");
