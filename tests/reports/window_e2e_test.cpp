@@ -42,11 +42,8 @@ namespace vl::reports {
 namespace {
 
 using window::Session;
-
-using test::expectMatches;
-using test::Rows;
-using test::Shown;
-using test::shownNumber;
+// The shown-rows comparison and the window fixture.
+using namespace test;
 
 // Runs hand-written SQL on a SQLite file: the first `keys` columns form the key.
 Rows sqlRows(const QString& file, const QString& sql, int keys) {
@@ -120,25 +117,9 @@ class WindowE2ETest : public test::WindowFixture {
         EXPECT_TRUE(enabled("mnuBatch"));
     }
 
-    // The chooser answers by opening the report whose node tag or text matches.
-    void chooseReport(const QString& match) {
-        onChooser([match](ReportChooser& c) {
-            int found = -1;
-            for (int i = 0; i < c.tree().size(); ++i) {
-                const ChooserNode& n = c.tree().node(i);
-                if (n.tag.endsWith("|" + match) || n.text.startsWith(match)) found = i;
-            }
-            EXPECT_GT(found, 0) << match.toStdString();
-            if (found <= 0) return 0;
-            c.nodeClick(found);
-            EXPECT_TRUE(c.cmdOpenRep());
-            return 1;
-        });
-    }
-
     // Opens the report `match` through the chooser.
     void openReport(const QString& match) {
-        chooseReport(match);
+        chooseReport(match, /*orText=*/true);
         trigger("mnuopen");
     }
     // The first sample report opens and runs, its rows the warehouse's.
@@ -280,23 +261,12 @@ TEST_F(WindowE2ETest, BuildRunCompareSaveReopenCopyAndPrint) {
 
     // Copy Report to a file: headings, then one line per region.
     const QString copied = folder + "/copy.txt";
-    ui.onForm("CopyReport", [copied](NamedForm& f) {
-        CopyReportLogic& l = static_cast<CopyReportForm&>(f).logic();
-        l.load();
-        l.fileNameFocused();
-        l.options.fileName = copied;
-        l.ok();
-        return 1;
-    });
-    trigger("mnuCopyReport");
+    copyReportToFile(copied);
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     const QString text = decodeReportText(vltest::readAll(copied));
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), int(growthSql.size()) + 1) << text.toStdString();
-    for (int i = 0; i < again.keys.size(); ++i) {
-        const QString line = lines[lines.size() - again.keys.size() + i];
-        EXPECT_EQ(line, again.keys[i] + "\t" + again.data.at(again.keys[i])[0]);
-    }
+    expectEndsWithShown(lines, again);
 
     // Print to a PDF file when the desktop has no printer.
     if (QPrinterInfo::defaultPrinter().isNull()) {
@@ -382,14 +352,8 @@ TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
     expectMatches(shown(), sqlRows(warehouse, kSalesByRegion, 1), 1);
 
     // Show SQL: the statement that ran, without brackets; Show Timing: the run's steps.
-    QString sql, timing;
-    ui.onForm("SQLform", [&sql](NamedForm& f) {
-        auto& form = dynamic_cast<SqlForm&>(f);
-        form.load();
-        sql = form.box()->toPlainText();
-        return 1;
-    });
-    trigger("mnuSQL");
+    const QString sql = sqlWindowText();
+    QString timing;
     EXPECT_TRUE(sql.contains("SALES_FACT")) << sql.toStdString();
     EXPECT_TRUE(sql.contains("SALES_REGION", Qt::CaseInsensitive)) << sql.toStdString();
     EXPECT_FALSE(sql.contains('[')) << sql.toStdString();
@@ -413,10 +377,7 @@ TEST_F(WindowE2ETest, ToolbarSqlTimingAndRunBatchFromTheWindow) {
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     const QStringList clip = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
     const Shown now = shown();
-    ASSERT_GT(clip.size(), now.keys.size());
-    for (int i = 0; i < now.keys.size(); ++i)
-        EXPECT_EQ(clip[clip.size() - now.keys.size() + i],
-                  now.keys[i] + "\t" + now.data.at(now.keys[i])[0]);
+    expectEndsWithShown(clip, now);
 
     // Run Batch with the new report unsaved: the save question comes first, and Cancel
     // keeps the report and runs nothing.

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/forms/shell_windows.h"
 #include "app/window/startup.h"
 #include "display/drag_values.h"
 #include "display/star_display.h"
@@ -25,6 +27,7 @@
 #include "grid/view/grid_view.h"
 #include "layout/column_build.h"
 #include "reports/chooser.h"
+#include "reports/forms/copy_report_form.h"
 #include "reports/headless.h"
 #include "reports/report_window.h"
 #include "tests/reports/window_results.h"
@@ -183,6 +186,48 @@ class WindowFixture : public ::testing::Test {
             ADD_FAILURE() << "the chooser does not list " << file.toStdString();
             return 0;
         });
+    }
+
+    // The chooser opens the report whose node tag names the file `match` (the last such
+    // node); with `orText` also a node whose text starts with `match`.
+    void chooseReport(const QString& match, bool orText = false) {
+        onChooser([match, orText](ReportChooser& c) {
+            int found = -1;
+            for (int i = 0; i < c.tree().size(); ++i) {
+                const ChooserNode& n = c.tree().node(i);
+                if (n.tag.endsWith("|" + match) || (orText && n.text.startsWith(match))) found = i;
+            }
+            EXPECT_GT(found, 0) << match.toStdString();
+            if (found <= 0) return 0;
+            c.nodeClick(found);
+            EXPECT_TRUE(c.cmdOpenRep());
+            return 1;
+        });
+    }
+
+    // The statement the Show SQL window shows.
+    QString sqlWindowText() {
+        QString sql;
+        ui.onForm("SQLform", [&sql](NamedForm& f) {
+            auto& form = dynamic_cast<SqlForm&>(f);
+            form.load();
+            sql = form.box()->toPlainText();
+            return 1;
+        });
+        trigger("mnuSQL");
+        return sql;
+    }
+    // Copy Report to the file `file`, the dialog's other choices left as they are.
+    void copyReportToFile(const QString& file) {
+        ui.onForm("CopyReport", [file](NamedForm& f) {
+            CopyReportLogic& l = static_cast<CopyReportForm&>(f).logic();
+            l.load();
+            l.fileNameFocused();
+            l.options.fileName = file;
+            l.ok();
+            return 1;
+        });
+        trigger("mnuCopyReport");
     }
 
     // A drag of `text` entering `target` at `pos` and dropped there, as a real drag does.

@@ -48,12 +48,8 @@ namespace vl::reports {
 namespace {
 
 using window::Session;
-
-using test::expectMatches;
-using test::Rows;
-using test::Shown;
-using test::shownNumber;
-using test::shownTolerance;
+// The shown-rows comparison and the window fixture.
+using namespace test;
 
 // Sales by region; 2023 against 2022 in percent by region; West sales by city.
 const char* kSalesByRegion =
@@ -138,20 +134,6 @@ class WindowPgTest : public test::WindowFixture {
             return 1;
         });
     }
-    void chooseReport(const QString& file) {
-        ui.onForm("frmOpenRep", [file](NamedForm& f) {
-            ReportChooser& c = static_cast<ChooserForm&>(f).chooser();
-            int found = -1;
-            for (int i = 0; i < c.tree().size(); ++i)
-                if (c.tree().node(i).tag.endsWith("|" + file)) found = i;
-            EXPECT_GT(found, 0) << file.toStdString();
-            if (found <= 0) return 0;
-            c.nodeClick(found);
-            EXPECT_TRUE(c.cmdOpenRep());
-            return 1;
-        });
-    }
-
     QStringList messages() const {
         QStringList out;
         for (const QString& m : ui.messages()) out << m;
@@ -181,17 +163,6 @@ class WindowPgTest : public test::WindowFixture {
             if (f.open(QIODevice::ReadOnly) && f.readAll().contains(secret.toUtf8())) out << path;
         }
         return out;
-    }
-    QString sqlWindowText() {
-        QString sql;
-        ui.onForm("SQLform", [&sql](NamedForm& f) {
-            auto& form = dynamic_cast<SqlForm&>(f);
-            form.load();
-            sql = form.box()->toPlainText();
-            return 1;
-        });
-        trigger("mnuSQL");
-        return sql;
     }
 
     std::optional<vltest::PgServer> pg;
@@ -300,15 +271,7 @@ TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
 
     // Copy Report to a file: headings, then the result line.
     const QString copied = folder + "/copy.txt";
-    ui.onForm("CopyReport", [copied](NamedForm& f) {
-        CopyReportLogic& l = static_cast<CopyReportForm&>(f).logic();
-        l.load();
-        l.fileNameFocused();
-        l.options.fileName = copied;
-        l.ok();
-        return 1;
-    });
-    trigger("mnuCopyReport");
+    copyReportToFile(copied);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     const QStringList lines = [&] {
         QFile f(copied);
@@ -316,10 +279,7 @@ TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
                    ? decodeReportText(f.readAll()).split("\r\n", Qt::SkipEmptyParts)
                    : QStringList();
     }();
-    ASSERT_GT(lines.size(), again.keys.size());
-    for (int i = 0; i < again.keys.size(); ++i)
-        EXPECT_EQ(lines[lines.size() - again.keys.size() + i],
-                  again.keys[i] + "\t" + again.data.at(again.keys[i])[0]);
+    expectEndsWithShown(lines, again);
 
     // A bug report writes the diagnostic log with the session's state: no password in it.
     ui.typeInput(QStringLiteral("checking the log"));
@@ -347,10 +307,7 @@ TEST_F(WindowPgTest, LoginBuildRunCompareGroupSaveReopenCopyAndRunBatch) {
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << log.toStdString();
     const QStringList written =
         decodeReportText(result.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_GT(written.size(), again.keys.size());
-    for (int i = 0; i < again.keys.size(); ++i)
-        EXPECT_EQ(written[written.size() - again.keys.size() + i],
-                  again.keys[i] + "\t" + again.data.at(again.keys[i])[0]);
+    expectEndsWithShown(written, again);
     EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
 
     // Nothing the program wrote holds the password (the batch login file lives elsewhere).

@@ -112,4 +112,13 @@ inline void expectMatches(const Shown& s, const Rows& sql, int columns) {
     }
 }
 
+// Copied or written report text ends with the shown rows, one line each: the row header
+// texts and the first data column's text, tab-separated (headings come before them).
+inline void expectEndsWithShown(const QStringList& lines, const Shown& s) {
+    ASSERT_GT(lines.size(), s.keys.size()) << lines.join('\n').toStdString();
+    for (int i = 0; i < s.keys.size(); ++i)
+        EXPECT_EQ(lines[lines.size() - s.keys.size() + i],
+                  s.keys[i] + "\t" + s.data.at(s.keys[i])[0]);
+}
+
 }  // namespace vl::reports::test
