@@ -99,7 +99,7 @@ TEST_F(PrintCommandsTest, PrintUsesTheStoredPrintSettingsAndCountsTheJob) {
     EXPECT_DOUBLE_EQ(a1->x + fixedWidth("a1", 9), 40 + wRegion + 6 + wAmount);
 }
 
-TEST_F(PrintCommandsTest, AnEmptySpecificationPrintsWithTheDefaults) {
+TEST_F(PrintCommandsTest, AnEmptyPrintSettingsCellPrintsWithTheDefaults) {
     setSpecCell("");
     defaults.setAllFonts("Times New Roman");
     const auto out = commands().mnuPrint_Click();
