@@ -104,6 +104,7 @@ struct PrintingSpecs {
     // The default print settings in the given font.
     static PrintingSpecs defaults(const QString& fontName);
     QString toText() const;
+    bool operator==(const PrintingSpecs&) const = default;
 };
 
 // ---- Group cells ----

@@ -12,20 +12,12 @@
 #include <optional>
 
 #include "app/window/print_defaults.h"
+#include "layout/setup_area.h"
 
 namespace vl::print {
 
-struct PrintSpecs {
-    QString fontName;
-    double headerSize = 8;
-    double footerSize = 8;
-    double titleSize = 14;
-    double columnHeadingSize = 10;
-    double bodySize = 10;
-    int marginPoints = 36;  // the cell's inches x 72, rounded to whole points
-    double columnGap = 12;
-    bool operator==(const PrintSpecs&) const = default;
-};
+// The setup area's own type for the cell; the reader keeps the margin in whole points.
+using PrintSpecs = layout::PrintingSpecs;
 
 // The application's print settings (fonts from the "Default Font" setting).
 PrintSpecs defaultPrintSpecs(const PrintDefaults& defaults);

@@ -16,6 +16,7 @@
 #include "layout/fmt_finder_form.h"
 #include "layout/forms/exceptn_form.h"
 #include "print/print_module.h"
+#include "print/print_specs.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
 #include "reports/window_drill.h"
@@ -124,16 +125,7 @@ ReportWindow::~ReportWindow() {
 }
 
 layout::PrintingSpecs blankPrintingSpecs(const window::Session& s) {
-    const PrintDefaults& p = s.print;
-    layout::PrintingSpecs specs = layout::PrintingSpecs::defaults(p.bodyFont);
-    specs.headerSize = p.headerSize;
-    specs.footerSize = p.footerSize;
-    specs.titleSize = p.titleSize;
-    specs.columnHeadingSize = p.columnHeadingSize;
-    specs.bodySize = p.bodySize;
-    specs.marginPoints = p.pageMargin;
-    specs.columnGap = p.columnGap;
-    return specs;
+    return print::defaultPrintSpecs(s.print);
 }
 
 ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
