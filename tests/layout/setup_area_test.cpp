@@ -3,6 +3,7 @@
 
 #include "app/errors.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/setup_labels.h"
 
 namespace vl::layout {
 namespace {
@@ -11,37 +12,7 @@ using grid::CellType;
 using grid::HAlign;
 
 TEST_F(LayoutTest, ColumnOneLabelsOfRowsOneToSeventy) {
-    const char* header[30] = {"Report Descriptor:",
-                              "Velmora Version:",
-                              "Dictionary Version:",
-                              "Database Type:",
-                              "Database Name:",
-                              "Family:",
-                              "Report Title:",
-                              "Number of Columns:",
-                              "Number of Dimensions:",
-                              "Number of Attributes:",
-                              "Table Name:",
-                              "Field Name:",
-                              "Data Type:",
-                              "Aggregation Type:",
-                              "Compare Type:",
-                              "Display Type:",
-                              "Reverse Flag:",
-                              "Hide Flag:",
-                              "Sort Priority:",
-                              "Exception:",
-                              "Reset By:",
-                              "Break By:",
-                              "Break Filler:",
-                              "Format Spec:",
-                              "Column Head:",
-                              "Time Type:",
-                              "Drill Down Report:",
-                              "Printing Specs:",
-                              "Status:",
-                              "Atom Count:"};
-    for (int r = 1; r <= 30; ++r) EXPECT_EQ(m().text(1, r), QString(header[r - 1])) << "row " << r;
+    for (int r = 1; r <= 30; ++r) EXPECT_EQ(m().text(1, r), QString(vltest::kSetupHeaderLabels[r - 1])) << "row " << r;
     EXPECT_EQ(m().text(1, 31), "Versus Dim Group0:");
     EXPECT_EQ(m().text(1, 40), "Versus Dim Group9:");
     EXPECT_EQ(m().text(1, 41), "Versus Dim Group10:");

@@ -17,6 +17,7 @@
 #include "reports/report_definition.h"
 #include "reports/report_grid_io.h"
 #include "reports/text_codec.h"
+#include "tests/layout/setup_labels.h"
 #include "tests/reports/report_fixture.h"
 
 namespace vl::reports {
@@ -25,41 +26,11 @@ namespace {
 using grid::GridModel;
 using test::ReportFixture;
 
-const char* const kLabels[30] = {"Report Descriptor:",
-                                 "Velmora Version:",
-                                 "Dictionary Version:",
-                                 "Database Type:",
-                                 "Database Name:",
-                                 "Family:",
-                                 "Report Title:",
-                                 "Number of Columns:",
-                                 "Number of Dimensions:",
-                                 "Number of Attributes:",
-                                 "Table Name:",
-                                 "Field Name:",
-                                 "Data Type:",
-                                 "Aggregation Type:",
-                                 "Compare Type:",
-                                 "Display Type:",
-                                 "Reverse Flag:",
-                                 "Hide Flag:",
-                                 "Sort Priority:",
-                                 "Exception:",
-                                 "Reset By:",
-                                 "Break By:",
-                                 "Break Filler:",
-                                 "Format Spec:",
-                                 "Column Head:",
-                                 "Time Type:",
-                                 "Drill Down Report:",
-                                 "Printing Specs:",
-                                 "Status:",
-                                 "Atom Count:"};
 
 // A setup area with N columns (the first `attrs` of them row headers) and the text
 // kinds a user can type: `extra` goes into the descriptor, the title and a heading.
 void fillSetup(GridModel& g, int n, int attrs, const QString& extra) {
-    for (int r = 1; r <= 30; ++r) g.setText(1, r, QString::fromLatin1(kLabels[r - 1]));
+    for (int r = 1; r <= 30; ++r) g.setText(1, r, QString::fromLatin1(vltest::kSetupHeaderLabels[r - 1]));
     for (int d = 0; d < 20; ++d) {
         g.setText(1, 31 + d, QStringLiteral("Versus Group %1:").arg(d));
         g.setText(1, 51 + d, QStringLiteral("Base Group %1:").arg(d));
