@@ -33,6 +33,7 @@ struct AppState {
     QString drillDownReportName;
     QString applicationFolder;   // folder of the program file (or the user's data folder)
     QString programFileName;
+    QString programFolder;       // folder of the program file (help page, installed files)
 
     bool startup = false;
     bool printerAvailable = true;

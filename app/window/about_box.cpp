@@ -34,7 +34,8 @@ std::optional<MemoryFigures> memoryFiguresFromMeminfo(const QString& text) {
     if (swapTotal > 0)
         f.pageFileUsePercent =
             static_cast<int>(std::lround((1.0 - double(swapFree) / double(swapTotal)) * 100.0));
-    f.mbFree = (swapFree * 1024) / 1000000;
+    // What a program can still get: available memory (a machine without swap has plenty).
+    f.mbFree = (memAvailable * 1024) / 1000000;
     return f;
 }
 

@@ -15,7 +15,7 @@ namespace vl::window {
 struct MemoryFigures {
     int pageFileUsePercent = 0;  // (1 - swap free / swap total) x 100; 0 without swap
     int memoryLoadPercent = 0;   // (1 - available / total physical memory) x 100
-    qint64 mbFree = 0;           // whole part of (swap free in bytes / 1,000,000)
+    qint64 mbFree = 0;           // whole part of (available memory in bytes / 1,000,000)
 };
 
 // Figures from the text of a meminfo file (values in kB). Nothing when MemTotal is

@@ -1,6 +1,8 @@
 #include "app/window/help_commands.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 
 namespace vl::window {
 
@@ -12,8 +14,6 @@ QString fileInFolder(const QString& folder, const QString& fileName) {
     return folder.endsWith('/') ? folder + fileName : folder + "/" + fileName;
 }
 
-QString helpFilePath(const QString& folder) { return fileInFolder(folder, "orlin.hlp"); }
-
 QString manualFilePath(const QString& folder) { return fileInFolder(folder, "orlin.pdf"); }
 
 QString booksOnlineFailureText(const QString& folder) {
@@ -23,10 +23,18 @@ QString booksOnlineFailureText(const QString& folder) {
            "Please consult the printed documentation for more information.";
 }
 
-void mnuHelpSearch(const QString& folder, const DocumentOpener& open, Interaction& ui) {
-    const QString path = helpFilePath(folder);
-    if (path.isEmpty()) return;
-    if (!open(QUrl::fromLocalFile(path)))
+QString helpPagePath(const QString& programFolder) {
+    const QString beside = fileInFolder(programFolder, "help/index.html");
+    const QString installed =
+        QDir::cleanPath(fileInFolder(programFolder, "../share/velmora/help/index.html"));
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) return installed;
+    return beside;
+}
+
+void mnuHelpSearch(const QString& programFolder, const DocumentOpener& open, Interaction& ui) {
+    const QString path = helpPagePath(programFolder);
+    // The opener of some desktops reports success for a missing file: check first.
+    if (!QFileInfo::exists(path) || !open(QUrl::fromLocalFile(path)))
         ui.msgBox("The help file " + path + " could not be opened.", Buttons::OK,
                   Icon::Exclamation, "Velmora Help");
 }

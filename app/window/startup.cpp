@@ -88,13 +88,27 @@ QString commandLineUsage() {
            "  --comma              with --comma); exit code 1 when it failed\n";
 }
 
+bool isInstalledLayout(const QString& programFolder) {
+    const QDir bin(programFolder);
+    return bin.dirName() == QLatin1String("bin") &&
+           QFileInfo(bin.absoluteFilePath("../share/velmora")).isDir();
+}
+
+QString usersDataFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
+    return QDir::cleanPath(base + "/Velmora");
+}
+
 QString chooseApplicationFolder(const QString& programFolder) {
     const QFileInfo info(programFolder);
-    if (!programFolder.isEmpty() && info.isDir() && info.isWritable())
+    // An installed program never writes beside itself, even when it could (run as root).
+    if (!programFolder.isEmpty() && info.isDir() && info.isWritable() &&
+        !isInstalledLayout(programFolder))
         return QDir::cleanPath(info.absoluteFilePath());
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = usersDataFolder();
     QDir().mkpath(data);
-    return QDir::cleanPath(data);
+    return data;
 }
 
 QString noPrinterMessage() {
@@ -246,6 +260,7 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
                 programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile;
             const QFileInfo info(program);
             app.programFileName = info.fileName();
+            app.programFolder = QDir::cleanPath(info.absolutePath());
             app.applicationFolder = chooseApplicationFolder(info.absolutePath());
             s->print.printJobCounter = 0;
             app.reportExpanded = false;

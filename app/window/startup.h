@@ -57,9 +57,13 @@ struct StartupOptions {
 std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString* error);
 QString commandLineUsage();
 
-// The folder of the program file when it is writable, otherwise the user's data folder
-// (created when missing).
+// The folder of the program file when it is writable and not an installed layout,
+// otherwise the user's data folder (created when missing).
 QString chooseApplicationFolder(const QString& programFolder);
+// True for a program in <prefix>/bin beside <prefix>/share/velmora (cmake --install, the .deb).
+bool isInstalledLayout(const QString& programFolder);
+// $XDG_DATA_HOME/Velmora, by default ~/.local/share/Velmora.
+QString usersDataFolder();
 
 struct Session;
 

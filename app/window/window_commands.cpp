@@ -16,7 +16,10 @@ void installWindowCommands(MainWindow& window, ErrorHandler* errors, WindowComma
         window.ui().showForm(form);
     });
     a.attach("mnuHelpSearch", [&window, ctx] {
-        mnuHelpSearch(window.app().applicationFolder, ctx.openDocument, window.ui());
+        const QString folder = window.app().programFolder.isEmpty()
+                                   ? window.app().applicationFolder
+                                   : window.app().programFolder;
+        mnuHelpSearch(folder, ctx.openDocument, window.ui());
     });
     a.attach("mnuBooksOnline", [&window, ctx] {
         mnuBooksOnline(window.app().applicationFolder, ctx.openDocument, window.ui());

@@ -279,6 +279,16 @@ TEST(ApplicationFolder, ProgramFolderOrTheUsersDataFolder) {
     EXPECT_NE(fallback, "/no/such/folder");
     EXPECT_TRUE(QFileInfo(fallback).isDir());
     EXPECT_TRUE(QFileInfo(fallback).isWritable());
+
+    // An installed layout writes into the user's data folder even when its folder is
+    // writable (as for root).
+    const QString prefix = vltest::freshDir("installed");
+    ASSERT_TRUE(QDir(prefix).mkpath("bin"));
+    EXPECT_EQ(chooseApplicationFolder(prefix + "/bin"), prefix + "/bin");
+    ASSERT_TRUE(QDir(prefix).mkpath("share/velmora"));
+    EXPECT_TRUE(isInstalledLayout(prefix + "/bin"));
+    EXPECT_EQ(chooseApplicationFolder(prefix + "/bin"), usersDataFolder());
+    EXPECT_TRUE(usersDataFolder().endsWith("/Velmora"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include "app/error_handler.h"
 #include "app/window/about_box.h"
+#include "app/window/command_table.h"
 #include "app/window/help_commands.h"
 #include "app/window/main_window.h"
 #include "app/window/splash.h"
@@ -223,7 +225,7 @@ TEST_F(WindowTest, AboutBoxShowsThisMachinesMemory) {
     const int load = int(std::lround((1.0 - double(avail) / total) * 100));
     const int pageUse =
         swapTotal > 0 ? int(std::lround((1.0 - double(swapFree) / swapTotal) * 100)) : 0;
-    const qint64 mb = swapFree * 1024 / 1000000;
+    const qint64 mb = avail * 1024 / 1000000;
 
     WindowCommandContext ctx;
     ctx.version = "1.2.3";
@@ -257,14 +259,20 @@ TEST(MemoryFigures, SwapFiguresAndMissingValues) {
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->memoryLoadPercent, 75);
     EXPECT_EQ(f->pageFileUsePercent, 75);
-    EXPECT_EQ(f->mbFree, 512);  // 500000 kB = 512,000,000 bytes
-    // No swap: nothing used, nothing free; no MemAvailable: MemFree stands in.
+    EXPECT_EQ(f->mbFree, 2048);  // available memory: 2000000 kB = 2,048,000,000 bytes
+    // No swap: nothing used, yet free memory is what is available, not 0; no MemAvailable:
+    // MemFree stands in.
     const auto g =
         memoryFiguresFromMeminfo("MemTotal: 1000 kB\nMemFree: 250 kB\nSwapTotal: 0 kB\n");
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->memoryLoadPercent, 75);
     EXPECT_EQ(g->pageFileUsePercent, 0);
-    EXPECT_EQ(g->mbFree, 0);
+    EXPECT_EQ(g->mbFree, 0);  // 250 kB is less than one Mb
+    const auto noSwap = memoryFiguresFromMeminfo(
+        "MemTotal: 16000000 kB\nMemFree: 900000 kB\nMemAvailable: 9000000 kB\n"
+        "SwapTotal: 0 kB\n");
+    ASSERT_TRUE(noSwap.has_value());
+    EXPECT_EQ(noSwap->mbFree, 9216);
     EXPECT_FALSE(memoryFiguresFromMeminfo("garbage").has_value());
     EXPECT_FALSE(readMemoryFigures("/no/such/file").has_value());
 }
@@ -295,11 +303,74 @@ TEST_F(WindowTest, BooksOnlineAndHelpOpenTheirFilesAndReportFailure) {
     succeed = true;
     app.applicationFolder = "/opt/velmora/";
     window.actions().trigger("mnuBooksOnline");
-    window.actions().trigger("mnuHelpSearch");
-    ASSERT_EQ(opened.size(), 3);
+    ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].toLocalFile(), "/opt/velmora/orlin.pdf");
-    EXPECT_EQ(opened[2].toLocalFile(), "/opt/velmora/orlin.hlp");
     EXPECT_EQ(ui.shown().size(), 1u);
+}
+
+TEST_F(WindowTest, HelpOpensTheBundledPageBesideOrInstalledAndSaysWhenItIsMissing) {
+    QList<QUrl> opened;
+    WindowCommandContext ctx;
+    ctx.openDocument = [&](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    installWindowCommands(window, &errors, ctx);
+    const QString prefix = vltest::freshDir("help-prefix");
+    QDir(prefix).mkpath("bin");
+    app.programFolder = prefix + "/bin";
+
+    // Missing everywhere: a message, and the opener is not asked (it may report success).
+    window.actions().trigger("mnuHelpSearch");
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].title, "Velmora Help");
+    EXPECT_EQ(ui.shown()[0].text,
+              "The help file " + prefix + "/bin/help/index.html could not be opened.");
+
+    // Installed layout: <prefix>/share/velmora/help/index.html.
+    QDir(prefix).mkpath("share/velmora/help");
+    QFile installed(prefix + "/share/velmora/help/index.html");
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+    window.actions().trigger("mnuHelpSearch");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), prefix + "/share/velmora/help/index.html");
+
+    // A page beside the program (the build) wins.
+    QDir(prefix).mkpath("bin/help");
+    QFile beside(prefix + "/bin/help/index.html");
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    window.actions().trigger("mnuHelpSearch");
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].toLocalFile(), prefix + "/bin/help/index.html");
+    EXPECT_EQ(ui.shown().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled help page stays in step with the menus: every command a user can reach has
+// its entry (captions without their access-key "&").
+TEST(HelpPage, DescribesEveryCommandOfTheMenus) {
+    QFile page(VELMORA_HELP_PAGE);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString html = QString::fromUtf8(page.readAll());
+    int checked = 0;
+    for (const vl::window::CommandSpec& c : vl::window::commandTable()) {
+        if (c.kind != vl::window::CommandKind::Entry || c.hidden || c.alwaysDisabled ||
+            c.caption.isEmpty())
+            continue;
+        QString caption = c.caption;
+        caption.remove('&');
+        if (caption.endsWith("...")) caption.chop(3);
+        EXPECT_TRUE(html.contains(caption)) << caption.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_TRUE(html.contains("Ctrl+N"));
 }
 
 }  // namespace
