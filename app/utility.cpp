@@ -185,18 +185,14 @@ QString prepareSqlWindowText(QString& reportSQL, int maxChars) {
     return out;
 }
 
-int TaskTimer::now() const {
-    const QTime t = clock_();
-    return static_cast<int>(std::lround(t.msecsSinceStartOfDay() / 1000.0));
-}
+double TaskTimer::now() const { return clock_().msecsSinceStartOfDay() / 1000.0; }
 
-void TaskTimer::Tasktiming(const QString& text, std::optional<int> start) {
-    const int n = now();
-    int elapsed = n - (start ? *start : lastMark_);
+void TaskTimer::Tasktiming(const QString& text, std::optional<double> start) {
+    const double n = now();
+    double elapsed = n - (start ? *start : lastMark_);
     // A step that runs past midnight would otherwise show a negative time.
     if (elapsed < 0) elapsed += 86400;
-    text_ += QString::number(static_cast<double>(elapsed), 'f', 1) + " seconds. " + text +
-             QStringLiteral("\r\n");
+    text_ += QString::number(elapsed, 'f', 1) + " seconds. " + text + QStringLiteral("\r\n");
     lastMark_ = n;
 }
 

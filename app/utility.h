@@ -67,18 +67,18 @@ class TaskTimer {
     explicit TaskTimer(Clock clock = [] { return QTime::currentTime(); })
         : clock_(std::move(clock)) {}
 
-    // Seconds since midnight, rounded to a whole number.
-    int now() const;
+    // Seconds since midnight, to the millisecond: a step shows the tenths it took.
+    double now() const;
     // Elapsed from `start` when given, otherwise from the last mark; the mark becomes now.
-    void Tasktiming(const QString& text, std::optional<int> start = std::nullopt);
+    void Tasktiming(const QString& text, std::optional<double> start = std::nullopt);
 
     const QString& text() const { return text_; }
-    int lastMark() const { return lastMark_; }
+    double lastMark() const { return lastMark_; }
 
   private:
     Clock clock_;
     QString text_;
-    int lastMark_ = 0;
+    double lastMark_ = 0;
 };
 
 }  // namespace vl

@@ -33,6 +33,11 @@ bool isLabelDisplay(const QString& d) {
            d == QLatin1String("Quartile");
 }
 
+bool isSequenceDisplay(const QString& d) {
+    return d == QLatin1String("Cume") || d.startsWith(QLatin1String("MovingSum")) ||
+           d.startsWith(QLatin1String("MovingAvg"));
+}
+
 bool hasDateToken(const QString& spec) {
     for (QChar c : spec) {
         const QChar l = c.toLower();
@@ -71,7 +76,7 @@ void ReportCalc::CalcReport() {
     summary_ = CalcSummary();
     ReportGrid& rg = env_.grid;
     grid::GridModel& m = rg.model();
-    const int start = env_.hooks.runStart ? env_.hooks.runStart() : env_.timer.now();
+    const double start = env_.hooks.runStart ? env_.hooks.runStart() : env_.timer.now();
     Procedure p(env_.handler, QStringLiteral("CalcReport"), layout::kModule);
     RepaintOff repaint(m);
     RecalcRestore recalc(m);
@@ -154,8 +159,13 @@ void ReportCalc::stepRanksAndExceptions() {
     });
 }
 
-// 4. Rows that the exception options exclude.
-void ReportCalc::stepRestrictRows() { RestrictRowsStep(env_, restrictionFlags_, cycle_); }
+// 4. Rows that the exception options exclude. With a column calculation the second cycle
+// removes them, once, when every column holds its values: removing rows in the first cycle
+// would have the second count its percents and Top M again over the rows left.
+void ReportCalc::stepRestrictRows() {
+    const bool secondCycleFollows = cycle_ == 1 && hasColumnCalculation();
+    RestrictRowsStep(env_, secondCycleFollows ? ColumnFlags{} : restrictionFlags_);
+}
 
 // 5. Final sort by the first column with a Sort Priority, or by date row headers.
 void ReportCalc::stepFinalSort() { FinalSortStep(env_); }
@@ -212,15 +222,23 @@ void ReportCalc::stepSequentialFunctions() {
     SequentialFunctions(env_.grid, env_.handler, env_.app.databaseType);
 }
 
-// 9. Column calculations, row by row, then one recalculation.
+// 9. Column calculations, row by row, then one recalculation. In the second cycle a
+// column calculation shown as ranks, tertiles or quartiles keeps the labels that step 3
+// gave its values, and one shown as running or moving values gets them here, from the
+// values just computed (step 8 leaves column calculations alone).
 void ReportCalc::stepColumnCalculations() {
     ReportGrid& rg = env_.grid;
     grid::GridModel& m = rg.model();
     status(QStringLiteral("Column calculations."));
     const int last = m.lastUsedRow();
+    const bool secondCycle = cycle_ == 2;
     std::vector<int> cols;
+    std::vector<int> sequences;
     for (int j = rg.firstDataCol(); j <= rg.lastReportCol(); ++j) {
         if (rg.GetAggregationType(j) != layout::kAggColumnCalculation) continue;
+        const QString display = rg.GetDisplayType(j);
+        if (secondCycle && isLabelDisplay(display)) continue;
+        if (secondCycle && isSequenceDisplay(display)) sequences.push_back(j);
         cols.push_back(j);
         env_.formats.SetFormat(j, false);
         const QString spec = rg.GetFormatSpec(j);
@@ -239,6 +257,12 @@ void ReportCalc::stepColumnCalculations() {
     if (!cols.empty()) {
         m.setAutoRecalc(true);
         m.recalc();
+        if (!sequences.empty() && last >= row::kFirstResult) {
+            // Plain values first: the running values must not flow back into formulas.
+            for (int j : cols) m.setFormula(Block::range(j, row::kFirstResult, j, last), QString());
+            grid::RecalcOff recalcOff(m);
+            for (int j : sequences) sequenceColumn(rg, j);
+        }
         for (int j : cols) rg.SetColWidth(j, false);
         summary_.columnCalculations = int(cols.size());
     }
@@ -275,7 +299,7 @@ void ReportCalc::stepPercentRecalc() {
 }
 
 // 12. Headings, pointer, total time, status bar.
-void ReportCalc::stepHeadings(int runStart) {
+void ReportCalc::stepHeadings(double runStart) {
     if (env_.hooks.buildColLabels) {
         env_.hooks.buildColLabels(false);
         summary_.headingsRebuilt = true;

@@ -60,9 +60,9 @@ struct CalcHooks {
     std::function<void(bool flag)> buildColLabels;
     // The hourglass (true) and the normal pointer (false).
     std::function<void(bool busy)> busyPointer;
-    // Seconds since midnight at which the run started, for the "TOTAL." timing; empty:
-    // the time CalcReport started.
-    std::function<int()> runStart;
+    // The timer's reading (seconds since midnight) when the run started, for the "TOTAL."
+    // timing; empty: the time CalcReport started.
+    std::function<double()> runStart;
 };
 
 struct CalcEnv {
@@ -112,7 +112,7 @@ class ReportCalc {
     void stepColumnCalculations();    // 9
     void stepDisplayForms();          // 10
     void stepPercentRecalc();         // 11
-    void stepHeadings(int runStart);  // 12
+    void stepHeadings(double runStart);  // 12
     void stepHiddenDimensions();      // 13
     void removeResultFormulas();      // end of each cycle
     void notBuilt(const QString& step);

@@ -85,7 +85,7 @@ int sortDataRowsDescending(GridModel& m, int j) {
     return dataRows;
 }
 
-void paintExceptions(GridModel& m, int j, const ExceptionDef& def, int n0) {
+void paintExceptions(GridModel& m, int j, const ExceptionDef& def) {
     const int last = m.lastUsedRow();
     const double mv = layout::numericValue(def.m).value_or(0);
     const double nv = layout::numericValue(def.n).value_or(0);
@@ -96,16 +96,20 @@ void paintExceptions(GridModel& m, int j, const ExceptionDef& def, int n0) {
     int end = row::kFirstResult;
     while (end <= last && !isBreakRow(m, end)) ++end;
 
+    // The conditions count values: a row without a value in this column is no one's top
+    // or bottom (the descending sort puts such rows last).
+    int values = 0;    // N1, the cells that hold a value
     double total = 0;  // S, for the percent-contribution conditions
-    if (def.top == 3 || def.bottom == 3)
-        for (int r = row::kFirstResult; r < end; ++r) total += cellNumber(m, j, r).value_or(0);
+    for (int r = row::kFirstResult; r < end; ++r) {
+        if (isBlankCell(m, j, r)) continue;
+        ++values;
+        total += cellNumber(m, j, r).value_or(0);
+    }
 
-    int k1 = 0;  // non-empty cells so far
-    int k2 = 0;  // rows so far
+    int k1 = 0;  // cells with a value so far
     double paintedSum = 0;
     double runningSum = 0;
     for (int r = row::kFirstResult; r < end; ++r) {
-        ++k2;
         if (isBlankCell(m, j, r)) continue;
         ++k1;
         const double v = cellNumber(m, j, r).value_or(0);
@@ -117,9 +121,9 @@ void paintExceptions(GridModel& m, int j, const ExceptionDef& def, int n0) {
             case 1:
                 top = k1 < mv + 1;
                 break;
-            // At most M percent of the rows (k1 <= M% of N0), as the bottom condition.
+            // At most M percent of the values (k1 <= M% of N1), as the bottom condition.
             case 2:
-                top = k1 <= mv / 100.0 * n0;
+                top = k1 <= mv / 100.0 * values;
                 break;
             case 3:
                 if (paintedSum <= mv / 100.0 * total) {
@@ -137,10 +141,10 @@ void paintExceptions(GridModel& m, int j, const ExceptionDef& def, int n0) {
         bool bottom = false;
         switch (def.bottom) {
             case 1:
-                bottom = k2 > n0 - nv;
+                bottom = k1 > values - nv;
                 break;
             case 2:
-                bottom = k2 > n0 - nv / 100.0 * n0;
+                bottom = k1 > values - nv / 100.0 * values;
                 break;
             case 3:
                 bottom = runningSum >= total - nv / 100.0 * total;
@@ -170,25 +174,22 @@ ColumnFlags RanksAndExceptionsStep(CalcEnv& env, const LabelHook& labels) {
         if (!def) continue;
         flags[j] =
             RestrictionFlags{def->restrictToExceptions, def->restrictToNulls, def->omitNulls};
-        paintExceptions(m, j, *def, n0);
+        paintExceptions(m, j, *def);
     }
     return flags;
 }
 
-RestrictOutcome RestrictRowsStep(CalcEnv& env, const ColumnFlags& flags, int cycle) {
+RestrictOutcome RestrictRowsStep(CalcEnv& env, const ColumnFlags& flags) {
     ReportGrid& rg = env.grid;
     GridModel& m = rg.model();
     RestrictOutcome out;
     env.timer.Tasktiming(QStringLiteral("Final sort."));
 
-    // The flags that count: data columns only; in cycle 1 column calculations hold no
-    // values yet.
+    // The flags that count: data columns only.
     std::vector<std::pair<int, RestrictionFlags>> cols;
     for (int j = rg.firstDataCol(); j <= rg.lastReportCol(); ++j) {
         auto it = flags.find(j);
-        RestrictionFlags f = it == flags.end() ? RestrictionFlags{} : it->second;
-        if (cycle == 1 && rg.GetAggregationType(j) == layout::kAggColumnCalculation)
-            f = RestrictionFlags{};
+        const RestrictionFlags f = it == flags.end() ? RestrictionFlags{} : it->second;
         if (f.any()) out.applied = true;
         cols.emplace_back(j, f);
     }

@@ -53,8 +53,10 @@ int sortDataRowsDescending(grid::GridModel& m, int j);
 
 // Paints column j over the data rows in their current order (rows 73 .. 72 + dataRows):
 // each non-empty cell black, then by the top condition, then by the bottom condition (the
-// later paint wins). `n0` is the data-row count of the cycle.
-void paintExceptions(grid::GridModel& m, int j, const layout::ExceptionDef& def, int n0);
+// later paint wins). The counting conditions (Top M, Bottom N and their percents) count
+// the cells that hold a value, so a column that most rows leave empty still has its
+// lowest values at the bottom.
+void paintExceptions(grid::GridModel& m, int j, const layout::ExceptionDef& def);
 
 // Step "Ranks/Excptns": counts N0; for every report column whose Display Type asks for a
 // label (any but empty or a moving one) or that has an exception, sorts the rows for it,
@@ -72,11 +74,12 @@ struct RestrictOutcome {
 };
 
 // Step "Restrict rows.": removes the data rows that no data column keeps and some data
-// column votes out (see the .cpp for the votes). In cycle 1 the flags of column
-// calculations do not count. Break rows are never removed by a vote; when no data row is
+// column votes out (see the .cpp for the votes). The caller passes no flags in a cycle
+// whose rows must all stay (the first of two, before the column calculations hold their
+// values). Break rows are never removed by a vote; when no data row is
 // left every result row goes and "Originally, the report had <R0> rows, but after applying
 // row restrictions there were none left." is shown. Afterwards the grid recalculates and
 // the data columns' formulas are evaluated again (pass 2).
-RestrictOutcome RestrictRowsStep(CalcEnv& env, const ColumnFlags& flags, int cycle);
+RestrictOutcome RestrictRowsStep(CalcEnv& env, const ColumnFlags& flags);
 
 }  // namespace vl::calc

@@ -250,6 +250,17 @@ bool specialMetricColumn(ReportGrid& grid, ErrorHandler& handler, int j) {
     return true;
 }
 
+bool sequenceColumn(ReportGrid& grid, int j) {
+    const QString display = grid.GetDisplayType(j);
+    if (display == kCume)
+        cumulateColumn(grid, j);
+    else if (display.startsWith(kMovingSum) || display.startsWith(kMovingAvg))
+        movingColumn(grid, j, movingWindowSize(display), display.startsWith(kMovingAvg));
+    else
+        return false;
+    return true;
+}
+
 int SequentialFunctions(ReportGrid& grid, ErrorHandler& handler, const QString& databaseType) {
     Procedure p(handler, QStringLiteral("CalcReport"), layout::kModule);
     grid::GridModel& m = grid.model();
@@ -257,6 +268,7 @@ int SequentialFunctions(ReportGrid& grid, ErrorHandler& handler, const QString& 
     int treated = 0;
     for (int j = grid.firstDataCol(); j <= grid.lastReportCol() && !p.leaving(); ++j) {
         if (!sequencesComputedHere(databaseType, grid.GetCompareType(j))) continue;
+        if (grid.GetAggregationType(j) == layout::kAggColumnCalculation) continue;
         const QString display = grid.GetDisplayType(j);
         const bool cume = display == kCume;
         const bool sum = display.startsWith(kMovingSum);
@@ -265,13 +277,7 @@ int SequentialFunctions(ReportGrid& grid, ErrorHandler& handler, const QString& 
         if (!cume && !sum && !avg && !metric) continue;
         if (!recalc) recalc.emplace(m);
         ++treated;
-        if (cume || sum || avg)
-            p.step([&] {
-                if (cume)
-                    cumulateColumn(grid, j);
-                else
-                    movingColumn(grid, j, movingWindowSize(display), avg);
-            });
+        if (cume || sum || avg) p.step([&] { sequenceColumn(grid, j); });
         if (metric) p.step([&] { specialMetricColumn(grid, handler, j); });
     }
     return treated;

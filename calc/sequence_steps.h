@@ -97,8 +97,14 @@ QString specialMetricDigit(double a, double b, double c);
 // not greater than N; break rows keep their values.
 bool specialMetricColumn(layout::ReportGrid& grid, ErrorHandler& handler, int j);
 
-// Step 8 for "Cume", the moving functions and the special metric over every data column;
-// automatic recalculation is off while it works. Returns the number of columns treated.
+// "Cume", "MovingSum(n)" or "MovingAvg(n)" over column j as its Display Type asks; false
+// (and nothing done) for any other Display Type.
+bool sequenceColumn(layout::ReportGrid& grid, int j);
+
+// Step 8 for "Cume", the moving functions and the special metric over every data column
+// but the column calculations (their values come later, in the column-calculation step,
+// which applies their running and moving values itself); automatic recalculation is off
+// while it works. Returns the number of columns treated.
 int SequentialFunctions(layout::ReportGrid& grid, ErrorHandler& handler,
                         const QString& databaseType);
 

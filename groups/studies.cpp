@@ -381,8 +381,10 @@ bool mnuCreateStudyfromReport_Click(StudyServices& s) {
     grid::GridModel& m = grid.model();
     const int lastRow = m.lastUsedRow();
     if (lastRow >= layout::row::kFirstResult) {
+        // Whole rows, the hidden atom columns included: the run that follows restores the
+        // fetch order by the sequence numbers and recomputes every value from its atoms.
         const grid::SortKey key{c, grid::SortOrder::Ascending};
-        m.sortRows(grid::Block{1, layout::row::kFirstResult, 3 + grid.columnCount(), lastRow},
+        m.sortRows(grid::Block{1, layout::row::kFirstResult, m.lastUsedCol(), lastRow},
                    std::span<const grid::SortKey>(&key, 1));
     }
     bool ok = CreateStudySQL(s.connection, name->name, dim.key,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "query/result_keys.h"
@@ -366,8 +367,8 @@ void ReportRun::DoCreateReport() {
             nothingToRun = true;
             return;
         }
-        const int start = env_.timer.now();
-        env_.timer.Tasktiming(QStringLiteral("Start report"), start);
+        summary_.startedAt = env_.timer.now();
+        env_.timer.Tasktiming(QStringLiteral("Start report"), summary_.startedAt);
         statusText(QStringLiteral("Setting Up SQL"));
         removeBreakRows();
         if (app.columnSortApplied) restoreFetchOrder();
@@ -377,6 +378,14 @@ void ReportRun::DoCreateReport() {
         }
         const bool attributesOnly = query::attributesOnly(rg);
 
+        // Every averaging column part asks; the warning and its answer come once a run.
+        std::optional<bool> conflictAnswer;
+        std::function<bool()> dimensionConflict;
+        if (env_.hooks.checkDimensionConflict)
+            dimensionConflict = [this, &conflictAnswer] {
+                if (!conflictAnswer) conflictAnswer = env_.hooks.checkDimensionConflict();
+                return *conflictAnswer;
+            };
         SqlEnv sqlEnv{rg,
                       env_.family,
                       env_.handler,
@@ -384,7 +393,7 @@ void ReportRun::DoCreateReport() {
                       [this](const QString& t) { statusText(t); },
                       &env_.timer,
                       env_.drillConstraint ? env_.drillConstraint() : QString(),
-                      env_.hooks.checkDimensionConflict};
+                      dimensionConflict};
         ReportSqlBuilder builder(sqlEnv);
         int counter = 0;
         for (;;) {

@@ -75,6 +75,7 @@ struct RunSummary {
     int rowsFetched = 0;     // result rows read from the database
     int rowsCut = 0;         // result rows that did not fit into the grid
     bool completed = false;  // reached the calculation pass
+    double startedAt = 0;    // the timer's reading when the run started ("TOTAL." counts from it)
 };
 
 class ReportRun {

@@ -100,6 +100,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
                                                               env_.bar, env_.timer, {}});
     calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
     runEnv_->hooks.calcReport = [this] { calc_->CalcReport(); };
+    calcEnv_->hooks.runStart = [this] { return run_->summary().startedAt; };
     runEnv_->hooks.setFormat = [this](int c, bool repaint) { formats_->SetFormat(c, repaint); };
     runEnv_->hooks.checkDimensionConflict = [this] {
         return columns_->CheckDimensionConflict(layout::kCallerCreateReport);

@@ -161,20 +161,23 @@ TEST(SqlWindow, PreparesText) {
     EXPECT_TRUE(shown.endsWith("END"));
 }
 
-TEST(TaskTiming, AppendsStepsWithElapsedSeconds) {
+TEST(TaskTiming, AppendsStepsWithElapsedTenths) {
     QTime now(10, 0, 0);
     TaskTimer timer([&] { return now; });
     timer.Tasktiming("first");   // from mark 0 (midnight)
-    now = QTime(10, 0, 0, 400);  // same second
+    now = QTime(10, 0, 0, 400);  // within the same second
     timer.Tasktiming("same second");
-    now = QTime(10, 0, 12, 600);  // rounds to 13
+    now = QTime(10, 0, 3, 40);  // 2.64 s after the last mark
     timer.Tasktiming("run query");
+    now = QTime(10, 0, 3, 70);  // less than a twentieth
+    timer.Tasktiming("quick step");
     now = QTime(10, 1, 0);
     timer.Tasktiming("whole run", 36000);
     EXPECT_EQ(timer.text(),
               "36000.0 seconds. first\r\n"
-              "0.0 seconds. same second\r\n"
-              "13.0 seconds. run query\r\n"
+              "0.4 seconds. same second\r\n"
+              "2.6 seconds. run query\r\n"
+              "0.0 seconds. quick step\r\n"
               "60.0 seconds. whole run\r\n");
     EXPECT_EQ(timer.lastMark(), 36060);
 }

@@ -84,12 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"SixFields", "1,1,1,1,0,R", ".GR..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ExceptionTest, EmptyCellsAreNotCountedByTopButAreRowsForBottom) {
-    // Descending: 50, 30, empty. Top 1 paints 50; Bottom 1 takes the last row, the empty one.
+TEST_F(ExceptionTest, EmptyCellsAreNeitherTopNorBottom) {
+    // Descending: 50, 30, empty. Top 1 paints 50; Bottom 1 the lowest value, 30.
     build({30, std::nullopt, 50}, "1,1,1,1,0,G,0,0");
     calc.CalcReport();
     EXPECT_EQ(m().text(5, 74), "");
-    EXPECT_EQ(colours(3), "..G");
+    EXPECT_EQ(colours(3), "R.G");
+    // The percents count the four values among six rows: 25 % is one value each way.
+    build({30, std::nullopt, 50, std::nullopt, 10, 20}, "2,25,2,25,0,G,0,0");
+    calc.CalcReport();
+    EXPECT_EQ(colours(6), "..G.R.");
 }
 
 struct RestrictCase {
@@ -114,7 +118,7 @@ TEST_P(Restrictions, RemoveRows) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Restrictions,
     ::testing::Values(
-        // Top 1 and Bottom 1 (the last row, empty) with restriction: 50 only is painted.
+        // Top 1 with the restriction: 50 only is painted.
         RestrictCase{"ExceptionValues", "1,1,0,,1,G,0,0", "R3"},
         RestrictCase{"ExceptionValuesTopAndBottom", "1,1,4,20,1,G,0,0", "R3 R4"},
         RestrictCase{"NullValues", "0,,0,,0,G,1,0", "R2 R5"},
