@@ -115,6 +115,10 @@ TEST(FormatHelpers, TextsAndDates) {
     EXPECT_EQ(formatNumber(1234.5, "$#,##0.00"), "$1,234.50");
     EXPECT_EQ(formatNumber(-1234.5, "R#,##0"), "-R1,235");
     EXPECT_EQ(formatNumber(2.5, "0.000"), "2.500");
+    // A value that rounds to zero from below shows no minus sign.
+    EXPECT_EQ(formatNumber(-0.004, "0.00"), "0.00");
+    EXPECT_EQ(formatNumber(-0.00004, "0.00%"), "0.00%");
+    EXPECT_EQ(formatNumber(-0.4, "$#,##0"), "$0");
 }
 
 TEST_F(FormulaTest, PercentAndRFormsBecomeStaticTexts) {

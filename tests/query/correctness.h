@@ -4,7 +4,9 @@
 // own base group, a calculated measure and a column calculation over two columns (four
 // statements merged into one set of rows), then a column added after the run that
 // fetches only its own atoms. Every value loaded and every value shown is compared with
-// a hand-written query on the same database.
+// a hand-written query on the same database. The run calls the program's own
+// calculation pass.
+#include "calc/calc_report.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "tests/query/run_fixture.h"
@@ -43,22 +45,16 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     r.data = {sum, count, avg, versus, perPeriod, west, margin, columnCalc};
     f.define(r);
 
-    // The shown values, as the calculation pass computes them: the data columns from their
-    // atoms, then the column calculations row by row and one recalculation.
+    // The shown values come from the calculation pass the program runs after each run.
     vl::layout::Formats formats(f.rg, *f.meta.handler);
     vl::layout::FormulaColumns formulas(f.rg, *f.meta.handler, formats, f.status, f.timer);
+    vl::calc::CalcEnv calcEnv{f.meta.app, *f.meta.handler, f.rg,  f.meta.model, formulas,
+                              formats,    f.status,        f.bar, f.timer,      {}};
+    vl::calc::ReportCalc calc(calcEnv);
     f.env.hooks.calcReport = [&] {
         ++f.calcRuns;
-        formulas.SetFormulasAndRecalc(f.bar, 1);
-        const int last = vl::query::lastResultRow(f.rg);
-        for (int c = f.rg.firstDataCol(); c <= f.rg.lastReportCol(); ++c) {
-            if (f.rg.GetAggregationType(c) != "Column Calculation") continue;
-            for (int row = vl::layout::row::kFirstResult; row <= last; ++row)
-                f.grid.setFormula(vl::grid::Block::cell(c, row), formulas.Formula(c, row));
-            f.grid.recalc();
-            f.grid.setFormula(vl::grid::Block::range(c, vl::layout::row::kFirstResult, c, last),
-                              QString());
-        }
+        calc.CalcReport();
+        EXPECT_EQ(calc.summary().cycles, 2) << "the column calculation takes a second cycle";
     };
 
     f.run->DoCreateReport();
@@ -174,7 +170,7 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         expectCell(c1, row, all, key, 0, 1, "Sum after the added column");
         expectValue(c1 + 7, row, all, key, 4, 1, "column calculation after the added column");
     }
-    f.env.hooks.calcReport = [&f] { ++f.calcRuns; };  // the formula code above ends here
+    f.env.hooks.calcReport = [&f] { ++f.calcRuns; };  // the calculation pass above ends here
 }
 
 }  // namespace vltest
