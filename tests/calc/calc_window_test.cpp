@@ -4,8 +4,8 @@
 // the same warehouse file.
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTime>
 #include <QUuid>
 
@@ -152,10 +152,10 @@ TEST_F(CalcWindowTest, RestrictionsKeepTheSameRowsWithOrWithoutAColumnCalculatio
 // Top 50 Percent half of the West stores.
 TEST_F(CalcWindowTest, TopAndBottomCountOnlyRowsWithAValue) {
     const Rows all = sql(kByStore, 1);
-    const Rows west = sql(
-        "SELECT s.STORE_NAME, SUM(f.DOLLAR_SALES) FROM SALES_FACT f JOIN STORE s ON "
-        "s.STORE_KEY = f.STORE_KEY WHERE s.SALES_REGION = 'West' GROUP BY s.STORE_NAME",
-        1);
+    const Rows west =
+        sql("SELECT s.STORE_NAME, SUM(f.DOLLAR_SALES) FROM SALES_FACT f JOIN STORE s ON "
+            "s.STORE_KEY = f.STORE_KEY WHERE s.SALES_REGION = 'West' GROUP BY s.STORE_NAME",
+            1);
     ASSERT_GE(west.size(), 6u);
     ASSERT_LT(2 * west.size(), all.size()) << "the West column must be empty for most rows";
 
@@ -202,10 +202,10 @@ TEST_F(CalcWindowTest, RankAndCumeOfAColumnCalculation) {
     const auto messages = run();
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 
-    const Rows departments = sql(
-        "SELECT p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.DOLLAR_COST) FROM SALES_FACT f "
-        "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY p.DEPARTMENT",
-        1);
+    const Rows departments =
+        sql("SELECT p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.DOLLAR_COST) FROM SALES_FACT f "
+            "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY p.DEPARTMENT",
+            1);
     ASSERT_GE(departments.size(), 4u);
     Rows expected;
     double cume = 0;
@@ -240,9 +240,8 @@ TEST_F(CalcWindowTest, AveragePeriodConflictIsShownOncePerRun) {
     r.data = {units, sales};
     define(r);
     const auto messages = run();
-    ASSERT_EQ(messages.size(), 1u) << QStringList(messages.begin(), messages.end())
-                                          .join('\n')
-                                          .toStdString();
+    ASSERT_EQ(messages.size(), 1u)
+        << QStringList(messages.begin(), messages.end()).join('\n').toStdString();
     EXPECT_TRUE(messages[0].endsWith(
         "AvgPeriodSum and AvgPeriodCount are being interpreted as Sum and Count, respectively."))
         << messages[0].toStdString();
@@ -262,9 +261,8 @@ TEST_F(CalcWindowTest, ValuesThatRoundToZeroFromBelowShowNoMinusSign) {
         const char* display;
         const char* shown;
     } cases[] = {
-        {"0.00", "", "0.00"},           {"#,##0.0", "", "0.0"},
-        {"$#,##0.00", "", "$0.00"},     {"R0.00", "", "R 0.00"},
-        {"0.0%", "", "0.0%"},           {"0.00", "MovingAvg(2)", "0.00"},
+        {"0.00", "", "0.00"},    {"#,##0.0", "", "0.0"}, {"$#,##0.00", "", "$0.00"},
+        {"R0.00", "", "R 0.00"}, {"0.0%", "", "0.0%"},   {"0.00", "MovingAvg(2)", "0.00"},
         {"0", "", "0"},
     };
     vltest::ReportDef r;
@@ -295,9 +293,7 @@ TEST_F(CalcWindowTest, ValuesThatRoundToZeroFromBelowShowNoMinusSign) {
 // second at each reading, so every step takes at least one tenth.
 TEST_F(CalcWindowTest, TimingShowsTenthsAndTheWholeRun) {
     int readings = 0;
-    session->timer = TaskTimer([&readings] {
-        return QTime(9, 0).addMSecs(100 * ++readings);
-    });
+    session->timer = TaskTimer([&readings] { return QTime(9, 0).addMSecs(100 * ++readings); });
     vltest::ReportDef r;
     r.headers = {{"PRODUCT", "DEPARTMENT"}};
     vltest::DataColDef west = sumOf("DOLLAR_SALES");
@@ -345,12 +341,12 @@ TEST_F(CalcWindowTest, CreateStudyFromReportKeepsEveryValueWithItsRow) {
     define(r);
     auto messages = run();
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
-    const Rows expected = sql(
-        "SELECT p.DEPARTMENT, s.STORE_KEY, SUM(f.DOLLAR_SALES), "
-        "SUM(f.DOLLAR_SALES) - SUM(f.DOLLAR_COST), COUNT(f.UNIT_SALES) FROM SALES_FACT f "
-        "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
-        "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY GROUP BY p.DEPARTMENT, s.STORE_KEY",
-        2);
+    const Rows expected =
+        sql("SELECT p.DEPARTMENT, s.STORE_KEY, SUM(f.DOLLAR_SALES), "
+            "SUM(f.DOLLAR_SALES) - SUM(f.DOLLAR_COST), COUNT(f.UNIT_SALES) FROM SALES_FACT f "
+            "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY "
+            "JOIN STORE s ON s.STORE_KEY = f.STORE_KEY GROUP BY p.DEPARTMENT, s.STORE_KEY",
+            2);
     ASSERT_GT(expected.size(), 100u);
     {
         SCOPED_TRACE("before the study");
