@@ -1,5 +1,7 @@
 #include "connection/connection.h"
 
+#include "engine/errors.h"
+
 namespace vl {
 
 namespace {
@@ -71,22 +73,31 @@ bool Connection::OpenEnvironment() {
     });
 }
 
+void Connection::openDb(const QString& user, const QString& password) {
+    if (!workspace_)
+        throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Workspace");
+    db_.reset();
+    const Dialect d = dialectFor(opened_.type);
+    if (d.fileDatabase) {
+        db_ = workspace_->openDatabase(
+            accessDatabasePath(opened_.connectionData, opened_.description), false, false,
+            QString());
+    } else {
+        db_ =
+            workspace_->openDatabase(opened_.description, false, false,
+                                     serverConnectText(d, opened_.connectionData, user, password));
+    }
+}
+
 bool Connection::OpenConnection(const QString& databaseType, const QString& connectionData,
                                 const QString& description, const QString& user,
                                 const QString& password) {
     Procedure p(handler_, "OpenConnection", "Connection");
     return p.step([&] {
-        if (!workspace_)
-            throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Workspace");
-        db_.reset();
-        const Dialect d = dialectFor(databaseType);
-        if (d.fileDatabase) {
-            db_ = workspace_->openDatabase(accessDatabasePath(connectionData, description), false,
-                                           false, QString());
-        } else {
-            db_ = workspace_->openDatabase(description, false, false,
-                                           serverConnectText(d, connectionData, user, password));
-        }
+        opened_ = OpenedWith{false, databaseType, connectionData, description, user, password};
+        lost_ = false;
+        openDb(user, password);
+        opened_.valid = true;
     });
 }
 
@@ -96,19 +107,95 @@ bool Connection::CloseConnection() {
         if (db_) db_->close();
     });
     db_.reset();
+    opened_ = OpenedWith{};
+    lost_ = false;
     return true;
+}
+
+// A failed statement on a server whose connection still answers is an ordinary failure;
+// one whose probe fails too has lost its connection.
+bool Connection::connectionLost() {
+    if (!db_ || !opened_.valid || dialectFor(opened_.type).fileDatabase) return false;
+    try {
+        auto rs = db_->openRecordset(QStringLiteral("SELECT 1"), engine::kSnapshot, 0);
+        rs->close();
+        return false;
+    } catch (const VlError&) {
+        return true;
+    }
+}
+
+void Connection::reconnect(const QString& failure) {
+    handler_.RecordAction(QStringLiteral("Reconnect to the database"));
+    if (db_) {
+        try {
+            db_->close();
+        } catch (const VlError&) {
+            // the old connection is gone already
+        }
+        db_.reset();
+    }
+    lost_ = true;
+    QString reason;
+    try {
+        openDb(opened_.user, opened_.password);
+        lost_ = false;
+        return;
+    } catch (const VlError& e) {
+        reason = e.description();
+    }
+    if (dialectFor(opened_.type).login && loginPrompt_) {
+        QString user, password;
+        if (!loginPrompt_(user, password)) {
+            reason = QStringLiteral("the login was cancelled");
+        } else {
+            try {
+                openDb(user, password);
+                opened_.user = user;
+                opened_.password = password;
+                lost_ = false;
+                return;
+            } catch (const VlError& e) {
+                reason = e.description();
+            }
+        }
+    }
+    db_.reset();
+    QString text = "The connection to the database " + opened_.description + " was lost";
+    if (!failure.trimmed().isEmpty()) text += " (" + failure.trimmed() + ")";
+    text += " and could not be made again: " + reason.trimmed() +
+            ". Check that the server is running, then run again.";
+    throw VlError(engine::errorNumber(engine::ErrorKind::ConnectFailed), text, "Connection");
+}
+
+template <typename Call>
+auto Connection::withReconnect(Call call) -> decltype(call(std::declval<engine::Database&>())) {
+    // A connection lost before and not made again yet: make it first.
+    if (!db_ && lost_ && opened_.valid) reconnect(QString());
+    try {
+        return call(requireDb());
+    } catch (const VlError& e) {
+        if (!connectionLost()) throw;
+        reconnect(e.description());
+    }
+    return call(requireDb());
 }
 
 bool Connection::ExecuteStatement(const QString& sql) {
     Procedure p(handler_, "ExecuteStatement", "Connection");
-    return p.step([&] { requireDb().execute(DoJetConvert(sql)); });
+    return p.step(
+        [&] { withReconnect([&](engine::Database& db) { db.execute(DoJetConvert(sql)); }); });
 }
 
 std::unique_ptr<engine::ResultSet> Connection::openResults(const QString& sql, int type,
                                                            int options) {
     std::unique_ptr<engine::ResultSet> rs;
     Procedure p(handler_, "openResults", "Connection");
-    if (!p.step([&] { rs = requireDb().openRecordset(DoJetConvert(sql), type, options); }))
+    if (!p.step([&] {
+            rs = withReconnect([&](engine::Database& db) {
+                return db.openRecordset(DoJetConvert(sql), type, options);
+            });
+        }))
         return nullptr;
     return rs;
 }

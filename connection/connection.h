@@ -9,6 +9,7 @@
 // leaves it, or lets the handler's abort error climb to the caller.
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,16 @@ class Connection {
     // Module DATA: the SQL text as sent to the current database type.
     QString DoJetConvert(const QString& sql) const;
 
+    // How a lost server connection is made again. When a statement fails and the server
+    // no longer answers (a probe statement fails too), the connection is opened once more
+    // with the login it was opened with and the statement runs again; when that open is
+    // refused and the database type needs a login, `prompt` asks for one (false: the user
+    // cancelled). When nothing works the statement fails with an error that says the
+    // connection was lost and why it could not be made again; the next statement tries
+    // again. File databases never reconnect. The login is kept in memory only.
+    using LoginPrompt = std::function<bool(QString& user, QString& password)>;
+    void setLoginPrompt(LoginPrompt prompt) { loginPrompt_ = std::move(prompt); }
+
     bool isOpen() const { return db_ != nullptr; }
     engine::Database* database() { return db_.get(); }
     engine::Engine& engine() { return engine_; }
@@ -73,6 +84,17 @@ class Connection {
 
   private:
     engine::Database& requireDb();
+    // Runs `call` on the data database, making a lost server connection again once.
+    template <typename Call>
+    auto withReconnect(Call call) -> decltype(call(std::declval<engine::Database&>()));
+    bool connectionLost();
+    void reconnect(const QString& failure);
+    void openDb(const QString& user, const QString& password);
+
+    struct OpenedWith {
+        bool valid = false;
+        QString type, connectionData, description, user, password;
+    };
     engine::TableDef* findTable(std::vector<engine::TableDef>& defs, const QString& table);
 
     engine::Engine& engine_;
@@ -81,6 +103,9 @@ class Connection {
     const InstallationSettings& install_;
     std::unique_ptr<engine::Workspace> workspace_;
     std::unique_ptr<engine::Database> db_;
+    OpenedWith opened_;
+    bool lost_ = false;  // the server dropped the connection and it is not made again yet
+    LoginPrompt loginPrompt_;
 };
 
 // Module DATA: the prefix of a dimension's group-table columns for a database type.

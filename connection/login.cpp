@@ -132,6 +132,32 @@ void BatchLoginStore::write(const QString& key, const Credentials& credentials) 
 
 // ---- LoginConnect ----
 
+namespace {
+
+// The login of the current family's database: the Login dialog, or in a batch run the
+// batch login settings of its type. False when the user cancelled.
+bool askLogin(LoginServices& s, const Dialect& d, QString& user, QString& password) {
+    if (s.app.currentOperation != "Run Batch") {
+        std::unique_ptr<LoginForm> form = s.makeForm
+                                              ? s.makeForm(s.handler, s.app)
+                                              : std::make_unique<LoginForm>(s.handler, s.app);
+        form->logic().load(s.app.familyName);
+        s.ui.showForm(*form);
+        user = form->logic().userName();
+        password = form->logic().password();
+        return form->logic().accepted();
+    }
+    if (s.batchLogins && !d.batchLoginKey.isEmpty()) {
+        if (auto c = s.batchLogins->read(d.batchLoginKey)) {
+            user = c->user;
+            password = c->password;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void LoginConnect(LoginServices& s) {
     Procedure p(s.handler, "LoginConnect", "DATA");
     bool known = false;
@@ -142,33 +168,19 @@ void LoginConnect(LoginServices& s) {
     const Dialect d = dialectFor(s.app.databaseType);
     p.step([&] {
         if (!d.login) {
+            s.connection.setLoginPrompt({});
             s.connection.OpenConnection(s.app.databaseType, s.app.connectionData,
                                         s.app.databaseDescription, QString(), QString());
             return;
         }
         QString user;
         QString password;
-        bool ok = false;
-        if (s.app.currentOperation != "Run Batch") {
-            std::unique_ptr<LoginForm> form = s.makeForm
-                                                  ? s.makeForm(s.handler, s.app)
-                                                  : std::make_unique<LoginForm>(s.handler, s.app);
-            form->logic().load(s.app.familyName);
-            s.ui.showForm(*form);
-            ok = form->logic().accepted();
-            user = form->logic().userName();
-            password = form->logic().password();
-        } else {
-            ok = true;
-            if (s.batchLogins && !d.batchLoginKey.isEmpty()) {
-                if (auto c = s.batchLogins->read(d.batchLoginKey)) {
-                    user = c->user;
-                    password = c->password;
-                }
-            }
-        }
+        const bool ok = askLogin(s, d, user, password);
         if (!ok) throw VlError(appError(kLoginFailure), "Login failure", "Velmora");
         if (!s.app.applicationFolder.isEmpty()) QDir::setCurrent(s.app.applicationFolder);
+        // A connection the server drops later asks again in the same way.
+        s.connection.setLoginPrompt(
+            [s, d](QString& u, QString& pw) mutable { return askLogin(s, d, u, pw); });
         s.connection.OpenConnection(s.app.databaseType, s.app.connectionData,
                                     s.app.databaseDescription, user, password);
     });

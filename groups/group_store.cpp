@@ -80,19 +80,6 @@ QStringList groupConstraintPieces(const QString& constraint, bool markFullPieces
     return pieces;
 }
 
-QString readGroupPiece(const QString& stored, bool last) {
-    QString piece = stored.left(kPieceLength);
-    const int quotes = CountQuotes(piece);
-    const int keep = kPieceLength - quotes;
-    piece = piece.left(keep);
-    // A piece shortened in front of a doubled quote holds one character less than the
-    // cut keeps; in a fixed-width column that character is a padding blank.
-    if (!last && piece.size() == keep && piece.endsWith(QLatin1Char(' ')) &&
-        (stored.size() <= keep || stored[keep] != QLatin1Char('0')))
-        piece.chop(1);
-    return piece;
-}
-
 QString SelectGroupTab(Connection& connection, const QString& groupTable, const QString& group) {
     if (!groupTable.toUpper().endsWith(QStringLiteral("_GP"))) {
         uiOf(connection).msgBox("The group table '" + groupTable + "' must end in '_GP'");
@@ -119,11 +106,7 @@ QString SelectGroupTab(Connection& connection, const QString& groupTable, const 
             .msgBox("The group " + group + " is the default group that has no constraints.");
         return {};
     }
-    QString joined;
-    for (qsizetype i = 0; i < stored.size(); ++i)
-        joined += readGroupPiece(stored[i], i + 1 == stored.size());
-    // The last piece keeps a fixed-width column's padding.
-    while (joined.endsWith(QLatin1Char(' '))) joined.chop(1);
+    QString joined = joinGroupPieces(stored);
     if (dialectFor(connection.app().databaseType).type != QStringLiteral("ACCESS"))
         joined = dateDelimitersToQuotes(joined);
     return joined;

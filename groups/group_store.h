@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "connection/group_pieces.h"
 #include "ui/interaction.h"
 
 namespace vl {
@@ -30,11 +31,8 @@ std::optional<QString> groupNameProblem(const QString& name);
 // piece gets a trailing "0".
 QStringList groupConstraintPieces(const QString& constraint, bool markFullPieces);
 
-// One stored piece as the reader takes it: cut to 50 characters, then to 50 minus the
-// number of quotes it holds (dropping the "0" marker and a fixed-width column's blanks).
-// For a piece that is not the last, a trailing blank that can only be padding after a
-// piece shortened around a doubled quote is dropped too.
-QString readGroupPiece(const QString& stored, bool last);
+// The reader of stored pieces (readGroupPiece, joinGroupPieces) is the report SQL's too:
+// connection/group_pieces.h.
 
 // SelectGroupTab: the constraint text of `group` in `groupTable`, pieces joined in key
 // order (date delimiters become quotes for types other than ACCESS: dateDelimitersToQuotes,

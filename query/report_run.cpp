@@ -29,12 +29,6 @@ int compareKeyRows(const std::vector<KeyValue>& a, const std::vector<KeyValue>& 
     return 0;
 }
 
-int compareToGrid(const std::vector<KeyValue>& result, const std::vector<KeyValue>& grid) {
-    for (size_t i = 0; i < result.size(); ++i)
-        if (const int c = compareResultToGrid(result[i], grid[i])) return c;
-    return 0;
-}
-
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
         case QMetaType::Int:
@@ -100,23 +94,64 @@ void ReportRun::removeBreakRows() {
     }
 }
 
-void ReportRun::restoreFetchOrder() {
+// The rows back in the order of their keys, whatever sorted them since (a sort priority,
+// a date row header, ranks), so that the merge meets them in the order it expects.
+void ReportRun::restoreKeyOrder() {
     ReportGrid& rg = env_.grid;
     grid::GridModel& g = rg.model();
     const int last = lastResultRow(rg);
-    if (last >= kFirstResultRow) {
-        const grid::SortKey key{2, grid::SortOrder::Ascending};
-        g.sortRows(grid::Block::range(1, kFirstResultRow, g.lastUsedCol(), last),
-                   std::span(&key, 1));
-        for (int c = kFirstReportCol; c < rg.firstDataCol(); ++c) {
-            if (rg.GetColDataType(c) != 8) continue;
-            for (int r = kFirstResultRow; r <= last; ++r) {
-                if (g.value(c, r).kind == grid::CellValue::Kind::Number) continue;
-                if (auto d = parseDateText(g.text(c, r))) g.setNumber(c, r, *d);
-            }
+    const int A = rg.attributeCount();
+    if (last >= kFirstResultRow && A > 0) {
+        std::vector<KeyKind> kinds(A);
+        for (int i = 0; i < A; ++i) {
+            const int dt = rg.GetColDataType(kFirstReportCol + i);
+            kinds[i] = keyKindFor(dt, dt);
+        }
+        const int count = last - kFirstResultRow + 1;
+        std::vector<std::vector<KeyValue>> keys(count);
+        for (int r = 0; r < count; ++r) {
+            keys[r].reserve(A);
+            for (int i = 0; i < A; ++i)
+                keys[r].push_back(gridKey(rg, kFirstReportCol + i, kFirstResultRow + r, kinds[i]));
+        }
+        std::vector<int> order(count);
+        for (int r = 0; r < count; ++r) order[r] = r;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return compareKeyRows(keys[a], keys[b]) < 0; });
+        bool sorted = true;
+        for (int r = 0; r < count && sorted; ++r) sorted = order[r] == r;
+        if (!sorted) {
+            // Each row's place in key order on a scratch column right of everything.
+            const int scratch = g.lastUsedCol() + 1;
+            for (int pos = 0; pos < count; ++pos)
+                g.setNumber(scratch, kFirstResultRow + order[pos], pos);
+            const grid::SortKey key{scratch, grid::SortOrder::Ascending};
+            g.sortRows(grid::Block::range(1, kFirstResultRow, scratch, last), std::span(&key, 1));
+            g.clearBlock(grid::Block::range(scratch, kFirstResultRow, scratch, last));
         }
     }
     env_.app.columnSortApplied = false;
+}
+
+// Date row headers hold their days again instead of the texts of their display format
+// (which may leave out the year or the day), so the calculation pass sorts and formats
+// every row, old and new, from its day.
+void ReportRun::datesToDays() {
+    ReportGrid& rg = env_.grid;
+    grid::GridModel& g = rg.model();
+    const int last = lastResultRow(rg);
+    for (int c = kFirstReportCol; c < rg.firstDataCol(); ++c) {
+        if (rg.GetColDataType(c) != 8) continue;
+        for (int r = kFirstResultRow; r <= last; ++r) {
+            const std::optional<KeyValue> kept = storedKey(rg, c, r);
+            if (kept && kept->kind == KeyValue::Kind::Number) {
+                g.setNumber(c, r, std::floor(kept->number));
+                continue;
+            }
+            if (kept || g.value(c, r).kind == grid::CellValue::Kind::Number) continue;
+            if (auto d = parseDateText(g.text(c, r))) g.setNumber(c, r, *d);
+        }
+    }
 }
 
 std::unique_ptr<engine::ResultSet> ReportRun::CreateReport_Aggregate(const QString& statement) {
@@ -213,7 +248,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         std::vector<KeyValue> gk(A);
         auto gridKeyAt = [&](int idx) {
             for (int i = 0; i < A; ++i)
-                gk[i] = gridKey(g, kFirstReportCol + i, kFirstResultRow + idx, kinds[i]);
+                gk[i] = gridKey(rg, kFirstReportCol + i, kFirstResultRow + idx, kinds[i]);
         };
         int gi = 0;
         bool loaded = false;
@@ -224,7 +259,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                     gridKeyAt(gi);
                     loaded = true;
                 }
-                c = compareToGrid(rows[r].key, gk);
+                c = compareKeyRows(rows[r].key, gk);
                 if (c <= 0) break;
                 ++gi;
                 loaded = false;
@@ -292,6 +327,9 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         if (plan[r].match) {
             if (firstWrite && env_.hooks.setFormat)
                 for (int o : owners) env_.hooks.setFormat(o, false);
+            for (int i = 0; i < A; ++i)
+                if (!storedKey(rg, kFirstReportCol + i, gridRow))
+                    storeKey(rg, kFirstReportCol + i, gridRow, row.key[i]);
         } else {
             ++insertedBefore;
             for (int i = 0; i < A; ++i) {
@@ -299,12 +337,16 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                 g.setCellFormat(grid::Block::cell(col, gridRow), grid::CellFormat::text());
                 if (!append) g.setAlignment(grid::Block::cell(col, gridRow), grid::HAlign::Left);
                 const KeyValue& k = row.key[i];
+                storeKey(rg, col, gridRow, k);
                 if (k.kind == KeyValue::Kind::Null) continue;
                 const int dt = rg.GetColDataType(col);
-                if (dt == 10 || dt == 4 || dt == 12 || k.kind == KeyValue::Kind::Text)
-                    g.setText(col, gridRow,
-                              k.kind == KeyValue::Kind::Text ? k.text
-                                                             : row.headers[i].toString().trimmed());
+                // Shown trimmed; a date shows the day it falls on.
+                if (k.kind == KeyValue::Kind::Text)
+                    g.setText(col, gridRow, k.text.trimmed());
+                else if (kinds[i] == KeyKind::Date)
+                    g.setNumber(col, gridRow, std::floor(k.number));
+                else if (dt == 10 || dt == 4 || dt == 12)
+                    g.setText(col, gridRow, row.headers[i].toString().trimmed());
                 else
                     g.setNumber(col, gridRow, k.number);
                 const int w = g.textWidth(g.text(col, gridRow));
@@ -371,7 +413,7 @@ void ReportRun::DoCreateReport() {
         env_.timer.Tasktiming(QStringLiteral("Start report"), summary_.startedAt);
         statusText(QStringLiteral("Setting Up SQL"));
         removeBreakRows();
-        if (app.columnSortApplied) restoreFetchOrder();
+        restoreKeyOrder();
         if (env_.hooks.busyPointer) {
             env_.hooks.busyPointer(true);
             busy = true;
@@ -421,6 +463,7 @@ void ReportRun::DoCreateReport() {
             }
             if (attributesOnly) break;
         }
+        datesToDays();
         if (env_.hooks.calcReport) env_.hooks.calcReport();
         setCommandState(cmdstate::kRun);
         app.resultsPresent = true;

@@ -102,7 +102,8 @@ class ReportRun {
   private:
     void statusText(const QString& prompt);
     void removeBreakRows();
-    void restoreFetchOrder();
+    void restoreKeyOrder();
+    void datesToDays();
     void resetAllStatus();
 
     RunEnv& env_;

@@ -1,6 +1,7 @@
 #include "query/report_sql.h"
 
 #include "connection/connection.h"
+#include "connection/group_pieces.h"
 
 namespace vl::query {
 
@@ -34,17 +35,6 @@ bool validStudyName(const QString& name) {
         if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char(';'))
             return false;
     return true;
-}
-
-// One stored piece of a group constraint. The group code cuts the constraint (with its
-// quotes doubled) into pieces of at most 50 characters and marks a full piece with a
-// trailing "0"; a fixed-width column may pad the piece with blanks. The marker and the
-// padding are not part of the constraint.
-QString groupPiece(const QString& raw) {
-    const int n = CountQuotes(raw.left(51));
-    QString piece = raw.left(51 - n);
-    if (piece.size() + n == 51 && piece.endsWith(QLatin1Char('0'))) piece.chop(1);
-    return piece.left(50);
 }
 
 }  // namespace
@@ -98,6 +88,11 @@ void ReportSqlBuilder::takeSnapshot(int j) {
         x.versusJoin = cells_.versusDimConstraint(j, slot);
         x.study = cells_.explicitcolstudyGroup(j, slot);
         x.studyKey = x.study.isEmpty() ? QString() : cells_.explicitcolstudyfield(j, slot);
+        if (!x.study.isEmpty()) {
+            const QString join = cells_.explicitcolconstr(j, slot);
+            const qsizetype eq = join.indexOf(QLatin1Char('='));
+            x.studyFactKey = eq < 0 ? x.studyKey : join.left(eq);
+        }
         if (!x.study.isEmpty() && !validStudyName(x.study)) {
             message("The study " + x.study +
                     " is not a valid study table name. Consider changing your report.");
@@ -169,8 +164,10 @@ QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
 
 QString ReportSqlBuilder::studyTerm(const QString& baseTable, int slot) const {
     const SlotSnapshot& x = snap_[slot];
-    return "[" + baseTable + "]." + x.studyKey + " IN (SELECT " + x.studyKey + " FROM [" + x.study +
-           "])";
+    // The base table is joined on its own key, which may be named differently from the
+    // dimension key that the study table holds.
+    return "[" + baseTable + "]." + x.studyFactKey + " IN (SELECT " + x.studyKey + " FROM [" +
+           x.study + "])";
 }
 
 ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firstOfRun) {
@@ -311,22 +308,21 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
             return kGroupNotFound;
         }
         bool toDefault = false;
+        QStringList pieces;
         for (; !rs->eof(); rs->moveNext()) {
             const QVariant v = rs->value(0);
-            QString piece = v.isNull() ? QString() : groupPiece(v.toString());
-            if (piece.size() == 50 && !dialectIs("INFORMIX")) {
-                const int n = CountQuotes(piece);
-                if (n >= 1 && n <= 20 && piece.right(n).trimmed().isEmpty()) piece.chop(n);
-            }
+            const QString piece = v.isNull() ? QString() : v.toString();
             const QVariant t = rs->value(2);
             const QString type = t.isNull() ? QString() : t.toString().trimmed();
             if (type == QLatin1String("default") && piece.trimmed().isEmpty()) {
                 toDefault = true;
                 break;
             }
-            constraint += piece;
+            pieces << piece;
         }
         rs->close();
+        // The browser's reader: the pieces come back exactly as they were written.
+        constraint = joinGroupPieces(pieces);
         // Once over the whole text: a piece may end inside a quoted literal.
         if (!dialectIs("ACCESS")) constraint = dateDelimitersToQuotes(constraint);
         if (!toDefault) return kGroupRead;
@@ -380,19 +376,20 @@ QString ReportSqlBuilder::TimeGrpConstrant(const QString& group) {
     const QString sql = "SELECT [" + X + "_SQL], [" + X + "_KEY] FROM [" + GT + "] WHERE [" + X +
                         "_GRP_NAME] = '" + enQuote(group) + "' ORDER BY [" + X + "_KEY]";
     auto rs = runGroupQuery(sql, QStringLiteral("Time Group Count: "));
-    QString clause = QStringLiteral(" where ");
+    QStringList pieces;
+    bool unconstrained = false;
     for (; !rs->eof(); rs->moveNext()) {
         const QVariant v = rs->value(0);
-        QString piece = v.isNull() ? QString() : v.toString().left(50);
-        piece = piece.left(50 - CountQuotes(piece));
+        const QString piece = v.isNull() ? QString() : v.toString();
         if (piece.trimmed().isEmpty()) {
-            clause.clear();
+            unconstrained = true;
             break;
         }
-        clause += piece;
+        pieces << piece;
     }
     rs->close();
-    return clause == QLatin1String(" where ") ? QString() : clause;
+    const QString constraint = unconstrained ? QString() : joinGroupPieces(pieces);
+    return constraint.isEmpty() ? QString() : " where " + constraint;
 }
 
 QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {

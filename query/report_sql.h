@@ -55,6 +55,7 @@ struct SqlEnv {
 // The per-slot snapshot of a batch's first companion column.
 struct SlotSnapshot {
     QString baseTable, baseGroup, baseJoin, versusGroup, versusJoin, study, studyKey;
+    QString studyFactKey;  // the base table's own key of the dimension (join text before "=")
 };
 
 struct QueryBatch {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "layout/formats.h"
+
 namespace vl::query {
 
 namespace {
@@ -20,6 +22,21 @@ const QStringList& weekdayTexts() {
 }
 
 int sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+
+// Kept keys: a number cell for a number or a date, "N" for Null, "T" + the exact text.
+const QChar kNullMark = QLatin1Char('N');
+const QChar kTextMark = QLatin1Char('T');
+
+KeyValue numberKey(double v) {
+    KeyValue k;
+    k.kind = KeyValue::Kind::Number;
+    k.number = v;
+    return k;
+}
+
+double dateTimeSerial(const QDateTime& dt) {
+    return daySerial(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
 
 }  // namespace
 
@@ -54,9 +71,14 @@ std::optional<double> parseNumberText(const QString& text) {
 std::optional<double> parseDateText(const QString& text) {
     const QString t = removeWeekdays(text).trimmed();
     if (t.isEmpty()) return std::nullopt;
+    // The texts the date formats write ("20231101" is a date, not a day serial).
+    grid::CellValue shown;
+    shown.kind = grid::CellValue::Kind::Text;
+    shown.text = text.trimmed();
+    if (const auto d = layout::dateOfCell(shown)) return daySerial(*d);
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (ok) return std::round(v);
+    if (ok) return std::floor(v);
     static const char* formats[] = {"MMM d, yyyy", "MMMM d, yyyy", "M/d/yyyy",
                                     "MM/dd/yyyy",  "yyyy-MM-dd",   "d-MMM-yy",
                                     "d-MMM-yyyy",  "MMM d yyyy",   "M/d/yy"};
@@ -75,54 +97,69 @@ KeyValue resultKey(const QVariant& value, KeyKind kind) {
     if (value.isNull() || !value.isValid()) return k;
     if (kind == KeyKind::Date) {
         const int t = value.typeId();
-        if (t == QMetaType::QDate) {
-            k.kind = KeyValue::Kind::Number;
-            k.number = daySerial(value.toDate());
-            return k;
-        }
-        if (t == QMetaType::QDateTime) {
-            const QDateTime dt = value.toDateTime();
-            k.kind = KeyValue::Kind::Number;
-            k.number =
-                std::round(daySerial(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0);
-            return k;
-        }
-        if (auto d = parseDateText(value.toString())) {
-            k.kind = KeyValue::Kind::Number;
-            k.number = *d;
-            return k;
-        }
+        if (t == QMetaType::QDate) return numberKey(daySerial(value.toDate()));
+        // The whole timestamp: rows of one day at different times are different rows.
+        if (t == QMetaType::QDateTime) return numberKey(dateTimeSerial(value.toDateTime()));
+        const QString s = value.toString();
+        const QDateTime dt = QDateTime::fromString(s.trimmed(), Qt::ISODate);
+        if (dt.isValid()) return numberKey(dateTimeSerial(dt));
+        if (auto d = parseDateText(s)) return numberKey(*d);
     } else if (kind == KeyKind::Number) {
         bool ok = false;
         const double v = value.toDouble(&ok);
-        if (ok && std::isfinite(v)) {
-            k.kind = KeyValue::Kind::Number;
-            k.number = v;
-            return k;
-        }
+        if (ok && std::isfinite(v)) return numberKey(v);
     }
-    k.text = value.toString().trimmed();
-    k.kind = k.text.isEmpty() ? KeyValue::Kind::Null : KeyValue::Kind::Text;
+    k.kind = KeyValue::Kind::Text;
+    k.text = value.toString();
     return k;
 }
 
-KeyValue gridKey(const grid::GridModel& grid, int col, int row, KeyKind kind) {
+int keyColumn(const layout::ReportGrid& grid, int col) { return col + grid.stride(); }
+
+void storeKey(layout::ReportGrid& rg, int col, int row, const KeyValue& key) {
+    grid::GridModel& g = rg.model();
+    const int kc = keyColumn(rg, col);
+    // A number cell keeps the number exactly; a text cell keeps a text as it is.
+    g.setCellFormat(grid::Block::cell(kc, row), key.kind == KeyValue::Kind::Number
+                                                    ? grid::CellFormat::number()
+                                                    : grid::CellFormat::text());
+    switch (key.kind) {
+        case KeyValue::Kind::Null:
+            g.setText(kc, row, QString(kNullMark));
+            break;
+        case KeyValue::Kind::Number:
+            g.setNumber(kc, row, key.number);
+            break;
+        case KeyValue::Kind::Text:
+            g.setText(kc, row, kTextMark + key.text);
+            break;
+    }
+}
+
+std::optional<KeyValue> storedKey(const layout::ReportGrid& rg, int col, int row) {
+    const grid::CellValue v = rg.model().value(keyColumn(rg, col), row);
+    if (v.kind == grid::CellValue::Kind::Number) return numberKey(v.number);
+    if (v.kind != grid::CellValue::Kind::Text || v.text.isEmpty()) return std::nullopt;
+    KeyValue k;
+    if (v.text == QString(kNullMark)) return k;
+    if (v.text[0] != kTextMark) return std::nullopt;
+    k.kind = KeyValue::Kind::Text;
+    k.text = v.text.mid(1);
+    return k;
+}
+
+KeyValue gridKey(const layout::ReportGrid& rg, int col, int row, KeyKind kind) {
+    if (auto kept = storedKey(rg, col, row)) return *kept;
+    const grid::GridModel& grid = rg.model();
     KeyValue k;
     const grid::CellValue v = grid.value(col, row);
     if (v.kind == grid::CellValue::Kind::Empty) return k;
-    if (kind != KeyKind::Text && v.kind == grid::CellValue::Kind::Number) {
-        k.kind = KeyValue::Kind::Number;
-        k.number = v.number;
-        return k;
-    }
+    if (kind != KeyKind::Text && v.kind == grid::CellValue::Kind::Number)
+        return numberKey(v.number);
     const QString shown = grid.text(col, row);
     if (kind != KeyKind::Text) {
         const auto n = kind == KeyKind::Date ? parseDateText(shown) : parseNumberText(shown);
-        if (n) {
-            k.kind = KeyValue::Kind::Number;
-            k.number = *n;
-            return k;
-        }
+        if (n) return numberKey(*n);
     }
     k.text = shown;
     k.kind = shown.isEmpty() ? KeyValue::Kind::Null : KeyValue::Kind::Text;
@@ -142,13 +179,6 @@ int compareStrict(const KeyValue& a, const KeyValue& b) {
         }
     }
     return 0;
-}
-
-int compareResultToGrid(const KeyValue& result, const KeyValue& grid) {
-    if (result.kind == KeyValue::Kind::Null && grid.kind == KeyValue::Kind::Number &&
-        grid.number == 0)
-        return 0;
-    return compareStrict(result, grid);
 }
 
 }  // namespace vl::query

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 
 #include "app/error_handler.h"
 #include "app/settings.h"
@@ -44,9 +45,13 @@ TEST(ResultKeys, NumbersCompareByValueTextsByCharacterCode) {
         {QString("9"), QString("10"), K::Number, -1},
         {QString("9"), QString("10"), K::Text, 1},          // text keys stay text
         {QString("Zebra"), QString("apple"), K::Text, -1},  // by code, not by a locale
-        {QString(" a "), QString("a"), K::Text, 0},         // trimmed
+        {QString("Acme "), QString("Acme"), K::Text, 1},    // the database's value, blanks too
+        {QString(""), QVariant(), K::Text, 1},              // '' is not Null
         {QDate(2023, 1, 2), QDate(2022, 12, 31), K::Date, 1},
-        {QVariant(), 0, K::Number, -1},  // Null sorts first
+        {QVariant(), 0, K::Number, -1},  // Null sorts first and is not 0
+        // Two times of one day are two keys.
+        {QDateTime(QDate(2019, 5, 7), QTime(18, 30)), QDateTime(QDate(2019, 5, 7), QTime(9, 0)),
+         K::Date, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(q::compareStrict(q::resultKey(c.a, c.kind), q::resultKey(c.b, c.kind)),
@@ -54,26 +59,39 @@ TEST(ResultKeys, NumbersCompareByValueTextsByCharacterCode) {
             << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
 }
 
-TEST(ResultKeys, GridValuesAreReadTheWayTheyAreShown) {
-    vl::grid::GridModel g;
-    g.setCellFormat(vl::grid::Block::columns(1, 1), vl::grid::CellFormat::text());
-    g.setText(1, 1, "Monday, Jan 2, 2023");
-    g.setText(1, 2, "44928");
-    g.setText(1, 3, "$1,234.50");
+TEST(ResultKeys, KeptKeysWinOverTheShownCellWhichIsReadOtherwise) {
+    Grid f(2, 1, 0, "ACCESS");
+    vl::layout::ReportGrid& rg = f.rg;
+    vl::grid::GridModel& g = rg.model();
+    g.setCellFormat(vl::grid::Block::columns(4, 4), vl::grid::CellFormat::text());
+    g.setText(4, 1, "Monday, Jan 2, 2023");
+    g.setText(4, 2, "44928");
+    g.setText(4, 3, "$1,234.50");
+    g.setText(4, 4, "20230102");  // yyyymmdd
     const auto date = q::resultKey(QDate(2023, 1, 2), q::KeyKind::Date);
-    EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 1, q::KeyKind::Date)), 0);
-    EXPECT_EQ(q::compareResultToGrid(date, q::gridKey(g, 1, 2, q::KeyKind::Date)), 0);
-    EXPECT_EQ(q::compareResultToGrid(q::resultKey(1234.5, q::KeyKind::Number),
-                                     q::gridKey(g, 1, 3, q::KeyKind::Number)),
+    for (int r : {1, 2, 4})
+        EXPECT_EQ(q::compareStrict(date, q::gridKey(rg, 4, r, q::KeyKind::Date)), 0) << r;
+    EXPECT_EQ(q::compareStrict(q::resultKey(1234.5, q::KeyKind::Number),
+                               q::gridKey(rg, 4, 3, q::KeyKind::Number)),
               0);
-    // A Null result matches a grid value of 0 and an empty cell.
-    g.setNumber(1, 4, 0);
-    EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Number),
-                                     q::gridKey(g, 1, 4, q::KeyKind::Number)),
-              0);
-    EXPECT_EQ(q::compareResultToGrid(q::resultKey(QVariant(), q::KeyKind::Text),
-                                     q::gridKey(g, 1, 5, q::KeyKind::Text)),
-              0);
+    // An empty cell is Null; a shown 0 is not.
+    g.setNumber(4, 5, 0);
+    const auto null = q::resultKey(QVariant(), q::KeyKind::Number);
+    EXPECT_NE(q::compareStrict(null, q::gridKey(rg, 4, 5, q::KeyKind::Number)), 0);
+    EXPECT_EQ(q::compareStrict(null, q::gridKey(rg, 4, 6, q::KeyKind::Number)), 0);
+
+    // The kept key (its own column, S to the right) is the row's key, whatever is shown.
+    EXPECT_EQ(q::keyColumn(rg, 4), 4 + rg.stride());
+    const auto padded = q::resultKey(QString("Acme "), q::KeyKind::Text);
+    g.setText(4, 7, "Acme");
+    q::storeKey(rg, 4, 7, padded);
+    EXPECT_EQ(q::gridKey(rg, 4, 7, q::KeyKind::Text).text, "Acme ");
+    q::storeKey(rg, 4, 8, q::resultKey(QString(""), q::KeyKind::Text));
+    q::storeKey(rg, 4, 9, null);
+    EXPECT_EQ(q::gridKey(rg, 4, 8, q::KeyKind::Text).kind, q::KeyValue::Kind::Text);
+    EXPECT_EQ(q::gridKey(rg, 4, 9, q::KeyKind::Text).kind, q::KeyValue::Kind::Null);
+    q::storeKey(rg, 4, 10, q::resultKey(QString("123"), q::KeyKind::Text));
+    EXPECT_EQ(q::gridKey(rg, 4, 10, q::KeyKind::Number).text, "123");
     EXPECT_EQ(q::daySerial(QDate(1899, 12, 31)), 1.0);
 }
 
