@@ -86,7 +86,7 @@ bool MetaHandler::ValidateMetaDB() {
             const QString n = t.name.toUpper();
             if (n == "FAM") {
                 auto rs = db->openRecordset("SELECT COUNT(*) AS N FROM [" + t.name + "]");
-                if (!rs->eof() && rs->value(0).toLongLong() > 0) ++count;
+                if (acceptNoFamilies_ || (!rs->eof() && rs->value(0).toLongLong() > 0)) ++count;
                 rs->close();
             } else if (n == "TBL" || n == "FLD" || n == "DATABASE") {
                 ++count;

@@ -54,6 +54,9 @@ class MetaHandler : public FamilyDatabaseInfo {
     // True when the metadata database has the tables Fam (with a row), Tbl, Fld and
     // Database. False when it cannot be opened or read.
     bool ValidateMetaDB();
+    // A metadata database without any family passes ValidateMetaDB (for the command that
+    // writes the first family into it).
+    void acceptNoFamilies(bool accept) { acceptNoFamilies_ = accept; }
     // Database type, connection data and description of the current family
     // (app.familyName) into the application state. Without a Database row: the message
     // "Family <name> does not have a defined database!" (not in batch runs) and the
@@ -75,6 +78,7 @@ class MetaHandler : public FamilyDatabaseInfo {
     const Settings& settings_;
     const InstallationSettings& install_;
     std::unique_ptr<engine::Workspace> workspace_;
+    bool acceptNoFamilies_ = false;
 };
 
 // The metadata steps of the settings set-up and of the Options command (app/registry_setup.h)

@@ -8,6 +8,7 @@
 
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
+#include "reports/family_commands.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/report_window.h"
 
@@ -121,8 +122,24 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // started in; reading a family later makes the application folder the current one.
     if (!o.runFile.isEmpty()) o.runFile = QFileInfo(o.runFile).absoluteFilePath();
     if (!o.outFile.isEmpty()) o.outFile = QFileInfo(o.outFile).absoluteFilePath();
+    if (!o.addFamily.isEmpty() && o.databaseType.trimmed().compare("ACCESS", Qt::CaseInsensitive) == 0)
+        o.connect = QFileInfo(o.connect).absoluteFilePath();
     window::StartupServices sv = services;
     sv.showSplash = {};
+    if (!o.addFamily.isEmpty()) {
+        // Describing an own warehouse needs no sample: a missing metadata database or
+        // workgroup file at the configured paths is created empty.
+        auto sample = sv.prepareSample;
+        sv.prepareSample = [sample](window::Session& s) {
+            if (sample) sample(s);
+            prepareOwnMetadata(s);
+        };
+        auto store = sv.createMetadataStore;
+        sv.createMetadataStore = [store](window::Session& s) {
+            if (store) store(s);
+            if (s.meta) s.meta->acceptNoFamilies(true);
+        };
+    }
     ReportWorkbench* bench = nullptr;
     // The windowless composition replaces the window's: one workbench, one report grid.
     sv.attachSubsystems = [&](window::Session& s) { bench = &attachReportWorkbench(s, false); };
@@ -132,6 +149,9 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // report: its own code, never one that a report's outcome could also give.
     if (!session || !bench) return kExitNotStarted;
     session->window->hide();
+
+    if (!o.addFamily.isEmpty()) return runAddFamily(o, *session, out, err);
+    if (!o.checkFamily.isEmpty()) return runCheckFamily(o, *session, out, err);
 
     if (!o.batchName.isEmpty()) {
         ui.prepareInput(o.batchName);

@@ -462,10 +462,10 @@ void withSqlite(const QString& path, const std::function<void(QSqlDatabase&)>& f
 
 }  // namespace
 
-void writeMetadata(const QString& path, const WarehouseLocation& where) {
-    withSqlite(path, [&](QSqlDatabase& db) {
-        Writer w(db);
-        w.exec(
+namespace {
+
+void createMetadataTables(Writer& w) {
+    w.exec(
             "CREATE TABLE [Fam] ([FamilyName] VARCHAR(50), [DBName] VARCHAR(50), "
             "[FactTableName] VARCHAR(64), [FactTableCaption] VARCHAR(64), "
             "[TimeDimensionTableName] VARCHAR(64), [SingleDimension?] BOOLEAN, "
@@ -484,6 +484,29 @@ void writeMetadata(const QString& path, const WarehouseLocation& where) {
         w.exec(
             "CREATE TABLE [Reports] ([ReportName] VARCHAR(100), [FamilyName] VARCHAR(50), "
             "[ReportDefinition] TEXT, [FamilyVersion] VARCHAR(10))");
+}
+
+}  // namespace
+
+void writeEmptyMetadata(const QString& path) {
+    // Written beside and renamed, so that no half-made file is left at the path.
+    const QString partial = path + ".partial";
+    QFile::remove(partial);
+    withSqlite(partial, [&](QSqlDatabase& db) {
+        Writer w(db);
+        createMetadataTables(w);
+    });
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw VlError(errnum::kPathNotFound, "Cannot write the metadata database " + path,
+                      "velmora-sample");
+    }
+}
+
+void writeMetadata(const QString& path, const WarehouseLocation& where) {
+    withSqlite(path, [&](QSqlDatabase& db) {
+        Writer w(db);
+        createMetadataTables(w);
         w.begin();
         w.startTable("Database", {"DBName", "DBDesc", "DBConn", "DBType"});
         w.row({QString("RETAIL"), where.dbDesc, where.dbConn, where.dbType});

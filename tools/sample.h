@@ -49,6 +49,9 @@ struct WarehouseLocation {
 
 // Writes the metadata database at `path` (replacing a file there).
 void writeMetadata(const QString& path, const WarehouseLocation& where);
+// Writes a metadata database with its tables and no family at `path`, which must not
+// exist. Throws VlError when it cannot be written.
+void writeEmptyMetadata(const QString& path);
 
 // The start-up helper: when the configured metadata database does not exist and the
 // settings are the defaults (metadata path and workgroup file in the application

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     // Scheduled runs (--batch, --run) never open a window: the offscreen platform needs
     // no display.
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0)
+        if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0 ||
+            std::strcmp(argv[i], "--add-family") == 0 || std::strcmp(argv[i], "--check-family") == 0)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Velmora");

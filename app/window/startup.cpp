@@ -59,6 +59,27 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
             target = args[++i];
         } else if (a == "--comma") {
             o.comma = true;
+        } else if (a == "--replace") {
+            o.replace = true;
+        } else if (a == "--add-family" || a == "--check-family" || a == "--db-type" ||
+                   a == "--connect" || a == "--fact" || a == "--time-dimension" ||
+                   a == "--database-name" || a == "--dimension" || a == "--measure" ||
+                   a == "--exclude" || a == "--calculated") {
+            if (i + 1 >= args.size() || args[i + 1].trimmed().isEmpty() ||
+                args[i + 1].startsWith("--"))
+                return fail(a + " needs a value");
+            const QString v = args[++i];
+            if (a == "--add-family") o.addFamily = v;
+            else if (a == "--check-family") o.checkFamily = v;
+            else if (a == "--db-type") o.databaseType = v;
+            else if (a == "--connect") o.connect = v;
+            else if (a == "--fact") o.factTable = v;
+            else if (a == "--time-dimension") o.timeDimension = v;
+            else if (a == "--database-name") o.databaseName = v;
+            else if (a == "--dimension") o.dimensionChoices << v;
+            else if (a == "--measure") o.measureChoices << v;
+            else if (a == "--exclude") o.excludedColumns << v;
+            else o.calculatedChoices << v;
         } else if (a.startsWith("-platform") || a.startsWith("-style")) {
             ++i;  // Qt's own options, already taken by QApplication
         } else {
@@ -66,6 +87,21 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
         }
     }
     if (o.factRows && o.sampleDir.isEmpty()) return fail("--fact-rows goes with --sample DIR");
+    const bool describing = !o.databaseType.isEmpty() || !o.connect.isEmpty() ||
+                            !o.factTable.isEmpty() || !o.timeDimension.isEmpty() ||
+                            !o.databaseName.isEmpty() || o.replace ||
+                            !o.dimensionChoices.isEmpty() || !o.measureChoices.isEmpty() ||
+                            !o.excludedColumns.isEmpty() || !o.calculatedChoices.isEmpty();
+    if (describing && o.addFamily.isEmpty())
+        return fail("--db-type, --connect, --fact and the other family options go with "
+                    "--add-family NAME");
+    if (!o.addFamily.isEmpty() &&
+        (o.databaseType.isEmpty() || o.connect.isEmpty() || o.factTable.isEmpty()))
+        return fail("--add-family needs --db-type TYPE, --connect TEXT and --fact TABLE");
+    const int modes = int(!o.batchName.isEmpty()) + int(!o.runFile.isEmpty()) +
+                      int(!o.addFamily.isEmpty()) + int(!o.checkFamily.isEmpty());
+    if (modes > 1 && (!o.addFamily.isEmpty() || !o.checkFamily.isEmpty()))
+        return fail("--batch, --run, --add-family and --check-family go one at a time");
     if (!o.batchName.isEmpty() && !o.runFile.isEmpty())
         return fail("--batch and --run cannot be used together");
     if (!o.runFile.isEmpty() && o.outFile.isEmpty()) return fail("--run needs --out FILE");
@@ -85,7 +121,31 @@ QString commandLineUsage() {
            "                       without a window; exit code 1 when a report failed\n"
            "  --run FILE.QRY       open and run one report without a window and write\n"
            "  --out FILE           its result to FILE (tab-delimited, or comma-delimited\n"
-           "  --comma              with --comma); exit code 1 when it failed\n";
+           "  --comma              with --comma); exit code 1 when it failed\n"
+           "\n"
+           "Your own warehouse:\n"
+           "       velmora --add-family NAME --db-type TYPE --connect TEXT --fact TABLE\n"
+           "               [--time-dimension TABLE] [--database-name DBNAME] [--replace]\n"
+           "               [--dimension TABLE:FACTKEY=DIMKEY]... [--measure COLUMN[:FORMAT]]...\n"
+           "               [--exclude COLUMN]... [--calculated NAME=EXPRESSION[:FORMAT]]...\n"
+           "       velmora --check-family NAME\n"
+           "  --add-family NAME    describe a family from the warehouse's catalogue and write\n"
+           "                       it into the metadata database (nothing is written when\n"
+           "                       anything is missing or ambiguous; exit code 1 then)\n"
+           "  --db-type TYPE       ACCESS (a SQLite file), POSTGRESQL, INFORMIX, MSSQL,\n"
+           "                       SYBASE, REDBRICK or ORACLE (ODBC)\n"
+           "  --connect TEXT       the SQLite file, or the connection data without password\n"
+           "                       (logins come from the batch login file)\n"
+           "  --fact TABLE         the fact table\n"
+           "  --time-dimension T   the time dimension when several dimensions have dates\n"
+           "  --database-name N    the name of the metadata's Database row\n"
+           "  --replace            describe an existing family anew (its reports are kept)\n"
+           "  --dimension T:F=D    dimension table T joined on fact key F = dimension key D\n"
+           "  --measure C[:FMT]    fact column C is a measure (with display format FMT)\n"
+           "  --exclude C          leave fact column C out\n"
+           "  --calculated N=E[:FMT]  calculated measure N, fact fields in braces: {SALES}/{UNITS}\n"
+           "  --check-family NAME  check a family's rows against its warehouse; one line per\n"
+           "                       finding; exit code 0 only when the family is sound\n";
 }
 
 bool isInstalledLayout(const QString& programFolder) {

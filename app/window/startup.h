@@ -49,7 +49,23 @@ struct StartupOptions {
     QString runFile;                  // --run FILE.QRY with --out FILE [--comma]
     QString outFile;
     bool comma = false;
-    bool headless() const { return !batchName.isEmpty() || !runFile.isEmpty(); }
+    // Describing a family from a warehouse's catalogue, and checking one:
+    QString addFamily;                // --add-family NAME
+    QString databaseType;             // --db-type TYPE
+    QString connect;                  // --connect TEXT (a SQLite file's path, or connection data)
+    QString factTable;                // --fact TABLE
+    QString timeDimension;            // --time-dimension TABLE
+    QString databaseName;             // --database-name DBNAME
+    bool replace = false;             // --replace
+    QStringList dimensionChoices;     // --dimension TABLE:FACTKEY=DIMKEY (repeatable)
+    QStringList measureChoices;       // --measure COLUMN[:FORMAT]
+    QStringList excludedColumns;      // --exclude COLUMN
+    QStringList calculatedChoices;    // --calculated NAME=EXPRESSION[:FORMAT]
+    QString checkFamily;              // --check-family NAME
+    bool headless() const {
+        return !batchName.isEmpty() || !runFile.isEmpty() || !addFamily.isEmpty() ||
+               !checkFamily.isEmpty();
+    }
 };
 
 // Parses the program's arguments (the first is the program). Nothing, with `error`
