@@ -79,10 +79,62 @@ QString studyDictDDL() {
            "STUDY_OWNER CHAR(20), STUDY_DIMENSION CHAR(30), STUDY_DESCRIP CHAR(255))";
 }
 
-void FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& status,
+bool CanCreateTables(engine::Database& db) {
+    try {
+        db.execute("BEGIN");
+    } catch (const VlError&) {
+        return false;
+    }
+    bool created = true;
+    try {
+        db.execute("CREATE TABLE VELMORA_CREATE_PROBE (X INTEGER)");
+    } catch (const VlError&) {
+        created = false;
+    }
+    try {
+        db.execute("ROLLBACK");
+    } catch (const VlError&) {
+    }
+    return created;
+}
+
+QStringList repairStatements(const QString& databaseType, const QStringList& dimensions,
+                             const std::vector<bool>& groupTablePresent, bool studyDictPresent) {
+    QStringList out;
+    for (int i = 0; i < dimensions.size(); ++i) {
+        if (i < static_cast<int>(groupTablePresent.size()) && groupTablePresent[i]) continue;
+        out << groupTableDDL(dimensions[i], databaseType)
+            << defaultGroupInsert(dimensions[i], databaseType,
+                                  proposedDefaultGroupName(dimensions[i]));
+    }
+    if (!studyDictPresent) out << studyDictDDL();
+    return out;
+}
+
+bool FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& status,
                    const QStringList& dimensions, const std::vector<bool>& groupTablePresent,
                    bool studyDictPresent) {
     const QString& type = connection.app().databaseType;
+    const QStringList needed =
+        repairStatements(type, dimensions, groupTablePresent, studyDictPresent);
+    if (needed.isEmpty()) return true;
+    // A login that may only read would fail at every statement: say once what an
+    // administrator must run instead.
+    if (connection.database() && !CanCreateTables(*connection.database())) {
+        QStringList sent;
+        // As the server would be sent them: in its own dialect.
+        const engine::Backend backend = connection.database()->backend();
+        for (const QString& sql : needed)
+            sent << engine::translateSql(connection.DoJetConvert(sql), backend) + ";";
+        ui.msgBox("The login to the database " + connection.app().databaseDescription +
+                      " cannot create the tables that Velmora keeps beside the star schema of "
+                      "the family " + connection.app().familyName +
+                      ". Ask your database administrator to run these statements and to let "
+                      "this login read and write the new tables, then open the family "
+                      "again:\n\n" + sent.join("\n"),
+                  Buttons::OK, Icon::Exclamation);
+        return false;
+    }
     for (int i = 0; i < dimensions.size(); ++i) {
         if (i < static_cast<int>(groupTablePresent.size()) && groupTablePresent[i]) continue;
         const QString& dim = dimensions[i];
@@ -100,6 +152,7 @@ void FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& stat
         if (status) status("Creating STUDY_DICT");
         connection.ExecuteStatement(studyDictDDL());
     }
+    return true;
 }
 
 }  // namespace vl

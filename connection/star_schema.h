@@ -35,10 +35,21 @@ QString defaultGroupInsert(const QString& dimensionName, const QString& database
                            const QString& groupName);
 QString studyDictDDL();
 
+// Whether the login may create tables in the database: a table is created in a
+// transaction that is rolled back.
+bool CanCreateTables(engine::Database& db);
+
+// The statements the repair runs for what is missing (group tables with their default
+// group rows under the proposed names, STUDY_DICT), in the program's SQL flavour.
+QStringList repairStatements(const QString& databaseType, const QStringList& dimensions,
+                             const std::vector<bool>& groupTablePresent, bool studyDictPresent);
+
 // Creates, for every dimension without its group table, the table and its default group
 // row (asking the user to approve or edit the name), then STUDY_DICT when it is absent.
 // A failing statement is reported through the error protocol and the repair goes on.
-void FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& status,
+// When the login cannot create tables at all, nothing is tried: a message lists the
+// statements an administrator must run, and the result is false.
+bool FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& status,
                    const QStringList& dimensions, const std::vector<bool>& groupTablePresent,
                    bool studyDictPresent);
 

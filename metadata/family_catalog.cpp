@@ -63,21 +63,62 @@ void readSqliteKeys(engine::Database& db, Catalog& cat) {
     cat.keysKnown = true;
 }
 
+void readColumnScales(engine::Database& db, Catalog& cat, bool postgres);
+
+void addKeys(Catalog& cat, engine::ResultSet& pk, engine::ResultSet& fk) {
+    for (; !pk.eof(); pk.moveNext()) {
+        CatalogTable* t = findTable(cat, text(pk, 0));
+        if (t) t->primaryKey << text(pk, 1);
+    }
+    pk.close();
+    std::map<std::pair<QString, QString>, std::vector<ForeignKey>> byConstraint;
+    for (; !fk.eof(); fk.moveNext())
+        byConstraint[{text(fk, 0), text(fk, 4)}].push_back({text(fk, 1), text(fk, 2), text(fk, 3)});
+    fk.close();
+    for (auto& [key, parts] : byConstraint) {
+        if (parts.size() != 1) continue;
+        CatalogTable* t = findTable(cat, key.first);
+        if (t) t->foreignKeys.push_back(parts.front());
+    }
+}
+
+// PostgreSQL: its own catalogue, which shows every constraint to a login that may only
+// read (information_schema hides foreign keys from it).
+void readPostgresKeys(engine::Database& db, Catalog& cat) {
+    const QString keyColumns =
+        "FROM pg_constraint con JOIN pg_class c ON c.oid = con.conrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "CROSS JOIN LATERAL unnest(con.conkey) WITH ORDINALITY AS k(attnum, ord) "
+        "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum ";
+    auto pk = db.openRecordset("SELECT c.relname, a.attname, k.ord " + keyColumns +
+                               "WHERE con.contype = 'p' AND n.nspname = current_schema() "
+                               "ORDER BY c.relname, k.ord");
+    auto fk = db.openRecordset(
+        "SELECT c.relname, a.attname, rc.relname, ra.attname, con.conname "
+        "FROM pg_constraint con JOIN pg_class c ON c.oid = con.conrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN pg_class rc ON rc.oid = con.confrelid "
+        "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS k(attnum, refnum) "
+        "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum "
+        "JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND ra.attnum = k.refnum "
+        "WHERE con.contype = 'f' AND n.nspname = current_schema() ORDER BY c.relname, con.conname");
+    addKeys(cat, *pk, *fk);
+}
+
 // Servers: information_schema, the standard's catalogue (PostgreSQL, SQL Server, ...).
 void readServerKeys(engine::Database& db, Catalog& cat, bool postgres) {
-    const QString schema = postgres ? " AND tc.table_schema = current_schema()" : QString();
+    if (postgres) {
+        readPostgresKeys(db, cat);
+        readColumnScales(db, cat, true);
+        cat.keysKnown = true;
+        return;
+    }
     auto pk = db.openRecordset(
         "SELECT kcu.table_name, kcu.column_name, kcu.ordinal_position "
         "FROM information_schema.table_constraints tc "
         "JOIN information_schema.key_column_usage kcu ON kcu.constraint_schema = "
         "tc.constraint_schema AND kcu.constraint_name = tc.constraint_name "
-        "WHERE tc.constraint_type = 'PRIMARY KEY'" +
-        schema + " ORDER BY kcu.table_name, kcu.ordinal_position");
-    for (; !pk->eof(); pk->moveNext()) {
-        CatalogTable* t = findTable(cat, text(*pk, 0));
-        if (t) t->primaryKey << text(*pk, 1);
-    }
-    pk->close();
+        "WHERE tc.constraint_type = 'PRIMARY KEY' ORDER BY kcu.table_name, kcu.ordinal_position");
     auto fk = db.openRecordset(
         "SELECT kcu.table_name, kcu.column_name, ukcu.table_name, ukcu.column_name, "
         "kcu.constraint_name FROM information_schema.referential_constraints rc "
@@ -85,19 +126,14 @@ void readServerKeys(engine::Database& db, Catalog& cat, bool postgres) {
         "rc.constraint_schema AND kcu.constraint_name = rc.constraint_name "
         "JOIN information_schema.key_column_usage ukcu ON ukcu.constraint_schema = "
         "rc.unique_constraint_schema AND ukcu.constraint_name = rc.unique_constraint_name "
-        "AND ukcu.ordinal_position = kcu.position_in_unique_constraint" +
-        QString(postgres ? " WHERE kcu.table_schema = current_schema()" : "") +
+        "AND ukcu.ordinal_position = kcu.position_in_unique_constraint"
         " ORDER BY kcu.table_name, kcu.constraint_name, kcu.ordinal_position");
-    std::map<std::pair<QString, QString>, std::vector<ForeignKey>> byConstraint;
-    for (; !fk->eof(); fk->moveNext())
-        byConstraint[{text(*fk, 0), text(*fk, 4)}].push_back(
-            {text(*fk, 1), text(*fk, 2), text(*fk, 3)});
-    fk->close();
-    for (auto& [key, parts] : byConstraint) {
-        if (parts.size() != 1) continue;
-        CatalogTable* t = findTable(cat, key.first);
-        if (t) t->foreignKeys.push_back(parts.front());
-    }
+    addKeys(cat, *pk, *fk);
+    readColumnScales(db, cat, false);
+    cat.keysKnown = true;
+}
+
+void readColumnScales(engine::Database& db, Catalog& cat, bool postgres) {
     auto cols = db.openRecordset(
         "SELECT table_name, column_name, data_type, numeric_scale FROM information_schema.columns" +
         QString(postgres ? " WHERE table_schema = current_schema()" : ""));
@@ -114,7 +150,6 @@ void readServerKeys(engine::Database& db, Catalog& cat, bool postgres) {
             }
     }
     cols->close();
-    cat.keysKnown = true;
 }
 
 }  // namespace

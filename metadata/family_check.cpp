@@ -234,25 +234,3 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
 
 }  // namespace vl::catalog
 
-namespace vl::catalog {
-
-bool canCreateTables(engine::Database& warehouse) {
-    try {
-        warehouse.execute("BEGIN");
-    } catch (const VlError&) {
-        return false;
-    }
-    bool ok = true;
-    try {
-        warehouse.execute("CREATE TABLE VELMORA_CREATE_PROBE (X INTEGER)");
-    } catch (const VlError&) {
-        ok = false;
-    }
-    try {
-        warehouse.execute("ROLLBACK");
-    } catch (const VlError&) {
-    }
-    return ok;
-}
-
-}  // namespace vl::catalog

@@ -53,10 +53,3 @@ bool sound(const std::vector<Finding>& findings);
 
 }  // namespace vl::catalog
 
-namespace vl::catalog {
-
-// Whether the login may create tables in the warehouse: a table is created in a
-// transaction that is rolled back.
-bool canCreateTables(engine::Database& warehouse);
-
-}  // namespace vl::catalog

@@ -149,7 +149,8 @@ bool readfamily(FamilyServices& s) {
         const QStringList dims = m.dimensionNames();
         // Nothing is created in a database whose star is incomplete.
         if (!ValidateStarSchema(s.connection, dims, groupPresent, studyPresent)) return;
-        FixStarSchema(s.connection, s.ui, s.status, dims, groupPresent, studyPresent);
+        if (!FixStarSchema(s.connection, s.ui, s.status, dims, groupPresent, studyPresent))
+            return;
         schemaOk = true;
     });
     if (!schemaOk) return false;

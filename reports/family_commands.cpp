@@ -7,6 +7,7 @@
 #include "connection/connection.h"
 #include "connection/dialect.h"
 #include "connection/login.h"
+#include "connection/star_schema.h"
 #include "metadata/family_check.h"
 #include "metadata/family_describe.h"
 #include "engine/workgroup.h"
@@ -170,7 +171,7 @@ int runCheckFamily(const window::StartupOptions& o, window::Session& s, QTextStr
     }
     std::vector<catalog::Finding> findings;
     try {
-        findings = catalog::checkFamily(*rows, *warehouse, catalog::canCreateTables(*warehouse));
+        findings = catalog::checkFamily(*rows, *warehouse, CanCreateTables(*warehouse));
     } catch (const VlError& e) {
         out << "Fault: the warehouse could not be read: " << e.description() << "\n";
         return 1;

@@ -450,3 +450,91 @@ TEST(OwnWarehouse, TheSampleFamilyDescribedFromScratch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A login that may only read: the family is described from what it can see, and its
+// first open says which statements an administrator must run instead of failing in the
+// repair; after they ran, the report runs.
+TEST(OwnWarehouse, ReadOnlyLoginGetsTheRepairStatementsToRun) {
+    auto pg = vltest::pgServer();
+    ASSERT_TRUE(pg);
+    const QString dbName = vltest::pgFreshDatabase(*pg, "vl_family_readonly");
+    ASSERT_FALSE(dbName.isEmpty());
+    const QString conn = "family-ro-" + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
+        db.setHostName(pg->host);
+        db.setPort(pg->port);
+        db.setUserName(pg->user);
+        db.setPassword(pg->password);
+        db.setDatabaseName(dbName);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        runAll(db, starStatements(true, "NUMERIC(12,2)"));
+        const QString reader = "vl_reader_" + QString::number(pg->port);
+        QSqlQuery q(db);
+        q.exec("DROP OWNED BY " + reader);
+        q.exec("DROP ROLE IF EXISTS " + reader);
+        runAll(db, {"CREATE ROLE " + reader + " LOGIN PASSWORD 'reads-only'",
+                    "GRANT CONNECT ON DATABASE " + dbName + " TO " + reader,
+                    "GRANT USAGE ON SCHEMA public TO " + reader,
+                    "REVOKE CREATE ON SCHEMA public FROM PUBLIC",
+                    "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + reader});
+
+        Program prog("family-pg-readonly");
+        vl::BatchLoginStore(prog.folder + "/cfg/Velmora/batch-logins")
+            .write("POSTGRESQL", vl::Credentials{reader, "reads-only"});
+        const QString connect =
+            QString("host=%1 port=%2 dbname=%3").arg(pg->host).arg(pg->port).arg(dbName);
+        ASSERT_EQ(prog.run({"--add-family", "Shop", "--db-type", "POSTGRESQL", "--connect",
+                            connect, "--fact", "sales", "--time-dimension", "fiscal"}),
+                  0)
+            << prog.errors.toStdString();
+        // The foreign keys are seen by a login that may only read.
+        EXPECT_TRUE(prog.output.contains("outlet: fact key shop = dimension key outlet_id (foreign key)"))
+            << prog.output.toStdString();
+        EXPECT_EQ(prog.run({"--check-family", "Shop"}), 1);
+        EXPECT_TRUE(prog.output.contains("the group table outlet_GP is missing and this login "
+                                         "cannot create it"))
+            << prog.output.toStdString();
+
+        const std::vector<Dim> dims = {{"outlet", "shop", "outlet_id", "All Outlets"},
+                                       {"item", "item_key", "item_key", "All Items"},
+                                       {"fiscal", "fiscal_key", "fiscal_key", "All Fiscals"}};
+        vltest::writeBytes(prog.query + "/region.qry",
+                           reportFile("Shop", "POSTGRESQL", dbName, dims,
+                                      {{"outlet", "region", 10, "", "0"},
+                                       {"sales", "amount", 6, "Sum", "$#,##0.00"},
+                                       {"sales", "qty", 6, "Sum", "#,##0"}}));
+        EXPECT_NE(prog.run({"--run", "q/region.qry", "--out", "region.txt"}), 0);
+        EXPECT_FALSE(QFile::exists(prog.folder + "/region.txt"));
+        EXPECT_TRUE(prog.errors.contains("cannot create the tables that Velmora keeps beside the "
+                                         "star schema of the family Shop"))
+            << prog.errors.toStdString();
+        // The statements as printed, one per line after "Message: ", run by the owner.
+        QStringList statements;
+        for (const QString& line : prog.errors.split('\n')) {
+            const QString t = line.section("Message: ", 1).trimmed();
+            if (t.startsWith("CREATE TABLE") || t.startsWith("INSERT INTO")) {
+                ASSERT_TRUE(t.endsWith(';')) << t.toStdString();
+                statements << t.chopped(1);
+            }
+        }
+        ASSERT_EQ(statements.size(), 7);  // three group tables with their rows, STUDY_DICT
+        QSqlQuery none(db);
+        ASSERT_TRUE(none.exec("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'"));
+        ASSERT_TRUE(none.next());
+        EXPECT_EQ(none.value(0).toInt(), 4);  // nothing was created by the reader
+        runAll(db, statements);
+        runAll(db, {"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + reader});
+        ASSERT_EQ(prog.run({"--run", "q/region.qry", "--out", "region.txt"}), 0)
+            << prog.errors.toStdString();
+        expectSameRows(writtenRows(prog.folder + "/region.txt", 1), sqlRows(db, kRegionSql));
+        EXPECT_EQ(prog.run({"--check-family", "Shop"}), 0) << prog.output.toStdString();
+        q.exec("DROP OWNED BY " + reader);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
+}  // namespace
