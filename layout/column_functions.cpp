@@ -285,13 +285,9 @@ bool ColumnFunctions::EnterAggFn(const QString& name) {
     return !p.leaving();
 }
 
-bool ColumnFunctions::countDistinctCommand() {
-    if (app_.databaseType == QLatin1String("ACCESS")) {
-        ui_.msgBox(fnmsg::kNoCountDistinct);
-        return EnterAggFn(QStringLiteral("Count"));
-    }
-    return EnterAggFn(QStringLiteral("Count Distinct"));
-}
+// Every engine the program runs on counts distinct values, the embedded one ("ACCESS")
+// too, so no type falls back to a plain count.
+bool ColumnFunctions::countDistinctCommand() { return EnterAggFn(QStringLiteral("Count Distinct")); }
 
 bool ColumnFunctions::EnterDisplayFn(const QString& name) {
     Procedure p(handler_, QStringLiteral("EnterDisplayFn"), kModule);

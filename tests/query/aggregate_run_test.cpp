@@ -1,0 +1,292 @@
+// Aggregates through the whole run (DoCreateReport and the real calculation pass) on the
+// SQLite sample warehouse, every shown figure against hand-written SQL: distinct counts,
+// break-row and grand totals of averages and distinct counts, averages over the days of
+// each row's own period, and a column whose statement returns no rows.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/query/calc_run_fixture.h"
+
+using vltest::CalcRunFixture;
+using vltest::DataColDef;
+using vltest::expectShown;
+using vltest::handValue;
+using vltest::MetaFixture;
+using vltest::ReportDef;
+
+namespace {
+
+const QString kJoins =
+    " FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\""
+    " JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\""
+    " JOIN \"PERIOD\" t ON f.\"PERIOD_KEY\" = t.\"PERIOD_KEY\""
+    " JOIN \"PROMOTION\" m ON f.\"PROMOTION_KEY\" = m.\"PROMOTION_KEY\"";
+
+class AggregateRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        meta_ = std::make_unique<MetaFixture>(QString("aggr_") + info->name(), true, 3000);
+        ASSERT_TRUE(meta_->read(vl::sample::kSalesFamily));
+        meta_->ui.clearRecord();
+        hand_ = QSqlDatabase::addDatabase("QSQLITE", QString("hand_") + info->name());
+        hand_.setDatabaseName(meta_->warehouse());
+        ASSERT_TRUE(hand_.open());
+    }
+    void TearDown() override {
+        f_.reset();
+        const QString name = hand_.connectionName();
+        hand_.close();
+        hand_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    CalcRunFixture& fresh() {
+        f_ = std::make_unique<CalcRunFixture>(*meta_);
+        return *f_;
+    }
+    void noMessages() {
+        for (const QString& m : meta_->ui.messages()) ADD_FAILURE() << m.toStdString();
+        meta_->ui.clearRecord();
+    }
+
+    std::unique_ptr<MetaFixture> meta_;
+    std::unique_ptr<CalcRunFixture> f_;
+    QSqlDatabase hand_;
+};
+
+// Region x department with a break on the region: a Sum, an Avg and a Count Distinct
+// column. Rows show their own figures; a break row and the grand total show the average
+// over the group's fact rows and the group's distinct count (never a mean of averages
+// nor a sum of distinct counts), on the embedded type and on a server type alike. With
+// rows removed by a restriction, the average covers the remaining rows' fact rows and a
+// distinct count that the remaining rows cannot give stays empty.
+TEST_F(AggregateRunTest, BreakAndGrandTotalsOfAvgAndCountDistinct) {
+    const QString keys = "s.\"SALES_REGION\", p.\"DEPARTMENT\"";
+    const QString figures =
+        ", SUM(f.\"DOLLAR_SALES\"), AVG(f.\"DOLLAR_SALES\"), COUNT(DISTINCT f.\"PRODUCT_KEY\"), "
+        "COUNT(f.\"DOLLAR_SALES\"), COUNT(f.\"PRODUCT_KEY\")";
+    auto rows = vltest::handQuery(hand_, "SELECT " + keys + figures + kJoins + " GROUP BY 1, 2", 2);
+    auto regions =
+        vltest::handQuery(hand_, "SELECT s.\"SALES_REGION\"" + figures + kJoins + " GROUP BY 1", 1);
+    auto all = vltest::handQuery(hand_, "SELECT 'x'" + figures + kJoins, 1);
+    ASSERT_FALSE(rows.empty());
+    // The figures tell the rules apart: a distinct count is less than the count, and a
+    // region's distinct count less than the sum of its rows' distinct counts.
+    const auto& anyRow = rows.begin()->second;
+    EXPECT_LT(anyRow[2].toDouble(), anyRow[4].toDouble());
+    double rowsDistinct = 0;
+    for (const auto& [k, v] : rows) rowsDistinct += v[2].toDouble();
+    EXPECT_LT(all.at("x")[2].toDouble(), rowsDistinct);
+
+    struct Phase {
+        const char* type;
+        QString exception;  // of the Sum column
+    };
+    for (const Phase& ph : {Phase{"ACCESS", ""}, Phase{"MSSQL", ""},
+                            Phase{"ACCESS", "1,3,0,,1,G,0,0"}}) {
+        SCOPED_TRACE(std::string(ph.type) + " " + ph.exception.toStdString());
+        meta_->app.databaseType = ph.type;
+        CalcRunFixture& f = fresh();
+        ReportDef r;
+        r.headers = {{"STORE", "SALES_REGION"}, {"PRODUCT", "DEPARTMENT"}};
+        DataColDef sum, avg, distinct;
+        sum.atoms = {"DOLLAR_SALES"};
+        avg.agg = "Avg";
+        avg.atoms = {"DOLLAR_SALES"};
+        distinct.agg = "Count Distinct";
+        distinct.atoms = {"PRODUCT_KEY"};
+        r.data = {sum, avg, distinct};
+        f.define(r);
+        f.rg.SetBreakFiller(4, "Total *");
+        f.rg.SetException(6, ph.exception);
+        f.run->DoCreateReport();
+        noMessages();
+        ASSERT_TRUE(f.run->summary().completed);
+        EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
+
+        // Walk the shown rows: data rows against their own figures, each break row
+        // against the figures of the rows above it.
+        struct Acc {
+            double sum = 0, count = 0;
+            int rows = 0;
+        } group, grand;
+        int dataRows = 0, breaks = 0;
+        const int last = f.grid.lastUsedRow();
+        for (int row = 73; row <= last; ++row) {
+            const std::string at = "row " + std::to_string(row);
+            if (!f.isBreak(row)) {
+                const QString key = f.rowKey(row);
+                ASSERT_TRUE(rows.count(key)) << key.toStdString();
+                const auto& v = rows.at(key);
+                expectShown(f.shown(6, row), v[0].toDouble(), at + " Sum");
+                expectShown(f.shown(7, row), v[1].toDouble(), at + " Avg");
+                expectShown(f.shown(8, row), v[2].toDouble(), at + " Count Distinct");
+                for (Acc* a : {&group, &grand}) {
+                    a->sum += v[0].toDouble();
+                    a->count += v[3].toDouble();
+                    ++a->rows;
+                }
+                ++dataRows;
+                continue;
+            }
+            const QString label = f.grid.text(4, row);
+            const bool isGrand = label == "Grand Break By";
+            const Acc& a = isGrand ? grand : group;
+            QString region;
+            int under = int(rows.size());  // hand rows of the group
+            std::optional<double> distinctWant = all.at("x")[2].toDouble();
+            if (!isGrand) {
+                ASSERT_TRUE(label.startsWith("Total ")) << label.toStdString();
+                region = label.mid(6);
+                under = 0;
+                for (const auto& [k, v] : rows) under += k.startsWith(region + "|") ? 1 : 0;
+                distinctWant = regions.at(region)[2].toDouble();
+                ++breaks;
+            }
+            if (a.rows != under) distinctWant.reset();  // rows were removed
+            expectShown(f.shown(6, row), a.sum, at + " Sum total " + label.toStdString());
+            expectShown(f.shown(7, row), a.sum / a.count, at + " Avg total " + label.toStdString());
+            expectShown(f.shown(8, row), distinctWant,
+                        at + " Count Distinct total " + label.toStdString());
+            if (!isGrand && ph.exception.isEmpty()) {
+                // The group's own average, which is not the mean of its rows' averages.
+                expectShown(f.shown(7, row), regions.at(region)[1].toDouble(), at);
+            }
+            group = Acc{};
+        }
+        if (ph.exception.isEmpty()) {
+            EXPECT_EQ(dataRows, int(rows.size()));
+            EXPECT_EQ(breaks, int(regions.size()));
+        } else {
+            EXPECT_EQ(dataRows, 3);
+        }
+        ASSERT_TRUE(f.isBreak(last));
+        EXPECT_EQ(f.grid.text(4, last), "Grand Break By");
+    }
+}
+
+// An average over periods with a row header of the time dimension: each row divides by
+// the days of its own period within the time group (a quarter by its 90 to 92 days, a
+// holiday month by its days in the holidays), also when the period is not the first row
+// header.
+TEST_F(AggregateRunTest, AvgPeriodSumDividesEachRowByTheDaysOfItsOwnPeriod) {
+    struct Case {
+        std::vector<vltest::HeaderDef> headers;
+        QString group;
+        QString handKeys;  // the row-header expressions of the hand-written query
+        QString period;    // the period expression among them
+        QString where;     // the time group as hand-written SQL on t
+    };
+    const std::vector<Case> cases = {
+        {{{"PERIOD", "QUARTER"}}, "2022", "t.\"QUARTER\"", "t.\"QUARTER\"", "t.\"YEAR\" = 2022"},
+        {{{"PERIOD", "MONTH_NUMBER"}},
+         "Holiday 2023",
+         "t.\"MONTH_NUMBER\"",
+         "t.\"MONTH_NUMBER\"",
+         "t.\"PERIOD_DATE\" BETWEEN '2023-11-01' AND '2023-12-31'"},
+        {{{"PRODUCT", "DEPARTMENT"}, {"PERIOD", "QUARTER"}},
+         "2022",
+         "p.\"DEPARTMENT\", t.\"QUARTER\"",
+         "t.\"QUARTER\"",
+         "t.\"YEAR\" = 2022"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.handKeys.toStdString() + " under " + k.group.toStdString());
+        CalcRunFixture& f = fresh();
+        ReportDef r;
+        r.headers = k.headers;
+        DataColDef avg;
+        avg.agg = "AvgPeriodSum";
+        avg.atoms = {"UNIT_SALES"};
+        avg.base["PERIOD"] = k.group;
+        r.data = {avg};
+        f.define(r);
+        f.run->DoCreateReport();
+        noMessages();
+        ASSERT_TRUE(f.run->summary().completed);
+
+        const int nKeys = int(k.headers.size());
+        const auto sums = vltest::handQuery(
+            hand_,
+            "SELECT " + k.handKeys + ", SUM(f.\"UNIT_SALES\")" + kJoins + " WHERE " + k.where +
+                " GROUP BY " + k.handKeys,
+            nKeys);
+        const QString t = QString(k.period).replace("t.", "");
+        const auto days = vltest::handQuery(
+            hand_,
+            "SELECT " + t + ", COUNT(*) FROM \"PERIOD\" t WHERE " + k.where + " GROUP BY " + t, 1);
+        ASSERT_GT(days.size(), 1u);
+        std::set<double> counts;
+        for (const auto& [p, v] : days) counts.insert(v[0].toDouble());
+        EXPECT_GT(counts.size(), 1u) << "the periods must differ in length";
+
+        const int col = 4 + nKeys;
+        ASSERT_EQ(f.resultRows(), int(sums.size()));
+        for (int row = 73; row < 73 + f.resultRows(); ++row) {
+            const QString key = f.rowKey(row);
+            const QString period = key.section('|', nKeys - 1, nKeys - 1);
+            ASSERT_TRUE(sums.count(key)) << key.toStdString();
+            ASSERT_TRUE(days.count(period)) << period.toStdString();
+            const double want = sums.at(key)[0].toDouble() / days.at(period)[0].toDouble();
+            expectShown(f.shown(f.companion(col), row), want, key.toStdString() + " atom");
+            expectShown(f.shown(col, row), want, key.toStdString());
+        }
+    }
+}
+
+// A column whose statement returns no rows: the report shows the other columns' rows with
+// that column empty, says so on the status bar and completes; whichever column it is
+// (the first one too, whose rows then come from the later statements).
+TEST_F(AggregateRunTest, ColumnWithoutRowsIsShownEmptyAndSaidSo) {
+    vltest::sqliteExec(meta_->warehouse(),
+                       {"INSERT INTO [PROMOTION_GP] ([PROMOTION_KEY], [PROMOTION_GRP_NAME], "
+                        "[PROMOTION_OWNER], [PROMOTION_TYPE], [PROMOTION_SQL]) VALUES (1, "
+                        "'Carrier Pigeon', 'Public', '', "
+                        "'[PROMOTION].[MEDIA_TYPE] IN (''Carrier Pigeon'')')"});
+    const auto sums = vltest::handQuery(
+        hand_, "SELECT p.\"DEPARTMENT\", SUM(f.\"DOLLAR_SALES\")" + kJoins + " GROUP BY 1", 1);
+    const auto west = vltest::handQuery(hand_,
+                                        "SELECT p.\"DEPARTMENT\", COUNT(f.\"UNIT_SALES\")" +
+                                            kJoins + " WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1",
+                                        1);
+    for (int empty : {0, 1}) {
+        SCOPED_TRACE(empty);
+        CalcRunFixture& f = fresh();
+        ReportDef r;
+        r.headers = {{"PRODUCT", "DEPARTMENT"}};
+        DataColDef sum, none, count;
+        sum.atoms = {"DOLLAR_SALES"};
+        none.atoms = {"UNIT_SALES"};
+        none.base["PROMOTION"] = "Carrier Pigeon";
+        count.agg = "Count";
+        count.atoms = {"UNIT_SALES"};
+        count.base["STORE"] = "West Region";
+        r.data = empty == 0 ? std::vector<DataColDef>{none, sum, count}
+                            : std::vector<DataColDef>{sum, none, count};
+        f.define(r);
+        f.run->DoCreateReport();
+        noMessages();
+        ASSERT_TRUE(f.run->summary().completed);
+        EXPECT_EQ(f.run->summary().statements, 3);
+        EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
+        EXPECT_TRUE(meta_->app.resultsPresent);
+        EXPECT_EQ(f.calcRuns, 1);
+        const QString note = QString("No rows were returned for column %1.").arg(QChar('B' + empty));
+        EXPECT_EQ(f.run->summary().note, note);
+        EXPECT_EQ(f.bar.panelText("Prompt"), note);
+
+        const int sumCol = empty == 0 ? 6 : 5, noneCol = 5 + empty, countCol = 7;
+        ASSERT_EQ(f.resultRows(), int(sums.size()));
+        for (int row = 73; row < 73 + f.resultRows(); ++row) {
+            const QString key = f.rowKey(row);
+            expectShown(f.shown(sumCol, row), handValue(sums, key), key.toStdString() + " Sum");
+            expectShown(f.shown(countCol, row), handValue(west, key),
+                        key.toStdString() + " West count");
+            EXPECT_TRUE(f.grid.text(noneCol, row).trimmed().isEmpty()) << key.toStdString();
+            EXPECT_TRUE(f.grid.isEmpty(f.companion(noneCol), row)) << key.toStdString();
+        }
+    }
+}
+
+}  // namespace
