@@ -22,7 +22,12 @@ const GroupTotals::Fetched& GroupTotals::fetch(int companion, int headers,
     const auto at = std::make_pair(companion, headers);
     if (auto it = fetched_.find(at); it != fetched_.end()) return it->second;
     Fetched& f = fetched_[at];
-    SqlEnv sqlEnv{env_.grid, env_.family, env_.handler, env_.openResults, {}, nullptr,
+    SqlEnv sqlEnv{env_.grid,
+                  env_.family,
+                  env_.handler,
+                  env_.openResults,
+                  {},
+                  nullptr,
                   env_.drillConstraint ? env_.drillConstraint() : QString()};
     ReportSqlBuilder builder(sqlEnv);
     QueryBatch batch;
@@ -42,8 +47,8 @@ const GroupTotals::Fetched& GroupTotals::fetch(int companion, int headers,
         return f;
     }
     for (int i = 0; i < headers; ++i)
-        f.kinds.push_back(keyKindFor(env_.grid.GetColDataType(layout::kFirstReportCol + i),
-                                     rs->fieldType(i)));
+        f.kinds.push_back(
+            keyKindFor(env_.grid.GetColDataType(layout::kFirstReportCol + i), rs->fieldType(i)));
     for (; !rs->eof(); rs->moveNext()) {
         std::vector<KeyValue> key(headers);
         for (int i = 0; i < headers; ++i) key[i] = resultKey(rs->value(i), f.kinds[i]);
@@ -60,7 +65,8 @@ const GroupTotals::Fetched& GroupTotals::fetch(int companion, int headers,
 std::optional<double> GroupTotals::average(int companion, int first, int last) {
     const grid::GridModel& m = env_.grid.model();
     const int A = env_.grid.attributeCount();
-    const Fetched& f = fetch(companion, A, {QStringLiteral("Sum(%1)"), QStringLiteral("Count(%1)")});
+    const Fetched& f =
+        fetch(companion, A, {QStringLiteral("Sum(%1)"), QStringLiteral("Count(%1)")});
     if (!f.ok) return std::nullopt;
     double sum = 0, count = 0;
     for (int r = first; r <= last; ++r) {

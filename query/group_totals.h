@@ -59,7 +59,7 @@ class GroupTotals {
         bool ok = false;
         std::vector<KeyKind> kinds;
         std::unordered_map<QString, std::vector<double>> rows;  // keyText -> items
-        std::vector<std::vector<KeyValue>> keys;                 // every row's key
+        std::vector<std::vector<KeyValue>> keys;                // every row's key
     };
     const Fetched& fetch(int companion, int headers, const QStringList& items);
     QString gridKeyText(int row, int headers, const std::vector<KeyKind>& kinds) const;

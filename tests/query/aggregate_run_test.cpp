@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "tests/query/calc_run_fixture.h"
+#include "tests/query/aggregate_scenarios.h"
 
 using vltest::CalcRunFixture;
 using vltest::DataColDef;
@@ -17,11 +17,7 @@ using vltest::ReportDef;
 
 namespace {
 
-const QString kJoins =
-    " FROM \"SALES_FACT\" f JOIN \"PRODUCT\" p ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\""
-    " JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\""
-    " JOIN \"PERIOD\" t ON f.\"PERIOD_KEY\" = t.\"PERIOD_KEY\""
-    " JOIN \"PROMOTION\" m ON f.\"PROMOTION_KEY\" = m.\"PROMOTION_KEY\"";
+const QString& kJoins = vltest::kAggregateJoins;
 
 class AggregateRunTest : public ::testing::Test {
   protected:
@@ -55,115 +51,11 @@ class AggregateRunTest : public ::testing::Test {
     QSqlDatabase hand_;
 };
 
-// Region x department with a break on the region: a Sum, an Avg and a Count Distinct
-// column. Rows show their own figures; a break row and the grand total show the average
-// over the group's fact rows and the group's distinct count (never a mean of averages
-// nor a sum of distinct counts), on the embedded type and on a server type alike. With
-// rows removed by a restriction, the average covers the remaining rows' fact rows and a
-// distinct count that the remaining rows cannot give stays empty.
+// The break-totals report on the embedded type, on a server type (whose statements the
+// file database runs as well) and with rows removed by a restriction.
 TEST_F(AggregateRunTest, BreakAndGrandTotalsOfAvgAndCountDistinct) {
-    const QString keys = "s.\"SALES_REGION\", p.\"DEPARTMENT\"";
-    const QString figures =
-        ", SUM(f.\"DOLLAR_SALES\"), AVG(f.\"DOLLAR_SALES\"), COUNT(DISTINCT f.\"PRODUCT_KEY\"), "
-        "COUNT(f.\"DOLLAR_SALES\"), COUNT(f.\"PRODUCT_KEY\")";
-    auto rows = vltest::handQuery(hand_, "SELECT " + keys + figures + kJoins + " GROUP BY 1, 2", 2);
-    auto regions =
-        vltest::handQuery(hand_, "SELECT s.\"SALES_REGION\"" + figures + kJoins + " GROUP BY 1", 1);
-    auto all = vltest::handQuery(hand_, "SELECT 'x'" + figures + kJoins, 1);
-    ASSERT_FALSE(rows.empty());
-    // The figures tell the rules apart: a distinct count is less than the count, and a
-    // region's distinct count less than the sum of its rows' distinct counts.
-    const auto& anyRow = rows.begin()->second;
-    EXPECT_LT(anyRow[2].toDouble(), anyRow[4].toDouble());
-    double rowsDistinct = 0;
-    for (const auto& [k, v] : rows) rowsDistinct += v[2].toDouble();
-    EXPECT_LT(all.at("x")[2].toDouble(), rowsDistinct);
-
-    struct Phase {
-        const char* type;
-        QString exception;  // of the Sum column
-    };
-    for (const Phase& ph : {Phase{"ACCESS", ""}, Phase{"MSSQL", ""},
-                            Phase{"ACCESS", "1,3,0,,1,G,0,0"}}) {
-        SCOPED_TRACE(std::string(ph.type) + " " + ph.exception.toStdString());
-        meta_->app.databaseType = ph.type;
-        CalcRunFixture& f = fresh();
-        ReportDef r;
-        r.headers = {{"STORE", "SALES_REGION"}, {"PRODUCT", "DEPARTMENT"}};
-        DataColDef sum, avg, distinct;
-        sum.atoms = {"DOLLAR_SALES"};
-        avg.agg = "Avg";
-        avg.atoms = {"DOLLAR_SALES"};
-        distinct.agg = "Count Distinct";
-        distinct.atoms = {"PRODUCT_KEY"};
-        r.data = {sum, avg, distinct};
-        f.define(r);
-        f.rg.SetBreakFiller(4, "Total *");
-        f.rg.SetException(6, ph.exception);
-        f.run->DoCreateReport();
-        noMessages();
-        ASSERT_TRUE(f.run->summary().completed);
-        EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
-
-        // Walk the shown rows: data rows against their own figures, each break row
-        // against the figures of the rows above it.
-        struct Acc {
-            double sum = 0, count = 0;
-            int rows = 0;
-        } group, grand;
-        int dataRows = 0, breaks = 0;
-        const int last = f.grid.lastUsedRow();
-        for (int row = 73; row <= last; ++row) {
-            const std::string at = "row " + std::to_string(row);
-            if (!f.isBreak(row)) {
-                const QString key = f.rowKey(row);
-                ASSERT_TRUE(rows.count(key)) << key.toStdString();
-                const auto& v = rows.at(key);
-                expectShown(f.shown(6, row), v[0].toDouble(), at + " Sum");
-                expectShown(f.shown(7, row), v[1].toDouble(), at + " Avg");
-                expectShown(f.shown(8, row), v[2].toDouble(), at + " Count Distinct");
-                for (Acc* a : {&group, &grand}) {
-                    a->sum += v[0].toDouble();
-                    a->count += v[3].toDouble();
-                    ++a->rows;
-                }
-                ++dataRows;
-                continue;
-            }
-            const QString label = f.grid.text(4, row);
-            const bool isGrand = label == "Grand Break By";
-            const Acc& a = isGrand ? grand : group;
-            QString region;
-            int under = int(rows.size());  // hand rows of the group
-            std::optional<double> distinctWant = all.at("x")[2].toDouble();
-            if (!isGrand) {
-                ASSERT_TRUE(label.startsWith("Total ")) << label.toStdString();
-                region = label.mid(6);
-                under = 0;
-                for (const auto& [k, v] : rows) under += k.startsWith(region + "|") ? 1 : 0;
-                distinctWant = regions.at(region)[2].toDouble();
-                ++breaks;
-            }
-            if (a.rows != under) distinctWant.reset();  // rows were removed
-            expectShown(f.shown(6, row), a.sum, at + " Sum total " + label.toStdString());
-            expectShown(f.shown(7, row), a.sum / a.count, at + " Avg total " + label.toStdString());
-            expectShown(f.shown(8, row), distinctWant,
-                        at + " Count Distinct total " + label.toStdString());
-            if (!isGrand && ph.exception.isEmpty()) {
-                // The group's own average, which is not the mean of its rows' averages.
-                expectShown(f.shown(7, row), regions.at(region)[1].toDouble(), at);
-            }
-            group = Acc{};
-        }
-        if (ph.exception.isEmpty()) {
-            EXPECT_EQ(dataRows, int(rows.size()));
-            EXPECT_EQ(breaks, int(regions.size()));
-        } else {
-            EXPECT_EQ(dataRows, 3);
-        }
-        ASSERT_TRUE(f.isBreak(last));
-        EXPECT_EQ(f.grid.text(4, last), "Grand Break By");
-    }
+    vltest::runBreakTotalsScenario(*meta_, hand_, [this]() -> CalcRunFixture& { return fresh(); },
+                                   {{"ACCESS", ""}, {"MSSQL", ""}, {"ACCESS", "1,3,0,,1,G,0,0"}});
 }
 
 // An average over periods with a row header of the time dimension: each row divides by
@@ -207,11 +99,11 @@ TEST_F(AggregateRunTest, AvgPeriodSumDividesEachRowByTheDaysOfItsOwnPeriod) {
         ASSERT_TRUE(f.run->summary().completed);
 
         const int nKeys = int(k.headers.size());
-        const auto sums = vltest::handQuery(
-            hand_,
-            "SELECT " + k.handKeys + ", SUM(f.\"UNIT_SALES\")" + kJoins + " WHERE " + k.where +
-                " GROUP BY " + k.handKeys,
-            nKeys);
+        const auto sums =
+            vltest::handQuery(hand_,
+                              "SELECT " + k.handKeys + ", SUM(f.\"UNIT_SALES\")" + kJoins +
+                                  " WHERE " + k.where + " GROUP BY " + k.handKeys,
+                              nKeys);
         const QString t = QString(k.period).replace("t.", "");
         const auto days = vltest::handQuery(
             hand_,
@@ -246,10 +138,11 @@ TEST_F(AggregateRunTest, ColumnWithoutRowsIsShownEmptyAndSaidSo) {
                         "'[PROMOTION].[MEDIA_TYPE] IN (''Carrier Pigeon'')')"});
     const auto sums = vltest::handQuery(
         hand_, "SELECT p.\"DEPARTMENT\", SUM(f.\"DOLLAR_SALES\")" + kJoins + " GROUP BY 1", 1);
-    const auto west = vltest::handQuery(hand_,
-                                        "SELECT p.\"DEPARTMENT\", COUNT(f.\"UNIT_SALES\")" +
-                                            kJoins + " WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1",
-                                        1);
+    const auto west =
+        vltest::handQuery(hand_,
+                          "SELECT p.\"DEPARTMENT\", COUNT(f.\"UNIT_SALES\")" + kJoins +
+                              " WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1",
+                          1);
     for (int empty : {0, 1}) {
         SCOPED_TRACE(empty);
         CalcRunFixture& f = fresh();
@@ -272,7 +165,8 @@ TEST_F(AggregateRunTest, ColumnWithoutRowsIsShownEmptyAndSaidSo) {
         EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
         EXPECT_TRUE(meta_->app.resultsPresent);
         EXPECT_EQ(f.calcRuns, 1);
-        const QString note = QString("No rows were returned for column %1.").arg(QChar('B' + empty));
+        const QString note =
+            QString("No rows were returned for column %1.").arg(QChar('B' + empty));
         EXPECT_EQ(f.run->summary().note, note);
         EXPECT_EQ(f.bar.panelText("Prompt"), note);
 

@@ -199,7 +199,10 @@ TEST_F(ReportRunTest, EmptyResultOnlyWhenNoStatementReturnsRows) {
     EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
     EXPECT_EQ(f_->run->summary().note, "No rows were returned for column C.");
     EXPECT_EQ(f_->resultRows(), rows);
-    for (const QString& st : statuses()) EXPECT_EQ(st, "full");
+    // Fetched, the one without rows too: running again sends nothing.
+    EXPECT_EQ(s.GetStatus(f_->companion(5)), "full");
+    EXPECT_EQ(s.GetStatus(f_->companion(6)), "full");
+    for (int row = 73; row < 73 + rows; ++row) EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
 }
 
 TEST_F(ReportRunTest, MoreRowsThanTheGridHoldsIsReportedAsCut) {
