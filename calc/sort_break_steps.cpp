@@ -45,8 +45,8 @@ void writeTotals(CalcEnv& env, int target, int from, int to, int headers) {
         for (int comp = c + s; comp <= lastCol; comp += s) {
             if (rg.GetColTable(comp).isEmpty()) continue;
             std::optional<double> total;
-            if (totalFromFactRows(agg)) {
-                if (env.hooks.groupTotal) total = env.hooks.groupTotal(comp, from, to, headers);
+            if (env.hooks.groupTotal && (totalFromFactRows(agg) || agg.startsWith(QLatin1String("AvgPeriod")))) {
+                total = env.hooks.groupTotal(comp, from, to, headers);
             } else {
                 std::vector<double> values;
                 for (int r = from; r <= to; ++r) {

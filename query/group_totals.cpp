@@ -117,11 +117,77 @@ std::optional<double> GroupTotals::distinctCount(int companion, int first, int l
     return it->second[0];
 }
 
+QString GroupTotals::signature(int companion) const {
+    const ReportGrid& g = env_.grid;
+    const int P = ownerOf(g, companion);
+    QStringList parts{g.GetAggregationType(P), g.GetCompareType(P), g.GetColTable(P),
+                      g.GetColField(companion)};
+    for (int d = 0; d < layout::kMaxDimensions; ++d)
+        parts << g.baseGroupCell(companion, d) << g.versusGroupCell(companion, d)
+              << g.versusGroupCell(P, d);
+    for (int c = layout::kFirstReportCol; c < g.firstDataCol(); ++c)
+        parts << g.GetColTable(c) + "." + g.GetColField(c);
+    return parts.join(QLatin1Char('\x1f'));
+}
+
+void GroupTotals::rememberDivisor(int companion, const std::optional<RowDivisor>& rowDivisor) {
+    divisors_[companion] = Divisor{signature(companion), rowDivisor};
+}
+
+std::optional<double> GroupTotals::periodAverage(int companion, int first, int last) {
+    const grid::GridModel& m = env_.grid.model();
+    // Only a row header of the time dimension makes the rows' day counts differ.
+    bool timeHeader = false;
+    const GroupCells cells(env_.grid, env_.handler.app());
+    const QString timeTable = cells.adaptTable(env_.family.timeDimensionTableName);
+    for (int c = layout::kFirstReportCol; c < env_.grid.firstDataCol() && !timeHeader; ++c)
+        timeHeader = !timeTable.isEmpty() &&
+                     env_.grid.GetColTable(c).compare(timeTable, Qt::CaseInsensitive) == 0;
+    const auto it = divisors_.find(companion);
+    if (timeHeader && (it == divisors_.end() || it->second.signature != signature(companion)))
+        return std::nullopt;
+    double sum = 0, days = 0;
+    bool any = false;
+    if (!timeHeader || !it->second.perRow) {
+        // One count for every row: the rows' averages add up.
+        for (int r = first; r <= last; ++r) {
+            if (isBreak(m, r)) continue;
+            const grid::CellValue v = m.value(companion, r);
+            if (v.kind != grid::CellValue::Kind::Number) continue;
+            sum += v.number;
+            any = true;
+        }
+        return any ? std::optional<double>(sum) : std::nullopt;
+    }
+    const RowDivisor& d = *it->second.perRow;
+    std::unordered_map<QString, bool> periods;
+    for (int r = first; r <= last; ++r) {
+        if (isBreak(m, r)) continue;
+        const grid::CellValue v = m.value(companion, r);
+        if (v.kind != grid::CellValue::Kind::Number) continue;
+        std::vector<KeyValue> key;
+        for (size_t h = 0; h < d.headers.size(); ++h)
+            key.push_back(gridKey(m, layout::kFirstReportCol + d.headers[h], r, d.kinds[h]));
+        const QString period = keyText(key);
+        const auto n = d.days.find(period);
+        if (n == d.days.end()) return std::nullopt;
+        sum += v.number * n->second;
+        if (!periods[period]) {
+            periods[period] = true;
+            days += n->second;
+        }
+        any = true;
+    }
+    if (!any || days <= 0) return std::nullopt;
+    return sum / days;
+}
+
 std::optional<double> GroupTotals::total(int companion, int first, int last, int headers) {
     const QString agg = env_.grid.GetAggregationType(ownerOf(env_.grid, companion));
     if (agg == QLatin1String("Avg")) return average(companion, first, last);
     if (agg == QLatin1String("Count Distinct"))
         return distinctCount(companion, first, last, headers);
+    if (agg.startsWith(QLatin1String("AvgPeriod"))) return periodAverage(companion, first, last);
     return std::nullopt;
 }
 

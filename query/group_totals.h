@@ -12,6 +12,10 @@
 //   count. It is the group's total only when the group's rows are exactly the rows of that
 //   level: every row shares the level's row-header values and none was removed (the rows
 //   with a value number as many as the warehouse has under that level).
+// - "AvgPeriodSum" / "AvgPeriodCount" whose rows the run divided by the days of their own
+//   period (a row header of the time dimension): the group's total over the group's
+//   days, the sum of the rows' undivided values over the days of the distinct periods
+//   among them. Divided by one count for every row, the rows' values add up.
 //
 // Rows are found by the program's key rule (query/result_keys.h), as the run merges them.
 // A total that cannot be known (a statement refused, a row not found, a group cut by
@@ -42,6 +46,12 @@ class GroupTotals {
   public:
     explicit GroupTotals(TotalsEnv env) : env_(std::move(env)) {}
 
+    // What the run divided companion column `companion` by when it loaded it: the days of
+    // each row's own period (`rowDivisor`), or one count for every row (nothing). Kept
+    // with what the companion looked like then (its definition and the row headers), so a
+    // column that moved or changed since is not mistaken for it.
+    void rememberDivisor(int companion, const std::optional<RowDivisor>& rowDivisor);
+
     // Forgets every fetched statement (the warehouse or the report may have changed).
     void clear() {
         fetched_.clear();
@@ -65,11 +75,18 @@ class GroupTotals {
     QString gridKeyText(int row, int headers, const std::vector<KeyKind>& kinds) const;
     std::optional<double> average(int companion, int first, int last);
     std::optional<double> distinctCount(int companion, int first, int last, int headers);
+    std::optional<double> periodAverage(int companion, int first, int last);
+    QString signature(int companion) const;
 
     TotalsEnv env_;
     std::map<std::pair<int, int>, Fetched> fetched_;  // (companion, headers)
     // (companion, headers) -> the number of fetched rows under each level key
     std::map<std::pair<int, int>, std::unordered_map<QString, int>> under_;
+    struct Divisor {
+        QString signature;
+        std::optional<RowDivisor> perRow;
+    };
+    std::map<int, Divisor> divisors_;  // by companion column; kept across runs
 };
 
 }  // namespace vl::query

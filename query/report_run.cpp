@@ -165,6 +165,10 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         }
         kinds[i] = keyKindFor(rg.GetColDataType(col), rt);
     }
+    for (int k = 0; k < n; ++k)
+        totals_.rememberDivisor(batch.companions[k], k < int(batch.divisors.size())
+                                                         ? batch.divisors[k]
+                                                         : std::optional<RowDivisor>());
     for (int k = 0; k < n; ++k) {
         const int col = batch.companions[k];
         const int rt = rs->fieldType(A + k);

@@ -93,11 +93,10 @@ class ReportRun {
   public:
     explicit ReportRun(RunEnv& env)
         : env_(env),
-          totals_(TotalsEnv{env.grid, env.family, env.handler,
-                            [&env](const QString& sql) { return env.openResults(sql); },
-                            [&env] {
-                                return env.drillConstraint ? env.drillConstraint() : QString();
-                            }}) {}
+          totals_(TotalsEnv{
+              env.grid, env.family, env.handler,
+              [&env](const QString& sql) { return env.openResults(sql); },
+              [&env] { return env.drillConstraint ? env.drillConstraint() : QString(); }}) {}
 
     void DoCreateReport();
 

@@ -205,8 +205,8 @@ QString ReportSqlBuilder::studyTerm(const QString& baseTable, int slot) const {
            "])";
 }
 
-void ReportSqlBuilder::rowHeaderItems(int headers, bool check, bool attributesOnly,
-                                      QString& select, QString& groupBy) {
+void ReportSqlBuilder::rowHeaderItems(int headers, bool check, bool attributesOnly, QString& select,
+                                      QString& groupBy) {
     const ReportGrid& g = env_.grid;
     timeHeaders_.clear();
     const QString timeTable = cells_.adaptTable(env_.family.timeDimensionTableName);
@@ -347,8 +347,7 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
 }
 
 ReportSqlBuilder::Outcome ReportSqlBuilder::buildTotals(int j, int headers,
-                                                        const QStringList& items,
-                                                        QueryBatch& out) {
+                                                        const QStringList& items, QueryBatch& out) {
     ReportGrid& g = env_.grid;
     out = QueryBatch{};
     haveFirst_ = false;

@@ -158,7 +158,7 @@ class ReportSqlBuilder {
     std::array<SlotSnapshot, layout::kMaxDimensions> snap_;
     bool haveFirst_ = false;
     bool studyUsed_ = false;
-    int first_ = 0;  // the batch's first companion column
+    int first_ = 0;                 // the batch's first companion column
     std::vector<int> timeHeaders_;  // row-header fields of the statement from the time dimension
 };
 

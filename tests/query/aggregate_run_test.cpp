@@ -61,14 +61,15 @@ TEST_F(AggregateRunTest, BreakAndGrandTotalsOfAvgAndCountDistinct) {
 // An average over periods with a row header of the time dimension: each row divides by
 // the days of its own period within the time group (a quarter by its 90 to 92 days, a
 // holiday month by its days in the holidays), also when the period is not the first row
-// header.
+// header; break rows and the grand total divide by the days of their group's periods.
 TEST_F(AggregateRunTest, AvgPeriodSumDividesEachRowByTheDaysOfItsOwnPeriod) {
     struct Case {
         std::vector<vltest::HeaderDef> headers;
         QString group;
-        QString handKeys;  // the row-header expressions of the hand-written query
-        QString period;    // the period expression among them
-        QString where;     // the time group as hand-written SQL on t
+        QString handKeys;     // the row-header expressions of the hand-written query
+        QString period;       // the period expression among them (the PERIOD header)
+        QString where;        // the time group as hand-written SQL on t
+        bool breaks = false;  // break rows on the first row header
     };
     const std::vector<Case> cases = {
         {{{"PERIOD", "QUARTER"}}, "2022", "t.\"QUARTER\"", "t.\"QUARTER\"", "t.\"YEAR\" = 2022"},
@@ -81,7 +82,14 @@ TEST_F(AggregateRunTest, AvgPeriodSumDividesEachRowByTheDaysOfItsOwnPeriod) {
          "2022",
          "p.\"DEPARTMENT\", t.\"QUARTER\"",
          "t.\"QUARTER\"",
-         "t.\"YEAR\" = 2022"},
+         "t.\"YEAR\" = 2022",
+         true},
+        {{{"PERIOD", "QUARTER"}, {"PRODUCT", "DEPARTMENT"}},
+         "2022",
+         "t.\"QUARTER\", p.\"DEPARTMENT\"",
+         "t.\"QUARTER\"",
+         "t.\"YEAR\" = 2022",
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.handKeys.toStdString() + " under " + k.group.toStdString());
@@ -94,6 +102,7 @@ TEST_F(AggregateRunTest, AvgPeriodSumDividesEachRowByTheDaysOfItsOwnPeriod) {
         avg.base["PERIOD"] = k.group;
         r.data = {avg};
         f.define(r);
+        if (k.breaks) f.rg.SetBreakFiller(4, "Total *");
         f.run->DoCreateReport();
         noMessages();
         ASSERT_TRUE(f.run->summary().completed);
@@ -113,17 +122,42 @@ TEST_F(AggregateRunTest, AvgPeriodSumDividesEachRowByTheDaysOfItsOwnPeriod) {
         for (const auto& [p, v] : days) counts.insert(v[0].toDouble());
         EXPECT_GT(counts.size(), 1u) << "the periods must differ in length";
 
+        // A row divides by its period's days; a break row and the grand total divide the
+        // group's sum by the days of the periods among its rows.
         const int col = 4 + nKeys;
-        ASSERT_EQ(f.resultRows(), int(sums.size()));
-        for (int row = 73; row < 73 + f.resultRows(); ++row) {
+        int periodField = 0;
+        while (k.headers[periodField].table != "PERIOD") ++periodField;
+        struct Acc {
+            double sum = 0;
+            std::set<QString> periods;
+        } group, grand;
+        int dataRows = 0, breakRows = 0;
+        for (int row = 73; row <= f.grid.lastUsedRow(); ++row) {
+            if (f.isBreak(row)) {
+                const QString label = f.grid.text(4, row);
+                const Acc& a = label == "Grand Break By" ? grand : group;
+                double d = 0;
+                for (const QString& p : a.periods) d += days.at(p)[0].toDouble();
+                expectShown(f.shown(col, row), a.sum / d, "total " + label.toStdString());
+                group = Acc{};
+                ++breakRows;
+                continue;
+            }
             const QString key = f.rowKey(row);
-            const QString period = key.section('|', nKeys - 1, nKeys - 1);
+            const QString period = key.section('|', periodField, periodField);
             ASSERT_TRUE(sums.count(key)) << key.toStdString();
             ASSERT_TRUE(days.count(period)) << period.toStdString();
             const double want = sums.at(key)[0].toDouble() / days.at(period)[0].toDouble();
             expectShown(f.shown(f.companion(col), row), want, key.toStdString() + " atom");
             expectShown(f.shown(col, row), want, key.toStdString());
+            for (Acc* a : {&group, &grand}) {
+                a->sum += sums.at(key)[0].toDouble();
+                a->periods.insert(period);
+            }
+            ++dataRows;
         }
+        EXPECT_EQ(dataRows, int(sums.size()));
+        EXPECT_EQ(breakRows > 0, k.breaks);
     }
 }
 
