@@ -45,7 +45,8 @@ void writeTotals(CalcEnv& env, int target, int from, int to, int headers) {
         for (int comp = c + s; comp <= lastCol; comp += s) {
             if (rg.GetColTable(comp).isEmpty()) continue;
             std::optional<double> total;
-            if (env.hooks.groupTotal && (totalFromFactRows(agg) || agg.startsWith(QLatin1String("AvgPeriod")))) {
+            if (env.hooks.groupTotal &&
+                (totalFromFactRows(agg) || agg.startsWith(QLatin1String("AvgPeriod")))) {
                 total = env.hooks.groupTotal(comp, from, to, headers);
             } else {
                 std::vector<double> values;

@@ -287,7 +287,9 @@ bool ColumnFunctions::EnterAggFn(const QString& name) {
 
 // Every engine the program runs on counts distinct values, the embedded one ("ACCESS")
 // too, so no type falls back to a plain count.
-bool ColumnFunctions::countDistinctCommand() { return EnterAggFn(QStringLiteral("Count Distinct")); }
+bool ColumnFunctions::countDistinctCommand() {
+    return EnterAggFn(QStringLiteral("Count Distinct"));
+}
 
 bool ColumnFunctions::EnterDisplayFn(const QString& name) {
     Procedure p(handler_, QStringLiteral("EnterDisplayFn"), kModule);

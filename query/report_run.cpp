@@ -414,7 +414,7 @@ void ReportRun::DoCreateReport() {
         ReportSqlBuilder builder(sqlEnv);
         totals_.clear();
         int counter = 0;
-        int withRows = 0;   // statements of this run that returned rows
+        int withRows = 0;    // statements of this run that returned rows
         int firstEmpty = 0;  // the column of the first statement without rows
         QStringList emptyLetters;
         for (;;) {

@@ -196,9 +196,9 @@ TEST(Batch, AColumnWithoutRowsIsALineOfTheLog) {
     EXPECT_EQ(log[4], "No rows were returned for column D.");
     EXPECT_EQ(log[5], "Saved as Report : Pigeon0001.txt");
     // The saved result has the sales figures and nothing under units.
-    const QStringList rows = vl::reports::decodeReportText(
-                                 vltest::readAll(f.results() + "/Pigeon0001.txt"))
-                                 .split("\r\n", Qt::SkipEmptyParts);
+    const QStringList rows =
+        vl::reports::decodeReportText(vltest::readAll(f.results() + "/Pigeon0001.txt"))
+            .split("\r\n", Qt::SkipEmptyParts);
     ASSERT_GE(rows.size(), 3);
     const QStringList last = rows.last().split('\t');
     ASSERT_EQ(last.size(), 4) << rows.last().toStdString();
