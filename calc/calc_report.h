@@ -34,6 +34,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include "calc/exception_steps.h"
 
@@ -63,6 +64,14 @@ struct CalcHooks {
     // The timer's reading (seconds since midnight) when the run started, for the "TOTAL."
     // timing; empty: the time CalcReport started.
     std::function<double()> runStart;
+    // The break-row or grand total of an atom that its rows' values cannot give (an "Avg"
+    // over the group's fact rows, a "Count Distinct", an "AvgPeriodSum" or "AvgPeriodCount"
+    // whose rows divide by different day counts): companion column, the group's rows
+    // first..last (break rows among them are passed over), the number of row headers that
+    // define the group (0: the grand total). Nothing: not known, the cell stays empty.
+    // Without the hook the averages over periods add up and the others stay empty.
+    std::function<std::optional<double>(int companion, int first, int last, int headers)>
+        groupTotal;
 };
 
 struct CalcEnv {

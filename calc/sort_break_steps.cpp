@@ -32,8 +32,10 @@ void setFloat(GridModel& m, int c, int r, double v) {
     m.setNumber(c, r, v);
 }
 
-// Group totals of rows from..to (break rows left out) into the companion columns of `target`.
-void writeTotals(ReportGrid& rg, int target, int from, int to) {
+// Group totals of rows from..to (break rows left out) into the companion columns of
+// `target`; `headers` row headers define the group (0: every row).
+void writeTotals(CalcEnv& env, int target, int from, int to, int headers) {
+    ReportGrid& rg = env.grid;
     GridModel& m = rg.model();
     const int lastCol = m.lastUsedCol();
     const int s = rg.stride();
@@ -42,12 +44,19 @@ void writeTotals(ReportGrid& rg, int target, int from, int to) {
         const QString agg = rg.GetAggregationType(c);
         for (int comp = c + s; comp <= lastCol; comp += s) {
             if (rg.GetColTable(comp).isEmpty()) continue;
-            std::vector<double> values;
-            for (int r = from; r <= to; ++r) {
-                if (isBreakRow(m, r)) continue;
-                if (const std::optional<double> v = cellNumber(m, comp, r)) values.push_back(*v);
+            std::optional<double> total;
+            if (env.hooks.groupTotal &&
+                (totalFromFactRows(agg) || agg.startsWith(QLatin1String("AvgPeriod")))) {
+                total = env.hooks.groupTotal(comp, from, to, headers);
+            } else {
+                std::vector<double> values;
+                for (int r = from; r <= to; ++r) {
+                    if (isBreakRow(m, r)) continue;
+                    if (const std::optional<double> v = cellNumber(m, comp, r))
+                        values.push_back(*v);
+                }
+                total = aggregateAtom(agg, values);
             }
-            const std::optional<double> total = aggregateAtom(agg, values);
             if (total)
                 m.setNumber(comp, target, *total);
             else if (!m.isEmpty(comp, target))
@@ -123,19 +132,22 @@ int FinalSortStep(CalcEnv& env) {
     return 0;
 }
 
+bool totalFromFactRows(const QString& type) {
+    return type == QLatin1String("Avg") || type == QLatin1String("Count Distinct");
+}
+
 std::optional<double> aggregateAtom(const QString& type, const std::vector<double>& values) {
+    if (totalFromFactRows(type)) return std::nullopt;
     const bool adds = type == QLatin1String("Sum") || type == layout::kAggCalculation ||
                       type == QLatin1String("Count") || type == QLatin1String("AvgPeriodSum") ||
                       type == QLatin1String("AvgPeriodCount");
-    const bool known = adds || type == QLatin1String("Max") || type == QLatin1String("Min") ||
-                       type == QLatin1String("Avg");
+    const bool known = adds || type == QLatin1String("Max") || type == QLatin1String("Min");
     if (!known) return 0.0;
     if (values.empty()) return std::nullopt;
     if (type == QLatin1String("Max")) return *std::max_element(values.begin(), values.end());
     if (type == QLatin1String("Min")) return *std::min_element(values.begin(), values.end());
     double sum = 0;
     for (double v : values) sum += v;
-    if (type == QLatin1String("Avg")) return sum / double(values.size());
     return sum;
 }
 
@@ -201,7 +213,7 @@ BreakOutcome BreakRowsStep(CalcEnv& env) {
                     const int star = label.indexOf(QLatin1Char('*'));
                     if (star >= 0) label.replace(star, 1, m.text(b, prev));
                     m.setText(b, r, label);
-                    writeTotals(rg, r, groupStart[k], r - 1);
+                    writeTotals(env, r, groupStart[k], r - 1, b - layout::kFirstReportCol + 1);
                     ++out.breakRows;
                     ++r;
                 }
@@ -209,7 +221,7 @@ BreakOutcome BreakRowsStep(CalcEnv& env) {
                 ++r;
             }
             const int grandRow = m.lastUsedRow();
-            writeTotals(rg, grandRow, row::kFirstResult, grandRow - 1);
+            writeTotals(env, grandRow, row::kFirstResult, grandRow - 1, 0);
         }
     }
     env.formulas.SetFormulasAndRecalc(env.bar, 2);

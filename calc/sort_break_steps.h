@@ -31,11 +31,14 @@ int FinalSortStep(CalcEnv& env);
 
 // The aggregate of the values of one atom over a group of rows, by the owning column's
 // Aggregation Type: "Sum", "Calculation", "Count", "AvgPeriodSum" and "AvgPeriodCount"
-// add; "Max" / "Min" take the largest / smallest; "Avg" the mean; any other type 0.
-// Empty cells do not take part; nothing when no cell holds a number (the total cell then
-// stays empty) unless the type yields 0.
+// add; "Max" / "Min" take the largest / smallest; any other type 0. Empty cells do not
+// take part; nothing when no cell holds a number (the total cell then stays empty) unless
+// the type yields 0. "Avg" and "Count Distinct" do not combine from the rows' values (a
+// mean of averages, a sum of distinct counts): nothing (totalFromFactRows).
 std::optional<double> aggregateAtom(const QString& aggregationType,
                                     const std::vector<double>& values);
+// The types whose group totals come from the fact rows (CalcHooks::groupTotal).
+bool totalFromFactRows(const QString& aggregationType);
 
 // What the break-row step did.
 struct BreakOutcome {
@@ -51,7 +54,8 @@ struct BreakOutcome {
 // column's Break Filler whose first "*" becomes the group's value. When a break column
 // changes, every break column to its right ends its group there too (innermost first).
 // Group totals (and the grand total over every data row) are written into the companion
-// columns of data columns without Display Type; then the data columns' formulas are
+// columns of data columns without Display Type (an "Avg" or "Count Distinct" total through
+// CalcHooks::groupTotal, empty without it); then the data columns' formulas are
 // evaluated (pass 2) so break rows show their values. The timing log records
 // "Break rows." in every case.
 BreakOutcome BreakRowsStep(CalcEnv& env);

@@ -20,7 +20,7 @@ std::vector<Dialect> buildTable() {
     access.groupPrefixLength = 0;
     access.dateDelimiter = QLatin1Char('#');
     access.spacesToUnderscore = false;
-    access.countDistinct = false;
+    access.countDistinct = true;  // the embedded engine counts distinct values
     access.browserCountDistinct = false;
     access.backend = engine::Backend::SQLite;
     access.connectPrefix.clear();

@@ -285,11 +285,9 @@ bool ColumnFunctions::EnterAggFn(const QString& name) {
     return !p.leaving();
 }
 
+// Every engine the program runs on counts distinct values, the embedded one ("ACCESS")
+// too, so no type falls back to a plain count.
 bool ColumnFunctions::countDistinctCommand() {
-    if (app_.databaseType == QLatin1String("ACCESS")) {
-        ui_.msgBox(fnmsg::kNoCountDistinct);
-        return EnterAggFn(QStringLiteral("Count"));
-    }
     return EnterAggFn(QStringLiteral("Count Distinct"));
 }
 

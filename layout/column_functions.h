@@ -58,8 +58,6 @@ inline const QString kReverseNeedsComparison =
     QStringLiteral("You can only reverse a column containing a comparison.");
 inline const QString kMovingTooSmall =
     QStringLiteral("The number of rows must be at least 2. Try again.");
-inline const QString kNoCountDistinct =
-    QStringLiteral("Access does not support COUNT DISTINCT. Simple COUNT will be used instead.");
 inline const QString kMovingSumPrompt =
     QStringLiteral("Enter the number of rows over which to sum.");
 inline const QString kMovingAvgPrompt =
@@ -119,7 +117,7 @@ class ColumnFunctions {
     // Distinct" set the Format Spec "0". A Break Filler on a changed column is emptied and
     // the break rows deleted. False when refused.
     bool EnterAggFn(const QString& name);
-    // The "Count Distinct" entry: for an "ACCESS" database it says so and applies "Count".
+    // The "Count Distinct" entry, on every database type.
     bool countDistinctCommand();
 
     // ---- Sequences ----

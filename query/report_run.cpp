@@ -172,8 +172,6 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
     if (rs->eof()) {
         rs->close();
-        env_.handler.ui().msgBox("No rows were returned for column " + columnLetter(P) + ".");
-        resetAllStatus();
         return 0;
     }
     env_.timer.Tasktiming(QStringLiteral("Run main SQL from gblDB."));
@@ -202,6 +200,10 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         }
         kinds[i] = keyKindFor(rg.GetColDataType(col), rt);
     }
+    for (int k = 0; k < n; ++k)
+        totals_.rememberDivisor(batch.companions[k], k < int(batch.divisors.size())
+                                                         ? batch.divisors[k]
+                                                         : std::optional<RowDivisor>());
     for (int k = 0; k < n; ++k) {
         const int col = batch.companions[k];
         const int rt = rs->fieldType(A + k);
@@ -226,7 +228,22 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
             row.key.push_back(resultKey(row.headers.back(), kinds[i]));
         }
         row.measures.reserve(n);
-        for (int k = 0; k < n; ++k) row.measures.push_back(rs->value(A + k));
+        for (int k = 0; k < n; ++k) {
+            QVariant v = rs->value(A + k);
+            // A row of a period divides by that period's days within the time group; a
+            // period the group has no day of has no average.
+            if (k < int(batch.divisors.size()) && batch.divisors[k] && !v.isNull()) {
+                const RowDivisor& d = *batch.divisors[k];
+                std::vector<KeyValue> key;
+                for (size_t h = 0; h < d.headers.size(); ++h)
+                    key.push_back(resultKey(row.headers[d.headers[h]], d.kinds[h]));
+                const auto days = d.days.find(keyText(key));
+                v = days == d.days.end() || days->second <= 0
+                        ? QVariant()
+                        : QVariant(v.toDouble() / days->second);
+            }
+            row.measures.push_back(std::move(v));
+        }
         rows.push_back(std::move(row));
     }
     rs->close();
@@ -360,7 +377,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                     g.setCellFormat(grid::Block::cell(o, gridRow), grid::CellFormat::number());
                     g.setAlignment(grid::Block::cell(o, gridRow), grid::HAlign::Right);
                 }
-            if (append && firstWrite)
+            if (existing == 0 && firstWrite)
                 for (int i = 0; i < A; ++i) rg.SetStatus(kFirstReportCol + i, layout::kStatusFull);
         }
         for (int k = 0; k < n; ++k) writeMeasure(g, batch.companions[k], gridRow, row.measures[k]);
@@ -437,7 +454,11 @@ void ReportRun::DoCreateReport() {
                       env_.drillConstraint ? env_.drillConstraint() : QString(),
                       dimensionConflict};
         ReportSqlBuilder builder(sqlEnv);
+        totals_.clear();
         int counter = 0;
+        int withRows = 0;    // statements of this run that returned rows
+        int firstEmpty = 0;  // the column of the first statement without rows
+        QStringList emptyLetters;
         for (;;) {
             if (attributesOnly && resultRowCount(rg) > 0) break;
             QueryBatch batch;
@@ -457,11 +478,35 @@ void ReportRun::DoCreateReport() {
             if (r == -1)
                 for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
             loading.clear();
-            if (r <= 0) {
+            if (r < 0) {
                 setCommandState(cmdstate::kSomeColumns);
                 return;
             }
+            if (r == 0) {
+                // Its columns stay fetched and empty; the others still run.
+                const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
+                if (firstEmpty == 0) firstEmpty = P;
+                const QString letter = columnLetter(P);
+                if (!emptyLetters.contains(letter)) emptyLetters << letter;
+            } else {
+                ++withRows;
+            }
             if (attributesOnly) break;
+        }
+        if (firstEmpty != 0 && (withRows == 0 && resultRowCount(rg) == 0)) {
+            // Nothing to show: an empty result, fetched again as a whole next time.
+            env_.handler.ui().msgBox("No rows were returned for column " +
+                                     columnLetter(firstEmpty) + ".");
+            resetAllStatus();
+            setCommandState(cmdstate::kSomeColumns);
+            return;
+        }
+        if (!emptyLetters.isEmpty()) {
+            summary_.emptyColumns = emptyLetters;
+            summary_.note = emptyLetters.size() == 1
+                                ? "No rows were returned for column " + emptyLetters[0] + "."
+                                : "No rows were returned for columns " +
+                                      emptyLetters.join(QStringLiteral(", ")) + ".";
         }
         datesToDays();
         if (env_.hooks.calcReport) env_.hooks.calcReport();
@@ -480,6 +525,8 @@ void ReportRun::DoCreateReport() {
     if (nothingToRun)
         env_.status.DisplayStatusBar(env_.bar, QStringLiteral("Nothing to run: "),
                                      QStringLiteral("drag a dimension field into the report as a row heading"));
+    else if (summary_.completed && !summary_.note.isEmpty())
+        env_.status.DisplayStatusBar(env_.bar, summary_.note, QString());
     else
         env_.status.DisplayStatusBar(env_.bar, QString(), QString());
     if (!wasSuspended) g.resumeRepaint();

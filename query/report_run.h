@@ -17,11 +17,17 @@
 //   waits for F10 to be released.
 //
 // Outcomes. A complete run ends in "RUN REPORT" with the results-present flag set. A run
-// that fails (a message from the SQL generation, a statement returning no rows, a
-// statement the database rejects, F10 + Yes) ends in "SOME COLUMNS REPORT"; columns whose
-// statement did not load are "empty" again so the next run fetches them. Errors go
-// through the error protocol under the procedure "DoCreateReport" (module "Orlin1"), which
-// owns the "Abort Report" error; nothing escapes DoCreateReport but ProgramEnd.
+// that fails (a message from the SQL generation, a statement the database rejects, F10 +
+// Yes) ends in "SOME COLUMNS REPORT"; columns whose statement did not load are "empty"
+// again so the next run fetches them. A statement that returns no rows empties only its
+// own columns: when the report has rows (from other statements, or shown before), the run
+// completes with those columns empty and says so on the status bar ("No rows were
+// returned for column C.", RunSummary::note, also for the batch log); only when no
+// statement of the run returned rows and none are shown is the result empty: the message
+// "No rows were returned for column <first>.", every Status "empty" again, no calculation.
+// Errors go through the error protocol under the procedure "DoCreateReport" (module
+// "Orlin1"), which owns the "Abort Report" error; nothing escapes DoCreateReport but
+// ProgramEnd.
 //
 // Ordering. Fetched rows are sorted in the program by the key rule of
 // query/result_keys.h before they are merged, so a merge never depends on the server's
@@ -40,6 +46,7 @@
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "metadata/family_model.h"
+#include "query/group_totals.h"
 #include "query/report_sql.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
@@ -76,11 +83,20 @@ struct RunSummary {
     int rowsCut = 0;         // result rows that did not fit into the grid
     bool completed = false;  // reached the calculation pass
     double startedAt = 0;    // the timer's reading when the run started ("TOTAL." counts from it)
+    // Letters of the columns whose statement returned no rows while others had rows (the
+    // report is shown with them empty), and the note that says so ("" when none).
+    QStringList emptyColumns;
+    QString note;
 };
 
 class ReportRun {
   public:
-    explicit ReportRun(RunEnv& env) : env_(env) {}
+    explicit ReportRun(RunEnv& env)
+        : env_(env),
+          totals_(TotalsEnv{
+              env.grid, env.family, env.handler,
+              [&env](const QString& sql) { return env.openResults(sql); },
+              [&env] { return env.drillConstraint ? env.drillConstraint() : QString(); }}) {}
 
     void DoCreateReport();
 
@@ -89,8 +105,9 @@ class ReportRun {
     // the database refused it and the error protocol left it.
     std::unique_ptr<engine::ResultSet> CreateReport_Aggregate(const QString& statement);
 
-    // Runs one batch's statement and loads or merges its rows. 0: no rows (message shown,
-    // every Status reset to "empty"); 1: loaded; -1: the statement failed.
+    // Runs one batch's statement and loads or merges its rows. 0: no rows (nothing
+    // loaded; DoCreateReport decides what that means for the report); 1: loaded; -1: the
+    // statement failed.
     int CreateReportMain(const QueryBatch& batch, int counter, bool attributesOnly);
 
     const RunSummary& summary() const { return summary_; }
@@ -98,6 +115,10 @@ class ReportRun {
     // The command state: written into AppState, then applied through the hook.
     void setCommandState(const QString& state);
     RunEnv& env() { return env_; }
+
+    // The break-row totals read from the warehouse (for the calculation pass's
+    // CalcHooks::groupTotal); forgotten at the start of every run.
+    GroupTotals& groupTotals() { return totals_; }
 
   private:
     void statusText(const QString& prompt);
@@ -108,6 +129,7 @@ class ReportRun {
 
     RunEnv& env_;
     RunSummary summary_;
+    GroupTotals totals_;
 };
 
 // Command handlers behind "Run &Report" (F2), the toolbar button "Run Report" and "Clear

@@ -3,6 +3,8 @@
 #include "connection/connection.h"
 #include "connection/group_pieces.h"
 
+#include <algorithm>
+
 namespace vl::query {
 
 namespace {
@@ -38,6 +40,24 @@ bool validStudyName(const QString& name) {
 }
 
 }  // namespace
+
+QString keyText(const std::vector<KeyValue>& key) {
+    QString out;
+    for (const KeyValue& k : key) {
+        switch (k.kind) {
+            case KeyValue::Kind::Null:
+                out += QStringLiteral("\x01N");
+                break;
+            case KeyValue::Kind::Number:
+                out += QStringLiteral("\x01D") + QString::number(k.number, 'g', 17);
+                break;
+            case KeyValue::Kind::Text:
+                out += QStringLiteral("\x01T") + k.text;
+                break;
+        }
+    }
+    return out;
+}
 
 ReportSqlBuilder::ReportSqlBuilder(SqlEnv& env) : env_(env), cells_(env.grid, env.handler.app()) {}
 
@@ -127,23 +147,35 @@ bool ReportSqlBuilder::compatible(int l) const {
     return true;
 }
 
-QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator) {
+QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator,
+                                   std::optional<RowDivisor>& rowDivisor) {
     const ReportGrid& g = env_.grid;
     QString agg = g.GetAggregationType(P);
     QString distinct;
     if (agg == QLatin1String("Count Distinct")) {
+        // Every engine the program runs on counts distinct values, the embedded one too.
         agg = QStringLiteral("Count");
-        if (!dialectIs("ACCESS")) distinct = QStringLiteral("distinct ");
+        distinct = QStringLiteral("distinct ");
     } else if (agg == QLatin1String("AvgPeriodSum") || agg == QLatin1String("Calculation")) {
         agg = QStringLiteral("Sum");
     } else if (agg == QLatin1String("AvgPeriodCount")) {
         agg = QStringLiteral("Count");
     }
     const QString operand = "[" + g.GetColTable(P) + "].[" + g.GetColField(j) + "]";
-    const QString divisor = TimeGroupCount(j, P);
-    const QString core = agg + "(" + distinct + operand + ")" + divisor;
     const QString display = g.GetDisplayType(P);
-    if (dialectIs("REDBRICK") && !display.isEmpty() && display != QLatin1String("Quartile")) {
+    const bool databaseDisplay =
+        dialectIs("REDBRICK") && !display.isEmpty() && display != QLatin1String("Quartile");
+    rowDivisor.reset();
+    QString divisor;
+    // Rows of periods divide by their own days: the loader divides, because the count
+    // differs from row to row. A display function the database computes needs the
+    // divided values inside the statement, so it keeps the whole group's count.
+    if (!timeHeaders_.empty() && !databaseDisplay)
+        rowDivisor = TimeGroupDays(j, P, timeHeaders_);
+    else
+        divisor = TimeGroupCount(j, P);
+    const QString core = agg + "(" + distinct + operand + ")" + divisor;
+    if (databaseDisplay) {
         separator = QStringLiteral(", ");
         const QString head = display.left(9);
         if (head != QLatin1String("MovingSum") && head != QLatin1String("MovingAvg"))
@@ -170,9 +202,89 @@ QString ReportSqlBuilder::studyTerm(const QString& baseTable, int slot) const {
            x.study + "])";
 }
 
+void ReportSqlBuilder::rowHeaderItems(int headers, bool check, bool attributesOnly, QString& select,
+                                      QString& groupBy) {
+    const ReportGrid& g = env_.grid;
+    timeHeaders_.clear();
+    const QString timeTable = cells_.adaptTable(env_.family.timeDimensionTableName);
+    const int end = std::min(g.firstDataCol(), layout::kFirstReportCol + headers);
+    for (int i = layout::kFirstReportCol; i < end; ++i) {
+        const QString T = g.GetColTable(i);
+        const QString F = g.GetColField(i);
+        if (check && !attributesOnly) {
+            for (int k = g.firstDataCol(); k <= g.lastReportCol(); ++k) {
+                if (g.GetAggregationType(k) == kColumnCalculation) continue;
+                bool ok = T == g.GetColTable(k);
+                for (int slot = 0; !ok && slot < g.dimensionCount(); ++slot)
+                    ok = T == cells_.explicitcolbasetable(k, slot);
+                if (!ok) {
+                    message("The attribute " + F +
+                            " cannot be used as a row header because it is incompatible with "
+                            "column " +
+                            columnLetter(k) + ". You must remove one of them.");
+                    throw BatchFailed{};
+                }
+            }
+        }
+        if (!timeTable.isEmpty() && T.compare(timeTable, Qt::CaseInsensitive) == 0)
+            timeHeaders_.push_back(i - layout::kFirstReportCol);
+        const QString item = "[" + T + "].[" + F + "]";
+        select = AddStr(select, item, QStringLiteral(", "));
+        groupBy = AddStr(groupBy, item, QStringLiteral(", "));
+    }
+}
+
+QString ReportSqlBuilder::assemble(int j, int P, bool attributesOnly, const QString& select,
+                                   const QString& groupBy) {
+    const ReportGrid& g = env_.grid;
+    const FamilyModel& fam = env_.family;
+    // The base table, then one term per dimension in family order.
+    const bool starJoin = attributesOnly || g.GetColDataType(P) != 6;
+    const QString base = starJoin ? fam.factTableName : g.GetColTable(j);
+    QString from = "[" + base + "]";
+    QString where;
+    for (int slot = 0; slot < fam.dimensionCount() && slot < layout::kMaxDimensions; ++slot) {
+        const FamilyDimension& dim = fam.dimensions[slot];
+        const SlotSnapshot& x = snap_[slot];
+        const QString G = attributesOnly             ? baseGroup(g, slot)
+                          : !x.versusGroup.isEmpty() ? x.versusGroup
+                                                     : x.baseGroup;
+        const QString J = starJoin ? "[" + fam.factTableName + "].[" + dim.factKey + "]=[" +
+                                         dim.name + "].[" + dim.key + "]"
+                          : !x.versusGroup.isEmpty() ? x.versusJoin
+                                                     : x.baseJoin;
+        if (J.isEmpty() || G.isEmpty()) continue;
+        const QString DT = attributesOnly ? dim.name : x.baseTable;
+        if (env_.status) env_.status(DT + " defn.");
+        QString constraint;
+        const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where, J,
+                                      base, attributesOnly, constraint);
+        if (r == kGroupNotFound) throw BatchFailed{};
+        if (r != kGroupRead) continue;
+        from += ", [" + DT + "]";
+        where = AddStr(where, J, QStringLiteral(" AND ") + kCR);
+        if (!attributesOnly && !x.study.isEmpty()) {
+            studyUsed_ = true;
+            where = AddStr(where, studyTerm(base, slot), QStringLiteral(" AND ") + kCR);
+        }
+        const QString c = constraint.trimmed();
+        if (!c.isEmpty()) where = AddStr(where, c, QStringLiteral(" AND ") + kCR);
+    }
+
+    // The drill-down constraint is the last term (the only one when there is none
+    // other, so the clause stays valid).
+    const QString drill = env_.drillConstraint;
+    if (!drill.isEmpty() && drill != QLatin1String("()"))
+        where = AddStr(where, drill, QStringLiteral(" AND ") + kCR);
+
+    QString sql = "SELECT " + select + kCR + " FROM " + from + kCR;
+    sql += where.isEmpty() ? QStringLiteral(" ") : " WHERE " + where;
+    if (!groupBy.isEmpty()) sql += kCR + " GROUP BY " + groupBy + kCR + " ORDER BY " + groupBy;
+    return sql;
+}
+
 ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firstOfRun) {
     ReportGrid& g = env_.grid;
-    const FamilyModel& fam = env_.family;
     const bool attributesOnly = query::attributesOnly(g);
     out = QueryBatch{};
     haveFirst_ = false;
@@ -197,88 +309,28 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
 
         // Row headers, each checked against every data column.
         QString select, groupBy;
-        for (int i = layout::kFirstReportCol; i < g.firstDataCol(); ++i) {
-            const QString T = g.GetColTable(i);
-            const QString F = g.GetColField(i);
-            if (!attributesOnly) {
-                for (int k = g.firstDataCol(); k <= g.lastReportCol(); ++k) {
-                    if (g.GetAggregationType(k) == kColumnCalculation) continue;
-                    bool ok = T == g.GetColTable(k);
-                    for (int slot = 0; !ok && slot < g.dimensionCount(); ++slot)
-                        ok = T == cells_.explicitcolbasetable(k, slot);
-                    if (!ok) {
-                        message("The attribute " + F +
-                                " cannot be used as a row header because it is incompatible with "
-                                "column " +
-                                columnLetter(k) + ". You must remove one of them.");
-                        throw BatchFailed{};
-                    }
-                }
-            }
-            const QString item = "[" + T + "].[" + F + "]";
-            select = AddStr(select, item, QStringLiteral(", "));
-            groupBy = AddStr(groupBy, item, QStringLiteral(", "));
-        }
+        rowHeaderItems(g.attributeCount(), true, attributesOnly, select, groupBy);
 
         // Data items: the first companion column, then every compatible later one.
         if (!attributesOnly) {
             QString sep;
-            QString item = dataItem(j, P, 1, sep);
+            std::optional<RowDivisor> rd;
+            QString item = dataItem(j, P, 1, sep, rd);
+            out.divisors.push_back(std::move(rd));
             select = AddStr(select, item, sep);
             const int last = g.model().lastUsedCol();
             for (int l = j + 1; l <= last && int(out.companions.size()) < kMaxBatchColumns; ++l) {
                 if (!compatible(l)) continue;
                 out.companions.push_back(l);
                 g.SetStatus(l, layout::kStatusFull);
-                item = dataItem(l, ownerOf(g, l), int(out.companions.size()), sep);
+                item = dataItem(l, ownerOf(g, l), int(out.companions.size()), sep, rd);
+                out.divisors.push_back(std::move(rd));
                 select = AddStr(select, item, sep);
             }
         }
 
-        // The base table, then one term per dimension in family order.
-        const bool starJoin = attributesOnly || g.GetColDataType(P) != 6;
-        const QString base = starJoin ? fam.factTableName : g.GetColTable(j);
-        QString from = "[" + base + "]";
-        QString where;
-        for (int slot = 0; slot < fam.dimensionCount() && slot < layout::kMaxDimensions; ++slot) {
-            const FamilyDimension& dim = fam.dimensions[slot];
-            const SlotSnapshot& x = snap_[slot];
-            const QString G = attributesOnly             ? baseGroup(g, slot)
-                              : !x.versusGroup.isEmpty() ? x.versusGroup
-                                                         : x.baseGroup;
-            const QString J = starJoin ? "[" + fam.factTableName + "].[" + dim.factKey + "]=[" +
-                                             dim.name + "].[" + dim.key + "]"
-                              : !x.versusGroup.isEmpty() ? x.versusJoin
-                                                         : x.baseJoin;
-            if (J.isEmpty() || G.isEmpty()) continue;
-            const QString DT = attributesOnly ? dim.name : x.baseTable;
-            if (env_.status) env_.status(DT + " defn.");
-            QString constraint;
-            const int r = createReportSQL(DT, G, G == dim.defaultGroup, slot, select, from, where,
-                                          J, base, attributesOnly, constraint);
-            if (r == kGroupNotFound) throw BatchFailed{};
-            if (r != kGroupRead) continue;
-            from += ", [" + DT + "]";
-            where = AddStr(where, J, QStringLiteral(" AND ") + kCR);
-            if (!attributesOnly && !x.study.isEmpty()) {
-                studyUsed_ = true;
-                where = AddStr(where, studyTerm(base, slot), QStringLiteral(" AND ") + kCR);
-            }
-            const QString c = constraint.trimmed();
-            if (!c.isEmpty()) where = AddStr(where, c, QStringLiteral(" AND ") + kCR);
-        }
-
-        // The drill-down constraint is the last term (the only one when there is none
-        // other, so the clause stays valid).
-        const QString drill = env_.drillConstraint;
-        if (!drill.isEmpty() && drill != QLatin1String("()"))
-            where = AddStr(where, drill, QStringLiteral(" AND ") + kCR);
-
-        QString sql = "SELECT " + select + kCR + " FROM " + from + kCR;
-        sql += where.isEmpty() ? QStringLiteral(" ") : " WHERE " + where;
-        if (!groupBy.isEmpty()) sql += kCR + " GROUP BY " + groupBy + kCR + " ORDER BY " + groupBy;
+        out.sql = assemble(j, P, attributesOnly, select, groupBy);
         timing(QStringLiteral("Finish SQL preparation."));
-        out.sql = sql;
         out.studyUsed = studyUsed_;
         guard.commit();
         return Outcome::Statement;
@@ -287,6 +339,39 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
     } catch (const MalformedCellError& e) {
         message(e.description());
         env_.handler.handle(e, e.source(), QStringLiteral("Orlin1"));  // may raise the abort
+        return Outcome::Failed;
+    }
+}
+
+ReportSqlBuilder::Outcome ReportSqlBuilder::buildTotals(int j, int headers,
+                                                        const QStringList& items, QueryBatch& out) {
+    ReportGrid& g = env_.grid;
+    out = QueryBatch{};
+    haveFirst_ = false;
+    studyUsed_ = false;
+    snap_ = {};
+    try {
+        first_ = j;
+        takeSnapshot(j);
+        const int P = ownerOf(g, j);
+        out.owner = P;
+        out.companions.push_back(j);
+        QString select, groupBy;
+        rowHeaderItems(headers, false, false, select, groupBy);
+        const QString operand = "[" + g.GetColTable(P) + "].[" + g.GetColField(j) + "]";
+        for (int n = 1; n <= items.size(); ++n) {
+            QString item = items[n - 1].arg(operand) + " as Col" + QString::number(n);
+            select = AddStr(select, (n == 1 ? kCR : QString()) + item,
+                            n == 1 ? QStringLiteral(", ") : QStringLiteral(", ") + kCR);
+        }
+        out.sql = assemble(j, P, false, select, groupBy);
+        out.studyUsed = studyUsed_;
+        return Outcome::Statement;
+    } catch (const BatchFailed&) {
+        return Outcome::Failed;
+    } catch (const MalformedCellError& e) {
+        message(e.description());
+        env_.handler.handle(e, e.source(), QStringLiteral("Orlin1"));
         return Outcome::Failed;
     }
 }
@@ -349,13 +434,12 @@ bool ReportSqlBuilder::timeDimensionConflict() {
     return env_.checkDimensionConflict && env_.checkDimensionConflict();
 }
 
-QString ReportSqlBuilder::TimeGroupCount(int j, int P) {
+bool ReportSqlBuilder::timeGroupOf(int j, int P, QString& group) {
     const ReportGrid& g = env_.grid;
-    if (!g.GetAggregationType(P).startsWith(QLatin1String("AvgPeriod"))) return {};
-    if (timeDimensionConflict()) return {};
+    if (!g.GetAggregationType(P).startsWith(QLatin1String("AvgPeriod"))) return false;
+    if (timeDimensionConflict()) return false;
     const int t = env_.family.timeDimensionIndex;
-    if (t < 0 || t >= layout::kMaxDimensions) return {};
-    QString group;
+    if (t < 0 || t >= layout::kMaxDimensions) return false;
     const QString versusP = cells_.versusdimgroup(P, t);
     if (versusP.isEmpty())
         group = cells_.explicitcolbasegroup(j, t);
@@ -363,11 +447,53 @@ QString ReportSqlBuilder::TimeGroupCount(int j, int P) {
         group = cells_.explicitcolbasegroup(j, t);
     else
         group = versusP;
+    return true;
+}
+
+QString ReportSqlBuilder::TimeGroupCount(int j, int P) {
+    QString group;
+    if (!timeGroupOf(j, P, group)) return {};
     timing(QStringLiteral("Set up time group count for Agg Period."));
     const QString clause = TimeGrpConstrant(group);
     const QString divisor = TimeGrpCount(clause);
     timing(QStringLiteral("Retrieve time group count from database."));
     return divisor;
+}
+
+std::optional<RowDivisor> ReportSqlBuilder::TimeGroupDays(int j, int P,
+                                                          const std::vector<int>& headers) {
+    QString group;
+    if (headers.empty() || !timeGroupOf(j, P, group)) return std::nullopt;
+    timing(QStringLiteral("Set up time group count for Agg Period."));
+    const QString clause = TimeGrpConstrant(group);
+    const ReportGrid& g = env_.grid;
+    const FamilyModel& fam = env_.family;
+    const int t = fam.timeDimensionIndex;
+    const QString key = t >= 0 && t < fam.dimensionCount() ? fam.dimensions[t].key : QString();
+    QString fields;
+    for (int h : headers) {
+        const int col = layout::kFirstReportCol + h;
+        fields = AddStr(fields, "[" + g.GetColTable(col) + "].[" + g.GetColField(col) + "]",
+                        QStringLiteral(", "));
+    }
+    QString sql = "SELECT " + fields + ", COUNT([" + key + "]) FROM [" +
+                  fam.timeDimensionTableName + "]" + clause + " GROUP BY " + fields;
+    if (!dialectIs("ACCESS")) sql = dateDelimitersToQuotes(sql);
+    auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
+    RowDivisor out;
+    out.headers = headers;
+    const int n = int(headers.size());
+    for (int i = 0; i < n; ++i)
+        out.kinds.push_back(
+            keyKindFor(g.GetColDataType(layout::kFirstReportCol + headers[i]), rs->fieldType(i)));
+    std::vector<KeyValue> k(n);
+    for (; !rs->eof(); rs->moveNext()) {
+        for (int i = 0; i < n; ++i) k[i] = resultKey(rs->value(i), out.kinds[i]);
+        out.days[keyText(k)] = rs->value(n).toDouble();
+    }
+    rs->close();
+    timing(QStringLiteral("Retrieve time group count from database."));
+    return out;
 }
 
 QString ReportSqlBuilder::TimeGrpConstrant(const QString& group) {

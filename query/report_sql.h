@@ -15,16 +15,20 @@
 // Outcome::Failed; the batch's columns are then "empty" again so nothing is lost. An abort
 // error raised by the error protocol (F10, or any failure during a run) passes through.
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/error_handler.h"
 #include "app/utility.h"
 #include "engine/engine.h"
 #include "metadata/family_model.h"
+#include "query/result_keys.h"
 #include "query/setup_cells.h"
 #include "ui/interaction.h"
 
@@ -58,11 +62,28 @@ struct SlotSnapshot {
     QString studyFactKey;  // the base table's own key of the dimension (join text before "=")
 };
 
+// One text for a row's key fields (resultKey / gridKey values), for looking rows up.
+QString keyText(const std::vector<KeyValue>& key);
+
+// The day counts of an average over periods when the statement groups by row headers of
+// the time dimension: each row divides by the days of its own period within the time
+// group, not by those of the whole group. `headers` are the row-header fields (0-based)
+// that come from the time dimension, `kinds` their key kinds; `days` maps their key
+// (keyText) to the number of time-dimension rows of that period under the time group.
+struct RowDivisor {
+    std::vector<int> headers;
+    std::vector<KeyKind> kinds;
+    std::map<QString, double> days;
+};
+
 struct QueryBatch {
     QString sql;                  // with CRs
     std::vector<int> companions;  // companion n of the data part is companions[n - 1]
     int owner = 0;                // P: report column of the first companion column
     bool studyUsed = false;
+    // Per companion (same order), the per-row divisor the loader applies; empty when the
+    // statement divides itself (or does not average over periods).
+    std::vector<std::optional<RowDivisor>> divisors;
 };
 
 class ReportSqlBuilder {
@@ -79,6 +100,13 @@ class ReportSqlBuilder {
     // pending column is found.
     Outcome buildNext(QueryBatch& out, bool firstOfRun);
 
+    // A statement of companion column j alone, for the totals of break rows: grouped by the
+    // first `headers` row headers (0: one row over all), with `items` as Col1, Col2, ...,
+    // each an aggregate text in which "%1" stands for the operand ("Sum(%1)"). The
+    // column's groups, study and the drill-down constraint restrict it as in its batch;
+    // nothing is marked. Failed: a group could not be read (message shown).
+    Outcome buildTotals(int j, int headers, const QStringList& items, QueryBatch& out);
+
     // Reads one group's constraint (see the header comment for results). Updates the
     // FROM list and WHERE terms for the default rule.
     int createReportSQL(const QString& dimTable, const QString& group, bool isDefault, int slot,
@@ -92,6 +120,11 @@ class ReportSqlBuilder {
     QString TimeGrpConstrant(const QString& group);
     // "/ " + the number of time-dimension rows under the clause.
     QString TimeGrpCount(const QString& clause);
+    // The day counts per period of the row headers `headers` (0-based fields, all from the
+    // time dimension) under the time group of companion column j of P: one statement
+    // "SELECT <fields>, COUNT([key]) FROM [time table] <clause> GROUP BY <fields>". Nothing
+    // when the column does not divide (not an average over periods, or the conflict).
+    std::optional<RowDivisor> TimeGroupDays(int j, int P, const std::vector<int>& headers);
 
     // The dimension-conflict check in its report-run form: true (after the warning) when
     // the time dimension is both a row header and in a comparison group. Uses
@@ -103,7 +136,16 @@ class ReportSqlBuilder {
   private:
     bool dialectIs(const char* type) const;
     QString prefixOf(const QString& table) const;
-    QString dataItem(int j, int P, int n, QString& separator);
+    QString dataItem(int j, int P, int n, QString& separator,
+                     std::optional<RowDivisor>& rowDivisor);
+    // The time group whose days divide companion j of P; false when nothing divides.
+    bool timeGroupOf(int j, int P, QString& group);
+    // The row-header items of the first `headers` row headers; fills timeHeaders_.
+    void rowHeaderItems(int headers, bool check, bool attributesOnly, QString& select,
+                        QString& groupBy);
+    // FROM, WHERE and the assembly, for the batch of first companion column j.
+    QString assemble(int j, int P, bool attributesOnly, const QString& select,
+                     const QString& groupBy);
     void takeSnapshot(int j);
     bool compatible(int l) const;
     int firstPending() const;
@@ -117,7 +159,8 @@ class ReportSqlBuilder {
     std::array<SlotSnapshot, layout::kMaxDimensions> snap_;
     bool haveFirst_ = false;
     bool studyUsed_ = false;
-    int first_ = 0;  // the batch's first companion column
+    int first_ = 0;                 // the batch's first companion column
+    std::vector<int> timeHeaders_;  // row-header fields of the statement from the time dimension
 };
 
 }  // namespace vl::query

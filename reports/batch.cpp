@@ -266,6 +266,9 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                                  errorFile(QStringLiteral("failed to run.")));
                     } else {
                         log.line("Run Report : " + seconds(timer.elapsed()) + " secs");
+                        if (hooks_.runNote)
+                            if (const QString note = hooks_.runNote(); !note.isEmpty())
+                                log.line(note);
                         if (hooks_.refreshWindow) hooks_.refreshWindow();
                         ++counter;
                         const QString result = resultFileName(name, counter);

@@ -37,6 +37,9 @@ struct BatchHooks {
     std::function<void()> openReport;
     // DoCreateReport; true when the run completed (the report has results).
     std::function<bool()> runReport;
+    // What the last run has to say about a report it completed (columns that returned no
+    // rows); a non-empty note becomes a line of the log after the run's time.
+    std::function<QString()> runNote;
     // Copy Report to a file with the batch options (column and row headers, entire
     // report, tab-delimited, or comma-delimited when `comma`); true when written.
     std::function<bool(const QString& path, bool comma)> copyToFile;

@@ -105,6 +105,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     runEnv_->hooks.checkDimensionConflict = [this] {
         return columns_->CheckDimensionConflict(layout::kCallerCreateReport);
     };
+    calcEnv_->hooks.groupTotal = [this](int companion, int first, int last, int headers) {
+        return run_->groupTotals().total(companion, first, last, headers);
+    };
     calcEnv_->hooks.buildColLabels = [this](bool flag) {
         layout::BuildColLabels(*grid_, env_.errors, flag);
     };
@@ -131,6 +134,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     bh.saveChangedReport = [this] { return lifecycle_->SaveChangedReport(); };
     bh.openReport = [this] { lifecycle_->OpenReportSub(); };
     bh.runReport = [this] { return runReport(); };
+    bh.runNote = [this] { return run_->summary().note; };
     bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };
     bh.clearandhide = [this] { env_.restart.clearandhide(); };
     bh.closeReport = [this] { lifecycle_->CloseReport(); };

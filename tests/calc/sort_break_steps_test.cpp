@@ -6,6 +6,8 @@
 #include "metadata/family_model.h"
 #include "tests/layout/formula_fixture.h"
 
+#include <array>
+
 namespace vl::calc {
 namespace {
 
@@ -91,13 +93,23 @@ TEST_F(SortBreakTest, BreakRowsOnTwoLevelRowHeaderWithGroupAndGrandTotals) {
         atom(7, 1, 73 + i, avg[i]);
     }
     rg.SetBreakFiller(4, "Total *");
+    // An average's totals come from the fact rows (the hook); each call answers with
+    // a value that names its group.
+    std::vector<std::array<int, 4>> calls;
+    env.hooks.groupTotal = [&](int companion, int first, int last, int headers) {
+        calls.push_back({companion, first, last, headers});
+        return std::optional<double>(100 * headers + last - first);
+    };
     calc.CalcReport();
 
+    const int avgAtom = 7 + rg.stride();
+    EXPECT_EQ(calls, (std::vector<std::array<int, 4>>{
+                         {avgAtom, 73, 75, 1}, {avgAtom, 77, 78, 1}, {avgAtom, 73, 79, 0}}));
     EXPECT_EQ(column(1).join('|'), "|||break|||break|break");
     EXPECT_EQ(column(4).join('|'), "East|East|East|Total East|West|West|Total West|Grand Break By");
     EXPECT_EQ(column(5).join('|'), "a|b|c||d|e||");
     const double sums[8] = {1, 2, 3, 6, 4, 5, 9, 15};
-    const double avgs[8] = {10, 20, 30, 20, 40, 50, 45, 30};
+    const double avgs[8] = {10, 20, 30, 102, 40, 50, 101, 6};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_DOUBLE_EQ(m().value(6, 73 + i).number, sums[i]);
@@ -140,8 +152,10 @@ TEST(AggregateAtom, CombinesByAggregationType) {
     EXPECT_EQ(aggregateAtom("AvgPeriodSum", v), 12);
     EXPECT_EQ(aggregateAtom("Max", v), 7);
     EXPECT_EQ(aggregateAtom("Min", v), 1);
-    EXPECT_EQ(aggregateAtom("Avg", v), 4);
-    EXPECT_EQ(aggregateAtom("Count Distinct", v), 0);
+    // A mean of averages and a sum of distinct counts are no totals: never a number.
+    EXPECT_FALSE(aggregateAtom("Avg", v));
+    EXPECT_FALSE(aggregateAtom("Count Distinct", v));
+    EXPECT_EQ(aggregateAtom("Unknown", v), 0);
     EXPECT_FALSE(aggregateAtom("Sum", {}));
 }
 

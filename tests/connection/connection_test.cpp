@@ -44,7 +44,7 @@ TEST(Dialect, OneRowPerType) {
     EXPECT_EQ(vl::dialectFor("sybase").batchLoginKey, vl::dialectFor("MSSQL").batchLoginKey);
     EXPECT_EQ(vl::dialectFor("POSTGRESQL").dateFormat, "yyyy-MM-dd");
     EXPECT_EQ(vl::dialectFor("POSTGRESQL").backend, vl::engine::Backend::PostgreSQL);
-    EXPECT_FALSE(vl::dialectFor("ACCESS").countDistinct);
+    EXPECT_TRUE(vl::dialectFor("ACCESS").countDistinct);
     EXPECT_FALSE(vl::dialectFor("REDBRICK").browserCountDistinct);
     EXPECT_TRUE(vl::dialectFor("REDBRICK").countDistinct);
 }

@@ -53,6 +53,9 @@ struct DrillFixture {
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
         // The calculation pass fills the visible data columns from their atoms.
         env.hooks.calcReport = [this] { calc.CalcReport(); };
+        calcEnv.hooks.groupTotal = [this](int companion, int first, int last, int headers) {
+            return run->groupTotals().total(companion, first, last, headers);
+        };
         env.hooks.setFormat = [this](int c, bool flag) { formats.SetFormat(c, flag); };
         env.hooks.applyCommandState = [this](const QString& s) { states << s; };
         run = std::make_unique<vl::query::ReportRun>(env);

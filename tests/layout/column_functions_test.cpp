@@ -260,19 +260,20 @@ TEST_F(FunctionsTest, AggregateChangeRemovesBreakFillerAndBreakRows) {
     EXPECT_EQ(statuses.back().second, "Please re-run Report");
 }
 
-TEST_F(FunctionsTest, CountDistinctOnAccessFallsBackToCount) {
+// The embedded engine counts distinct values too: no type falls back to a plain count.
+TEST_F(FunctionsTest, CountDistinctOnEveryDatabaseType) {
     const int c = sum("Sales");
     selectCols(c, c);
-    app.databaseType = "ACCESS";
-    fns.trigger("mnuCountDistinct");
-    EXPECT_EQ(lastAction(), "Count Distinct");
-    ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0], fnmsg::kNoCountDistinct);
-    EXPECT_EQ(rg.GetAggregationType(c), "Count");
-    app.databaseType = "INFORMIX";
-    fns.trigger("mnuCountDistinct");
-    EXPECT_EQ(rg.GetAggregationType(c), "Count Distinct");
-    EXPECT_EQ(ui.messages().size(), 1u);
+    for (const char* type : {"ACCESS", "INFORMIX"}) {
+        SCOPED_TRACE(type);
+        app.databaseType = type;
+        rg.SetAggregationType(c, "Sum");
+        fns.trigger("mnuCountDistinct");
+        EXPECT_EQ(lastAction(), "Count Distinct");
+        EXPECT_EQ(rg.GetAggregationType(c), "Count Distinct");
+        EXPECT_EQ(rg.GetFormatSpec(c), "0");
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().toStdString();
+    }
 }
 
 // ---- Sequences ----

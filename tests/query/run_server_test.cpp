@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "connection/login.h"
+#include "query/result_keys.h"
+#include "tests/query/aggregate_scenarios.h"
 #include "tests/query/correctness.h"
 #include "tests/query/hash_literal.h"
 #include "tests/support/pg_test_env.h"
@@ -47,7 +49,13 @@ class ServerRun : public ::testing::Test {
         meta_->ui.clearRecord();
         f_ = std::make_unique<vltest::RunFixture>(*meta_);
     }
+    // The run with the real calculation pass (a new one for each call).
+    vltest::CalcRunFixture& fresh() {
+        c_ = std::make_unique<vltest::CalcRunFixture>(*meta_);
+        return *c_;
+    }
     void TearDown() override {
+        c_.reset();
         f_.reset();
         const QString name = hand_.connectionName();
         hand_.close();
@@ -60,6 +68,7 @@ class ServerRun : public ::testing::Test {
     QSqlDatabase hand_;
     std::unique_ptr<vltest::MetaFixture> meta_;
     std::unique_ptr<vltest::RunFixture> f_;
+    std::unique_ptr<vltest::CalcRunFixture> c_;
 };
 
 TEST_F(ServerRun, ValuesEqualHandWrittenSql) {
@@ -130,6 +139,74 @@ TEST_F(ServerRun, MergeDoesNotDependOnTheServerCollation) {
             EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, w->second[0].toDouble())
                 << brand.toStdString();
     }
+}
+
+// Distinct counts and averages on the server: rows, break rows and the grand total, also
+// with rows removed by a restriction.
+TEST_F(ServerRun, BreakAndGrandTotalsOfAvgAndCountDistinct) {
+    prepare("totals");
+    vltest::runBreakTotalsScenario(*meta_, hand_,
+                                   [this]() -> vltest::CalcRunFixture& { return fresh(); },
+                                   {{"POSTGRESQL", ""}, {"POSTGRESQL", "1,3,0,,1,G,0,0"}});
+}
+
+// The run merges rows by its own key rule, so its figures do not depend on the order in
+// which the server delivers them; the statements still ask for the row headers' order
+// (for whoever reads the SQL or runs it elsewhere). Every statement the run sends that
+// groups rows, the break totals' too, delivers them in that order on the server, whose
+// grouping alone would not.
+TEST_F(ServerRun, StatementsTheRunSendsDeliverRowsInRowHeaderOrder) {
+    prepare("order");
+    vltest::CalcRunFixture& f = fresh();
+    QStringList sent;
+    f.env.openResults = [&](const QString& sql) {
+        sent << sql;
+        return meta_->connection->openResults(sql);
+    };
+    vltest::ReportDef r;
+    r.headers = {{"STORE", "SALES_REGION"}, {"PRODUCT", "CATEGORY"}};
+    vltest::DataColDef sum, avg, west;
+    sum.atoms = {"DOLLAR_SALES"};
+    avg.agg = "Avg";
+    avg.atoms = {"UNIT_SALES"};
+    west.agg = "Count Distinct";
+    west.atoms = {"CUSTOMER_KEY"};
+    west.base["PROMOTION"] = "TV Promotions";
+    r.data = {sum, avg, west};
+    f.define(r);
+    f.rg.SetBreakFiller(4, "Total *");
+    f.run->DoCreateReport();
+    for (const QString& m : meta_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    ASSERT_TRUE(f.run->summary().completed);
+
+    int checked = 0;
+    for (const QString& sql : sent) {
+        const int groupBy = sql.indexOf(" GROUP BY ");
+        if (!sql.startsWith("SELECT [STORE]") || groupBy < 0) continue;
+        SCOPED_TRACE(sql.toStdString());
+        const int keys = int(sql.mid(groupBy).section(" ORDER BY ", 0, 0).count(", ")) + 1;
+        auto rs = meta_->connection->openResults(sql);
+        ASSERT_TRUE(rs);
+        std::vector<vl::query::KeyValue> previous;
+        int rows = 0;
+        for (; !rs->eof(); rs->moveNext(), ++rows) {
+            std::vector<vl::query::KeyValue> key;
+            for (int i = 0; i < keys; ++i)
+                key.push_back(vl::query::resultKey(rs->value(i), vl::query::KeyKind::Text));
+            if (!previous.empty()) {
+                int c = 0;
+                for (int i = 0; i < keys && c == 0; ++i)
+                    c = vl::query::compareStrict(previous[i], key[i]);
+                EXPECT_LT(c, 0) << "row " << rows;
+            }
+            previous = key;
+        }
+        rs->close();
+        EXPECT_GT(rows, 1);
+        ++checked;
+    }
+    // Two report statements and the totals statements of the average and distinct count.
+    EXPECT_GE(checked, 4) << sent.join("\n").toStdString();
 }
 
 }  // namespace

@@ -162,8 +162,10 @@ TEST_F(ReportRunTest, RejectedStatementEndsTheRunThroughTheErrorProtocol) {
     EXPECT_FALSE(meta_->app.flags.reportRunning);
 }
 
-// A later statement without rows resets every atom and keeps the rows already shown.
-TEST_F(ReportRunTest, StatementWithoutRowsResetsEveryColumn) {
+// When no statement returns rows the result is empty: the message names the first
+// column and every atom is fetched again next time. A later statement without rows keeps
+// the rows already shown and only its column stays empty.
+TEST_F(ReportRunTest, EmptyResultOnlyWhenNoStatementReturnsRows) {
     ReportDef r = simple("PRODUCT", "DEPARTMENT");
     DataColDef none;
     none.atoms = {"UNIT_SALES"};
@@ -192,9 +194,15 @@ TEST_F(ReportRunTest, StatementWithoutRowsResetsEveryColumn) {
     s.SetStatus(f_->companion(6), "empty");
     f_->drill = "([PRODUCT].[DEPARTMENT] IN ('No Department'))";
     f_->run->DoCreateReport();
-    EXPECT_EQ(meta_->ui.messages(), (std::vector<QString>{"No rows were returned for column C."}));
+    EXPECT_TRUE(meta_->ui.messages().empty());
+    EXPECT_TRUE(f_->run->summary().completed);
+    EXPECT_EQ(meta_->app.commandState, vl::cmdstate::kRun);
+    EXPECT_EQ(f_->run->summary().note, "No rows were returned for column C.");
     EXPECT_EQ(f_->resultRows(), rows);
-    for (const QString& st : statuses()) EXPECT_EQ(st, "empty");
+    // Fetched, the one without rows too: running again sends nothing.
+    EXPECT_EQ(s.GetStatus(f_->companion(5)), "full");
+    EXPECT_EQ(s.GetStatus(f_->companion(6)), "full");
+    for (int row = 73; row < 73 + rows; ++row) EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
 }
 
 TEST_F(ReportRunTest, MoreRowsThanTheGridHoldsIsReportedAsCut) {

@@ -9,6 +9,7 @@
 
 #include "reports/batch.h"
 #include "reports/text_codec.h"
+#include "tests/metadata/meta_fixture.h"
 #include "tests/reports/lifecycle_fixture.h"
 
 namespace {
@@ -154,6 +155,55 @@ TEST(Batch, BadInputsAreLoggedAndTheBatchGoesOn) {
     QStringList logs = lines.filter("Error file : ");
     logs.removeDuplicates();
     EXPECT_EQ(logs.size(), 4);
+}
+
+// A report one of whose columns returns no rows runs, is saved with that column empty and
+// the log says which column it was.
+TEST(Batch, AColumnWithoutRowsIsALineOfTheLog) {
+    WorkbenchFixture f("batch-empty-column");
+    // The copy's own warehouse (the copied metadata names the shared template's).
+    vltest::sqliteExec(f.settings.metadataPath,
+                       {"UPDATE [Database] SET [DBConn] = '" + f.folder + "'"});
+    vltest::sqliteExec(f.folder + "/RETAIL.MDB",
+                       {"INSERT INTO [PROMOTION_GP] ([PROMOTION_KEY], [PROMOTION_GRP_NAME], "
+                        "[PROMOTION_OWNER], [PROMOTION_TYPE], [PROMOTION_SQL]) VALUES (1, "
+                        "'Carrier Pigeon', 'Public', '', "
+                        "'[PROMOTION].[MEDIA_TYPE] IN (''Carrier Pigeon'')')"});
+    // Sales (C) and units (D) by region and department; the units under that group.
+    QStringList lines =
+        vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00001.qry")).split("\r\n");
+    int changed = 0;
+    for (QString& line : lines) {
+        QStringList cells = line.split('\t');
+        if (cells.size() < 7 || !cells[6].startsWith("PROMOTION!!!All Promotions***")) continue;
+        cells[6].replace("All Promotions", "Carrier Pigeon");
+        line = cells.join('\t');
+        ++changed;
+    }
+    ASSERT_EQ(changed, 1);
+    vltest::writeBytes(f.query + "/pigeon.qry", vl::reports::encodeReportText(lines.join("\r\n")));
+    for (const QString& name : QDir(f.query).entryList({"rep0000*.qry"}, QDir::Files))
+        QFile::remove(f.query + "/" + name);
+
+    f.ui.typeInput(QString("Pigeon"));
+    const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.ran, 1);
+    EXPECT_TRUE(f.ui.messages().empty()) << f.ui.messages().front().toStdString();
+    const QStringList log = logLines(f.results() + "/Pigeon.txt");
+    ASSERT_GE(log.size(), 5) << log.join("\n").toStdString();
+    EXPECT_TRUE(log[3].startsWith("Run Report : ")) << log[3].toStdString();
+    EXPECT_EQ(log[4], "No rows were returned for column D.");
+    EXPECT_EQ(log[5], "Saved as Report : Pigeon0001.txt");
+    // The saved result has the sales figures and nothing under units.
+    const QStringList rows =
+        vl::reports::decodeReportText(vltest::readAll(f.results() + "/Pigeon0001.txt"))
+            .split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 3);
+    const QStringList last = rows.last().split('\t');
+    ASSERT_EQ(last.size(), 4) << rows.last().toStdString();
+    EXPECT_TRUE(last[2].contains(QRegularExpression("\\d"))) << rows.last().toStdString();
+    EXPECT_TRUE(last[3].trimmed().isEmpty()) << rows.last().toStdString();
 }
 
 TEST(Batch, TheLogIsOneTextWhateverLettersTheNamesHold) {
