@@ -16,6 +16,7 @@
 #include "groups/group_store.h"
 #include "layout/report_grid.h"
 #include "metadata/family_model.h"
+#include "query/sql_guard.h"
 
 namespace vl {
 
@@ -109,70 +110,14 @@ bool isListConstraint(const QString& c) {
            !upper.startsWith(QStringLiteral("LIKE"));
 }
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
 }  // namespace
 
 std::optional<QString> constraintProblem(const QString& field, const QString& constraint) {
     const QString c = constraint.trimmed();
-    auto refuse = [&field](const QString& why) {
-        return std::optional<QString>("The constraint of " + field + " cannot be used: " + why +
-                                      ". Please change it.");
-    };
+    // A list goes inside "IN (...)"; a comparison stands between AND terms itself.
     const bool comparison = !c.isEmpty() && !isListConstraint(c);
-    int depth = 0;
-    const qsizetype n = c.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = c[i];
-        const QChar next = i + 1 < n ? c[i + 1] : QChar();
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            // E'...' is PostgreSQL's escape string, in which a backslash quotes a quote.
-            if (ch == QLatin1Char('\'') && i > 0 && c[i - 1].toUpper() == QLatin1Char('E') &&
-                (i < 2 || !isNameChar(c[i - 2])))
-                return refuse(QStringLiteral("it holds an escape string (E'...')"));
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                if (c[j] != ch) continue;
-                if (j + 1 < n && c[j + 1] == ch) {
-                    ++j;  // a doubled quote stays inside
-                    continue;
-                }
-                break;
-            }
-            if (j >= n) return refuse(QStringLiteral("a quote is not closed"));
-            i = j;
-        } else if (ch == QLatin1Char('[')) {
-            const qsizetype close = c.indexOf(QLatin1Char(']'), i + 1);
-            if (close < 0) return refuse(QStringLiteral("a bracket is not closed"));
-            i = close;
-        } else if (ch == QLatin1Char('(')) {
-            ++depth;
-        } else if (ch == QLatin1Char(')')) {
-            if (--depth < 0) return refuse(QStringLiteral("its parentheses do not match"));
-        } else if (ch == QLatin1Char(';') || ch == QLatin1Char('$') || ch == QLatin1Char('`')) {
-            return refuse("it holds " + QString(ch) + " outside quotes");
-        } else if ((ch == QLatin1Char('-') && next == QLatin1Char('-')) ||
-                   (ch == QLatin1Char('/') && next == QLatin1Char('*'))) {
-            return refuse("it holds " + QString(ch) + next + " outside quotes");
-        } else if (comparison && depth == 0 && isNameChar(ch) &&
-                   (i == 0 || !isNameChar(c[i - 1]))) {
-            // A word that widens the clause or ends it (and starts another part of the
-            // statement) cannot follow a comparison; inside parentheses it is the
-            // user's own sub-expression.
-            static const QStringList kClauseWords = {
-                QStringLiteral("OR"),     QStringLiteral("UNION"),  QStringLiteral("INTERSECT"),
-                QStringLiteral("EXCEPT"), QStringLiteral("MINUS"),  QStringLiteral("GROUP"),
-                QStringLiteral("ORDER"),  QStringLiteral("HAVING"), QStringLiteral("LIMIT"),
-                QStringLiteral("OFFSET"), QStringLiteral("FETCH"),  QStringLiteral("WINDOW")};
-            qsizetype end = i;
-            while (end < n && isNameChar(c[end])) ++end;
-            const QString word = c.mid(i, end - i).toUpper();
-            if (kClauseWords.contains(word))
-                return refuse("it holds " + word + " outside parentheses");
-            i = end - 1;
-        }
-    }
-    if (depth != 0) return refuse(QStringLiteral("its parentheses do not match"));
+    if (const auto why = query::conditionProblem(c, comparison))
+        return "The constraint of " + field + " cannot be used: " + *why + ". Please change it.";
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "connection/connection.h"
 #include "connection/dialect.h"
 #include "groups/group_lists.h"
+#include "query/sql_guard.h"
 
 namespace vl {
 
@@ -109,6 +110,14 @@ QString SelectGroupTab(Connection& connection, const QString& groupTable, const 
     QString joined = joinGroupPieces(stored);
     if (dialectFor(connection.app().databaseType).type != QStringLiteral("ACCESS"))
         joined = dateDelimitersToQuotes(joined);
+    // The browser builds statements from it: a text written around the program is
+    // refused as the report run refuses it.
+    if (const auto why = query::conditionProblem(joined, true)) {
+        uiOf(connection)
+            .msgBox("The group " + group + " cannot be used: its stored constraint is not a "
+                    "single condition (" + *why + ").");
+        return {};
+    }
     return joined;
 }
 
@@ -172,6 +181,12 @@ bool CreateVariableClick(Connection& connection, const QString& groupTable, cons
 
 bool writeGroupConstraint(Connection& connection, const QString& groupTable, const QString& owner,
                           const QString& name, const QString& constraint) {
+    if (const auto why = query::conditionProblem(RemoveCR(constraint), true)) {
+        uiOf(connection)
+            .msgBox("The group " + name + " cannot be stored: its constraint is not a single "
+                    "condition (" + *why + "). Please change it.");
+        return false;
+    }
     const QString p = groupTablePrefix(groupTable, connection.app().databaseType);
     bool wide = false;
     std::vector<engine::ColumnDef> fields;

@@ -38,8 +38,10 @@ QStringList groupConstraintPieces(const QString& constraint, bool markFullPieces
 // order (date delimiters become quotes for types other than ACCESS: dateDelimitersToQuotes,
 // app/utility.h). Refuses a table name that does not end in "_GP" with "The group table
 // '<table>' must end in '_GP'". A blank piece (the default group) shows "The group <name> is
-// the default group that has no constraints." and ends the reading. Empty on a refusal or a
-// failed statement.
+// the default group that has no constraints." and ends the reading. A text that is not one
+// condition (query::conditionProblem) shows "The group <name> cannot be used: its stored
+// constraint is not a single condition (<reason>)." Empty on a refusal or a failed
+// statement.
 QString SelectGroupTab(Connection& connection, const QString& groupTable, const QString& group);
 
 // CheckCreateVariable: Yes when `name` may be written (an existing group of that name
@@ -54,7 +56,10 @@ bool CreateVariableClick(Connection& connection, const QString& groupTable, cons
                          const QString& name, int k, const QString& piece);
 
 // Writes the pieces of `constraint` for `name` (none for an empty constraint). False when
-// a piece failed; the pieces before it stay written.
+// a piece failed; the pieces before it stay written. A constraint that is not one
+// condition (query::conditionProblem) is refused with "The group <name> cannot be stored:
+// its constraint is not a single condition (<reason>). Please change it." and nothing is
+// written.
 bool writeGroupConstraint(Connection& connection, const QString& groupTable, const QString& owner,
                           const QString& name, const QString& constraint);
 

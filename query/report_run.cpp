@@ -452,7 +452,8 @@ void ReportRun::DoCreateReport() {
                       [this](const QString& t) { statusText(t); },
                       &env_.timer,
                       env_.drillConstraint ? env_.drillConstraint() : QString(),
-                      dimensionConflict};
+                      dimensionConflict,
+                      env_.tableColumns};
         ReportSqlBuilder builder(sqlEnv);
         totals_.clear();
         int counter = 0;

@@ -74,6 +74,9 @@ struct RunEnv {
     OpenResultsFn openResults;                 // Connection::openResults
     std::function<QString()> drillConstraint;  // the drill-down constraint; may be empty
     RunHooks hooks;
+    // The warehouse's catalogue (query/sql_guard.h catalogueOf), against which the report's
+    // field names are checked before a statement is built.
+    TableColumnsFn tableColumns = {};
 };
 
 // What the last run did (for the caller's tests and the timing window).

@@ -39,6 +39,16 @@ bool validStudyName(const QString& name) {
     return true;
 }
 
+// A stored group constraint is SQL on purpose, but only ever one condition.
+void refuseUnsafeConstraint(const QString& group, const QString& table, const QString& text) {
+    if (const auto why = conditionProblem(text, true))
+        throw UnsafeSqlError("The group " + group + " of " + table +
+                                 " cannot be used: its stored constraint is not a single "
+                                 "condition (" +
+                                 *why + "). The report was not run.",
+                             QStringLiteral("createReportSQL"));
+}
+
 }  // namespace
 
 QString keyText(const std::vector<KeyValue>& key) {
@@ -311,6 +321,11 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
         QString select, groupBy;
         rowHeaderItems(g.attributeCount(), true, attributesOnly, select, groupBy);
 
+        // Nothing has been sent yet: every name the cells place into SQL is checked now.
+        if (auto why = reportCellProblem(g, fam, env_.handler.app().databaseType,
+                                         env_.tableColumns))
+            throw UnsafeSqlError(*why, QStringLiteral("CheckReportCells"));
+
         // Data items: the first companion column, then every compatible later one.
         if (!attributesOnly) {
             QString sep;
@@ -353,6 +368,9 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildTotals(int j, int headers,
     try {
         first_ = j;
         takeSnapshot(j);
+        if (auto why =
+                reportCellProblem(g, env_.family, env_.handler.app().databaseType, env_.tableColumns))
+            throw UnsafeSqlError(*why, QStringLiteral("CheckReportCells"));
         const int P = ownerOf(g, j);
         out.owner = P;
         out.companions.push_back(j);
@@ -410,7 +428,10 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
         constraint = joinGroupPieces(pieces);
         // Once over the whole text: a piece may end inside a quoted literal.
         if (!dialectIs("ACCESS")) constraint = dateDelimitersToQuotes(constraint);
-        if (!toDefault) return kGroupRead;
+        if (!toDefault) {
+            refuseUnsafeConstraint(G, DT, constraint);
+            return kGroupRead;
+        }
         constraint.clear();
     }
 
@@ -515,7 +536,9 @@ QString ReportSqlBuilder::TimeGrpConstrant(const QString& group) {
     }
     rs->close();
     const QString constraint = unconstrained ? QString() : joinGroupPieces(pieces);
-    return constraint.isEmpty() ? QString() : " where " + constraint;
+    if (constraint.isEmpty()) return {};
+    refuseUnsafeConstraint(group, env_.family.timeDimensionTableName, constraint);
+    return " where " + constraint;
 }
 
 QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {

@@ -30,6 +30,7 @@
 #include "metadata/family_model.h"
 #include "query/result_keys.h"
 #include "query/setup_cells.h"
+#include "query/sql_guard.h"
 #include "ui/interaction.h"
 
 namespace vl::query {
@@ -54,6 +55,9 @@ struct SqlEnv {
     // The column builder's CheckDimensionConflict with the caller "CreateReport", where the
     // composition has one; without it the run uses its own check of the time dimension.
     std::function<bool()> checkDimensionConflict = {};
+    // The warehouse's catalogue, against which the cells' field names are checked; without
+    // it a field must be a plain name.
+    TableColumnsFn tableColumns = {};
 };
 
 // The per-slot snapshot of a batch's first companion column.

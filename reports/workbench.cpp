@@ -92,6 +92,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         [this](const QString& sql) { return env_.connection.openResults(sql); },
         [this] { return grid_->drillDownConstraint(); }, {}});
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    runEnv_->tableColumns = query::catalogueOf(env_.connection);
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
                                                          env_.status, env_.timer);

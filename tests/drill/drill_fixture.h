@@ -52,6 +52,7 @@ struct DrillFixture {
         EXPECT_TRUE(meta.read(family));
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
         // The calculation pass fills the visible data columns from their atoms.
+        env.tableColumns = vl::query::catalogueOf(*meta.connection);
         env.hooks.calcReport = [this] { calc.CalcReport(); };
         calcEnv.hooks.groupTotal = [this](int companion, int first, int last, int headers) {
             return run->groupTotals().total(companion, first, last, headers);

@@ -40,6 +40,7 @@ struct RunFixture {
               [this](const QString& sql) { return meta.connection->openResults(sql); },
               [this] { return drill; },
               {}} {
+        env.tableColumns = vl::query::catalogueOf(*m.connection);
         env.hooks.calcReport = [this] { ++calcRuns; };
         env.hooks.applyCommandState = [this](const QString& s) { states << s; };
         status.setDeleteAllRows([this] { rg.DeleteAllRows(); });
