@@ -35,9 +35,8 @@ class CellCheck {
               const TableColumnsFn& catalogue)
         : g_(g), fam_(fam), type_(type.trimmed().toUpper()), catalogue_(catalogue) {
         // Drill-across columns keep the tables of the family they came from.
-        carried_ = !g.cellText(layout::kOriginCountCol, layout::row::kNumberOfColumns)
-                        .trimmed()
-                        .isEmpty();
+        carried_ =
+            !g.cellText(layout::kOriginCountCol, layout::row::kNumberOfColumns).trimmed().isEmpty();
     }
 
     std::optional<QString> run();
@@ -59,8 +58,7 @@ class CellCheck {
     }
     const std::optional<QStringList>& columns(const QString& table) {
         auto it = cache_.find(table.toUpper());
-        if (it == cache_.end())
-            it = cache_.emplace(table.toUpper(), catalogue_(table)).first;
+        if (it == cache_.end()) it = cache_.emplace(table.toUpper(), catalogue_(table)).first;
         return it->second;
     }
     bool inCatalogue(const QString& table) {
@@ -129,8 +127,8 @@ std::optional<QString> CellCheck::groupCell(int row, int col, const QString& tex
         const QString& join = fam_.dimensions[d].joinText;
         if (c.joinText != join)
             return cellName(row, col) + " holds the join \"" + c.joinText +
-                   "\", which is not the join of the dimension " + fam_.dimensions[d].name +
-                   " (" + join + ")." + kNotRun;
+                   "\", which is not the join of the dimension " + fam_.dimensions[d].name + " (" +
+                   join + ")." + kNotRun;
     } else {
         // A carried column joins its own fact table: a field of it to a field of the
         // dimension table.
@@ -156,12 +154,15 @@ std::optional<QString> CellCheck::groupCell(int row, int col, const QString& tex
 }
 
 std::optional<QString> CellCheck::aggregation(int P) {
-    static const QStringList kAggregations = {
-        QStringLiteral("Sum"),          QStringLiteral("Count"),
-        QStringLiteral("Count Distinct"), QStringLiteral("Avg"),
-        QStringLiteral("Min"),          QStringLiteral("Max"),
-        QStringLiteral("AvgPeriodSum"), QStringLiteral("AvgPeriodCount"),
-        QStringLiteral("Calculation")};
+    static const QStringList kAggregations = {QStringLiteral("Sum"),
+                                              QStringLiteral("Count"),
+                                              QStringLiteral("Count Distinct"),
+                                              QStringLiteral("Avg"),
+                                              QStringLiteral("Min"),
+                                              QStringLiteral("Max"),
+                                              QStringLiteral("AvgPeriodSum"),
+                                              QStringLiteral("AvgPeriodCount"),
+                                              QStringLiteral("Calculation")};
     const QString agg = g_.GetAggregationType(P);
     if (kAggregations.contains(agg)) return std::nullopt;
     return cellName(layout::row::kAggregationType, P) + " holds \"" + agg +
@@ -202,8 +203,7 @@ std::optional<QString> CellCheck::run() {
         for (int s = 0; s < slotCount; ++s) {
             if (auto why = groupCell(layout::baseGroupRow(s), j, g_.baseGroupCell(j, s), true))
                 return why;
-            if (auto why =
-                    groupCell(layout::versusGroupRow(s), j, g_.versusGroupCell(j, s), false))
+            if (auto why = groupCell(layout::versusGroupRow(s), j, g_.versusGroupCell(j, s), false))
                 return why;
         }
     }

@@ -134,12 +134,13 @@ class Injection : public ::testing::TestWithParam<Backend> {
 
     // The report's file with one cell of its definition replaced.
     QString mutated(const QString& report, int row, int col, const QString& text) {
-        const QString from = fx_->query + "/" + report;
-        QStringList lines =
-            vl::reports::decodeReportText(vltest::readAll(from)).split("\r\n");
+        return mutatedFile(fx_->query + "/" + report, row, col, text);
+    }
+    QString mutatedFile(const QString& from, int row, int col, const QString& text) {
+        QStringList lines = vl::reports::decodeReportText(vltest::readAll(from)).split("\r\n");
         // The first line names the file's kind; row r of the definition is line r.
         QStringList cells = lines.value(row).split('\t');
-        EXPECT_GT(cells.size(), col - 1) << report.toStdString() << " row " << row;
+        EXPECT_GT(cells.size(), col - 1) << from.toStdString() << " row " << row;
         cells[col - 1] = text;
         lines[row] = cells.join('\t');
         const QString to = fx_->folder + "/evil-" + QString::number(++files_) + ".qry";
@@ -150,8 +151,8 @@ class Injection : public ::testing::TestWithParam<Backend> {
     // The pieces of a group as the group table holds them, written by hand (as anyone with
     // write access to the table could), replacing the group's rows.
     void storeGroupByHand(const QString& dim, const QString& group, const QString& constraint) {
-        exec("DELETE FROM " + quoted(dim + "_GP") + " WHERE " + quoted(dim + "_GRP_NAME") +
-             " = '" + group + "'");
+        exec("DELETE FROM " + quoted(dim + "_GP") + " WHERE " + quoted(dim + "_GRP_NAME") + " = '" +
+             group + "'");
         const QStringList pieces = vl::groupConstraintPieces(constraint, true);
         for (int k = 0; k < pieces.size(); ++k)
             exec("INSERT INTO " + quoted(dim + "_GP") + " (" + quoted(dim + "_KEY") + ", " +
@@ -266,10 +267,22 @@ TEST_P(Injection, ReportFilesAndStoredGroupsNeverChangeTheWarehouseOrTheFigures)
         {"a public group that widens the report", "rep00003.qry", group(westRegion + " OR 1=1"),
          "The group West Region of STORE cannot be used: its stored constraint is not a single "
          "condition (it holds OR outside parentheses)."},
-        {"a public group that comments out the rest", "rep00003.qry",
-         group(westRegion + " --"), "(it holds -- outside quotes)"},
+        {"a public group that comments out the rest", "rep00003.qry", group(westRegion + " --"),
+         "(it holds -- outside quotes)"},
         {"a public group with an unbalanced parenthesis", "rep00003.qry",
          group(westRegion + ") AND (1=1"), "(its parentheses do not match)"},
+        {"a time group, read for the period count, that empties STUDY_DICT", "rep00001.qry",
+         [](Injection& t) {
+             t.storeGroupByHand("PERIOD", "2023",
+                                "[PERIOD].[YEAR] IN (2023); DELETE FROM "
+                                "[STUDY_DICT]");
+             const QString file =
+                 t.mutated("rep00001.qry", vl::layout::row::kAggregationType, C, "AvgPeriodSum");
+             const QString cellText = "PERIOD!!!2023***[PERIOD_KEY]=[PERIOD_KEY]\\\\\\";
+             return t.mutatedFile(file, vl::layout::baseGroupRow(0), C, cellText);
+         },
+         "The group 2023 of PERIOD cannot be used: its stored constraint is not a single "
+         "condition (it holds ; outside quotes)."},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +302,7 @@ TEST_P(Injection, ReportFilesAndStoredGroupsNeverChangeTheWarehouseOrTheFigures)
         const QStringList shown = messages();
         EXPECT_TRUE(shown.join('\n').contains(c.refusal)) << shown.join('\n').toStdString();
         storeGroupByHand("STORE", "West Region", westRegion);
+        storeGroupByHand("PERIOD", "2023", "[PERIOD].[YEAR] IN (2023)");
     }
 
     // The honest reports still run as before.
@@ -314,7 +328,8 @@ TEST_P(Injection, TypedConstraintsAndStoredGroupsStayOneCondition) {
         QString constraint, reason;
     };
     const std::vector<Stored> stored = {
-        {"[STORE].[SALES_REGION] IN ('West'); DELETE FROM [STUDY_DICT]", "it holds ; outside quotes"},
+        {"[STORE].[SALES_REGION] IN ('West'); DELETE FROM [STUDY_DICT]",
+         "it holds ; outside quotes"},
         {"[STORE].[SALES_REGION] IN ('West') OR 1=1", "it holds OR outside parentheses"},
         {"[STORE].[SALES_REGION] IN ('West')) OR ((1=1", "its parentheses do not match"},
         {"[STORE].[SALES_REGION] IN ('West) --", "a quote is not closed"},
@@ -324,8 +339,8 @@ TEST_P(Injection, TypedConstraintsAndStoredGroupsStayOneCondition) {
     for (const Stored& s : stored) {
         SCOPED_TRACE(s.constraint.toStdString());
         fx_->ui.clearRecord();
-        EXPECT_FALSE(vl::writeGroupConstraint(*fx_->connection, "STORE_GP", "Public", "Evil",
-                                              s.constraint));
+        EXPECT_FALSE(
+            vl::writeGroupConstraint(*fx_->connection, "STORE_GP", "Public", "Evil", s.constraint));
         EXPECT_EQ(messages(), QStringList({"The group Evil cannot be stored: its constraint is not "
                                            "a single condition (" +
                                            s.reason + "). Please change it."}));
@@ -333,17 +348,22 @@ TEST_P(Injection, TypedConstraintsAndStoredGroupsStayOneCondition) {
     }
 
     // Through the browser's boxes: nothing is listed, no group is created.
-    vl::BrowserLogic browser(vl::BrowserServices{*fx_->handler, fx_->app, fx_->settings,
-                                                 *fx_->connection, fx_->bench->family(),
-                                                 &fx_->bench->grid(), {}, {}});
+    vl::BrowserLogic browser(vl::BrowserServices{*fx_->handler,
+                                                 fx_->app,
+                                                 fx_->settings,
+                                                 *fx_->connection,
+                                                 fx_->bench->family(),
+                                                 &fx_->bench->grid(),
+                                                 {},
+                                                 {}});
     browser.Form_Load(store);
     browser.DimensionList_Click(int(browser.listEntries().indexOf("SALES_REGION")));
     browser.DimensionList_DblClick();
     ASSERT_EQ(browser.boxes().size(), 1u);
-    for (const QString& typed :
-         {QString("'West'); DELETE FROM [STUDY_DICT]; --"), QString(">= 'A' OR 1=1"),
-          QString("'West') OR (1=1"), QString("LIKE 'W*' UNION SELECT [STUDY_TABLE_NAME] FROM "
-                                              "[STUDY_DICT]")}) {
+    for (const QString& typed : {QString("'West'); DELETE FROM [STUDY_DICT]; --"),
+                                 QString(">= 'A' OR 1=1"), QString("'West') OR (1=1"),
+                                 QString("LIKE 'W*' UNION SELECT [STUDY_TABLE_NAME] FROM "
+                                         "[STUDY_DICT]")}) {
         SCOPED_TRACE(typed.toStdString());
         fx_->ui.clearRecord();
         browser.setConstraintText(0, typed);
