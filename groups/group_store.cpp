@@ -114,8 +114,10 @@ QString SelectGroupTab(Connection& connection, const QString& groupTable, const 
     // refused as the report run refuses it.
     if (const auto why = query::conditionProblem(joined, true)) {
         uiOf(connection)
-            .msgBox("The group " + group + " cannot be used: its stored constraint is not a "
-                    "single condition (" + *why + ").");
+            .msgBox("The group " + group +
+                    " cannot be used: its stored constraint is not a "
+                    "single condition (" +
+                    *why + ").");
         return {};
     }
     return joined;
@@ -183,8 +185,10 @@ bool writeGroupConstraint(Connection& connection, const QString& groupTable, con
                           const QString& name, const QString& constraint) {
     if (const auto why = query::conditionProblem(RemoveCR(constraint), true)) {
         uiOf(connection)
-            .msgBox("The group " + name + " cannot be stored: its constraint is not a single "
-                    "condition (" + *why + "). Please change it.");
+            .msgBox("The group " + name +
+                    " cannot be stored: its constraint is not a single "
+                    "condition (" +
+                    *why + "). Please change it.");
         return false;
     }
     const QString p = groupTablePrefix(groupTable, connection.app().databaseType);

@@ -322,8 +322,8 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
         rowHeaderItems(g.attributeCount(), true, attributesOnly, select, groupBy);
 
         // Nothing has been sent yet: every name the cells place into SQL is checked now.
-        if (auto why = reportCellProblem(g, fam, env_.handler.app().databaseType,
-                                         env_.tableColumns))
+        if (auto why =
+                reportCellProblem(g, fam, env_.handler.app().databaseType, env_.tableColumns))
             throw UnsafeSqlError(*why, QStringLiteral("CheckReportCells"));
 
         // Data items: the first companion column, then every compatible later one.

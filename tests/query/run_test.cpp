@@ -150,9 +150,10 @@ TEST_F(ReportRunTest, RejectedStatementEndsTheRunThroughTheErrorProtocol) {
     // The report's own names are checked before anything is sent; a stored group naming a
     // field the dimension lacks reaches the database, which refuses the statement.
     QSqlQuery q(hand_);
-    ASSERT_TRUE(q.exec("INSERT INTO PRODUCT_GP (PRODUCT_KEY, PRODUCT_GRP_NAME, PRODUCT_OWNER, "
-                       "PRODUCT_TYPE, PRODUCT_SQL) VALUES (1, 'Missing Field', 'Public', '', "
-                       "'[PRODUCT].[NO_SUCH_FIELD] IN (''x'')')"));
+    ASSERT_TRUE(
+        q.exec("INSERT INTO PRODUCT_GP (PRODUCT_KEY, PRODUCT_GRP_NAME, PRODUCT_OWNER, "
+               "PRODUCT_TYPE, PRODUCT_SQL) VALUES (1, 'Missing Field', 'Public', '', "
+               "'[PRODUCT].[NO_SUCH_FIELD] IN (''x'')')"));
     ReportDef r = simple("PRODUCT", "DEPARTMENT");
     r.data[0].base["PRODUCT"] = "Missing Field";
     f_->define(r);
