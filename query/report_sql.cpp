@@ -323,7 +323,7 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
 
         // Nothing has been sent yet: every name the cells place into SQL is checked now.
         if (auto why =
-                reportCellProblem(g, fam, env_.handler.app().databaseType, env_.tableColumns))
+                reportCellProblem(g, env_.family, env_.handler.app().databaseType, env_.tableColumns))
             throw UnsafeSqlError(*why, QStringLiteral("CheckReportCells"));
 
         // Data items: the first companion column, then every compatible later one.

@@ -76,7 +76,9 @@ class CellCheck {
     bool fieldOf(const QString& table, const QString& field) {
         if (!catalogue_) return plainName(field);
         const std::optional<QStringList>& cols = columns(table);
-        if (!cols) return false;
+        // A table of the family that the catalogue cannot list now (a connection the run
+        // is about to restore): its fields must at least be plain names.
+        if (!cols) return (isFact(table) || dimensionOf(table) >= 0) && plainName(field);
         for (const QString& c : *cols)
             if (sameName(c, field)) return true;
         return false;

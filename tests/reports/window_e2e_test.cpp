@@ -637,12 +637,30 @@ TEST_F(WindowE2ETest, SecondFamilyAfterTheFirst) {
 }
 
 TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
-    QString def = decodeReportText(vltest::readAll(query + "/rep00003.qry"));
-    def.replace("DOLLAR_SALES", "NO_SUCH_FIELD");
-    vltest::writeBytes(query + "/badfield.qry", encodeReportText(def));
+    // The report's own names are checked before anything is sent: the statement the
+    // warehouse refuses comes from a stored group naming a field the dimension lacks. The
+    // metadata is pointed at this copy of the warehouse, which is changed.
+    sample::WarehouseLocation where;
+    where.dbConn = folder;
+    sample::writeMetadata(folder + "/" + sample::kMetadataFile, where);
+    sample::writeSampleReports(query, folder + "/" + sample::kMetadataFile, true);
+    {
+        const QString name = "e2e-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(warehouse);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("UPDATE PRODUCT_GP SET PRODUCT_SQL = '[PRODUCT].[NO_SUCH_FIELD] IN "
+                               "(''Beverages'')' WHERE PRODUCT_GRP_NAME = 'Beverages'"));
+            ASSERT_EQ(q.numRowsAffected(), 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
     auto s = start();
     ASSERT_TRUE(s);
-    openReport("badfield.qry");
+    openReport("rep00003.qry");
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
     ui.clearRecord();
     trigger("mnuCreateReport");
