@@ -328,6 +328,12 @@ void StarDisplay::AddDelFamPanel(int index, bool add) {
             return;
         }
         if (index >= panelCount() || !panels_[index]) return;
+        // The dimension list of the one-panel display lives in the panel it points from;
+        // it is the display's, not the panel's, and must not go with it.
+        if (ssList1_->parentWidget() == panels_[index]->frame) {
+            ssList1_->hide();
+            ssList1_->setParent(this);
+        }
         delete panels_[index]->frame;  // with every control inside it
         delete panels_[index];
         panels_[index] = nullptr;

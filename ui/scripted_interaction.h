@@ -49,6 +49,13 @@ public:
     // Dialogs that found no scripted answer.
     int unanswered() const { return unanswered_; }
     void clearRecord() { shown_.clear(); unanswered_ = 0; }
+    // Drops every queued answer, input, file and form script that was not used.
+    void clearScript() {
+        answers_.clear();
+        inputs_.clear();
+        files_.clear();
+        forms_.clear();
+    }
 
 private:
     std::deque<Answer> answers_;
