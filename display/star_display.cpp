@@ -776,6 +776,8 @@ void StarDisplay::DimensionList_DblClick(int i) {
     } else if (tab == kStudies) {
         p.step([&] { applyBaseStudy(grid, i, studyNameOfEntry(entry), s_.report); });
     }
+    // A base group or study is part of the report's definition.
+    if (tab == kGroups || tab == kStudies) s_.app.reportChanged = true;
     grid.model().resumeRepaint();
 }
 

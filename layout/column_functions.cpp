@@ -184,6 +184,9 @@ void ColumnFunctions::busy(bool on) {
     if (hooks_.busyPointer) hooks_.busyPointer(on);
 }
 
+// A column's definition was edited: the save question must come before the report goes.
+void ColumnFunctions::markChanged() { app_.reportChanged = true; }
+
 bool ColumnFunctions::select() {
     if (grid_.ColumnSelect()) return true;
     ui_.msgBox(fnmsg::kSelectHeader);
@@ -276,6 +279,7 @@ bool ColumnFunctions::EnterAggFn(const QString& name) {
                 if (name == QLatin1String("Count") || name == QLatin1String("Count Distinct"))
                     grid_.SetFormatSpec(k, QStringLiteral("0"));
                 grid_.SetAggregationType(k, name);
+                markChanged();
                 grid_.ClearDataCol(k);
                 BuildColLabels(grid_, handler_, false);
             });
@@ -302,6 +306,7 @@ bool ColumnFunctions::EnterDisplayFn(const QString& name) {
         p.step([&] {
             askUserHeading(i);
             grid_.SetDisplayType(i, name);
+            markChanged();
             grid_.SetException(i, QString());
             grid_.ClearDataCol(i);
             BuildColLabels(grid_, handler_, false);
@@ -444,7 +449,10 @@ bool ColumnFunctions::EnterCompareFn(const QString& name) {
             // Row headers have no comparison; a column calculation never takes one and
             // keeps the format it copied from the column it refers to.
             if (agg.isEmpty() || agg == kColumnCalculation) continue;
-            p.step([&] { removeComparison(i); });
+            p.step([&] {
+                removeComparison(i);
+                markChanged();
+            });
             finish(i);
         }
         return !p.leaving();
@@ -463,6 +471,7 @@ bool ColumnFunctions::EnterCompareFn(const QString& name) {
         p.step([&] {
             applyComparison(i, name);
             applied = true;
+            markChanged();
         });
         if (applied) finish(i);
     }
@@ -488,7 +497,10 @@ bool ColumnFunctions::mnuReverse_Click() {
             ui_.msgBox(fnmsg::kReverseNeedsComparison);
             return false;
         }
-        p.step([&] { grid_.SetReverseFlag(c, grid_.GetReverseFlag(c) == kTrue ? kFalse : kTrue); });
+        p.step([&] {
+            grid_.SetReverseFlag(c, grid_.GetReverseFlag(c) == kTrue ? kFalse : kTrue);
+            markChanged();
+        });
         p.step([&] { BuildColLabels(grid_, handler_, true); });
         p.step([&] { grid_.ClearDataCol(c); });
         p.step([&] { grid_.RemoveBlankRows(); });
@@ -504,9 +516,15 @@ void ColumnFunctions::SS_DblClick(int col, int /*row*/) {
         calc = grid_.isReportCol(col) && grid_.GetAggregationType(col) == kColumnCalculation;
     });
     if (!calc) return;
+    const QString formula = grid_.GetColField(col), format = grid_.GetFormatSpec(col);
+    const int columns = grid_.columnCount();
     p.step([&] {
         if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(col);
     });
+    // A new formula, or the column gone with an emptied one, edits the definition.
+    if (grid_.columnCount() != columns || grid_.GetColField(col) != formula ||
+        grid_.GetFormatSpec(col) != format)
+        markChanged();
     p.step([&] {
         if (grid_.isReportCol(col)) AlignHeaderLeft(grid_, handler_, col);
     });

@@ -156,6 +156,7 @@ class ColumnFunctions {
     bool movingCommand(const QString& kind, const QString& prompt, const QString& procedure);
     void status(const std::optional<QString>& prompt, const std::optional<QString>& variable);
     void busy(bool on);
+    void markChanged();
 
     ReportGrid& grid_;
     const FamilyModel& family_;

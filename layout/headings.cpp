@@ -183,6 +183,8 @@ void ColEditLogic::pressOK() {
         const int c = grid_.model().currentBlock().col1;
         grid_.SetColumnHead(c, text);
         accepted_ = true;
+        // The user heading is part of the definition.
+        handler_.app().reportChanged = true;
     }
     text.clear();
     closed_ = true;

@@ -40,7 +40,8 @@ bool attachStudyCommands(window::ActionRegistry& actions, StudyServices& studies
     const bool a = actions.attach(QStringLiteral("mnuCreateStudyfromReport"),
                                   [&studies] { mnuCreateStudyfromReport_Click(studies); });
     const bool b = actions.attach(QStringLiteral("mnuRemoveStudy"), [&studies, &display] {
-        mnuRemoveStudy_Click(studies, focusedDimension(display));
+        // The study left the report's definition.
+        if (mnuRemoveStudy_Click(studies, focusedDimension(display))) studies.app.reportChanged = true;
     });
     return a && b;
 }
