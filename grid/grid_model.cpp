@@ -1317,6 +1317,8 @@ int GridModel::maxTextWidth(int col, int row1, int row2) const {
 
 int GridModel::textWidth(const QString& text) const { return measurer_->textWidthTwips(text); }
 
+int GridModel::lineHeight() const { return measurer_->lineHeightTwips(); }
+
 void GridModel::setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer) {
     measurer_ = measurer ? std::move(measurer) : std::make_shared<FixedWidthMeasurer>();
 }

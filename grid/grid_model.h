@@ -334,6 +334,8 @@ class GridModel {
     int maxTextWidth(int col, int row1 = kAll, int row2 = kAll) const;
     // Width in twips of a text in the window's font (widest line), from the measurer.
     int textWidth(const QString& text) const;
+    // Twips from one line of a multi-line text to the next, from the measurer.
+    int lineHeight() const;
     // The view installs a font-based measurer; the default estimates from the length.
     void setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer);
 

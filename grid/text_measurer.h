@@ -12,6 +12,9 @@ class TextMeasurer {
     // Width in twips of the widest line of `text` (lines split at CR, LF or CR LF);
     // 0 for an empty text. Never fails.
     virtual int textWidthTwips(const QString& text) const = 0;
+    // Height in twips from one line of text to the next (the font's line spacing). The
+    // default is the classic grid's 190 twips a line.
+    virtual int lineHeightTwips() const { return 190; }
 };
 
 // A window-free estimate: every character of the widest line counts `twipsPerChar`.

@@ -129,7 +129,8 @@ void BuildColLabels(ReportGrid& g, ErrorHandler& handler, bool suspend) {
             g.SetColWidthFromCell(k, row::kHeading, false);
         });
     }
-    p.step([&] { m.setRowHeight(row::kHeading, 190 * most + 50); });
+    // Each line takes the font's line spacing (the classic 190 twips without a window).
+    p.step([&] { m.setRowHeight(row::kHeading, m.lineHeight() * most + 50); });
     if (owned) m.resumeRepaint();
 }
 

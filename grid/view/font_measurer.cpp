@@ -17,4 +17,8 @@ int FontMeasurer::textWidthTwips(const QString& text) const {
     return int(std::lround(best * twipsPerPixel_));
 }
 
+int FontMeasurer::lineHeightTwips() const {
+    return int(std::ceil(metrics_.lineSpacing() * twipsPerPixel_));
+}
+
 }  // namespace vl::grid

@@ -12,6 +12,7 @@ class FontMeasurer : public TextMeasurer {
     // `dpi` is the logical dots per inch of the device the font is shown on.
     FontMeasurer(const QFont& font, double dpi);
     int textWidthTwips(const QString& text) const override;
+    int lineHeightTwips() const override;
 
   private:
     QFontMetricsF metrics_;

@@ -25,8 +25,14 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int c = gridCol(index.column()), r = gridRow(index.row());
     switch (role) {
-        case Qt::DisplayRole:
-            return grid_.text(c, r);
+        case Qt::DisplayRole: {
+            // Line breaks are stored as CR (a heading's lines); the view breaks lines at LF.
+            QString t = grid_.text(c, r);
+            if (t.contains(QLatin1Char('\r')))
+                t.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            return t;
+        }
         case Qt::EditRole: {
             // A number is edited at full precision; a formula cell shows its value.
             const CellValue v = grid_.value(c, r);

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "layout/fmt_finder.h"
@@ -266,6 +268,53 @@ INSTANTIATE_TEST_SUITE_P(Edits, EveryEditAsksBeforeClose, ::testing::ValuesIn(kE
                          [](const ::testing::TestParamInfo<EditCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// The heading row of the grid as drawn: each line of a heading on a line of its own, the
+// row as high as the tallest heading's lines in the grid's font.
+TEST_F(WindowSessionTest, HeadingsAreDrawnLineByLineAndNotCut) {
+    // The shipped comparison report has the tallest headings; a rank and a heading typed
+    // on two lines join it.
+    openReport("rep00004.qry");
+    clickHeader(5);
+    trigger("mnuRank");
+    clickHeader(4);
+    ui.onForm("ColEdit", [](NamedForm& f) {
+        layout::ColEditLogic& l = static_cast<layout::ColEditForm&>(f).logic();
+        l.activate();
+        l.text = "Region\nof the store";
+        l.pressOK();
+        return 1;
+    });
+    trigger("mnuColEdit");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    QCoreApplication::processEvents();
+
+    grid::GridView* v = view();
+    const QFontMetrics fm(v->font());
+    int tallest = 0;
+    for (int c = layout::kFirstReportCol; c <= grid().lastReportCol(); ++c) {
+        SCOPED_TRACE(c);
+        const QStringList lines = grid().cellText(c, layout::row::kHeading).split('\r');
+        tallest = std::max(tallest, int(lines.size()));
+        const QModelIndex cell =
+            v->model()->index(v->tableModel()->viewRow(layout::row::kHeading),
+                              v->tableModel()->viewCol(c));
+        // What the view draws: the heading's lines, one below the other.
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), lines.join('\n'));
+        QStyleOptionViewItem option;
+        option.initFrom(v->viewport());
+        option.font = v->font();
+        option.rect = v->visualRect(cell);
+        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+        const QSize drawn = v->itemDelegate()->sizeHint(option, cell);
+        EXPECT_GE(drawn.height(), int(lines.size()) * fm.lineSpacing());
+        // No line is cut: the row holds every line the delegate lays out.
+        EXPECT_GE(v->rowHeight(cell.row()), drawn.height());
+    }
+    EXPECT_EQ(grid().cellText(4, layout::row::kHeading), "Region\rof the store");
+    EXPECT_GE(tallest, 6);  // Rank of / Percent Difference of / Sum of / ... / vs. 2022
+}
 
 }  // namespace
 }  // namespace vl::reports
