@@ -1,9 +1,11 @@
 #include "drill/drill_analysis.h"
 
 #include <algorithm>
+#include <set>
 
 #include "reports/report_definition.h"
 #include "grid/grid_scopes.h"
+#include "layout/sort_break_exception.h"
 
 namespace vl::drill {
 
@@ -108,36 +110,49 @@ std::vector<RowHeader> DrillAnalysis::rowHeaders() const {
 std::vector<int> DrillAnalysis::chosenColumns() const {
     const layout::ReportGrid& g = env_.grid;
     const grid::GridModel& m = g.model();
-    std::vector<int> cols;
+    std::set<int> cols;
     if (blockSelected(m)) {
-        const grid::Block s = m.selection();
-        const int first = std::max(std::min(s.col1, s.col2), g.firstDataCol());
-        const int last = std::min(std::max(s.col1, s.col2), g.lastReportCol());
-        for (int c = first; c <= last; ++c) cols.push_back(c);
+        // Every selected block counts, not the columns between blocks picked apart.
+        for (const grid::Block& s : m.selectionRanges()) {
+            if (s.allCols()) continue;
+            const int first = std::max(std::min(s.col1, s.col2), g.firstDataCol());
+            const int last = std::min(std::max(s.col1, s.col2), g.lastReportCol());
+            for (int c = first; c <= last; ++c) cols.insert(c);
+        }
     } else if (g.isReportCol(m.activeCol())) {
-        cols.push_back(m.activeCol());
+        cols.insert(m.activeCol());
     }
-    return cols;
+    return {cols.begin(), cols.end()};
 }
 
 std::vector<DrillCell> DrillAnalysis::cellsToUse() const {
     const grid::GridModel& m = env_.grid.model();
     const int lastRow = lastResultRow(m);
-    std::vector<DrillCell> cells;
+    // Break and total rows hold no combination of row-header values to drill on.
+    auto detail = [&m](int r) { return m.text(1, r) != layout::kBreakMark; };
+    std::set<std::pair<int, int>> picked;  // (column, row): column then row order
     const std::vector<int> cols = chosenColumns();
     if (blockSelected(m)) {
-        const grid::Block s = m.selection();
-        int r1 = std::min(s.row1, s.row2), r2 = std::max(s.row1, s.row2);
-        if (s.allRows() || r1 < layout::row::kFirstResult) r1 = layout::row::kFirstResult;
-        if (s.allRows() || r2 > lastRow) r2 = lastRow;
-        for (int c : cols)
-            for (int r = r1; r <= r2; ++r)
-                if (!m.isEmpty(c, r)) cells.push_back({c, r});
+        for (const grid::Block& s : m.selectionRanges()) {
+            if (s.allCols()) continue;
+            const int c1 = std::min(s.col1, s.col2), c2 = std::max(s.col1, s.col2);
+            int r1 = std::min(s.row1, s.row2), r2 = std::max(s.row1, s.row2);
+            if (s.allRows() || r1 < layout::row::kFirstResult) r1 = layout::row::kFirstResult;
+            if (s.allRows() || r2 > lastRow) r2 = lastRow;
+            for (int c : cols) {
+                if (c < c1 || c > c2) continue;
+                for (int r = r1; r <= r2; ++r)
+                    if (!m.isEmpty(c, r) && detail(r)) picked.insert({c, r});
+            }
+        }
     } else {
         for (int c : cols)
             for (int r = layout::row::kFirstResult; r <= lastRow; ++r)
-                if (!m.isEmpty(c, r) && m.textColor(c, r) != 0) cells.push_back({c, r});
+                if (!m.isEmpty(c, r) && m.textColor(c, r) != 0 && detail(r))
+                    picked.insert({c, r});
     }
+    std::vector<DrillCell> cells;
+    for (const auto& [c, r] : picked) cells.push_back({c, r});
     return cells;
 }
 

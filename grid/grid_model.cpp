@@ -1329,11 +1329,26 @@ void GridModel::setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer) {
 void GridModel::setSelection(const Block& block) {
     resolve(block, "setSelection");
     selection_ = block;
+    selectionRanges_.clear();
     hasSelection_ = true;
     notifySelection();
 }
+void GridModel::setSelection(const Block& enclosing, std::vector<Block> ranges) {
+    resolve(enclosing, "setSelection");
+    for (const Block& b : ranges) resolve(b, "setSelection");
+    selection_ = enclosing;
+    selectionRanges_ = ranges.size() > 1 ? std::move(ranges) : std::vector<Block>{};
+    hasSelection_ = true;
+    notifySelection();
+}
+std::vector<Block> GridModel::selectionRanges() const {
+    if (!hasSelection_) return {};
+    if (selectionRanges_.empty()) return {selection_};
+    return selectionRanges_;
+}
 void GridModel::clearSelection() {
     hasSelection_ = false;
+    selectionRanges_.clear();
     notifySelection();
 }
 void GridModel::setActiveCell(int col, int row) {

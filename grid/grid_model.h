@@ -342,9 +342,14 @@ class GridModel {
     // ---- Selection and active cell ----
     // row1/row2 kAll: whole columns selected; col kAll: whole rows.
     void setSelection(const Block& block);
+    // Several blocks selected together (cells added with Ctrl+click): selection() is the
+    // block enclosing them, selectionRanges() the blocks themselves.
+    void setSelection(const Block& enclosing, std::vector<Block> ranges);
     void clearSelection();
     bool hasSelection() const { return hasSelection_; }
     Block selection() const { return selection_; }  // meaningful when hasSelection()
+    // The selected blocks: selection() alone unless several were selected together.
+    std::vector<Block> selectionRanges() const;
     void setActiveCell(int col, int row);
     int activeCol() const { return activeCol_; }
     int activeRow() const { return activeRow_; }
@@ -431,6 +436,7 @@ class GridModel {
     bool blockMode_ = false;
     bool hasSelection_ = false;
     Block selection_;
+    std::vector<Block> selectionRanges_;  // empty: selection_ alone
     int activeCol_ = 1, activeRow_ = 1;
     int leftCol_ = 1, topRow_ = 1;
     bool repaintSuspended_ = false;

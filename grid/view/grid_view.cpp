@@ -232,21 +232,28 @@ void GridView::selectionChanged(const QItemSelection& selected, const QItemSelec
     if (sel.isEmpty()) {
         grid_.clearSelection();
     } else {
+        // A range in grid numbers: whole columns or rows as the grid names them.
+        auto toBlock = [this](int r1, int r2, int c1, int c2) {
+            const bool allRows = r1 == 0 && r2 == adapter_->rowCount() - 1;
+            const bool allCols = c1 == 0 && c2 == adapter_->columnCount() - 1;
+            Block b;
+            b.col1 = allCols && !allRows ? kAll : adapter_->gridCol(c1);
+            b.col2 = allCols && !allRows ? kAll : adapter_->gridCol(c2);
+            b.row1 = allRows ? kAll : adapter_->gridRow(r1);
+            b.row2 = allRows ? kAll : adapter_->gridRow(r2);
+            return b;
+        };
         int r1 = INT_MAX, r2 = -1, c1 = INT_MAX, c2 = -1;
+        std::vector<Block> ranges;
         for (const QItemSelectionRange& rg : sel) {
             r1 = std::min(r1, rg.top());
             r2 = std::max(r2, rg.bottom());
             c1 = std::min(c1, rg.left());
             c2 = std::max(c2, rg.right());
+            ranges.push_back(toBlock(rg.top(), rg.bottom(), rg.left(), rg.right()));
         }
-        const bool allRows = r1 == 0 && r2 == adapter_->rowCount() - 1;
-        const bool allCols = c1 == 0 && c2 == adapter_->columnCount() - 1;
-        Block b;
-        b.col1 = allCols && !allRows ? kAll : adapter_->gridCol(c1);
-        b.col2 = allCols && !allRows ? kAll : adapter_->gridCol(c2);
-        b.row1 = allRows ? kAll : adapter_->gridRow(r1);
-        b.row2 = allRows ? kAll : adapter_->gridRow(r2);
-        grid_.setSelection(b);
+        // The cells the user picked one by one stay apart from the rows between them.
+        grid_.setSelection(toBlock(r1, r2, c1, c2), std::move(ranges));
     }
     syncing_ = false;
 }

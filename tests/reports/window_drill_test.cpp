@@ -435,5 +435,45 @@ TEST_F(WindowDrillTest, AClickedCellDrillsFromTheExceptionColouredCellsOfItsColu
     EXPECT_EQ(grid().drillDownConstraint(), constraint);
 }
 
+
+// Cells picked one by one with Ctrl+click drill on exactly those cells: not on the rows
+// between them, and never on a break or total row, even one that was clicked.
+TEST_F(WindowDrillTest, CtrlClickedCellsDrillOnThoseCellsOnly) {
+    openReport("rep00001.qry");
+    grid().model().setSelection(grid::Block::columns(4, 4));
+    ui.typeInput(QStringLiteral("Total *"));
+    trigger("mnuBreak");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    defineTarget(6, "rep00005.qry");
+    // The first break row, with a detail row above and below it.
+    int brk = 0;
+    for (int r = 74; r < query::lastResultRow(grid()) && !brk; ++r)
+        if (grid().cellText(1, r) == "break") brk = r;
+    ASSERT_GT(brk, 74);
+    ASSERT_NE(grid().cellText(1, brk - 1), "break");
+    ASSERT_NE(grid().cellText(1, brk + 1), "break");
+    const int last = query::lastResultRow(grid());
+    ASSERT_EQ(grid().cellText(1, last), "break");  // the grand total
+    auto match = [&](int r) {
+        return "([STORE].[SALES_REGION] = '" + grid().cellText(4, r) +
+               "' AND [PRODUCT].[DEPARTMENT] = '" + grid().cellText(5, r) + "')";
+    };
+    // The sales cell of the first row, a row above the break, the break row, a row below
+    // it (Ctrl+click each) and the grand total.
+    clickCell(6, 73);
+    clickCell(6, brk - 1, Qt::ControlModifier);
+    clickCell(6, brk, Qt::ControlModifier);
+    clickCell(6, brk + 1, Qt::ControlModifier);
+    clickCell(6, last, Qt::ControlModifier);
+    const QString constraint =
+        "(" + match(73) + " or " + match(brk - 1) + " or " + match(brk + 1) + ")";
+    ui.clearRecord();
+    ui.answer(Answer::No);
+    trigger("mnuDrillDown");
+    EXPECT_EQ(session->app.reportName, "rep00005.qry");
+    EXPECT_EQ(grid().drillDownConstraint(), constraint);
+}
+
 }  // namespace
 }  // namespace vl::reports
