@@ -146,6 +146,7 @@ void BrowserForm::rebuildBoxes() {
     // The old widgets may be sending the signal being handled: retire them now, delete
     // them once the event is done.
     for (BoxWidgets& b : boxes_) {
+        b.constraint->viewport()->removeEventFilter(this);
         for (QWidget* w : {static_cast<QWidget*>(b.name), static_cast<QWidget*>(b.constraint),
                            static_cast<QWidget*>(b.values)}) {
             w->hide();
@@ -165,6 +166,8 @@ void BrowserForm::rebuildBoxes() {
         w.constraint = new QPlainTextEdit(boxes[i].constraint, boxArea_);
         w.constraint->setObjectName("Constraint" + QString::number(i));
         w.constraint->installEventFilter(this);
+        // Mouse events reach the text box's viewport, not the box itself.
+        w.constraint->viewport()->installEventFilter(this);
         w.values = new QListWidget(boxArea_);
         w.values->setObjectName("Attribute" + QString::number(i));
         w.values->addItems(boxes[i].values);
@@ -208,12 +211,13 @@ bool BrowserForm::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
         if (watched == boxes_[i].name && event->type() == QEvent::FocusIn) {
             logic_.NameBox_Click(i);
-        } else if (watched == boxes_[i].constraint) {
-            if (event->type() == QEvent::FocusIn) logic_.Constraint_Focus(i);
+        } else if (watched == boxes_[i].constraint->viewport()) {
             if (event->type() == QEvent::MouseButtonDblClick) {
                 run([this, i] { logic_.Constraint_DblClick(i); });
                 return true;
             }
+        } else if (watched == boxes_[i].constraint) {
+            if (event->type() == QEvent::FocusIn) logic_.Constraint_Focus(i);
             if (event->type() == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 if (key == Qt::Key_Return || key == Qt::Key_Enter) {

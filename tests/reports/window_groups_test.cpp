@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
 
 #include <algorithm>
 
@@ -361,6 +363,43 @@ TEST_F(WindowGroupsTest, StudyMenuEntriesWorkOnTheReport) {
     EXPECT_EQ(g.baseGroupCell(layout::kFirstReportCol + 1, kStore),
               withStudy.left(withStudy.size() - QString("WESTSTORES").size()));
     EXPECT_FALSE(g.reportBaseGroup(kStore).compose().contains("WESTSTORES"));
+}
+
+
+// A constraint typed into a field box is applied by a double click in the box, as the
+// status bar tells the user: the field's values are listed again under it.
+TEST_F(WindowGroupsTest, DoubleClickInAConstraintBoxAppliesIt) {
+    showPanel(kStore, 0);
+    QStringList before, after;
+    QString status;
+    ui.onForm("Browser", [&](NamedForm& f) {
+        auto& form = dynamic_cast<BrowserForm&>(f);
+        form.resize(1000, 700);
+        form.show();
+        QListWidget* list = form.dimensionList();
+        list->setCurrentRow(static_cast<int>(form.logic().listEntries().indexOf("SALES_REGION")));
+        emit list->itemDoubleClicked(list->currentItem());
+        auto* values = form.findChild<QListWidget*>("Attribute0");
+        if (!values) return 0;
+        before = entries(values);
+        // A click on a value, then the double click the status bar asks for.
+        emit values->itemClicked(values->findItems("West", Qt::MatchExactly).value(0));
+        status = form.findChild<QStatusBar*>()->currentMessage();
+        auto* constraint = form.findChild<QPlainTextEdit*>("Constraint0");
+        if (!constraint) return 0;
+        EXPECT_EQ(constraint->toPlainText(), "'West'");
+        QTest::mouseDClick(constraint->viewport(), Qt::LeftButton, {},
+                           constraint->viewport()->rect().center());
+        values = form.findChild<QListWidget*>("Attribute0");
+        if (values) after = entries(values);
+        form.action("mnuExit")->trigger();
+        return 1;
+    });
+    star->browseButton(kStore)->click();
+    EXPECT_GT(before.size(), 1);
+    EXPECT_TRUE(before.contains("West"));
+    EXPECT_EQ(status, "Double Click to apply Constraints");
+    EXPECT_EQ(after, QStringList({"West"}));
 }
 
 }  // namespace
