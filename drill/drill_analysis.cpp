@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "reports/report_definition.h"
 #include "grid/grid_scopes.h"
 #include "layout/sort_break_exception.h"
+#include "reports/report_definition.h"
 
 namespace vl::drill {
 
@@ -148,8 +148,7 @@ std::vector<DrillCell> DrillAnalysis::cellsToUse() const {
     } else {
         for (int c : cols)
             for (int r = layout::row::kFirstResult; r <= lastRow; ++r)
-                if (!m.isEmpty(c, r) && m.textColor(c, r) != 0 && detail(r))
-                    picked.insert({c, r});
+                if (!m.isEmpty(c, r) && m.textColor(c, r) != 0 && detail(r)) picked.insert({c, r});
     }
     std::vector<DrillCell> cells;
     for (const auto& [c, r] : picked) cells.push_back({c, r});

@@ -41,7 +41,8 @@ bool attachStudyCommands(window::ActionRegistry& actions, StudyServices& studies
                                   [&studies] { mnuCreateStudyfromReport_Click(studies); });
     const bool b = actions.attach(QStringLiteral("mnuRemoveStudy"), [&studies, &display] {
         // The study left the report's definition.
-        if (mnuRemoveStudy_Click(studies, focusedDimension(display))) studies.app.reportChanged = true;
+        if (mnuRemoveStudy_Click(studies, focusedDimension(display)))
+            studies.app.reportChanged = true;
     });
     return a && b;
 }

@@ -435,7 +435,6 @@ TEST_F(WindowDrillTest, AClickedCellDrillsFromTheExceptionColouredCellsOfItsColu
     EXPECT_EQ(grid().drillDownConstraint(), constraint);
 }
 
-
 // Cells picked one by one with Ctrl+click drill on exactly those cells: not on the rows
 // between them, and never on a break or total row, even one that was clicked.
 TEST_F(WindowDrillTest, CtrlClickedCellsDrillOnThoseCellsOnly) {

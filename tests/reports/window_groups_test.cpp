@@ -365,7 +365,6 @@ TEST_F(WindowGroupsTest, StudyMenuEntriesWorkOnTheReport) {
     EXPECT_FALSE(g.reportBaseGroup(kStore).compose().contains("WESTSTORES"));
 }
 
-
 // A constraint typed into a field box is applied by a double click in the box, as the
 // status bar tells the user: the field's values are listed again under it.
 TEST_F(WindowGroupsTest, DoubleClickInAConstraintBoxAppliesIt) {

@@ -37,9 +37,9 @@ class WindowSessionTest : public test::WindowFixture {
     using WindowFixture::chooseReportFile;
     using WindowFixture::dimensionDrag;
     using WindowFixture::dimensionIndex;
-    using WindowFixture::star;
     using WindowFixture::dropOnGrid;
     using WindowFixture::inColumn;
+    using WindowFixture::star;
     using WindowFixture::trigger;
     using WindowFixture::ui;
 
@@ -158,18 +158,24 @@ TEST_P(EveryEditAsksBeforeClose, CloseAsksToSave) {
 }
 
 const EditCase kEdits[] = {
-    {"ReportTitle", "rep00001.qry", {},
+    {"ReportTitle",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.typeInput(QStringLiteral("Regions"));
          t.trigger("mnuTitle");
      }},
-    {"DeleteColumn", "rep00001.qry", {},
+    {"DeleteColumn",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.answer(Answer::Yes);
          onColumn(7, "mnuDelete")(t);
      }},
     {"HideColumn", "rep00001.qry", {}, onColumn(7, "mnuHideColumn")},
-    {"FormatColumnData", "rep00001.qry", {},
+    {"FormatColumnData",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.onForm("FmtFinder", [](NamedForm& f) {
              layout::FmtFinderLogic& l = static_cast<layout::FmtFinderForm&>(f).logic();
@@ -179,7 +185,9 @@ const EditCase kEdits[] = {
          });
          onColumn(6, "mnuFormat")(t);
      }},
-    {"EditColumnHeading", "rep00001.qry", {},
+    {"EditColumnHeading",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.onForm("ColEdit", [](NamedForm& f) {
              layout::ColEditLogic& l = static_cast<layout::ColEditForm&>(f).logic();
@@ -193,7 +201,9 @@ const EditCase kEdits[] = {
     {"SortDescending", "rep00001.qry", {}, onColumn(6, "mnuSortDesc")},
     {"SortAscending", "rep00001.qry", {}, onColumn(6, "mnuSortAsc")},
     {"RemoveSort", "rep00001.qry", onColumn(6, "mnuSortAsc"), onColumn(6, "mnuRemoveSort")},
-    {"SetBreakRows", "rep00001.qry", {},
+    {"SetBreakRows",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.typeInput(QStringLiteral("Total *"));
          onColumn(4, "mnuBreak")(t);
@@ -204,7 +214,9 @@ const EditCase kEdits[] = {
          onColumn(4, "mnuBreak")(t);
      },
      onColumn(4, "mnuClearBreak")},
-    {"DefineExceptions", "rep00001.qry", {},
+    {"DefineExceptions",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.onForm("Exceptn", [](NamedForm& f) {
              layout::ExceptnLogic& l = static_cast<layout::ExceptnForm&>(f).logic();
@@ -215,7 +227,9 @@ const EditCase kEdits[] = {
          });
          onColumn(6, "mnuException")(t);
      }},
-    {"DefineDrillAnalysis", "rep00001.qry", {},
+    {"DefineDrillAnalysis",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.clickHeader(6);
          t.chooseReportFile(QStringLiteral("rep00005.qry"));
@@ -225,7 +239,9 @@ const EditCase kEdits[] = {
     {"AggregateAverage", "rep00001.qry", {}, onColumn(7, "mnuAvg")},
     {"SequenceRank", "rep00001.qry", {}, onColumn(6, "mnuRank")},
     {"SequenceCume", "rep00001.qry", {}, onColumn(6, "mnuCume")},
-    {"SequenceMovingSum", "rep00001.qry", {},
+    {"SequenceMovingSum",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.typeInput(QStringLiteral("3"));
          onColumn(6, "mnuMovingSum")(t);
@@ -233,22 +249,32 @@ const EditCase kEdits[] = {
     {"ComparisonIndex", "rep00004.qry", {}, onColumn(5, "mnuIndex")},
     {"ComparisonReverse", "rep00004.qry", {}, onColumn(5, "mnuReverse")},
     {"NoComparison", "rep00004.qry", {}, onColumn(5, "mnuNoCompare")},
-    {"ColumnCalculationFormula", "rep00005.qry", {},
+    {"ColumnCalculationFormula",
+     "rep00005.qry",
+     {},
      [](WindowSessionTest& t) {
          t.ui.typeInput(QStringLiteral("B+C"));
          t.doubleClickHeader(7);
      }},
-    {"ComparisonGroupDropped", "rep00001.qry", {},
+    {"ComparisonGroupDropped",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.dropOnGrid(t.dimensionDrag("PERIOD", "2022", true), t.inColumn(6));
      }},
-    {"FieldDropped", "rep00001.qry", {},
+    {"FieldDropped",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) {
          t.dropOnGrid(t.dimensionDrag("STORE", "CITY", false), QPoint(30, 10));
      }},
-    {"BaseGroupDoubleClicked", "rep00001.qry", {},
+    {"BaseGroupDoubleClicked",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) { t.doubleClickEntry("STORE", "West Region", false); }},
-    {"BaseStudyDoubleClicked", "rep00001.qry", {},
+    {"BaseStudyDoubleClicked",
+     "rep00001.qry",
+     {},
      [](WindowSessionTest& t) { t.doubleClickEntry("STORE", "WESTSTORES", true); }},
     {"RemoveStudyFromReport", "rep00001.qry",
      [](WindowSessionTest& t) {
@@ -297,9 +323,8 @@ TEST_F(WindowSessionTest, HeadingsAreDrawnLineByLineAndNotCut) {
         SCOPED_TRACE(c);
         const QStringList lines = grid().cellText(c, layout::row::kHeading).split('\r');
         tallest = std::max(tallest, int(lines.size()));
-        const QModelIndex cell =
-            v->model()->index(v->tableModel()->viewRow(layout::row::kHeading),
-                              v->tableModel()->viewCol(c));
+        const QModelIndex cell = v->model()->index(v->tableModel()->viewRow(layout::row::kHeading),
+                                                   v->tableModel()->viewCol(c));
         // What the view draws: the heading's lines, one below the other.
         EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), lines.join('\n'));
         QStyleOptionViewItem option;
