@@ -7,7 +7,12 @@
 namespace vl::window {
 
 DocumentOpener desktopOpener() {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return [](const QUrl& url) {
+        // The desktop's opener starts and reports success even for a file that is not
+        // there (its own complaint goes to the standard error): a missing file fails here.
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isFile()) return false;
+        return QDesktopServices::openUrl(url);
+    };
 }
 
 QString fileInFolder(const QString& folder, const QString& fileName) {

@@ -13,7 +13,8 @@ namespace vl::window {
 
 // Opens a document with the desktop's opener; false when it could not.
 using DocumentOpener = std::function<bool(const QUrl&)>;
-// The desktop's own opener (QDesktopServices::openUrl).
+// The desktop's own opener (QDesktopServices::openUrl); a local file that does not exist
+// is not handed to it and fails.
 DocumentOpener desktopOpener();
 
 // Folder + "/" unless the folder already ends with one + file name.

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QUrl>
 
 #include "layout/fmt_finder.h"
 #include "layout/fmt_finder_form.h"
@@ -341,5 +344,51 @@ TEST_F(WindowSessionTest, HeadingsAreDrawnLineByLineAndNotCut) {
     EXPECT_GE(tallest, 6);  // Rank of / Percent Difference of / Sum of / ... / vs. 2022
 }
 
+// Takes the documents the desktop is asked to open, as a desktop's opener does: it starts
+// and answers success, whatever then becomes of the file.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+  public:
+    DesktopOpener() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~DesktopOpener() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Books Online without its manual in the application folder tells the user what to check.
+TEST_F(WindowSessionTest, BooksOnlineWithoutItsManualSaysSo) {
+    DesktopOpener desktop;
+    const QString appFolder = session->app.applicationFolder;
+    ASSERT_FALSE(QFile::exists(appFolder + "/orlin.pdf"));
+    ui.clearRecord();
+    trigger("mnuBooksOnline");
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    ASSERT_EQ(ui.shown().size(), 1u);
+    const ShownDialog& d = ui.shown()[0];
+    EXPECT_EQ(d.title, "Velmora Books Online");
+    EXPECT_EQ(d.icon, Icon::Exclamation);
+    EXPECT_EQ(d.text,
+              "Books Online couldn't start the Acrobat reader.\n\nYou may need to:\n\n"
+              "          Install the Acrobat reader\n"
+              "          Make sure file Orlin.PDF is in directory " +
+                  appFolder +
+                  "\n\n"
+                  "Please consult the printed documentation for more information.");
+
+    // With the manual in place the desktop opens it, and nothing is said.
+    QFile manual(appFolder + "/orlin.pdf");
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.write("%PDF-1.4\n");
+    manual.close();
+    ui.clearRecord();
+    trigger("mnuBooksOnline");
+    EXPECT_TRUE(ui.shown().empty());
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0].toLocalFile(), appFolder + "/orlin.pdf");
+}
+
 }  // namespace
 }  // namespace vl::reports
+
+#include "window_session_test.moc"
