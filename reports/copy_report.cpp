@@ -239,8 +239,12 @@ void CopyReportLogic::load() { options = CopyOptions{}; }
 void CopyReportLogic::fileNameFocused() { options.destination = CopyDestination::File; }
 
 void CopyReportLogic::ok() {
-    if (options.destination == CopyDestination::File)
+    if (options.destination == CopyDestination::File) {
         options.fileName = completeCopyFileName(options.fileName, options.format);
+        if (!options.fileName.isEmpty() && QFileInfo(options.fileName).isRelative())
+            options.fileName = QDir(folder.isEmpty() ? QDir::currentPath() : folder)
+                                   .absoluteFilePath(options.fileName);
+    }
     app_.currentOperation = QStringLiteral("OKCopyReport");
 }
 

@@ -128,12 +128,15 @@ class CopyReportLogic {
     void load();
     // The focus entered the file name box: the destination becomes the file.
     void fileNameFocused();
-    // OK: completes the file name and sets the current operation "OKCopyReport".
+    // OK: completes the file name (a name without a folder is taken in `folder`) and
+    // sets the current operation "OKCopyReport".
     void ok();
     // Cancel: sets the current operation "CancelCopyReport".
     void cancel();
 
     CopyOptions options;
+    // The folder of file names typed without one; empty: the current directory.
+    QString folder;
 
   private:
     AppState& app_;

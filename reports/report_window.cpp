@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -280,11 +281,16 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- Copy Report ----
     auto copy = std::make_shared<CopyReportParts>(s.app, mw);
+    copy->logic.folder = s.startDirectory;
     s.attachments.push_back(copy);
-    a.attach(QStringLiteral("mnuCopyReport"), [session, b, copy] {
-        mnuCopyReport_Click(session->errors, copy->logic, copy->form, b->grid().model(),
-                            ReportShape{b->grid().columnCount(), b->grid().attributeCount()},
-                            copy->clipboard);
+    a.attach(QStringLiteral("mnuCopyReport"), [session, b, copy, status] {
+        const bool copied = mnuCopyReport_Click(
+            session->errors, copy->logic, copy->form, b->grid().model(),
+            ReportShape{b->grid().columnCount(), b->grid().attributeCount()}, copy->clipboard);
+        // A file copy says where the file went.
+        if (copied && copy->logic.options.destination == CopyDestination::File)
+            status(QStringLiteral("Report copied to "),
+                   QDir::toNativeSeparators(copy->logic.options.fileName), std::nullopt);
     });
 
     // ---- Printing ----

@@ -305,6 +305,7 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
                                       const StartupOptions& options, int* exitCode,
                                       const QString& programFile) {
     auto s = std::make_unique<Session>(ui);
+    s->startDirectory = QDir::currentPath();
     AppState& app = s->app;
     if (exitCode) *exitCode = 0;
     try {

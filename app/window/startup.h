@@ -160,6 +160,9 @@ struct Session {
     std::unique_ptr<MainWindow> window;
     int exitCode = 0;
     bool ended = false;  // the program end was decided (exitCode holds the code)
+    // The current directory the program was started in (reading a family later moves
+    // the process into the application folder): where names without a folder go.
+    QString startDirectory;
     // Objects the subsystems attach and the session keeps alive (destroyed before the
     // window and the services above, the last attached first).
     std::vector<std::shared_ptr<void>> attachments;

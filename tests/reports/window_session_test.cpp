@@ -38,6 +38,7 @@ class WindowSessionTest : public test::WindowFixture {
   public:
     // The moves the table of edits below makes.
     using WindowFixture::chooseReportFile;
+    using WindowFixture::copyReportToFile;
     using WindowFixture::dimensionDrag;
     using WindowFixture::dimensionIndex;
     using WindowFixture::dropOnGrid;
@@ -342,6 +343,43 @@ TEST_F(WindowSessionTest, HeadingsAreDrawnLineByLineAndNotCut) {
     }
     EXPECT_EQ(grid().cellText(4, layout::row::kHeading), "Region\rof the store");
     EXPECT_GE(tallest, 6);  // Rank of / Percent Difference of / Sum of / ... / vs. 2022
+}
+
+// The program started in a folder of the user's: a file name without a folder is taken in
+// that folder, whatever the program's own folders are.
+class WindowStartedInAFolderTest : public WindowSessionTest {
+  protected:
+    void SetUp() override {
+        before = QDir::currentPath();
+        started = vltest::freshDir(testDirName("windowcwd_"));
+        QDir::setCurrent(started);
+        WindowSessionTest::SetUp();
+    }
+    void TearDown() override {
+        kept.reset();
+        QDir::setCurrent(before);
+    }
+    QString before, started;
+};
+
+TEST_F(WindowStartedInAFolderTest, CopyReportToABareFileNameWritesIntoTheCurrentFolder) {
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    ui.clearRecord();
+    copyReportToFile(QStringLiteral("regions"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    const QString written = started + "/regions.txt";
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_FALSE(QFile::exists(session->app.applicationFolder + "/regions.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/regions.txt"));
+    // The status bar says where the file went.
+    EXPECT_EQ(panel("Prompt"), "Report copied to ");
+    EXPECT_EQ(panel("Variable"), QDir::toNativeSeparators(written));
+    // A name with a folder is kept as typed.
+    copyReportToFile(folder + "/Query/regions.prn");
+    EXPECT_TRUE(QFile::exists(folder + "/Query/regions.prn"));
+    EXPECT_EQ(panel("Variable"), QDir::toNativeSeparators(folder + "/Query/regions.prn"));
 }
 
 // Takes the documents the desktop is asked to open, as a desktop's opener does: it starts
