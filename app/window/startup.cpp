@@ -418,9 +418,14 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
     return s;
 }
 
-int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
+bool runsWithoutWindow(const QStringList& args) {
+    const auto options = parseCommandLine(args, nullptr);
+    return !options || options->help || (!options->sampleDir.isEmpty() && !options->headless());
+}
+
+std::optional<int> runWithoutWindow(const QStringList& args) {
     QString error;
-    const auto options = parseCommandLine(QCoreApplication::arguments(), &error);
+    const auto options = parseCommandLine(args, &error);
     QTextStream err(stderr);
     if (!options) {
         err << error << "\n" << commandLineUsage();
@@ -430,32 +435,40 @@ int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
         QTextStream(stdout) << commandLineUsage();
         return 0;
     }
+    // Scheduled runs come before the sample.
+    if (options->sampleDir.isEmpty() || options->headless()) return std::nullopt;
+    sample::SampleOptions o;
+    o.folder = options->sampleDir;
+    if (options->factRows) o.factRows = *options->factRows;
+    if (auto store = openInstallationStore()) {
+        const InstallationSettings install = loadInstallationSettings(*store);
+        o.workgroupUser = install.workgroupUser;
+        o.workgroupPassword = install.workgroupPassword;
+    }
+    o.progress = [&err](const QString& line) {
+        err << line << "\n";
+        err.flush();
+    };
+    try {
+        QDir().mkpath(o.folder);
+        sample::generate(o);
+        sample::writeSampleReports(o.folder + "/Query", o.folder + "/" + sample::kMetadataFile);
+    } catch (const VlError& e) {
+        err << e.description() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
+    if (const auto done = runWithoutWindow(QCoreApplication::arguments())) return *done;
+    const auto options = parseCommandLine(QCoreApplication::arguments(), nullptr);
     if (options->headless()) {
         if (!services.runHeadless) {
-            err << "This program cannot run reports without a window.\n";
+            QTextStream(stderr) << "This program cannot run reports without a window.\n";
             return 2;
         }
         return services.runHeadless(*options, services);
-    }
-    if (!options->sampleDir.isEmpty()) {
-        sample::SampleOptions o;
-        o.folder = options->sampleDir;
-        if (options->factRows) o.factRows = *options->factRows;
-        if (auto store = openInstallationStore()) {
-            const InstallationSettings install = loadInstallationSettings(*store);
-            o.workgroupUser = install.workgroupUser;
-            o.workgroupPassword = install.workgroupPassword;
-        }
-        o.progress = [&err](const QString& line) { err << line << "\n"; err.flush(); };
-        try {
-            QDir().mkpath(o.folder);
-            sample::generate(o);
-            sample::writeSampleReports(o.folder + "/Query", o.folder + "/" + sample::kMetadataFile);
-        } catch (const VlError& e) {
-            err << e.description() << "\n";
-            return 1;
-        }
-        return 0;
     }
     int code = 0;
     std::unique_ptr<Session> session = startVelmora(ui, services, *options, &code);

@@ -177,6 +177,14 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& se
                                       const StartupOptions& options, int* exitCode,
                                       const QString& programFile = {});
 
+// The command-line modes that open no window and need no display: a refused command
+// line (the reason and the usage on the standard error, 2), --help (the usage, 0) and
+// --sample DIR (the sample warehouse, 0 or 1). Nothing for the other modes. Needs only a
+// QCoreApplication.
+std::optional<int> runWithoutWindow(const QStringList& args);
+// Whether `args` (the first is the program) ask for one of those modes.
+bool runsWithoutWindow(const QStringList& args);
+
 // The whole program on an existing QApplication: parse the arguments, start up, run the
 // event loop. Returns the exit code. ProgramEnd never leaves it.
 int velmoraMain(QApplication& app, StartupServices services, Interaction& ui);
