@@ -26,6 +26,13 @@ QString redactSecrets(const QString& text) {
             R"(((?:^|[;\s])(?:PASSWORD|PASS)[ \t]*=[ \t]*)(\{(?:[^}\r\n]|\}\})*(?:\}|$)|'(?:[^'\\\r\n]|\\.)*(?:'|$)|[^;\s]*))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     out.replace(kv, QStringLiteral("\\1****"));
+    // PASSWD in any of those forms; a bare value runs to the next ';' like PWD's, since
+    // either kind of text may carry it.
+    static const QRegularExpression passwd(
+        QStringLiteral(
+            R"(((?:^|[;\s])PASSWD[ \t]*=[ \t]*)(\{(?:[^}\r\n]|\}\})*(?:\}|$)|'(?:[^'\\\r\n]|\\.)*(?:'|$)|[^;\r\n]*))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    out.replace(passwd, QStringLiteral("\\1****"));
     static const QRegularExpression url(QStringLiteral(R"((://[^:/@\s]+:)[^@\s]*@)"));
     out.replace(url, QStringLiteral("\\1****@"));
     return out;

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
 #include <new>
+
+#include "app/file_write.h"
 
 namespace vl {
 
@@ -171,6 +173,7 @@ Decision ErrorHandler::HandleError(const VlError& error) {
         log = !f.reportClosing;
     }
 
+    if (message || log) state_.reportedDescription = error.description();
     QString text;
     if (message) {
         text = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) + "\n" +
@@ -178,12 +181,15 @@ Decision ErrorHandler::HandleError(const VlError& error) {
         if (!state_.contextInfo.isEmpty())
             text += "Context Information (" + redactSecrets(state_.contextInfo) + ")\n";
     }
-    QString path;
     if (log) {
-        path = logFolder() + debugLogFileName(clock_());
-        state_.lastLogFile = path;
-        if (message) {
-            text += "\n(Error log will be filed in " + path + ".)\n\n";
+        const QString path = logFolder() + debugLogFileName(clock_());
+        // The log is written before the message is shown, so that the message only points
+        // at a log that exists and otherwise tells why there is none.
+        if (!message) {
+            WriteDebugLog(path, false);
+        } else {
+            text += writeLog(path, true) ? "\n(Error log will be filed in " + path + ".)\n\n"
+                                         : "\n(" + state_.lastLogProblem + ")\n\n";
             text += settings_.debugFlag
                         ? "Please email the file to " + install_.supportAddress + ". "
                         : QStringLiteral("Please contact your Database administrator for help. ");
@@ -195,7 +201,6 @@ Decision ErrorHandler::HandleError(const VlError& error) {
         const Answer a =
             ui_.msgBox(text, settings_.debugFlag ? Buttons::AbortRetryIgnore : Buttons::OKCancel,
                        Icon::Exclamation, "Error Information");
-        if (log) WriteDebugLog(path, true);
         if (settings_.debugFlag && a == Answer::Retry)
             decision = Decision::Retry;
         else if (settings_.debugFlag && a == Answer::Ignore)
@@ -203,7 +208,6 @@ Decision ErrorHandler::HandleError(const VlError& error) {
         else
             decision = abortRule();
     } else {
-        if (log) WriteDebugLog(path, false);
         if (f.suppressNextError) {
             if (f.reportRunning && proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
             app_.flags.suppressNextError = false;
@@ -219,7 +223,7 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     return decision;
 }
 
-void ErrorHandler::WriteDebugLog(const QString& path, bool messageShown) {
+bool ErrorHandler::writeLog(const QString& path, bool messageShown) {
     QString body;
     QTextStream out(&body);
     const QLocale c = QLocale::c();
@@ -270,15 +274,28 @@ void ErrorHandler::WriteDebugLog(const QString& path, bool messageShown) {
 
     // Passwords never reach the file in clear, whatever line carried them.
     const QString safe = redactSecrets(body);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        file.write(safe.toUtf8()) < 0 || !file.flush()) {
-        ui_.msgBox(file.errorString().isEmpty() ? QStringLiteral("Cannot write ") + path
-                                                : file.errorString(),
-                   Buttons::OK, Icon::None, {});
-        return;
+    state_.lastLogFile.clear();
+    state_.lastLogProblem.clear();
+    const QString folder = QFileInfo(path).absolutePath();
+    QString why;
+    if (!QDir().mkpath(folder))
+        why = "the folder " + QDir::toNativeSeparators(folder) + " cannot be created";
+    else
+        why = writeFileWhole(path, safe.toUtf8(), FileMode::AlwaysPrivate);
+    if (!why.isEmpty()) {
+        state_.lastLogProblem = "The error log " + QDir::toNativeSeparators(path) +
+                                " could not be written: " + why + ".";
+        return false;
     }
+    state_.lastLogFile = path;
+    return true;
+}
+
+bool ErrorHandler::WriteDebugLog(const QString& path, bool messageShown) {
+    if (writeLog(path, messageShown)) return true;
+    // Nobody watches a batch: its log tells what became of the error log.
+    if (!app_.flags.batchRunning) ui_.msgBox(state_.lastLogProblem, Buttons::OK, Icon::None, {});
+    return false;
 }
 
 void ErrorHandler::RecordAction(const QString& action) {

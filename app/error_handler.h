@@ -42,7 +42,9 @@ struct ErrorState {
     QString bugDescription;  // "Report a Bug"; cleared once logged
     QString lastSQL;         // last SQL of the metadata and group code
     QString reportSQL;       // SQL of the last report run
-    QString lastLogFile;
+    QString lastLogFile;     // the last diagnostic log written
+    QString lastLogProblem;  // why the last log could not be written (then no lastLogFile)
+    QString reportedDescription;          // of the last error shown or logged (aborts leave it)
     std::array<QString, 11> lastActions;  // entry 0 newest
 };
 
@@ -64,8 +66,11 @@ public:
     // Throws VlError for the abort errors it raises, ProgramEnd during start-up.
     Decision HandleError(const VlError& error);
 
-    // Writes the diagnostic log. A failure shows its own text and abandons the log.
-    void WriteDebugLog(const QString& path, bool messageShown);
+    // Writes the diagnostic log (owner-only) and remembers it as the last log file; true
+    // when written. A failure names the file and the reason in lastLogProblem, shows it
+    // in a plain message box (none while a batch runs: the batch log tells it) and
+    // abandons the log.
+    bool WriteDebugLog(const QString& path, bool messageShown);
     // Pushes an action name onto the last-actions list.
     void RecordAction(const QString& action);
     // Copies the engine errors of the error being handled; returns their count.
@@ -91,6 +96,8 @@ private:
     [[noreturn]] void raise(int32_t offset, const QString& description);
     Decision abortRule();
     QString logFolder() const;
+    // The log's text written to `path`; false with lastLogProblem set when it was not.
+    bool writeLog(const QString& path, bool messageShown);
 
     AppState& app_;
     const Settings& settings_;

@@ -32,6 +32,7 @@ inline constexpr int32_t appError(int32_t offset) { return kAppErrorBase + offse
 namespace errnum {
 inline constexpr int32_t kFileDialogCancelled = 32755;  // user cancelled a file dialog
 inline constexpr int32_t kFileNotFound = 53;
+inline constexpr int32_t kFileExists = 58;
 inline constexpr int32_t kPathNotFound = 76;
 inline constexpr int32_t kFileIo = 57;                  // device I/O error
 inline constexpr int32_t kPermissionDenied = 70;

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vl {
 
@@ -22,6 +26,22 @@ QString joinPath(const QString& folder, const QString& name) {
     QString f = folder;
     while (f.endsWith('/') && f.size() > 1) f.chop(1);
     return f == "/" ? f + name : f + "/" + name;
+}
+
+// Why the settings file cannot be written: the settings store does not tell, so the
+// same folder is asked for a file of a settings file's size.
+QString settingsWriteReason(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        return "the folder " + QDir::toNativeSeparators(folder) + " cannot be created";
+    QTemporaryFile probe(folder + "/.settings-XXXXXX");
+    errno = 0;
+    if (!probe.open())
+        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : probe.errorString();
+    errno = 0;
+    if (probe.write(QByteArray(4096, '\n')) != 4096 || !probe.flush())
+        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : probe.errorString();
+    return QStringLiteral("the file cannot be replaced");
 }
 
 }  // namespace
@@ -78,7 +98,14 @@ void Registry::write(const QString& name, const QString& text) { store_.setValue
 void Registry::SetDefaultRegEntries() {
     for (const QString& name : valueNames())
         if (!store_.contains(name)) write(name, defaultValue(name));
+    sync();
+}
+
+void Registry::sync() {
     store_.sync();
+    if (store_.status() != QSettings::AccessError) return;
+    writeProblem_ = "The settings file " + QDir::toNativeSeparators(store_.fileName()) +
+                    " could not be written: " + settingsWriteReason(store_.fileName()) + ".";
 }
 
 QStringList Registry::GetGlobalRegEntries(Settings& s) {
@@ -114,7 +141,7 @@ QStringList Registry::GetGlobalRegEntries(Settings& s) {
     bool ok = false;
     const int code = s.fieldSentinel.toInt(&ok);
     if (!ok || code < 1 || code > 255) s.fieldSentinel = repair(kFieldSentinel);
-    if (!repaired.isEmpty()) store_.sync();
+    if (!repaired.isEmpty()) sync();
     return repaired;
 }
 
@@ -130,7 +157,7 @@ void Registry::SetGlobalRegEntries(const Settings& s, const QString& font, const
     write(kEuroPaper, euroCheckbox == 1 ? QStringLiteral("Yes") : QStringLiteral("No"));
     write(kDate, dateLabel);
     write(kTime, timeLabel);
-    store_.sync();
+    sync();
 }
 
 bool Registry::CheckRegValid(Settings& s) {

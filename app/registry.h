@@ -73,16 +73,23 @@ class Registry {
     // An empty path is bad.
     static bool CheckRegValid(Settings& s);
 
+    // Why the settings file could not be written, when a write of this registry failed
+    // (the values then hold only for this run); empty otherwise.
+    const QString& writeProblem() const { return writeProblem_; }
+
     QSettings& store() { return store_; }
     const QString& applicationFolder() const { return appFolder_; }
     QDateTime now() const { return clock_(); }
 
   private:
     void write(const QString& name, const QString& text);
+    // Writes the store to its file; a failure is kept in writeProblem_.
+    void sync();
 
     QSettings& store_;
     QString appFolder_;
     Clock clock_;
+    QString writeProblem_;
 };
 
 // The installation settings file: QSettings("Velmora", "Installation")

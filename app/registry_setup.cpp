@@ -9,6 +9,8 @@ void SetupRegistryInfo(ErrorHandler& handler, Registry& registry, Settings& sett
     p.step([&] {
         registry.SetDefaultRegEntries();
         registry.GetGlobalRegEntries(settings);
+        if (!registry.writeProblem().isEmpty())
+            throw VlError(errnum::kFileIo, registry.writeProblem(), QStringLiteral("Registry"));
     });
     p.step([&] {
         if (!Registry::CheckRegValid(settings)) return;

@@ -7,7 +7,12 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vl {
 
@@ -70,23 +75,56 @@ QString BatchLoginStore::defaultPath() {
            "/Velmora/batch-logins";
 }
 
-std::optional<Credentials> BatchLoginStore::read(const QString& key) const {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path_);
-    if (::stat(native.constData(), &st) != 0) return std::nullopt;
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+namespace {
+
+// The file's lines, or nothing when there is no file. Only a regular file is read, and
+// opening never waits: a named pipe or a device at the path would block the batch for
+// good (or feed it endless data). Throws VlError for a file that is not used; a file
+// others can read is only used when `shared` (to rewrite it for its owner only).
+std::optional<QStringList> readLoginLines(const QString& path, bool shared = false) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
         throw VlError(errnum::kPermissionDenied,
-                      "The batch login file " + path_ +
+                      "Cannot read " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)),
+                      "Velmora");
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw VlError(errnum::kPermissionDenied, "Cannot read " + path + ": " + f.errorString(),
+                      "Velmora");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw VlError(errnum::kPermissionDenied,
+                      "The batch login file " + path + " is not a regular file; it is not used.",
+                      "Velmora");
+    if (!shared && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw VlError(errnum::kPermissionDenied,
+                      "The batch login file " + path +
                           " can be read by other users; it is not used. "
                           "Allow access to its owner only (chmod 600).",
                       "Velmora");
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw VlError(errnum::kPermissionDenied, "Cannot read " + path_ + ": " + f.errorString(),
-                      "Velmora");
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    // A few lines per database type; anything much larger is no login file.
+    constexpr qint64 kMostBytes = 1024 * 1024;
+    if (st.st_size > kMostBytes)
+        throw VlError(errnum::kPermissionDenied,
+                      "The batch login file " + path + " is too large; it is not used.", "Velmora");
+    const QByteArray bytes = f.read(kMostBytes + 1);
+    QStringList lines;
+    QTextStream in(bytes);
+    while (!in.atEnd()) lines << in.readLine();
+    return lines;
+}
+
+}  // namespace
+
+std::optional<Credentials> BatchLoginStore::read(const QString& key) const {
+    const std::optional<QStringList> lines = readLoginLines(path_);
+    if (!lines) return std::nullopt;
+    for (const QString& line : *lines) {
         if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
         const QStringList fields = splitFields(line);
         if (fields.size() >= 3 && fields[0].compare(key, Qt::CaseInsensitive) == 0)
@@ -97,19 +135,11 @@ std::optional<Credentials> BatchLoginStore::read(const QString& key) const {
 
 void BatchLoginStore::write(const QString& key, const Credentials& credentials) {
     QStringList keep;
-    {
-        QFile f(path_);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-                throw VlError(errnum::kPermissionDenied,
-                              "Cannot read " + path_ + ": " + f.errorString(), "Velmora");
-            QTextStream in(&f);
-            while (!in.atEnd()) {
-                const QString line = in.readLine();
-                const QStringList fields = splitFields(line);
-                if (!line.trimmed().isEmpty() && fields[0].compare(key, Qt::CaseInsensitive) != 0)
-                    keep << line;
-            }
+    if (const std::optional<QStringList> lines = readLoginLines(path_, true)) {
+        for (const QString& line : *lines) {
+            const QStringList fields = splitFields(line);
+            if (!line.trimmed().isEmpty() && fields[0].compare(key, Qt::CaseInsensitive) != 0)
+                keep << line;
         }
     }
     keep << escapeField(key) + ":" + escapeField(credentials.user) + ":" +

@@ -77,8 +77,9 @@ class BatchLoginStore {
     static QString defaultPath();
 
     // The pair of a key; nothing when the file or the key is absent. Throws VlError
-    // (permission denied) when the file can be read by anyone but its owner: such a
-    // file is not used.
+    // (permission denied) when the file can be read by anyone but its owner or is no
+    // regular file (a named pipe, a device): such a file is not used, and opening it
+    // never waits.
     std::optional<Credentials> read(const QString& key) const;
     // Writes (replaces) the pair of a key, creating the file with mode 0600. Throws
     // VlError when the file cannot be written.

@@ -59,7 +59,18 @@ public:
 
     std::unique_ptr<Workspace> createWorkspace(const QString& name, const QString& user,
                                                const QString& password) override {
-        if (!workgroupAccountValid(systemDB_, user, password))
+        qint64 rounds = 0;
+        const AccountCheck check = checkWorkgroupAccount(systemDB_, user, password, &rounds);
+        if (check == AccountCheck::TooManyRounds)
+            detail::fail(
+                sink_, ErrorKind::BadAccount,
+                QStringLiteral("The workgroup account %1 in %2 asks for %3 hashing rounds, "
+                               "more than the %4 this program allows: the account is "
+                               "refused.")
+                    .arg(user, systemDB_, QString::number(rounds),
+                         QString::number(kMaxWorkgroupIterations)),
+                QStringLiteral("Workgroup"));
+        if (check != AccountCheck::Valid)
             detail::fail(sink_, ErrorKind::BadAccount, QString::fromLatin1(kBadAccountMessage),
                          QStringLiteral("Workgroup"));
         return std::make_unique<WorkspaceImpl>(name, sink_);

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "app/file_write.h"
 #include "engine/internal.h"
 
 namespace vl::engine {
@@ -54,6 +55,12 @@ struct Db {
 }  // namespace
 
 void createWorkgroupFile(const QString& path, const QString& user, const QString& password) {
+    // The password hashes are the owner's only: a new file is created owner-only before
+    // SQLite fills it (SQLite keeps the mode of the file it finds).
+    QString why;
+    if (!QFileInfo::exists(path) && !createPrivateFile(path, &why))
+        detail::fail(nullptr, ErrorKind::FileAccess,
+                     QStringLiteral("Workgroup file '%1': %2").arg(path, why), kSource);
     Db db;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db.h,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -85,31 +92,41 @@ void createWorkgroupFile(const QString& path, const QString& user, const QString
     if (rc != SQLITE_DONE) raise(db.h, rc, path);
 }
 
-bool workgroupAccountValid(const QString& path, const QString& user, const QString& password) {
+AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
+                                   const QString& password, qint64* rounds) {
     const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile() || fi.size() == 0) return false;
+    if (path.isEmpty() || !fi.isFile() || fi.size() == 0) return AccountCheck::Refused;
     Db db;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return false;
+        return AccountCheck::Refused;
     sqlite3_busy_timeout(db.h, 5000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.h,
                            "SELECT Salt, Iterations, Hash FROM WorkgroupAccounts WHERE UserName = ?1",
                            -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
-        return false;
+        return AccountCheck::Refused;
     }
     const QByteArray name = user.toUtf8();
     sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    bool ok = false;
+    AccountCheck result = AccountCheck::Refused;
     if (sqlite3_step(st) == SQLITE_ROW) {
         const QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        const int iterations = sqlite3_column_int(st, 1);
+        const qint64 iterations = sqlite3_column_int64(st, 1);
         const QByteArray stored(static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2));
-        ok = iterations > 0 && equalConstantTime(pbkdf2(password, salt, iterations), stored);
+        if (rounds) *rounds = iterations;
+        if (iterations > kMaxWorkgroupIterations)
+            result = AccountCheck::TooManyRounds;
+        else if (iterations > 0 &&
+                 equalConstantTime(pbkdf2(password, salt, static_cast<int>(iterations)), stored))
+            result = AccountCheck::Valid;
     }
     sqlite3_finalize(st);
-    return ok;
+    return result;
+}
+
+bool workgroupAccountValid(const QString& path, const QString& user, const QString& password) {
+    return checkWorkgroupAccount(path, user, password) == AccountCheck::Valid;
 }
 
 }  // namespace vl::engine

@@ -12,6 +12,22 @@ namespace vl::engine {
 // workgroup file.
 void createWorkgroupFile(const QString& path, const QString& user, const QString& password);
 
+// The most hashing rounds an account may ask for. An account is checked at every start
+// (twice: both workspaces), so a file with an absurd count would hold the start for
+// hours; the bound is far above the rounds the program stores.
+inline constexpr qint64 kMaxWorkgroupIterations = 10'000'000;
+
+enum class AccountCheck {
+    Valid,
+    Refused,        // no such file, account or password
+    TooManyRounds,  // the account asks for more than kMaxWorkgroupIterations rounds
+};
+
+// Checks the account and password against the workgroup file; `rounds` (when given)
+// receives the account's stored round count. Never throws.
+AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
+                                   const QString& password, qint64* rounds = nullptr);
+
 // True when the file exists, is a workgroup file and holds the account with this
 // password. Never throws.
 bool workgroupAccountValid(const QString& path, const QString& user, const QString& password);

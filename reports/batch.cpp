@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/errors.h"
 #include "reports/lifecycle.h"
 #include "reports/text_codec.h"
@@ -19,6 +22,18 @@ const QString kPrompt = QStringLiteral(
     "Enter a name for this batch run. Your user name and the date will be stored separately.");
 const QString kNotUnique =
     QStringLiteral("The Batch name must be unique in the Results directory!");
+
+// The first result name of a batch of `reports` reports that is taken in the Results
+// folder, or nothing.
+QString takenResultName(const QString& results, const QString& name, int reports) {
+    for (int n = 1; n <= reports; ++n) {
+        const QString result = BatchRunner::resultFileName(name, n);
+        if (QFileInfo::exists(results + QLatin1Char('/') + result) ||
+            QFileInfo(results + QLatin1Char('/') + result).isSymLink())
+            return result;
+    }
+    return {};
+}
 
 QString seconds(qint64 ms) {
     return QString::asprintf("%.2f", static_cast<float>(ms) / 1000.0f);
@@ -43,38 +58,57 @@ bool isAscii(const QString& text) {
 // ends with CR LF) and has the same bytes in both.
 class BatchLog {
 public:
+    // The log is created new, for its owner only: it names the reports and error logs.
     bool create(const QString& path) {
         file_.setFileName(path);
-        return file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        return file_.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     void line(const QString& text) {
-        if (!file_.isOpen()) return;
+        if (!file_.isOpen() || !problem_.isEmpty()) return;
         const QString added = text + QStringLiteral("\r\n");
         text_ += added;
+        bool ok = true;
+        errno = 0;
         if (isAscii(added)) {
             const QByteArray bytes = added.toLatin1();
-            file_.write(bytes);
+            ok = file_.write(bytes) == bytes.size();
             written_ += bytes;
         } else {
             const QByteArray bytes = encodeReportText(text_);
             if (bytes.startsWith(written_)) {
-                file_.write(bytes.mid(written_.size()));
+                const QByteArray tail = bytes.mid(written_.size());
+                ok = file_.write(tail) == tail.size();
             } else {
-                file_.seek(0);
-                file_.write(bytes);
-                file_.resize(bytes.size());
+                ok = file_.seek(0) && file_.write(bytes) == bytes.size() &&
+                     file_.resize(bytes.size());
             }
             written_ = bytes;
         }
-        file_.flush();
+        ok = ok && file_.flush();
+        // The first failure stays the log's problem: the lines after it would leave gaps.
+        if (!ok)
+            problem_ = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file_.errorString();
     }
-    void close() { file_.close(); }
+    // Closes the log; false when a line or the close failed (problem() says why).
+    bool close() {
+        if (!file_.isOpen()) return problem_.isEmpty();
+        errno = 0;
+        if (!file_.flush() && problem_.isEmpty())
+            problem_ = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file_.errorString();
+        file_.close();
+        // A log that holds nothing would only keep the batch's name from being used again.
+        if (!problem_.isEmpty() && QFileInfo(file_.fileName()).size() == 0) file_.remove();
+        return problem_.isEmpty();
+    }
     QString error() const { return file_.errorString(); }
+    const QString& problem() const { return problem_; }
 
 private:
     QFile file_;
     QString text_;
     QByteArray written_;
+    QString problem_;
 };
 
 }  // namespace
@@ -115,10 +149,17 @@ bool BatchRunner::guardedStep(const std::function<bool()>& fn) {
 
 bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, bool comma,
                             QString* why) {
+    // What failed, the error's own words and its error log, or why there is none.
     const auto fail = [&](const QString& text) {
-        if (why) *why = text + (errors_.state().lastLogFile.isEmpty()
-                                    ? QString()
-                                    : " (error log " + errors_.state().lastLogFile + ")");
+        const ErrorState& st = errors_.state();
+        if (why)
+            *why =
+                text +
+                (st.reportedDescription.isEmpty() ? QString()
+                                                  : " " + redactSecrets(st.reportedDescription)) +
+                (!st.lastLogFile.isEmpty()      ? " (error log " + st.lastLogFile + ")"
+                 : !st.lastLogProblem.isEmpty() ? " (" + st.lastLogProblem + ")"
+                                                : QString());
         return false;
     };
     app_.reportStorageKind = QStringLiteral("Q");
@@ -126,6 +167,8 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
     app_.currentOperation = QStringLiteral("Run Batch");
     app_.reportName = QFileInfo(reportPath).absoluteFilePath();
     errors_.state().lastLogFile.clear();
+    errors_.state().lastLogProblem.clear();
+    errors_.state().reportedDescription.clear();
     bool ok = false;
     if (hooks_.clearandhide) hooks_.clearandhide();
     if (!guardedStep([&] {
@@ -164,6 +207,7 @@ BatchSummary BatchRunner::DoRunBatchReports() {
     BatchLog log;
     const QString results = resultsFolder(settings_);
     const QString folder = folderOrCurrent(settings_.localQueryPath);
+    const QStringList files = reportFilesIn(folder);
 
     // 2. The name: asked until it is new (or the user gives none).
     QString name;
@@ -188,6 +232,15 @@ BatchSummary BatchRunner::DoRunBatchReports() {
             ui_.msgBox(kNotUnique);
             continue;
         }
+        // The results are numbered after the name: none may replace a file already there
+        // (the log or a result of another batch: "Night" + 1 is the log of "Night0001").
+        const QString taken = takenResultName(results, name, int(files.size()));
+        if (!taken.isEmpty()) {
+            ui_.msgBox("The Batch name " + name + " would write a result over " + taken +
+                           " in the Results directory. Please choose another name.",
+                       Buttons::OK, Icon::Exclamation);
+            continue;
+        }
         break;
     }
 
@@ -203,7 +256,6 @@ BatchSummary BatchRunner::DoRunBatchReports() {
             summary.started = true;
             int counter = 0;
             QString lastErrorLog;
-            const QStringList files = reportFilesIn(folder);
             for (const QString& file : files) {
                 ++summary.reports;
                 // Error logs are named by the second: let the clock pass the second of the
@@ -226,24 +278,27 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                 events();
 
                 // The error log this report leads to, or one written here when the error
-                // protocol wrote none (an abort raised without a message).
+                // protocol wrote none (an abort raised without a message); when no log
+                // could be written, why not.
                 const auto errorFile = [&](const QString& what) {
-                    if (errors_.state().lastLogFile.isEmpty()) {
+                    ErrorState& st = errors_.state();
+                    if (st.lastLogFile.isEmpty() && st.lastLogProblem.isEmpty()) {
                         const bool was = app_.flags.batchRunning;
                         app_.flags.batchRunning = true;
                         const QString path =
                             results + QLatin1Char('/') + debugLogFileName(QDateTime::currentDateTime());
-                        errors_.state().contextInfo = "Report " + file + " " + what;
+                        st.contextInfo = "Report " + file + " " + what;
                         errors_.WriteDebugLog(path, false);
-                        errors_.state().contextInfo.clear();
-                        errors_.state().lastLogFile = path;
+                        st.contextInfo.clear();
                         app_.flags.batchRunning = was;
                     }
-                    lastErrorLog = errors_.state().lastLogFile;
+                    if (st.lastLogFile.isEmpty()) return "none. " + st.lastLogProblem;
+                    lastErrorLog = st.lastLogFile;
                     return lastErrorLog;
                 };
 
                 errors_.state().lastLogFile.clear();
+                errors_.state().lastLogProblem.clear();
                 bool openFailed = false;
                 openFailed = !guardedStep([&] {
                     if (hooks_.openReport) hooks_.openReport();
@@ -274,8 +329,15 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                         const QString result = resultFileName(name, counter);
                         log.line("Saved as Report : " + result);
                         const QString path = results + QLatin1Char('/') + result;
-                        const bool saved = guardedStep(
-                            [&] { return hooks_.copyToFile && hooks_.copyToFile(path, false); });
+                        const bool saved = guardedStep([&] {
+                            // Written since the name was accepted: kept, never replaced.
+                            if (QFileInfo::exists(path))
+                                throw VlError(errnum::kFileExists,
+                                              "The result file " + QDir::toNativeSeparators(path) +
+                                                  " exists already and is not replaced.",
+                                              kBatchModule);
+                            return hooks_.copyToFile && hooks_.copyToFile(path, false);
+                        });
                         if (saved) {
                             ++summary.ran;
                             summary.resultFiles << result;
@@ -298,7 +360,11 @@ BatchSummary BatchRunner::DoRunBatchReports() {
     // 6.
     app_.flags.batchRunning = false;
     if (hooks_.closeReport) hooks_.closeReport();
-    log.close();
+    if (!log.close()) {
+        summary.logProblem = "The batch log " + QDir::toNativeSeparators(summary.logPath) +
+                             " could not be written: " + log.problem() + ".";
+        ui_.msgBox(summary.logProblem, Buttons::OK, Icon::Exclamation);
+    }
     app_.flags.reportOpening = false;
     return summary;
 }

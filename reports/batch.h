@@ -11,7 +11,10 @@
 // A report that fails to open or to run is logged with the name of its error log and
 // the batch goes on with the next file; no message box is shown while a report is opened
 // or run. A batch name that already has a log is refused with "The Batch name must be
-// unique in the Results directory!" and asked again; nothing existing is overwritten.
+// unique in the Results directory!" and asked again, and so is a name whose numbered
+// results would replace a file there; nothing existing is overwritten. Every write is
+// checked: a batch log that could not be written is said at the end (and in the
+// summary), a report whose error log could not be written is logged with the reason.
 // A Results folder or batch log that cannot be created ends the batch with a message.
 #include <QDateTime>
 #include <QString>
@@ -61,6 +64,7 @@ struct BatchSummary {
     int ran = 0;           // reports that ran and were saved
     int failed = 0;        // reports that failed to open, run or save
     QStringList resultFiles;
+    QString logProblem;  // why the batch log could not be written (empty: it was)
 };
 
 class BatchRunner {

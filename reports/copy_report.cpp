@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/file_write.h"
 #include "reports/report_definition.h"
 #include "reports/text_codec.h"
 
@@ -25,6 +26,25 @@ QStringList headingLinesOf(const QString& heading) {
 QString quoted(QString field) {
     field.replace(u'"', QLatin1String("\"\""));
     return u'"' + field + u'"';
+}
+
+// A number as the grid shows it: a sign, a currency sign, digits with thousands
+// separators, decimals, an exponent, a percent sign ("-$1,234.50", "-12.5%", "+3E-2").
+bool looksLikeNumber(const QString& text) {
+    static const QRegularExpression kNumber(
+        QStringLiteral(R"(^[+-]?\s*[$€£¥]?\s*(?=[\d.]*\d)[\d,]*(\.\d*)?([eE][+-]?\d+)?\s*%?$)"));
+    return kNumber.match(text).hasMatch();
+}
+
+// A spreadsheet takes a cell that begins with "=", "+", "-" or "@" for a formula and runs
+// it; a text that does is written after an apostrophe, which makes it plain text. A
+// number (a negative one begins with "-") is never a formula and stays as it is.
+QString spreadsheetText(const QString& field) {
+    if (field.isEmpty()) return field;
+    const QChar first = field.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@') return field;
+    if (looksLikeNumber(field)) return field;
+    return u'\'' + field;
 }
 
 // Number and date columns carry the codes 3 to 8.
@@ -123,18 +143,22 @@ CopyLine copyDataLine(const grid::GridModel& grid, ReportShape shape, const Copy
 }
 
 QString formatCopyLine(const grid::GridModel& grid, const CopyLine& line, CopyFormat format) {
-    if (format == CopyFormat::Tab) return line.fields.join(u'\t');
     QStringList out;
     out.reserve(line.fields.size());
+    if (format == CopyFormat::Tab) {
+        for (const QString& f : line.fields) out << spreadsheetText(f);
+        return out.join(u'\t');
+    }
     for (qsizetype k = 0; k < line.fields.size(); ++k) {
         const QString& f = line.fields[k];
         if (line.heading || !numericColumn(grid, line.cols[size_t(k)])) {
-            out << quoted(f);
+            out << quoted(spreadsheetText(f));
             continue;
         }
         QString v = f;
         v.remove(u',');
         v.remove(u';');
+        v = spreadsheetText(v);
         // A number column can still hold a word; quote it when CSV needs that.
         const bool needsQuotes = v.contains(u'"') || v.contains(u'\r') || v.contains(u'\n');
         out << (needsQuotes ? quoted(v) : v);
@@ -194,9 +218,17 @@ namespace {
 
 void writeCopyFile(const grid::GridModel& grid, ReportShape shape, const CopyOptions& options,
                    const QString& path) {
+    // Results never replace a report definition.
+    if (QFileInfo(path).suffix().compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0)
+        throw VlError(errnum::kInvalidArgument,
+                      "The report is not copied to " + QDir::toNativeSeparators(path) +
+                          ": a report file (.qry) is not replaced by results.",
+                      kModule);
     const QString text = buildFileText(grid, shape, options);
     int32_t number = errnum::kFileIo;
-    const QString why = writeFileSafely(path, encodeReportText(text), &number);
+    // The results are the user's data: a new file is theirs only; a file replaced keeps
+    // the mode it had (a file shared on purpose stays shared).
+    const QString why = writeFileWhole(path, encodeReportText(text), FileMode::Private, &number);
     if (!why.isEmpty())
         throw VlError(number,
                       "The report could not be copied to " + QDir::toNativeSeparators(path) + ": " +

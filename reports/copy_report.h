@@ -11,6 +11,11 @@
 // The comma format is CSV: headings and text fields are quoted with embedded quotes
 // doubled; number and date fields lose their "," and ";" (thousands separators) and are
 // written unquoted.
+//
+// In every format a text that begins with "=", "+", "-" or "@" is written after an
+// apostrophe, so that a spreadsheet opening the copy does not run it as a formula;
+// numbers (also negative ones) are written as they are. A file copy is created for its
+// owner only (an existing file keeps its mode) and never replaces a report file (.qry).
 #include <QString>
 #include <QStringList>
 

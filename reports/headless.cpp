@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
@@ -109,6 +112,30 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     return b;
 }
 
+QString refusedOutputPath(const QString& reportPath, const QString& outPath) {
+    const QFileInfo out(outPath);
+    const QFileInfo report(reportPath);
+    const auto isReportFile = [](const QFileInfo& f) {
+        return f.suffix().compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0;
+    };
+    // The same file under another name (a link) counts as the same file.
+    bool same = out.absoluteFilePath() == report.absoluteFilePath();
+    if (!same && out.exists() && report.exists()) {
+        struct stat a {
+        }, b{};
+        same = ::stat(QFile::encodeName(out.absoluteFilePath()).constData(), &a) == 0 &&
+               ::stat(QFile::encodeName(report.absoluteFilePath()).constData(), &b) == 0 &&
+               a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    if (same)
+        return "--out " + QDir::toNativeSeparators(outPath) +
+               " is the report being run: the result would replace its definition.";
+    if (isReportFile(out) || (out.exists() && isReportFile(QFileInfo(out.canonicalFilePath()))))
+        return "--out " + QDir::toNativeSeparators(outPath) +
+               " is a report file (.qry): results are not written over report definitions.";
+    return {};
+}
+
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services) {
     QTextStream err(stderr);
     QTextStream out(stdout);
@@ -124,6 +151,13 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     if (!o.outFile.isEmpty()) o.outFile = QFileInfo(o.outFile).absoluteFilePath();
     if (!o.addFamily.isEmpty() && o.databaseType.trimmed().compare("ACCESS", Qt::CaseInsensitive) == 0)
         o.connect = QFileInfo(o.connect).absoluteFilePath();
+    if (!o.runFile.isEmpty()) {
+        const QString refused = refusedOutputPath(o.runFile, o.outFile);
+        if (!refused.isEmpty()) {
+            err << refused << "\n";
+            return kExitBadArguments;
+        }
+    }
     window::StartupServices sv = services;
     sv.showSplash = {};
     if (!o.addFamily.isEmpty()) {
@@ -161,9 +195,13 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
             return 3;
         }
         out << "Batch " << sum.name << ": " << sum.reports << " reports, " << sum.ran
-            << " written, " << sum.failed << " failed. Log: "
-            << QDir::toNativeSeparators(sum.logPath) << "\n";
-        return sum.failed > 0 ? 1 : 0;
+            << " written, " << sum.failed << " failed.";
+        // Only a log that was written is pointed at.
+        if (sum.logProblem.isEmpty())
+            out << " Log: " << QDir::toNativeSeparators(sum.logPath) << "\n";
+        else
+            out << " " << sum.logProblem << "\n";
+        return sum.failed > 0 || !sum.logProblem.isEmpty() ? 1 : 0;
     }
     QString why;
     const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why);

@@ -10,9 +10,10 @@
 // [--comma]`: the program starts as usual (settings, metadata, data workspace) on the
 // offscreen platform, with a HeadlessInteraction instead of dialogs, and runs the same
 // batch step as the window. Exit codes: 0 every report ran and was written; 1 a report
-// failed; 2 bad arguments; 3 the batch did not start (its name has a log already, or the
-// Results folder or the log cannot be created); 4 start-up ended the program (settings
-// or metadata database unusable), no report was run.
+// failed or the batch log could not be written; 2 bad arguments (an --out that is a
+// report file); 3 the batch did not start (its name has a log already or its results
+// would replace files, or the Results folder or the log cannot be created); 4 start-up
+// ended the program (settings or metadata database unusable), no report was run.
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -63,7 +64,12 @@ struct ReportWindow;
 // report area, column building, headings, the star diagram; reports/report_window.h).
 ReportWindow& attachInteractiveReports(window::Session& session);
 
+inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitNotStarted = 4;
+
+// Why `outPath` cannot take the result of `reportPath` (--run ... --out ...), or nothing:
+// the result never replaces the report being run (by any name) nor any report file.
+QString refusedOutputPath(const QString& reportPath, const QString& outPath);
 
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/file_write.h"
 #include "app/utility.h"
 #include "reports/text_codec.h"
 
@@ -222,38 +223,7 @@ QString definitionFromFileText(const QString& fileText) {
 }
 
 QString writeFileSafely(const QString& path, const QByteArray& bytes, int32_t* number) {
-    auto fail = [&](int32_t n, const QString& why) {
-        if (number) *number = n;
-        return why;
-    };
-    if (QFileInfo(path).isDir()) return fail(75, QStringLiteral("it is a folder"));
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    // Unbuffered, so that a short write shows in write()'s count: a buffered device can
-    // lose the tail of a short write at commit without saying so.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int err = errno;
-        const QFileInfo parent(QFileInfo(path).absolutePath());
-        if (!parent.exists() || !parent.isDir())
-            return fail(errnum::kPathNotFound, QStringLiteral("the folder ") +
-                                                   QDir::toNativeSeparators(parent.filePath()) +
-                                                   " does not exist");
-        return fail(fileErrorNumber(err, 75), file.errorString());
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
-        const int err = errno;
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(fileErrorNumber(err, errnum::kFileIo), why);
-    }
-    errno = 0;
-    if (!file.commit()) {
-        const int err = errno;
-        return fail(fileErrorNumber(err, errnum::kFileIo), file.errorString());
-    }
-    return {};
+    return writeFileWhole(path, bytes, FileMode::Shared, number);
 }
 
 namespace {

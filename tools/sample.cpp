@@ -7,14 +7,22 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/errors.h"
+#include "app/file_write.h"
 #include "connection/star_schema.h"
 #include "engine/engine.h"
 #include "engine/workgroup.h"
@@ -431,132 +439,162 @@ void fillWarehouse(QSqlDatabase& db, const SampleOptions& o) {
 
 namespace {
 
-QSqlDatabase openSqlite(const QString& path, const QString& connection) {
-    QFile::remove(path);
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
-    db.setDatabaseName(path);
-    if (!db.open()) fail("Cannot create " + path, db.lastError());
-    return db;
-}
-
+// Fills `path`, an empty new file, as a SQLite database. Written fast (no journal on
+// disk, no waiting for the disk): the file only takes its name once complete.
 void withSqlite(const QString& path, const std::function<void(QSqlDatabase&)>& fn) {
     const QString name = "velmora-sample-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::exception_ptr error;
     {
-        QSqlDatabase db = openSqlite(path, name);
-        QSqlQuery q(db);
-        q.exec("PRAGMA journal_mode=MEMORY");
-        q.exec("PRAGMA synchronous=OFF");
-        try {
-            fn(db);
-        } catch (...) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            error = std::make_exception_ptr(
+                VlError(errnum::kFileIo, "Cannot create " + path + ": " + db.lastError().text(),
+                        "velmora-sample"));
+        } else {
+            {
+                QSqlQuery q(db);
+                q.exec("PRAGMA journal_mode=MEMORY");
+                q.exec("PRAGMA synchronous=OFF");
+            }
+            try {
+                fn(db);
+            } catch (...) {
+                error = std::current_exception();
+            }
             db.close();
-            QSqlDatabase::removeDatabase(name);
-            QFile::remove(path);
-            throw;
         }
-        q.finish();
-        db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (error) std::rethrow_exception(error);
 }
 
-}  // namespace
-
-namespace {
+// Writes the file `path` through a new owner-only file in the same folder that takes the
+// name only once `fill` completed and the bytes are on disk: a start that ends half-way
+// (a crash, a full disk) leaves the name free, so the next start writes the file again
+// instead of keeping a damaged one.
+void writeWhole(const QString& path, const std::function<void(const QString&)>& fill) {
+    QTemporaryFile part(path + ".XXXXXX.part");  // mode 0600
+    part.setAutoRemove(false);
+    if (!part.open())
+        throw VlError(errnum::kFileIo,
+                      "Cannot create a file beside " + path + ": " + part.errorString(),
+                      "velmora-sample");
+    const QString partPath = part.fileName();
+    part.close();
+    try {
+        fill(partPath);
+        const QByteArray native = QFile::encodeName(partPath);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (!synced)
+            throw VlError(
+                fileErrorNumber(err, errnum::kFileIo),
+                "Cannot write " + path + ": " + QString::fromLocal8Bit(std::strerror(err)),
+                "velmora-sample");
+        if (::rename(native.constData(), QFile::encodeName(path).constData()) != 0) {
+            const int e = errno;
+            throw VlError(fileErrorNumber(e, errnum::kFileIo),
+                          "Cannot write " + path + ": " + QString::fromLocal8Bit(std::strerror(e)),
+                          "velmora-sample");
+        }
+    } catch (...) {
+        QFile::remove(partPath);
+        throw;
+    }
+}
 
 void createMetadataTables(Writer& w) {
     w.exec(
-            "CREATE TABLE [Fam] ([FamilyName] VARCHAR(50), [DBName] VARCHAR(50), "
-            "[FactTableName] VARCHAR(64), [FactTableCaption] VARCHAR(64), "
-            "[TimeDimensionTableName] VARCHAR(64), [SingleDimension?] BOOLEAN, "
-            "[DrillAcrossOK?] BOOLEAN, [PPFNList] VARCHAR(255), [FamilyVersion] VARCHAR(10))");
-        w.exec(
-            "CREATE TABLE [Database] ([DBName] VARCHAR(50), [DBDesc] VARCHAR(255), "
-            "[DBConn] VARCHAR(255), [DBType] VARCHAR(20))");
-        w.exec(
-            "CREATE TABLE [Fld] ([FamilyName] VARCHAR(50), [FieldType] VARCHAR(1), "
-            "[TableName] VARCHAR(64), [FieldName] VARCHAR(64), [Format] VARCHAR(50), "
-            "[CalcExpression] VARCHAR(255))");
-        w.exec(
-            "CREATE TABLE [Tbl] ([FamilyName] VARCHAR(50), [TableType] VARCHAR(1), "
-            "[TableName] VARCHAR(64), [DimensionKey] VARCHAR(64), [FactKey] VARCHAR(64), "
-            "[GroupTableName] VARCHAR(64))");
-        w.exec(
-            "CREATE TABLE [Reports] ([ReportName] VARCHAR(100), [FamilyName] VARCHAR(50), "
-            "[ReportDefinition] TEXT, [FamilyVersion] VARCHAR(10))");
+        "CREATE TABLE [Fam] ([FamilyName] VARCHAR(50), [DBName] VARCHAR(50), "
+        "[FactTableName] VARCHAR(64), [FactTableCaption] VARCHAR(64), "
+        "[TimeDimensionTableName] VARCHAR(64), [SingleDimension?] BOOLEAN, "
+        "[DrillAcrossOK?] BOOLEAN, [PPFNList] VARCHAR(255), [FamilyVersion] VARCHAR(10))");
+    w.exec(
+        "CREATE TABLE [Database] ([DBName] VARCHAR(50), [DBDesc] VARCHAR(255), "
+        "[DBConn] VARCHAR(255), [DBType] VARCHAR(20))");
+    w.exec(
+        "CREATE TABLE [Fld] ([FamilyName] VARCHAR(50), [FieldType] VARCHAR(1), "
+        "[TableName] VARCHAR(64), [FieldName] VARCHAR(64), [Format] VARCHAR(50), "
+        "[CalcExpression] VARCHAR(255))");
+    w.exec(
+        "CREATE TABLE [Tbl] ([FamilyName] VARCHAR(50), [TableType] VARCHAR(1), "
+        "[TableName] VARCHAR(64), [DimensionKey] VARCHAR(64), [FactKey] VARCHAR(64), "
+        "[GroupTableName] VARCHAR(64))");
+    w.exec(
+        "CREATE TABLE [Reports] ([ReportName] VARCHAR(100), [FamilyName] VARCHAR(50), "
+        "[ReportDefinition] TEXT, [FamilyVersion] VARCHAR(10))");
+}
+
+void fillMetadata(QSqlDatabase& db, const WarehouseLocation& where) {
+    Writer w(db);
+    createMetadataTables(w);
+    w.begin();
+    w.startTable("Database", {"DBName", "DBDesc", "DBConn", "DBType"});
+    w.row({QString("RETAIL"), where.dbDesc, where.dbConn, where.dbType});
+    w.flush();
+    w.startTable("Fam", {"FamilyName", "DBName", "FactTableName", "FactTableCaption",
+                         "TimeDimensionTableName", "SingleDimension?", "DrillAcrossOK?", "PPFNList",
+                         "FamilyVersion"});
+    w.row({kSalesFamily, QString("RETAIL"), QString("SALES_FACT"), QString("Sales Facts"),
+           QString("PERIOD"), false, true, QString("SKU, ID"), QString("2")});
+    w.row({kInventoryFamily, QString("RETAIL"), QString("INVENTORY_FACT"),
+           QString("Inventory Facts"), QString("PERIOD"), false, false, QString(""), QString("1")});
+    w.flush();
+    w.startTable("Fld",
+                 {"FamilyName", "FieldType", "TableName", "FieldName", "Format", "CalcExpression"});
+    const QString s = kSalesFamily, inv = kInventoryFamily, none;
+    w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_SALES"), QString("$#,##0.00"),
+           none});
+    w.row({s, QString("A"), QString("SALES_FACT"), QString("UNIT_SALES"), QString("#,##0"), none});
+    w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_COST"), QString("$#,##0.00"),
+           none});
+    w.row({s, QString("A"), QString("SALES_FACT"), QString("DISCOUNT_AMOUNT"), QString("$#,##0.00"),
+           none});
+    w.row({s, QString("C"), none, QString("Margin"), QString("0.00%"),
+           QString("Margin=({DOLLAR_SALES}-{DOLLAR_COST})/{DOLLAR_SALES}")});
+    w.row({s, QString("C"), none, QString("Average Price"), QString("$#,##0.00"),
+           QString("Average Price={DOLLAR_SALES}/{UNIT_SALES}")});
+    w.row(
+        {s, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mmm d, yyyy"), none});
+    w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_ON_HAND"),
+           QString("#,##0"), none});
+    w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_SHIPPED"),
+           QString("#,##0"), none});
+    w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("INVENTORY_VALUE"),
+           QString("$#,##0"), none});
+    w.row({inv, QString("C"), none, QString("Sell Through"), QString("0.0%"),
+           QString("Sell Through={QUANTITY_SHIPPED}/{QUANTITY_ON_HAND}")});
+    w.row({inv, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mm/dd/yyyy"),
+           none});
+    w.flush();
+    w.startTable("Tbl", {"FamilyName", "TableType", "TableName", "DimensionKey", "FactKey",
+                         "GroupTableName"});
+    for (const QString& d : QStringList{"PERIOD", "PRODUCT", "STORE", "PROMOTION", "CUSTOMER"})
+        w.row({s, QString("D"), d, d + "_KEY", d + "_KEY", d + "_GP"});
+    w.row({s, QString("F"), QString("SALES_FACT"), none, none, none});
+    for (const QString& d : QStringList{"PERIOD", "PRODUCT", "STORE", "SUPPLIER"})
+        w.row({inv, QString("D"), d, d + "_KEY", d + "_KEY", d + "_GP"});
+    w.flush();
+    w.commit();
 }
 
 }  // namespace
 
 void writeEmptyMetadata(const QString& path) {
-    // Written beside and renamed, so that no half-made file is left at the path.
-    const QString partial = path + ".partial";
-    QFile::remove(partial);
-    withSqlite(partial, [&](QSqlDatabase& db) {
-        Writer w(db);
-        createMetadataTables(w);
+    writeWhole(path, [&](const QString& part) {
+        withSqlite(part, [&](QSqlDatabase& db) {
+            Writer w(db);
+            createMetadataTables(w);
+        });
     });
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw VlError(errnum::kPathNotFound, "Cannot write the metadata database " + path,
-                      "velmora-sample");
-    }
 }
 
 void writeMetadata(const QString& path, const WarehouseLocation& where) {
-    withSqlite(path, [&](QSqlDatabase& db) {
-        Writer w(db);
-        createMetadataTables(w);
-        w.begin();
-        w.startTable("Database", {"DBName", "DBDesc", "DBConn", "DBType"});
-        w.row({QString("RETAIL"), where.dbDesc, where.dbConn, where.dbType});
-        w.flush();
-        w.startTable("Fam", {"FamilyName", "DBName", "FactTableName", "FactTableCaption",
-                             "TimeDimensionTableName", "SingleDimension?", "DrillAcrossOK?",
-                             "PPFNList", "FamilyVersion"});
-        w.row({kSalesFamily, QString("RETAIL"), QString("SALES_FACT"), QString("Sales Facts"),
-               QString("PERIOD"), false, true, QString("SKU, ID"), QString("2")});
-        w.row({kInventoryFamily, QString("RETAIL"), QString("INVENTORY_FACT"),
-               QString("Inventory Facts"), QString("PERIOD"), false, false, QString(""),
-               QString("1")});
-        w.flush();
-        w.startTable("Fld", {"FamilyName", "FieldType", "TableName", "FieldName", "Format",
-                             "CalcExpression"});
-        const QString s = kSalesFamily, inv = kInventoryFamily, none;
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_SALES"),
-               QString("$#,##0.00"), none});
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("UNIT_SALES"), QString("#,##0"),
-               none});
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("DOLLAR_COST"), QString("$#,##0.00"),
-               none});
-        w.row({s, QString("A"), QString("SALES_FACT"), QString("DISCOUNT_AMOUNT"),
-               QString("$#,##0.00"), none});
-        w.row({s, QString("C"), none, QString("Margin"), QString("0.00%"),
-               QString("Margin=({DOLLAR_SALES}-{DOLLAR_COST})/{DOLLAR_SALES}")});
-        w.row({s, QString("C"), none, QString("Average Price"), QString("$#,##0.00"),
-               QString("Average Price={DOLLAR_SALES}/{UNIT_SALES}")});
-        w.row({s, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mmm d, yyyy"),
-               none});
-        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_ON_HAND"),
-               QString("#,##0"), none});
-        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("QUANTITY_SHIPPED"),
-               QString("#,##0"), none});
-        w.row({inv, QString("A"), QString("INVENTORY_FACT"), QString("INVENTORY_VALUE"),
-               QString("$#,##0"), none});
-        w.row({inv, QString("C"), none, QString("Sell Through"), QString("0.0%"),
-               QString("Sell Through={QUANTITY_SHIPPED}/{QUANTITY_ON_HAND}")});
-        w.row({inv, QString("D"), QString("PERIOD"), QString("PERIOD_DATE"), QString("mm/dd/yyyy"),
-               none});
-        w.flush();
-        w.startTable("Tbl", {"FamilyName", "TableType", "TableName", "DimensionKey", "FactKey",
-                             "GroupTableName"});
-        for (const QString& d : QStringList{"PERIOD", "PRODUCT", "STORE", "PROMOTION", "CUSTOMER"})
-            w.row({s, QString("D"), d, d + "_KEY", d + "_KEY", d + "_GP"});
-        w.row({s, QString("F"), QString("SALES_FACT"), none, none, none});
-        for (const QString& d : QStringList{"PERIOD", "PRODUCT", "STORE", "SUPPLIER"})
-            w.row({inv, QString("D"), d, d + "_KEY", d + "_KEY", d + "_GP"});
-        w.flush();
-        w.commit();
+    writeWhole(path, [&](const QString& part) {
+        withSqlite(part, [&](QSqlDatabase& db) { fillMetadata(db, where); });
     });
 }
 
@@ -572,24 +610,30 @@ void generate(const SampleOptions& o) {
     };
     if (wanted(kWarehouseFile)) {
         progress(o, "Warehouse");
-        withSqlite(folder + "/" + kWarehouseFile, [&](QSqlDatabase& db) { fillWarehouse(db, o); });
+        writeWhole(folder + "/" + kWarehouseFile, [&](const QString& part) {
+            withSqlite(part, [&](QSqlDatabase& db) { fillWarehouse(db, o); });
+        });
     }
     if (wanted(kWorkgroupFile)) {
         progress(o, "Workgroup file");
-        QFile::remove(folder + "/" + kWorkgroupFile);
-        engine::createWorkgroupFile(folder + "/" + kWorkgroupFile, o.workgroupUser,
-                                    o.workgroupPassword);
+        writeWhole(folder + "/" + kWorkgroupFile, [&](const QString& part) {
+            engine::createWorkgroupFile(part, o.workgroupUser, o.workgroupPassword);
+        });
     }
     // The metadata last: its presence says the sample is complete.
     if (wanted(kMetadataFile)) {
         progress(o, "Metadata");
-        writeMetadata(folder + "/" + kMetadataFile, where);
+        writeWhole(folder + "/" + kMetadataFile, [&](const QString& part) {
+            withSqlite(part, [&](QSqlDatabase& db) { fillMetadata(db, where); });
+            if (o.completeMetadata) o.completeMetadata(part);
+        });
     }
 }
 
 bool createSampleIfMissing(const QString& applicationFolder, const QString& metadataPath,
                            const QString& systemDB, const QString& workgroupUser,
-                           const QString& workgroupPassword) {
+                           const QString& workgroupPassword,
+                           const std::function<void(const QString&)>& completeMetadata) {
     const QString folder = QDir(applicationFolder).absolutePath();
     const auto same = [](const QString& a, const QString& b) {
         return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
@@ -603,6 +647,7 @@ bool createSampleIfMissing(const QString& applicationFolder, const QString& meta
     o.workgroupUser = workgroupUser;
     o.workgroupPassword = workgroupPassword;
     o.keepExisting = true;  // never replace a workgroup file or warehouse already there
+    o.completeMetadata = completeMetadata;
     generate(o);
     return true;
 }

@@ -8,6 +8,12 @@
 // file with the installation's account) and RETAIL.MDB (the warehouse). Existing files
 // of these names are replaced (kept with keepExisting). Throws vl::VlError when a file cannot be
 // written.
+//
+// Every file is written under a temporary name in the folder and takes its own name only
+// once complete, the metadata last: a generation that ends half-way (a crash, a full
+// disk) never leaves a damaged file under a sample name, so the next start writes it
+// anew. The files are their owner's only (mode 0600): the metadata's connection texts may
+// carry passwords, the workgroup file holds password hashes.
 #include <QSqlDatabase>
 #include <QString>
 
@@ -25,6 +31,10 @@ struct SampleOptions {
     QString workgroupPassword;                     // the installation's workgroup account
     bool keepExisting = false;                     // leave files of the sample's names that exist
     std::function<void(const QString&)> progress;  // optional progress lines
+    // Called with the path of the metadata database while it is still under its
+    // temporary name (the sample reports' central report goes in there); a throw ends
+    // the generation without a metadata database.
+    std::function<void(const QString&)> completeMetadata;
 };
 
 inline constexpr const char* kMetadataFile = "VLMETA.MDB";
@@ -47,7 +57,7 @@ struct WarehouseLocation {
     QString dbDesc = QString::fromLatin1(kWarehouseFile);
 };
 
-// Writes the metadata database at `path` (replacing a file there).
+// Writes the metadata database at `path` (replacing a file there once complete).
 void writeMetadata(const QString& path, const WarehouseLocation& where);
 // Writes a metadata database with its tables and no family at `path`, which must not
 // exist. Throws VlError when it cannot be written.
@@ -55,9 +65,11 @@ void writeEmptyMetadata(const QString& path);
 
 // The start-up helper: when the configured metadata database does not exist and the
 // settings are the defaults (metadata path and workgroup file in the application
-// folder), creates the sample in the application folder. Returns true when it did.
+// folder), creates the sample in the application folder (files already there are kept;
+// `completeMetadata` as in SampleOptions). Returns true when it did.
 bool createSampleIfMissing(const QString& applicationFolder, const QString& metadataPath,
                            const QString& systemDB, const QString& workgroupUser,
-                           const QString& workgroupPassword);
+                           const QString& workgroupPassword,
+                           const std::function<void(const QString&)>& completeMetadata = {});
 
 }  // namespace vl::sample

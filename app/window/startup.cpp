@@ -228,20 +228,29 @@ void sampleOnFirstRun(Session& s) {
     registry.SetDefaultRegEntries();
     Settings configured;
     registry.GetGlobalRegEntries(configured);
-    const bool created = sample::createSampleIfMissing(
-        s.app.applicationFolder, configured.metadataPath, configured.systemDB,
-        s.install.workgroupUser, s.install.workgroupPassword);
+    // A settings file that cannot be written ends the start with the file and the reason,
+    // before anything is built on values that would not last.
+    if (!registry.writeProblem().isEmpty())
+        throw VlError(errnum::kFileIo, registry.writeProblem(), QStringLiteral("Registry"));
     // The sample comes with its local report folder when that is the default one too.
+    // The reports are written before the metadata takes its name: a start that ends
+    // half-way writes the whole sample again.
     const QString defaultQueryPath = s.app.applicationFolder + "/Query";
-    if (created && QFileInfo(configured.localQueryPath).absoluteFilePath() ==
-                       QFileInfo(defaultQueryPath).absoluteFilePath()) {
-        QDir().mkpath(defaultQueryPath);
-        try {
-            sample::writeSampleReports(defaultQueryPath, configured.metadataPath);
-        } catch (const VlError&) {
-            // The warehouse is usable without its sample reports.
-        }
+    std::function<void(const QString&)> withReports;
+    if (QFileInfo(configured.localQueryPath).absoluteFilePath() ==
+        QFileInfo(defaultQueryPath).absoluteFilePath()) {
+        withReports = [&defaultQueryPath](const QString& metadata) {
+            try {
+                QDir().mkpath(defaultQueryPath);
+                sample::writeSampleReports(defaultQueryPath, metadata);
+            } catch (const VlError&) {
+                // The warehouse is usable without its sample reports.
+            }
+        };
     }
+    sample::createSampleIfMissing(s.app.applicationFolder, configured.metadataPath,
+                                  configured.systemDB, s.install.workgroupUser,
+                                  s.install.workgroupPassword, withReports);
 }
 
 void createMetaStore(Session& s) {
@@ -449,10 +458,13 @@ std::optional<int> runWithoutWindow(const QStringList& args) {
         err << line << "\n";
         err.flush();
     };
+    // The sample reports go into the metadata before it takes its name.
+    o.completeMetadata = [&o](const QString& metadata) {
+        sample::writeSampleReports(o.folder + "/Query", metadata);
+    };
     try {
         QDir().mkpath(o.folder);
         sample::generate(o);
-        sample::writeSampleReports(o.folder + "/Query", o.folder + "/" + sample::kMetadataFile);
     } catch (const VlError& e) {
         err << e.description() << "\n";
         return 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/app/qt_print.h"
 
 #include <QDir>
@@ -563,6 +565,66 @@ TEST_F(HandlerFixture, PasswordsNeverAppearInClear) {
     EXPECT_FALSE(log.isEmpty());
     EXPECT_FALSE(log.contains("hunter2"));
     EXPECT_FALSE(log.contains("ter2"));
+}
+
+TEST_F(HandlerFixture, PasswdValuesAreMaskedInEveryForm) {
+    const QString shapes[] = {"passwd=s3cr3t7", "PASSWD = s3cr3t7;", "Passwd={s3c;r3t7}",
+                              "passwd='s3c r3t7'", "passwd=s3c r3t7;UID=ann"};
+    for (const QString& shape : shapes) {
+        SCOPED_TRACE(shape.toStdString());
+        ui.clearRecord();
+        app.connectionData = "host=db " + shape;
+        runAs("LoginConnect", [&] { fail(3151, "connect failed: user=ann " + shape); });
+        ASSERT_EQ(ui.messages().size(), 1u);
+        const QString log = read(state.lastLogFile);
+        ASSERT_TRUE(log.contains("The Path/DSN is:host=db ")) << log.toStdString();
+        for (const QString& text : {ui.messages()[0], log}) {
+            EXPECT_FALSE(text.contains("3c")) << text.toStdString();
+            EXPECT_FALSE(text.contains("r3t7")) << text.toStdString();
+            EXPECT_TRUE(text.contains("****")) << text.toStdString();
+        }
+    }
+}
+
+// The log is written before the message: the message names the log only when it was
+// written, and otherwise the file and why it is missing, in the same box. The log is the
+// owner's only.
+TEST_F(HandlerFixture, TheMessageOnlyPointsAtALogThatWasWritten) {
+    const mode_t before = ::umask(022);
+    runAs("readfamily", [] { fail(3078, "The table FACT was not found."); });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const QString log = appDir + "/36510_45296.txt";
+    EXPECT_TRUE(ui.messages()[0].contains("(Error log will be filed in " + log + ".)"));
+    EXPECT_TRUE(read(log).startsWith("Debug Log as of"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(before);
+
+    // The application folder below a regular file: no log can be written there.
+    QFile(appDir + "/blocker").open(QIODevice::WriteOnly);
+    app.applicationFolder = appDir + "/blocker/app";
+    settings.localQueryPath = appDir + "/blocker/Query";
+    ui.clearRecord();
+    runAs("readfamily", [] { fail(3078, "The table FACT was not found."); });
+    ASSERT_EQ(ui.messages().size(), 1u) << ui.messages().back().toStdString();
+    const QString message = ui.messages()[0];
+    EXPECT_FALSE(message.contains("will be filed")) << message.toStdString();
+    EXPECT_TRUE(message.contains("The error log " + app.applicationFolder +
+                                 "/36510_45296.txt could not be written: "))
+        << message.toStdString();
+    EXPECT_TRUE(state.lastLogFile.isEmpty());
+    EXPECT_FALSE(state.lastLogProblem.isEmpty());
+
+    // During a batch: no box at all; the problem is kept for the batch log.
+    ui.clearRecord();
+    app.flags.batchRunning = true;
+    EXPECT_THROW(runAs("DoCreateReport", [] { fail(3078, "The table FACT was not found."); }),
+                 VlError);
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_TRUE(state.lastLogFile.isEmpty());
+    EXPECT_TRUE(state.lastLogProblem.contains("could not be written"))
+        << state.lastLogProblem.toStdString();
 }
 
 TEST_F(HandlerFixture, UnwritableLogShowsItsOwnErrorAndGoesOn) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QRadioButton>
 
@@ -232,6 +233,56 @@ TEST_F(CopyReport, CommaFormatIsValidCsvWithCleanNumbers) {
     ASSERT_TRUE(DoCopyReport(eh, g, shape, CopyOptions{}, clip));
     EXPECT_EQ(decodeReportText(readBytes(dir + "/sales.txt")), clip.text);
     EXPECT_TRUE(ui.messages().empty());
+}
+
+// A text a spreadsheet would run as a formula is written after an apostrophe, on the
+// clipboard and in both file formats; a number, negative or not, is written as it is.
+TEST_F(CopyReport, TextsASpreadsheetWouldRunAreWrittenAsText) {
+    const QString formulas[] = {"=1+1", "+cmd|' /C calc'!A0", "-2+3", "@SUM(A1)"};
+    for (int i = 0; i < 4; ++i) {
+        g.setText(4, 73 + i, formulas[i]);  // row header (text column)
+        g.setText(8, 73 + i, formulas[i]);  // text data column
+    }
+    g.setText(4 + 2, 72, "=Sales");  // a heading
+    g.setText(6, 73, "-1,234.50");   // negative numbers in a number column
+    g.setText(7, 73, "-12");
+    g.setText(4, 77, "-5");  // a number in a text column is no formula
+
+    ASSERT_TRUE(DoCopyReport(eh, g, shape, CopyOptions{}, clip));
+    const auto tab = tabLines(clip.text);
+    CopyOptions comma;
+    comma.format = CopyFormat::Comma;
+    ASSERT_TRUE(copyReportToFile(eh, g, shape, comma, dir + "/f.prn"));
+    const auto csv = parseCsv(decodeReportText(readBytes(dir + "/f.prn")));
+    for (const auto* lines : {&tab, &csv}) {
+        ASSERT_EQ(lines->size(), 13u);
+        EXPECT_EQ((*lines)[2][2], "'=Sales");
+        for (int i = 0; i < 4; ++i) {
+            const QStringList& r = (*lines)[3 + i];
+            EXPECT_EQ(r[0], "'" + formulas[i]);
+            EXPECT_EQ(r[4], "'" + formulas[i]);
+        }
+        EXPECT_EQ((*lines)[7][0], "-5");
+        EXPECT_EQ((*lines)[3][3], "-12");
+    }
+    EXPECT_EQ(tab[3][2], "-1,234.50");
+    EXPECT_EQ(csv[3][2], "-1234.50");
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+// A file copy never replaces a report file.
+TEST_F(CopyReport, AReportFileIsNotReplacedByResults) {
+    writeBytes(dir + "/rep.qry", "definition");
+    for (const QString& name : {dir + "/rep.qry", dir + "/New.QRY"}) {
+        CopyOptions o;
+        o.destination = CopyDestination::File;
+        o.fileName = name;
+        EXPECT_FALSE(DoCopyReport(eh, g, shape, o, clip)) << name.toStdString();
+        EXPECT_TRUE(lastMessage().contains("is not replaced by results"))
+            << lastMessage().toStdString();
+    }
+    EXPECT_EQ(readBytes(dir + "/rep.qry"), "definition");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/New.QRY"));
 }
 
 TEST_F(CopyReport, AFileThatCannotBeWrittenFailsWithAMessage) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,10 +14,19 @@
 #include <cmath>
 #include <map>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "reports/text_codec.h"
 #include "tests/reports/lifecycle_fixture.h"
 
 namespace {
+
+constexpr int kNotStarted = 4;  // the exit code of a start that ended the program
 
 struct Program {
     explicit Program(const QString& name) {
@@ -30,7 +40,9 @@ struct Program {
                     "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + query + "\n")
                        .toUtf8());
     }
-    int run(const QStringList& args) {
+    // The program's exit code; -1 when it crashed, -2 when it did not end within
+    // `timeoutMs` (it is killed then).
+    int run(const QStringList& args, int timeoutMs = 120000) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", folder + "/cfg");
@@ -39,15 +51,89 @@ struct Program {
         env.remove("QT_QPA_PLATFORM");  // the program chooses offscreen itself
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder);
+        const int limit = fileSizeLimit;
+        if (limit >= 0) {
+            // A disk that takes no more bytes: every write past `limit` bytes of a file
+            // fails (EFBIG) as on a full disk; the signal that would end the program is
+            // ignored, as the program runs.
+            p.setChildProcessModifier([limit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit r {
+                    rlim_t(limit), rlim_t(limit)
+                };
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            });
+        }
         p.start(program, args);
-        EXPECT_TRUE(p.waitForFinished(120000));
+        const bool ended = p.waitForFinished(timeoutMs);
+        EXPECT_TRUE(ended) << "still running after " << timeoutMs
+                           << " ms: " << args.join(' ').toStdString();
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
         output = QString::fromUtf8(p.readAllStandardOutput());
         errors = QString::fromUtf8(p.readAllStandardError());
+        if (!ended) return -2;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // Runs a copy of the program in a folder of its own: a start that ends writes its
+    // error log into the program's folder.
+    void useOwnProgramCopy() {
+        QDir().mkpath(folder + "/bin");
+        ASSERT_TRUE(QFile::copy(VELMORA_PROGRAM, folder + "/bin/velmora"));
+        QFile(folder + "/bin/velmora").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        program = folder + "/bin/velmora";
+    }
+    // Every settings value written, so that a run writes no settings.
+    void completeSettings() {
+        ASSERT_EQ(run({"--run", query + "/rep00001.qry", "--out", folder + "/warm.txt"}), 0);
     }
     QString folder, query, output, errors;
     QString program = VELMORA_PROGRAM;
+    int fileSizeLimit = -1;  // bytes a file of the program may hold; -1: no limit
 };
+
+// Runs SQL statements on a SQLite file of the copied sample.
+void sqlExec(const QString& file, const QStringList& statements) {
+    const QString name = "headless-exec-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements) EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The fields of one CSV line: quoted fields with doubled quotes, or bare ones.
+QStringList csvFields(const QString& line) {
+    QStringList out{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            out.back() += '"';
+            ++i;
+        } else if (ch == '"') {
+            quoted = !quoted;
+        } else if (ch == ',' && !quoted) {
+            out << QString();
+        } else {
+            out.back() += ch;
+        }
+    }
+    return out;
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+}
 
 // Hand-written SQL on the warehouse file: each row's first `keys` values joined by TAB
 // as the key, the rest as numbers.
@@ -272,6 +358,222 @@ TEST(Headless, BatchRunsTheFolderAndRefusesAUsedName) {
     vltest::writeBytes(p.query + "/zz-broken.qry", "not a report");
     EXPECT_EQ(p.run({"--batch", "Second"}), 1);
     EXPECT_TRUE(p.output.contains("7 reports, 6 written, 1 failed")) << p.output.toStdString();
+}
+
+// The files that hold data are their owner's only, whatever the umask: the batch log,
+// the results and the error logs, and a new --out file. A file the user shared on
+// purpose keeps its mode when a result replaces it.
+TEST(Headless, FilesThatHoldDataAreTheOwnersOnly) {
+    Program p("headless-private");
+    const mode_t before = ::umask(022);
+    vltest::writeBytes(p.query + "/zz-broken.qry", "not a report");
+    EXPECT_EQ(p.run({"--batch", "Private"}), 1) << p.errors.toStdString();
+    const QString results = p.query + "/Results/";
+    const QStringList written = QDir(results).entryList(QDir::Files);
+    ASSERT_TRUE(written.contains("Private.txt") && written.contains("Private0001.txt"))
+        << written.join(' ').toStdString();
+    ASSERT_FALSE(QDir(results).entryList({"*_*.txt"}, QDir::Files).isEmpty());  // an error log
+    for (const QString& f : written) EXPECT_EQ(modeOf(results + f), 0600u) << f.toStdString();
+
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/new.txt"}), 0);
+    EXPECT_EQ(modeOf(p.folder + "/new.txt"), 0600u);
+    vltest::writeBytes(p.folder + "/shared.txt", "old");
+    ::chmod(QFile::encodeName(p.folder + "/shared.txt").constData(), 0644);
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/shared.txt"}), 0);
+    EXPECT_NE(vltest::readAll(p.folder + "/shared.txt"), "old");
+    EXPECT_EQ(modeOf(p.folder + "/shared.txt"), 0644u);
+    ::umask(before);
+}
+
+// Warehouse texts that a spreadsheet would run as formulas are written as text, in the
+// tab and the comma format; numbers, negative ones too, stay numbers.
+TEST(Headless, ResultsHoldNoFormulaASpreadsheetWouldRun) {
+    Program p("headless-formulas");
+    const QString warehouse = p.folder + "/s/RETAIL.MDB";
+    // The copied metadata points at the copied warehouse, which is changed below.
+    sqlExec(p.folder + "/s/VLMETA.MDB", {"UPDATE [Database] SET DBConn = '" + p.folder + "/s'"});
+    sqlExec(warehouse, {"UPDATE PRODUCT SET DEPARTMENT = '=HYPERLINK(\"http://x\",\"y\")' "
+                        "WHERE DEPARTMENT = 'Beverages'",
+                        "UPDATE PRODUCT SET DEPARTMENT = '+1+cmd' WHERE DEPARTMENT = 'Frozen'",
+                        "UPDATE PRODUCT SET DEPARTMENT = '-2+3' WHERE DEPARTMENT = 'Household'",
+                        "UPDATE PRODUCT SET DEPARTMENT = '@SUM(A1)' WHERE DEPARTMENT = 'Grocery'",
+                        // A negative figure: every sale of one department turned into a return.
+                        "UPDATE SALES_FACT SET DOLLAR_SALES = -DOLLAR_SALES WHERE PRODUCT_KEY IN "
+                        "(SELECT PRODUCT_KEY FROM PRODUCT WHERE DEPARTMENT = 'Personal Care')"});
+    const std::map<QString, QString> written = {{"=HYPERLINK(\"http://x\",\"y\")", "Beverages"},
+                                                {"+1+cmd", "Frozen"},
+                                                {"-2+3", "Household"},
+                                                {"@SUM(A1)", "Grocery"}};
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt"}), 0)
+        << p.errors.toStdString();
+    ASSERT_EQ(
+        p.run({"--run", p.query + "/rep00005.qry", "--out", p.folder + "/out.csv", "--comma"}), 0)
+        << p.errors.toStdString();
+    struct Case {
+        QString file;
+        QChar separator;
+        int departmentField;
+    } cases[] = {{"out.txt", '\t', 1}, {"out.csv", ',', 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QStringList lines =
+            vl::reports::decodeReportText(vltest::readAll(p.folder + "/" + c.file))
+                .split("\r\n", Qt::SkipEmptyParts);
+        std::map<QString, int> seen;
+        bool negative = false;
+        for (const QString& line : lines) {
+            QStringList f = c.separator == ',' ? csvFields(line) : line.split('\t');
+            const QString dept = f.value(c.departmentField);
+            f = f.mid(c.departmentField + 1);
+            if (dept == "Personal Care")
+                for (const QString& x : f)
+                    if (x.startsWith("-")) negative = true;  // written as the number it is
+            for (const auto& [text, was] : written) {
+                EXPECT_NE(dept, text) << "written as a formula: " << line.toStdString();
+                if (dept == "'" + text) ++seen[text];
+            }
+            for (const QString& x : f)
+                EXPECT_FALSE(x.startsWith("'-") || x.startsWith("\"'-")) << line.toStdString();
+        }
+        for (const auto& [text, was] : written) EXPECT_GT(seen[text], 0) << text.toStdString();
+        EXPECT_TRUE(negative) << lines.join('|').toStdString();
+    }
+}
+
+// A result never replaces the report being run nor any report file: such an --out is
+// refused as a bad argument before anything runs.
+TEST(Headless, AnOutputThatIsAReportFileIsRefused) {
+    Program p("headless-out-report");
+    const QString report = p.query + "/rep00001.qry";
+    const QByteArray definition = vltest::readAll(report);
+    ASSERT_FALSE(definition.isEmpty());
+    QFile::link(report, p.folder + "/link.txt");
+    const QStringList outs = {report, "s/Query/rep00001.qry", p.query + "/rep00002.qry",
+                              p.folder + "/NEW.QRY", p.folder + "/link.txt"};
+    for (const QString& out : outs) {
+        SCOPED_TRACE(out.toStdString());
+        EXPECT_EQ(p.run({"--run", report, "--out", out}), 2);
+        EXPECT_TRUE(p.errors.contains("--out ")) << p.errors.toStdString();
+        EXPECT_TRUE(p.output.isEmpty()) << p.output.toStdString();
+    }
+    EXPECT_EQ(vltest::readAll(report), definition);
+    EXPECT_FALSE(QFile::exists(p.folder + "/NEW.QRY"));
+    EXPECT_FALSE(QDir(p.query + "/Results").exists());  // nothing ran
+}
+
+// A result to a device is written to it, and the device stays what it is: on a device
+// that is always full (as /dev/full) the run fails with the reason.
+TEST(Headless, AnOutputThatIsADeviceIsWrittenNotReplaced) {
+    Program p("headless-device");
+    // A device node of its own where one can be made; /dev/full itself otherwise (the
+    // program cannot replace it without the right to make device nodes).
+    QString device = p.folder + "/full";
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        device = "/dev/full";
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", device}), 1);
+    EXPECT_TRUE(p.errors.contains(device + ": No space left on device")) << p.errors.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A batch whose numbered results would replace another batch's log is refused, the log
+// kept.
+TEST(Headless, ABatchNameWhoseResultsWouldReplaceAFileIsRefused) {
+    Program p("headless-result-names");
+    ASSERT_EQ(p.run({"--batch", "Night0001"}), 0) << p.errors.toStdString();
+    const QString log = p.query + "/Results/Night0001.txt";
+    const QByteArray before = vltest::readAll(log);
+    ASSERT_TRUE(before.startsWith("Report : ")) << before.left(80).toStdString();
+    EXPECT_EQ(p.run({"--batch", "Night"}), 3);
+    EXPECT_TRUE(p.errors.contains("Night0001.txt")) << p.errors.toStdString();
+    EXPECT_EQ(vltest::readAll(log), before);
+    EXPECT_FALSE(QFile::exists(p.query + "/Results/Night.txt"));
+    // A name clear of every file runs.
+    EXPECT_EQ(p.run({"--batch", "Noon"}), 0) << p.errors.toStdString();
+}
+
+// On a disk that takes no more bytes, what was not written is named with the reason,
+// and nothing points at a log that was not written.
+TEST(Headless, WritesThatFailAreNamedAndNeverPointedAt) {
+    Program p("headless-full");
+    p.completeSettings();
+    p.fileSizeLimit = 0;
+    // Every error log a text points at exists and holds the log.
+    const auto pointedLogsWritten = [&](const QString& text) {
+        static const QRegularExpression kLog(QStringLiteral(R"((/[^\s()]*/\d+_\d+\.txt))"));
+        for (auto it = kLog.globalMatch(text); it.hasNext();) {
+            const QString path = it.next().captured(1);
+            if (text.contains("The error log " + path + " could not be written")) continue;
+            EXPECT_TRUE(vltest::readAll(path).startsWith("Debug Log as of"))
+                << "points at " << path.toStdString() << ": " << text.toStdString();
+        }
+    };
+
+    EXPECT_EQ(p.run({"--batch", "Full"}), 1) << p.errors.toStdString();
+    const QString log = p.query + "/Results/Full.txt";
+    EXPECT_FALSE(p.output.contains("Log: ")) << p.output.toStdString();
+    EXPECT_TRUE(p.output.contains("The batch log " + log + " could not be written: File too large"))
+        << p.output.toStdString();
+    EXPECT_TRUE(p.output.contains("6 reports, 0 written, 6 failed")) << p.output.toStdString();
+    EXPECT_FALSE(QFile::exists(log));  // an empty log would only hold the name
+    pointedLogsWritten(p.output + p.errors);
+
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/full.txt"}), 1);
+    EXPECT_TRUE(p.errors.contains(p.folder + "/full.txt")) << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.contains("could not be written: File too large"))
+        << p.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(p.folder + "/full.txt"));
+    pointedLogsWritten(p.output + p.errors);
+}
+
+// Missing settings that cannot be written end the start with the settings file and the
+// reason, not with a message about something else.
+TEST(Headless, SettingsThatCannotBeWrittenEndTheStartWithTheirName) {
+    Program p("headless-settings-full");
+    p.useOwnProgramCopy();
+    p.fileSizeLimit = 0;
+    const QString conf = p.folder + "/cfg/Velmora/Velmora.conf";
+    const QByteArray before = vltest::readAll(conf);
+    EXPECT_EQ(p.run({"--batch", "Nightly"}), kNotStarted) << p.output.toStdString();
+    EXPECT_TRUE(
+        p.errors.contains("The settings file " + conf + " could not be written: File too large"))
+        << p.errors.toStdString();
+    EXPECT_FALSE(p.errors.contains("Error log will be filed")) << p.errors.toStdString();
+    EXPECT_FALSE(p.errors.contains("Not a valid account")) << p.errors.toStdString();
+    EXPECT_EQ(vltest::readAll(conf), before);
+    EXPECT_FALSE(QFile::exists(p.query + "/Results/Nightly.txt"));
+}
+
+// A workgroup account that asks for an absurd number of hashing rounds is refused at
+// once with the reason, instead of holding the start for hours.
+TEST(Headless, AnAccountWithAbsurdHashingRoundsIsRefusedAtOnce) {
+    Program p("headless-rounds");
+    p.useOwnProgramCopy();
+    sqlExec(p.folder + "/s/NodalGrp.MDW", {"UPDATE WorkgroupAccounts SET Iterations = 2000000000"});
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt"}, 60000),
+              kNotStarted);
+    EXPECT_TRUE(p.errors.contains("2000000000 hashing rounds")) << p.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(p.folder + "/out.txt"));
+}
+
+// A named pipe at the batch login file's path is not waited for: the report that needs
+// a login fails with the reason in its error log.
+TEST(Headless, ABatchLoginFileThatIsNoRegularFileIsNotWaitedFor) {
+    Program p("headless-login-fifo");
+    // The families' database becomes a server, which the batch logs in to.
+    sqlExec(p.folder + "/s/VLMETA.MDB", {"UPDATE [Database] SET DBType = 'POSTGRESQL', "
+                                         "DBConn = 'host=/nonexistent dbname=none'"});
+    const QString logins = p.folder + "/cfg/Velmora/batch-logins";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logins).constData(), 0600), 0);
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt"}, 60000),
+              1);
+    const int at = p.errors.indexOf("(error log ");
+    ASSERT_GE(at, 0) << p.errors.toStdString();
+    const QString logFile = p.errors.mid(at + 11, p.errors.indexOf(')', at) - at - 11);
+    const QString logText = QString::fromUtf8(vltest::readAll(logFile));
+    EXPECT_TRUE(logText.contains(logins + " is not a regular file")) << logText.toStdString();
+    EXPECT_FALSE(QFile::exists(p.folder + "/out.txt"));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
 #include "tools/sample_cli.h"
@@ -176,4 +179,43 @@ TEST(Sample, CommandLine) {
             << words.join(' ').toStdString();
         EXPECT_FALSE(problem.isEmpty());
     }
+}
+
+// A first start that ends while it writes the sample (a crash, a kill) leaves no damaged
+// file under a sample name: the next start writes the whole sample, and every file is
+// its owner's only.
+TEST(Sample, AStartThatEndsWhileWritingLeavesNoDamagedFile) {
+    const QString app = vltest::freshDir("appfolder-crash");
+    const mode_t before = ::umask(022);
+    for (const char* step : {"Facts", "Workgroup file", "Metadata"}) {
+        SCOPED_TRACE(step);
+        // The first start, as createSampleIfMissing runs it, ends at the step.
+        EXPECT_EXIT(
+            {
+                vl::sample::SampleOptions o;
+                o.folder = app;
+                o.factRows = 4000;
+                o.keepExisting = true;
+                o.progress = [step](const QString& line) {
+                    if (line == step) ::_exit(9);
+                };
+                vl::sample::generate(o);
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(9), "");
+        EXPECT_FALSE(QFileInfo::exists(app + "/VLMETA.MDB"));
+    }
+    // The next start keeps the warehouse that a crashed start completed.
+    EXPECT_TRUE(vl::sample::createSampleIfMissing(app, app + "/VLMETA.MDB", app + "/NodalGrp.MDW",
+                                                  "admin", ""));
+    EXPECT_EQ(rows(app + "/RETAIL.MDB", "SELECT COUNT(*) FROM SALES_FACT"), QStringList{"4000"});
+    EXPECT_EQ(rows(app + "/VLMETA.MDB", "SELECT COUNT(*) FROM Fam"), QStringList{"2"});
+    EXPECT_EQ(rows(app + "/NodalGrp.MDW", "SELECT UserName FROM WorkgroupAccounts"),
+              QStringList{"admin"});
+    for (const char* f : {"RETAIL.MDB", "VLMETA.MDB", "NodalGrp.MDW"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(app + "/" + f).constData(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+    ::umask(before);
 }
