@@ -2,9 +2,10 @@
 // The database engine interface: what the program asks of a database engine, over three
 // real backends (SQLite files, PostgreSQL servers, ODBC data sources).
 //
-// The program writes its SQL in one flavour ([name] identifiers, #m/d/yyyy# date
-// literals, * and ? wildcards in LIKE patterns, DISTINCTROW); each backend translates
-// it to its own dialect in one place (translateSql). Result fields report the program's
+// The program writes its SQL in one flavour ([name] identifiers with ]] for a ] of the
+// name, #m/d/yyyy# date literals, Jet LIKE patterns, DISTINCTROW); each backend
+// translates it to its own dialect in one place (translateSql), so that a statement
+// selects the same rows on every backend. Result fields report the program's
 // type codes; a column declared as a date is a date whatever the backend stores.
 //
 // Every failing call throws vl::VlError with a number in the ranges the central error
