@@ -417,12 +417,16 @@ private:
     // this one.
     static PgResult runPg(const ConnPtr& c, const QString& sql) {
         c->cancel = false;
-        if (c->readOnly) pgExec(c, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        // Inside a transaction block its read-only mode was fixed when it began (and an
+        // aborted one must still take its ROLLBACK).
+        PGconn* conn = pgHandle(c);
+        if (c->readOnly && conn && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            pgExec(c, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
         return pgExec(c, sql);
     }
 
-    // One statement of the program through ODBC, prepared, after the text was found to be
-    // one statement (a driver may split a text and run each part).
+    // One statement of the program through ODBC, once the text was found to be one
+    // statement (a driver may split a text and run each part).
     static QSqlQuery runOne(const ConnPtr& c, const QString& sql) {
         if (!plainSingleStatement(sql, c->dialect == Backend::PostgreSQL))
             fail(c->sink, ErrorKind::SyntaxError,
@@ -431,7 +435,7 @@ private:
         QSqlQuery q(c->db());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!q.prepare(sql) || !q.exec()) c->raise(q.lastError());
+        if (!q.exec(sql)) c->raise(q.lastError());
         return q;
     }
 
