@@ -500,7 +500,8 @@ std::optional<RowDivisor> ReportSqlBuilder::TimeGroupDays(int j, int P,
     }
     QString sql = "SELECT " + fields + ", COUNT([" + key + "]) FROM [" +
                   fam.timeDimensionTableName + "]" + clause + " GROUP BY " + fields;
-    if (!dialectIs("ACCESS")) sql = dateDelimitersToQuotes(sql);
+    if (dialectFor(env_.handler.app().databaseType).constraintDatesToQuotes)
+        sql = dateDelimitersToQuotes(sql);
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     RowDivisor out;
     out.headers = headers;

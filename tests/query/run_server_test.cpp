@@ -215,6 +215,7 @@ TEST_F(ServerRun, StatementsTheRunSendsDeliverRowsInRowHeaderOrder) {
     }
     // Two report statements and the totals statements of the average and distinct count.
     EXPECT_GE(checked, 4) << sent.join("\n").toStdString();
+}
 
 // A server whose DateStyle reads 1/2/2023 as the 1st of February, in a database with a
 // linguistic collation: the sample's "Holiday 2023" group (#11/1/2023# to #12/31/2023#)
