@@ -1,6 +1,7 @@
 #include "connection/connection.h"
 
 #include "engine/errors.h"
+#include <QRegularExpression>
 
 namespace vl {
 
@@ -77,16 +78,19 @@ void Connection::openDb(const QString& user, const QString& password) {
     if (!workspace_)
         throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Workspace");
     db_.reset();
+    writeDb_.reset();
     const Dialect d = dialectFor(opened_.type);
-    if (d.fileDatabase) {
-        db_ = workspace_->openDatabase(
-            accessDatabasePath(opened_.connectionData, opened_.description), false, false,
-            QString());
-    } else {
-        db_ =
-            workspace_->openDatabase(opened_.description, false, false,
-                                     serverConnectText(d, opened_.connectionData, user, password));
-    }
+    auto open = [&](bool readOnly) {
+        if (d.fileDatabase)
+            return workspace_->openDatabase(
+                accessDatabasePath(opened_.connectionData, opened_.description), false, readOnly,
+                QString());
+        return workspace_->openDatabase(opened_.description, false, readOnly,
+                                        serverConnectText(d, opened_.connectionData, user, password));
+    };
+    auto session = open(true);
+    writeDb_ = open(false);
+    db_ = std::move(session);
 }
 
 bool Connection::OpenConnection(const QString& databaseType, const QString& connectionData,
@@ -105,10 +109,12 @@ bool Connection::CloseConnection() {
     Procedure p(handler_, "CloseConnection", "Connection");
     p.step([&] {
         if (db_) db_->close();
+        if (writeDb_) writeDb_->close();
     });
     db_.reset();
     opened_ = OpenedWith{};
     lost_ = false;
+    writeDb_.reset();
     return true;
 }
 
@@ -117,8 +123,11 @@ bool Connection::CloseConnection() {
 bool Connection::connectionLost() {
     if (!db_ || !opened_.valid || dialectFor(opened_.type).fileDatabase) return false;
     try {
-        auto rs = db_->openRecordset(QStringLiteral("SELECT 1"), engine::kSnapshot, 0);
-        rs->close();
+        for (engine::Database* db : {db_.get(), writeDb_.get()}) {
+            if (!db) return true;
+            auto rs = db->openRecordset(QStringLiteral("SELECT 1"), engine::kSnapshot, 0);
+            rs->close();
+        }
         return false;
     } catch (const VlError&) {
         return true;
@@ -127,13 +136,14 @@ bool Connection::connectionLost() {
 
 void Connection::reconnect(const QString& failure) {
     handler_.RecordAction(QStringLiteral("Reconnect to the database"));
-    if (db_) {
+    for (auto* db : {&db_, &writeDb_}) {
+        if (!*db) continue;
         try {
-            db_->close();
+            (*db)->close();
         } catch (const VlError&) {
             // the old connection is gone already
         }
-        db_.reset();
+        db->reset();
     }
     lost_ = true;
     QString reason;
@@ -161,6 +171,7 @@ void Connection::reconnect(const QString& failure) {
         }
     }
     db_.reset();
+    writeDb_.reset();
     QString text = "The connection to the database " + opened_.description + " was lost";
     if (!failure.trimmed().isEmpty()) text += " (" + failure.trimmed() + ")";
     text += " and could not be made again: " + reason.trimmed() +
@@ -183,8 +194,14 @@ auto Connection::withReconnect(Call call) -> decltype(call(std::declval<engine::
 
 bool Connection::ExecuteStatement(const QString& sql) {
     Procedure p(handler_, "ExecuteStatement", "Connection");
-    return p.step(
-        [&] { withReconnect([&](engine::Database& db) { db.execute(DoJetConvert(sql)); }); });
+    return p.step([&] {
+        withReconnect([&](engine::Database& session) {
+            if (!writeDb_)
+                throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Database");
+            writeDb_->execute(DoJetConvert(sql));
+            session.namesChanged();
+        });
+    });
 }
 
 std::unique_ptr<engine::ResultSet> Connection::openResults(const QString& sql, int type,
@@ -264,13 +281,44 @@ QString Connection::DoJetConvert(const QString& sql) const {
     // Brackets are name delimiters only outside string literals: a value such as 'a[b]'
     // keeps them, or the statement would compare with another value. A doubled
     // apostrophe closes and reopens the literal, which leaves the state as it was.
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_$# ]*$)"));
     QString out;
     out.reserve(sql.size());
     bool inLiteral = false;
-    for (const QChar c : sql) {
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
         if (c == QLatin1Char('\'')) inLiteral = !inLiteral;
-        if (!inLiteral && (c == QLatin1Char('[') || c == QLatin1Char(']'))) continue;
-        out += c;
+        if (inLiteral || c != QLatin1Char('[')) {
+            if (inLiteral || c != QLatin1Char(']')) out += c;
+            continue;
+        }
+        // A bracketed name; ]] inside stands for one ] of the name.
+        QString name;
+        qsizetype j = i + 1;
+        bool closed = false;
+        for (; j < sql.size(); ++j) {
+            if (sql[j] == QLatin1Char(']')) {
+                if (j + 1 < sql.size() && sql[j + 1] == QLatin1Char(']')) {
+                    name += QLatin1Char(']');
+                    ++j;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            name += sql[j];
+        }
+        if (!closed) {  // an unbalanced bracket: the rest as it is, for the server to refuse
+            out += sql.mid(i);
+            break;
+        }
+        if (plain.match(name).hasMatch()) {
+            out += name;
+        } else {
+            name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            out += QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        i = j;
     }
     return out;
 }

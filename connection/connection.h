@@ -3,6 +3,13 @@
 // run on it. One Connection object lives from start-up to the end of the program; its
 // database lives from a family's login to the report's close.
 //
+// The family's database is opened twice: a read-only session, through which every query
+// runs (openResults: reports, lists, the browser; OpenDBTables and the column look-ups),
+// and a write connection, through which only ExecuteStatement runs (the group, study and
+// star-schema writes the program makes). A statement the program sends is one statement:
+// a text that holds a second one is refused by the engine, and a write sent as a query
+// fails on the read-only session, so nothing a report holds can change the warehouse.
+//
 // Every operation runs under the error protocol (procedure name = the operation's name,
 // module "Connection"): a failing engine call is handed to the ErrorHandler, and the
 // operation then returns its failure value (false, nullptr, empty) when the handler
@@ -39,15 +46,18 @@ class Connection {
     // Creates the data workspace "DATA" with the workgroup account. True on success;
     // false when the error handler left it.
     bool OpenEnvironment();
-    // Opens the data database (closing one that is open). False when the open failed
-    // and the error handler left it.
+    // Opens the data database, its read-only session and its write connection (closing
+    // one that is open). False when either open failed and the error handler left it;
+    // then neither is open.
     bool OpenConnection(const QString& databaseType, const QString& connectionData,
                         const QString& description, const QString& user, const QString& password);
     // Closes the data database (nothing to do when none is open). Always true.
     bool CloseConnection();
-    // Executes a statement that returns no rows; false when it failed.
+    // Executes one statement that returns no rows on the write connection; false when it
+    // failed. The read-only session then reads the table names again.
     bool ExecuteStatement(const QString& sql);
-    // Opens a result set of an SQL text (after DoJetConvert); nullptr when it failed.
+    // Opens a result set of one SQL statement (after DoJetConvert) on the read-only
+    // session; nullptr when it failed (a second statement or a write is refused).
     std::unique_ptr<engine::ResultSet> openResults(const QString& sql, int type = engine::kSnapshot,
                                                    int options = engine::kPassThrough);
     // The data database's table definitions, refreshed; empty when it failed.
@@ -63,7 +73,10 @@ class Connection {
     // The engine's error list of the last failing call.
     const std::vector<EngineErrorEntry>& GetErrors() const;
 
-    // Module DATA: the SQL text as sent to the current database type.
+    // Module DATA: the SQL text as sent to the current database type. For "ORACLE" the
+    // brackets go: a name of plain identifier characters and blanks is sent bare, any
+    // other (one holding ], ", ; or a parenthesis, say) as a "delimited identifier", so
+    // that no name can end the statement's text early.
     QString DoJetConvert(const QString& sql) const;
 
     // How a lost server connection is made again. When a statement fails and the server
@@ -77,7 +90,9 @@ class Connection {
     void setLoginPrompt(LoginPrompt prompt) { loginPrompt_ = std::move(prompt); }
 
     bool isOpen() const { return db_ != nullptr; }
+    // The read-only session (every query) and the write connection (ExecuteStatement).
     engine::Database* database() { return db_.get(); }
+    engine::Database* writeDatabase() { return writeDb_.get(); }
     engine::Engine& engine() { return engine_; }
     ErrorHandler& handler() { return handler_; }
     AppState& app() { return app_; }
@@ -102,7 +117,8 @@ class Connection {
     AppState& app_;
     const InstallationSettings& install_;
     std::unique_ptr<engine::Workspace> workspace_;
-    std::unique_ptr<engine::Database> db_;
+    std::unique_ptr<engine::Database> db_;       // read-only session
+    std::unique_ptr<engine::Database> writeDb_;  // write connection
     OpenedWith opened_;
     bool lost_ = false;  // the server dropped the connection and it is not made again yet
     LoginPrompt loginPrompt_;

@@ -19,6 +19,7 @@ std::vector<Dialect> buildTable() {
     access.login = false;
     access.groupPrefixLength = 0;
     access.dateDelimiter = QLatin1Char('#');
+    access.constraintDatesToQuotes = false;
     access.spacesToUnderscore = false;
     access.countDistinct = true;  // the embedded engine counts distinct values
     access.browserCountDistinct = false;
@@ -50,6 +51,7 @@ std::vector<Dialect> buildTable() {
     Dialect pg = server(QStringLiteral("POSTGRESQL"));
     pg.quoting = IdentifierQuoting::DoubleQuotes;
     pg.dateFormat = QStringLiteral("yyyy-MM-dd");
+    pg.constraintDatesToQuotes = false;
     pg.backend = engine::Backend::PostgreSQL;
     pg.connectPrefix = QStringLiteral("POSTGRESQL;");
     pg.batchLoginKey = QStringLiteral("POSTGRESQL");

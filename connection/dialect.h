@@ -33,6 +33,11 @@ struct Dialect {
     // backend other than Jet itself, so a default-group pattern matches on servers too.
     QChar likeWildcard = QLatin1Char('*');
     QChar dateDelimiter = QLatin1Char('\'');          // around date literals in constraints
+    // Whether the #m/d/yyyy# literals of a stored group's constraint become 'm/d/yyyy'
+    // before they are sent (dateDelimitersToQuotes). False keeps them for the engine,
+    // which writes them as ISO dates: "ACCESS", and "POSTGRESQL", whose reading of
+    // 'm/d/yyyy' would follow the server's DateStyle.
+    bool constraintDatesToQuotes = true;
     QString dateFormat = QStringLiteral("M/d/yyyy");  // text of a date literal
     bool spacesToUnderscore = true;                   // blanks in table names of report columns
     bool countDistinct = true;                        // COUNT(DISTINCT ...) in report SQL

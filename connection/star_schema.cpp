@@ -120,10 +120,11 @@ bool FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& stat
     if (needed.isEmpty()) return true;
     // A login that may only read would fail at every statement: say once what an
     // administrator must run instead.
-    if (connection.database() && !CanCreateTables(*connection.database())) {
+    // The probe runs where the repair would: on the write connection.
+    if (connection.writeDatabase() && !CanCreateTables(*connection.writeDatabase())) {
         QStringList sent;
         // As the server would be sent them: in its own dialect.
-        const engine::Backend backend = connection.database()->backend();
+        const engine::Backend backend = connection.writeDatabase()->backend();
         for (const QString& sql : needed)
             sent << engine::translateSql(connection.DoJetConvert(sql), backend) + ";";
         ui.msgBox("The login to the database " + connection.app().databaseDescription +

@@ -2,9 +2,10 @@
 // The database engine interface: what the program asks of a database engine, over three
 // real backends (SQLite files, PostgreSQL servers, ODBC data sources).
 //
-// The program writes its SQL in one flavour ([name] identifiers, #m/d/yyyy# date
-// literals, * and ? wildcards in LIKE patterns, DISTINCTROW); each backend translates
-// it to its own dialect in one place (translateSql). Result fields report the program's
+// The program writes its SQL in one flavour ([name] identifiers with ]] for a ] of the
+// name, #m/d/yyyy# date literals, Jet LIKE patterns, DISTINCTROW); each backend
+// translates it to its own dialect in one place (translateSql), so that a statement
+// selects the same rows on every backend. Result fields report the program's
 // type codes; a column declared as a date is a date whatever the backend stores.
 //
 // Every failing call throws vl::VlError with a number in the ranges the central error
@@ -85,12 +86,21 @@ public:
     virtual std::unique_ptr<ResultSet> openRecordset(const QString& source, int type = kSnapshot,
                                                      int options = 0) = 0;
     // Runs a statement that returns no rows.
+    // Both take one statement: a text holding a second statement (after a ;) is refused
+    // with a syntax error (3075) and nothing of it runs.
     virtual void execute(const QString& sql) = 0;
+    // Another connection may have created or dropped tables: a server backend reads the
+    // names again before its next statement.
+    virtual void namesChanged() {}
     // Asks a running statement to stop (from the UI thread between rows).
     virtual void interrupt() = 0;
     virtual void close() = 0;
 };
 
+// A database opened read-only refuses every write: an SQLite file is opened with
+// SQLITE_OPEN_READONLY; a PostgreSQL session's transactions are read only (set again
+// before each statement); an ODBC connection asks the driver for SQL_MODE_READ_ONLY.
+//
 // Connect texts of Workspace::openDatabase:
 // - empty: `source` is the path of an existing SQLite database file. A missing file is
 //   error 3024, an empty file or one that is not a database 3343; nothing is created.
@@ -149,11 +159,27 @@ QString odbcConnectText(const QString& base, const QString& user, const QString&
 QString postgresConnectText(const QString& host, int port, const QString& dbname,
                             const QString& user, const QString& password);
 
+// A bracketed name of an SQL text: the name (a ]] inside read as ]) and, for the column
+// part of [table].[column], the table part as written.
+struct SqlName {
+    QString name;
+    QString table;
+};
+// The bracketed names of an SQL text, outside its literals, in text order.
+std::vector<SqlName> sqlNames(const QString& sql);
+
+// [name] with every ] of the name doubled: the form translateSql reads back as one name,
+// whatever the name holds.
+QString quoteName(const QString& name);
+
+// The database's own spelling of a name (see translateSql); `table` is the table part of
+// [table].[column] (empty for a name on its own).
+using Spelling = std::function<QString(const QString& name, const QString& table)>;
+
 // Translates an SQL text of the program's flavour into a backend's dialect. On the server
 // backends `spelling` (when given) names the database's own spelling of each [name]: the
 // program's names match without regard to case (the lists show re-cased names), the
 // delimited identifiers of a server do not.
-QString translateSql(const QString& sql, Backend backend,
-                     const std::function<QString(const QString&)>& spelling = {});
+QString translateSql(const QString& sql, Backend backend, const Spelling& spelling = {});
 
 }  // namespace vl::engine

@@ -12,8 +12,13 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
+
+#include <libpq-fe.h>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace vl::engine::detail {
 namespace {
@@ -68,8 +73,12 @@ DeclaredType fieldType(Backend backend, const QSqlField& f) {
 struct Connection {
     QString qtName;
     Backend backend;
+    // The dialect statements are written in: the backend's own, or PostgreSQL's for an
+    // ODBC data source whose server is PostgreSQL.
+    Backend dialect;
     QString source;  // "QPSQL" / "QODBC", the error source
     SinkPtr sink;
+    bool readOnly = false;
     std::atomic<bool> cancel{false};
 
     ~Connection() {
@@ -147,6 +156,133 @@ private:
     std::vector<Col> cols_;
 };
 
+// Whether a translated text is one statement, judged conservatively for an ODBC server,
+// whose driver may run several: outside '...' literals and "..." identifiers there is no
+// ; (but at the very end), no comment, and, for a PostgreSQL server, no E'...' literal
+// and no dollar quoting, whose escapes a plain reading would take differently.
+bool plainSingleStatement(const QString& sql, bool postgres) {
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            if (postgres && c == u'\'' && i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') &&
+                (i < 2 || !(sql[i - 2].isLetterOrNumber() || sql[i - 2] == u'_')))
+                return false;
+            qsizetype j = i + 1;
+            while (j < n && !(sql[j] == c && !(j + 1 < n && sql[j + 1] == c))) j += sql[j] == c ? 2 : 1;
+            if (j >= n) return false;  // unterminated
+            i = j;
+        } else if (c == u';') {
+            for (qsizetype j = i + 1; j < n; ++j)
+                if (!sql[j].isSpace()) return false;
+        } else if ((c == u'-' || c == u'/') && i + 1 < n && sql[i + 1] == (c == u'-' ? u'-' : u'*')) {
+            return false;
+        } else if (postgres && c == u'$') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The libpq connection under a QPSQL connection, or nullptr.
+PGconn* pgHandle(const ConnPtr& c) {
+    QSqlDatabase db = c->db();
+    const QVariant h = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Runs one statement through libpq's extended protocol (PQexecParams without
+// parameters): the server parses it as a single command and refuses a text that holds
+// several. Throws the server's error.
+PgResult pgExec(const ConnPtr& c, const QString& sql) {
+    PGconn* conn = pgHandle(c);
+    if (!conn)
+        fail(c->sink, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), c->source);
+    const QByteArray text = sql.toUtf8();
+    PgResult res(PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), &PQclear);
+    const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return res;
+    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(conn)).trimmed();
+    if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+    fail(c->sink, classifyMessage(msg, state ? QString::fromLatin1(state) : QString(), ErrorKind::ServerCallFailed),
+         msg, c->source);
+}
+
+// The rows of one PostgreSQL result, in the text form the server sends them.
+class PgCursor final : public Cursor {
+public:
+    PgCursor(ConnPtr conn, PgResult res) : conn_(std::move(conn)), res_(std::move(res)) {
+        rows_ = PQntuples(res_.get());
+        for (int i = 0; i < PQnfields(res_.get()); ++i) {
+            const int mod = PQfmod(res_.get(), i);
+            const Oid oid = PQftype(res_.get(), i);
+            // varchar and char carry their length + 4 in the type modifier.
+            const int length = (oid == 1042 || oid == 1043) && mod > 4 ? mod - 4 : 0;
+            cols_.push_back({QString::fromUtf8(PQfname(res_.get(), i)), static_cast<int>(oid),
+                             nativeType(Backend::PostgreSQL, static_cast<int>(oid), length)});
+        }
+    }
+    int columnCount() const override { return static_cast<int>(cols_.size()); }
+    QString columnName(int i) const override { return cols_[static_cast<size_t>(i)].name; }
+    int columnType(int i) const override { return cols_[static_cast<size_t>(i)].type.typeCode; }
+
+    bool next() override {
+        if (conn_->cancel.load())
+            fail(conn_->sink, ErrorKind::Cancelled, QStringLiteral("Operation cancelled."), conn_->source);
+        return ++row_ < rows_;
+    }
+
+    QVariant value(int i) const override {
+        if (PQgetisnull(res_.get(), row_, i)) return {};
+        const Col& col = cols_[static_cast<size_t>(i)];
+        const char* raw = PQgetvalue(res_.get(), row_, i);
+        const QString text = QString::fromUtf8(raw, PQgetlength(res_.get(), row_, i));
+        bool ok = false;
+        switch (col.type.typeCode) {
+            case kBoolean: return text == u"t";
+            case kLong: {
+                const qlonglong n = text.toLongLong(&ok);
+                return ok ? QVariant(n) : QVariant(text);
+            }
+            case kNumber:
+            case kDouble: {
+                const double d = text.toDouble(&ok);
+                return ok ? QVariant(d) : QVariant(text);
+            }
+            case kDate: {
+                QString t = text;
+                if (col.oid == 1184) {  // timestamptz: the session's time, without the zone
+                    static const QRegularExpression zone(QStringLiteral(R"([+-]\d{2}(:\d{2}){0,2}$)"));
+                    t.remove(zone);
+                }
+                if (col.oid == 1083) {
+                    const QTime tm = QTime::fromString(t.left(8), QStringLiteral("HH:mm:ss"));
+                    return tm.isValid() ? QVariant(tm) : QVariant(text);
+                }
+                return toDateValue(t, col.type.dateOnly);
+            }
+            default: return text;
+        }
+    }
+
+private:
+    struct Col {
+        QString name;
+        int oid;
+        DeclaredType type;
+    };
+    ConnPtr conn_;
+    PgResult res_;
+    std::vector<Col> cols_;
+    int rows_ = 0;
+    int row_ = -1;
+};
+
 class ServerDatabase final : public Database {
 public:
     ServerDatabase(QString name, ConnPtr conn)
@@ -166,8 +302,11 @@ public:
     std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
-        QSqlQuery q = run(c, translate(c, sql));
+        const QString sent = translate(c, sql);
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
+        if (c->backend == Backend::PostgreSQL)
+            return makeResultSet(std::make_unique<PgCursor>(c, runPg(c, sent)), forward, sink_, source_);
+        QSqlQuery q = runOne(c, sent);
         return makeResultSet(std::make_unique<QtCursor>(c, std::move(q)), forward, sink_, source_);
     }
 
@@ -179,8 +318,13 @@ public:
         static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|DROP|ALTER)\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
         if (ddl.match(sql).hasMatch()) spellings_.reset();
-        run(c, sent);
+        if (c->backend == Backend::PostgreSQL)
+            runPg(c, sent);
+        else
+            runOne(c, sent);
     }
+
+    void namesChanged() override { spellings_.reset(); }
 
     void interrupt() override {
         if (!conn_) return;
@@ -195,9 +339,11 @@ private:
     // The program's names are those of the metadata and of the re-cased lists, matched by
     // the desktop engine without regard to case; a server's delimited identifiers match
     // exactly. Each [name] is therefore sent in the spelling the database uses for it:
-    // the name itself when a table or column has exactly that name, otherwise the one
-    // table or column name that equals it without regard to case. A name with no such
-    // match, or with several, goes as written.
+    // the name itself when it is exactly a name of its scope, otherwise the one name of
+    // that scope that equals it without regard to case; with no such name, or several,
+    // it goes as written. The scope of [table].[column]'s column is that table's columns;
+    // the scope of a name on its own is the table names and the columns of the tables
+    // the statement names (of every table when it names none that exists).
     QString translate(const ConnPtr& c, const QString& sql) {
         if (!spellings_) {
             try {
@@ -208,27 +354,46 @@ private:
             }
         }
         const Spellings& sp = *spellings_;
-        return translateSql(sql, c->backend, [&sp](const QString& name) {
-            if (sp.exact.contains(name)) return name;
-            const auto it = sp.folded.constFind(name.toUpper());
-            return it == sp.folded.cend() || it->isEmpty() ? name : *it;
+        std::vector<const Names*> scope{&sp.tables};
+        for (const SqlName& n : sqlNames(sql)) {
+            for (const QString& t : {n.name, n.table}) {
+                const QString table = t.isEmpty() ? QString() : sp.tables.find(t);
+                const auto it = sp.columns.constFind(table);
+                if (it != sp.columns.cend() &&
+                    std::find(scope.begin(), scope.end(), &*it) == scope.end())
+                    scope.push_back(&*it);
+            }
+        }
+        if (scope.size() == 1) scope.push_back(&sp.allColumns);
+        return translateSql(sql, c->dialect, [&](const QString& name, const QString& table) {
+            if (!table.isEmpty()) {
+                const auto it = sp.columns.constFind(sp.tables.find(table));
+                if (it != sp.columns.cend()) {
+                    const QString found = it->find(name);
+                    return found.isEmpty() ? name : found;
+                }
+            }
+            for (const Names* names : scope)
+                if (names->exact.contains(name)) return name;
+            QString found;
+            for (const Names* names : scope) {
+                const auto it = names->folded.constFind(name.toUpper());
+                if (it == names->folded.cend()) continue;
+                if (it->isEmpty() || (!found.isEmpty() && found != *it)) return name;
+                found = *it;
+            }
+            return found.isEmpty() ? name : found;
         });
     }
     void learnSpellings(const std::vector<TableDef>& defs) {
         Spellings sp;
-        auto add = [&sp](const QString& name) {
-            if (sp.exact.contains(name)) return;
-            sp.exact.insert(name);
-            const QString key = name.toUpper();
-            const auto it = sp.folded.find(key);
-            if (it == sp.folded.end())
-                sp.folded.insert(key, name);
-            else
-                it->clear();  // two spellings: neither is chosen for the other's
-        };
         for (const TableDef& d : defs) {
-            add(d.name);
-            for (const ColumnDef& col : d.columns) add(col.name);
+            sp.tables.add(d.name);
+            Names& cols = sp.columns[d.name];
+            for (const ColumnDef& col : d.columns) {
+                cols.add(col.name);
+                sp.allColumns.add(col.name);
+            }
         }
         spellings_ = std::move(sp);
     }
@@ -239,6 +404,33 @@ private:
     }
 
     static QSqlQuery run(const ConnPtr& c, const QString& sql) {
+        c->cancel = false;
+        QSqlQuery q(c->db());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!q.exec(sql)) c->raise(q.lastError());
+        return q;
+    }
+
+    // One statement of the program on PostgreSQL. On a read-only session the read-only
+    // default is set again first, so that no earlier statement can have lifted it for
+    // this one.
+    static PgResult runPg(const ConnPtr& c, const QString& sql) {
+        c->cancel = false;
+        // Inside a transaction block its read-only mode was fixed when it began (and an
+        // aborted one must still take its ROLLBACK).
+        PGconn* conn = pgHandle(c);
+        if (c->readOnly && conn && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            pgExec(c, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        return pgExec(c, sql);
+    }
+
+    // One statement of the program through ODBC, once the text was found to be one
+    // statement (a driver may split a text and run each part).
+    static QSqlQuery runOne(const ConnPtr& c, const QString& sql) {
+        if (!plainSingleStatement(sql, c->dialect == Backend::PostgreSQL))
+            fail(c->sink, ErrorKind::SyntaxError,
+                 QStringLiteral("Only one SQL statement may be run at a time."), c->source);
         c->cancel = false;
         QSqlQuery q(c->db());
         q.setForwardOnly(true);
@@ -312,9 +504,30 @@ private:
         return out;
     }
 
-    struct Spellings {
+    // The names of one scope.
+    struct Names {
         QSet<QString> exact;
         QHash<QString, QString> folded;  // upper-cased name -> its one spelling ("" for several)
+        void add(const QString& name) {
+            if (exact.contains(name)) return;
+            exact.insert(name);
+            const QString key = name.toUpper();
+            const auto it = folded.find(key);
+            if (it == folded.end())
+                folded.insert(key, name);
+            else
+                it->clear();  // two spellings: neither is chosen for the other's
+        }
+        // The spelling of `name` in this scope; empty when there is none or several.
+        QString find(const QString& name) const {
+            if (exact.contains(name)) return name;
+            return folded.value(name.toUpper());
+        }
+    };
+    struct Spellings {
+        Names tables;
+        QHash<QString, Names> columns;  // by the table's own spelling
+        Names allColumns;
     };
 
     QString name_;
@@ -327,6 +540,7 @@ private:
 ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {
     auto conn = std::make_shared<Connection>();
     conn->backend = backend;
+    conn->dialect = backend;
     conn->source = driver;
     conn->sink = std::move(sink);
     conn->qtName = QStringLiteral("vl-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -335,6 +549,18 @@ ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {
         fail(conn->sink, ErrorKind::ConnectFailed,
              QStringLiteral("The %1 driver is not available.").arg(driver), driver);
     return conn;
+}
+
+// The server product behind an ODBC connection (SQL_DBMS_NAME), empty when unknown.
+QString dbmsName(const QSqlDatabase& db) {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
+        return {};
+    SQLHANDLE hdbc = *static_cast<const SQLHANDLE*>(h.constData());
+    SQLCHAR buf[256] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, buf, sizeof buf, &len))) return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(buf));
 }
 
 [[noreturn]] void connectFailed(const ConnPtr& c, const QSqlError& e) {
@@ -455,10 +681,14 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         // Literals are written with only their quotes doubled (and LIKE escapes with
         // ESCAPE '\'): a backslash must be an ordinary character whatever the server's
         // or the database's default, or a value ending in one would end its literal early.
+        // Dates are read in ISO form (the driver parses nothing else); setting only the
+        // output style keeps the server's day/month order, which the program never
+        // relies on: its date literals are written in ISO form too.
         QSqlQuery q(c->db());
-        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on")))
-            c->raise(q.lastError());
+        for (const char* set : {"SET standard_conforming_strings = on", "SET DateStyle = ISO"})
+            if (!q.exec(QString::fromLatin1(set))) c->raise(q.lastError());
     }
+    c->readOnly = readOnly;
     if (readOnly) {
         QSqlQuery q(c->db());
         if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
@@ -483,7 +713,10 @@ std::unique_ptr<Database> openOdbcDatabase(const QString& source, const QString&
         if (readOnly) options += QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
         db.setConnectOptions(options);
         if (!db.open()) connectFailed(c, db.lastError());
+        if (dbmsName(db).contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+            c->dialect = Backend::PostgreSQL;
     }
+    c->readOnly = readOnly;
     return std::make_unique<ServerDatabase>(source.isEmpty() ? name : source, c);
 }
 

@@ -207,19 +207,8 @@ public:
 
     void execute(const QString& sqlIn) override {
         const ConnPtr c = live();
-        const QByteArray sql = translateSql(sqlIn, Backend::SQLite).toUtf8();
-        const char* tail = sql.constData();
-        const char* end = tail + sql.size();
-        while (tail < end) {
-            sqlite3_stmt* st = nullptr;
-            const char* next = nullptr;
-            const int rc = sqlite3_prepare_v2(c->handle, tail, static_cast<int>(end - tail), &st, &next);
-            if (rc != SQLITE_OK) c->raise(rc);
-            tail = next;
-            if (!st) continue;  // only blanks or a comment
-            SqliteCursor run(c, st);
-            while (run.next()) {
-            }
+        SqliteCursor run(c, prepare(c, translateSql(sqlIn, Backend::SQLite)));
+        while (run.next()) {
         }
     }
 
@@ -234,15 +223,33 @@ private:
         if (!conn_) fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), kSource);
         return conn_;
     }
+    // One statement: a second one in the text (anything but blanks and comments after
+    // the first) is refused before anything runs.
     static sqlite3_stmt* prepare(const ConnPtr& c, const QString& sql) {
         const QByteArray text = sql.toUtf8();
+        const char* end = text.constData() + text.size();
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(c->handle, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(c->handle, text.constData(), static_cast<int>(text.size()), &st, &tail);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(st);
             c->raise(rc);
         }
         if (!st) fail(c->sink, ErrorKind::SyntaxError, QStringLiteral("Empty SQL statement."), kSource);
+        while (tail && tail < end) {
+            sqlite3_stmt* next = nullptr;
+            const char* after = nullptr;
+            rc = sqlite3_prepare_v2(c->handle, tail, static_cast<int>(end - tail), &next, &after);
+            const bool another = next != nullptr;
+            sqlite3_finalize(next);
+            if (rc != SQLITE_OK || another) {
+                sqlite3_finalize(st);
+                fail(c->sink, ErrorKind::SyntaxError,
+                     QStringLiteral("Only one SQL statement may be run at a time."), kSource);
+            }
+            if (after == tail) break;
+            tail = after;
+        }
         return st;
     }
 

@@ -108,7 +108,7 @@ QString SelectGroupTab(Connection& connection, const QString& groupTable, const 
         return {};
     }
     QString joined = joinGroupPieces(stored);
-    if (dialectFor(connection.app().databaseType).type != QStringLiteral("ACCESS"))
+    if (dialectFor(connection.app().databaseType).constraintDatesToQuotes)
         joined = dateDelimitersToQuotes(joined);
     // The browser builds statements from it: a text written around the program is
     // refused as the report run refuses it.

@@ -35,7 +35,7 @@ QStringList groupConstraintPieces(const QString& constraint, bool markFullPieces
 // connection/group_pieces.h.
 
 // SelectGroupTab: the constraint text of `group` in `groupTable`, pieces joined in key
-// order (date delimiters become quotes for types other than ACCESS: dateDelimitersToQuotes,
+// order (date delimiters become quotes where the dialect says so: dateDelimitersToQuotes,
 // app/utility.h). Refuses a table name that does not end in "_GP" with "The group table
 // '<table>' must end in '_GP'". A blank piece (the default group) shows "The group <name> is
 // the default group that has no constraints." and ends the reading. A text that is not one

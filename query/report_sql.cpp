@@ -427,7 +427,8 @@ int ReportSqlBuilder::createReportSQL(const QString& DT, const QString& G, bool 
         // The browser's reader: the pieces come back exactly as they were written.
         constraint = joinGroupPieces(pieces);
         // Once over the whole text: a piece may end inside a quoted literal.
-        if (!dialectIs("ACCESS")) constraint = dateDelimitersToQuotes(constraint);
+        if (dialectFor(env_.handler.app().databaseType).constraintDatesToQuotes)
+            constraint = dateDelimitersToQuotes(constraint);
         if (!toDefault) {
             refuseUnsafeConstraint(G, DT, constraint);
             return kGroupRead;
@@ -499,7 +500,8 @@ std::optional<RowDivisor> ReportSqlBuilder::TimeGroupDays(int j, int P,
     }
     QString sql = "SELECT " + fields + ", COUNT([" + key + "]) FROM [" +
                   fam.timeDimensionTableName + "]" + clause + " GROUP BY " + fields;
-    if (!dialectIs("ACCESS")) sql = dateDelimitersToQuotes(sql);
+    if (dialectFor(env_.handler.app().databaseType).constraintDatesToQuotes)
+        sql = dateDelimitersToQuotes(sql);
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     RowDivisor out;
     out.headers = headers;
@@ -546,7 +548,8 @@ QString ReportSqlBuilder::TimeGrpCount(const QString& clause) {
     const int t = fam.timeDimensionIndex;
     const QString key = t >= 0 && t < fam.dimensionCount() ? fam.dimensions[t].key : QString();
     QString sql = "SELECT COUNT([" + key + "]) FROM [" + fam.timeDimensionTableName + "]" + clause;
-    if (!dialectIs("ACCESS")) sql = dateDelimitersToQuotes(sql);
+    if (dialectFor(env_.handler.app().databaseType).constraintDatesToQuotes)
+        sql = dateDelimitersToQuotes(sql);
     auto rs = runGroupQuery(sql, QStringLiteral("TimeGroupCount: "));
     const qlonglong n = rs->eof() ? 0 : rs->value(0).toLongLong();
     rs->close();

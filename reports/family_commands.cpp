@@ -171,7 +171,9 @@ int runCheckFamily(const window::StartupOptions& o, window::Session& s, QTextStr
     }
     std::vector<catalog::Finding> findings;
     try {
-        findings = catalog::checkFamily(*rows, *warehouse, CanCreateTables(*warehouse));
+        // Whether the login may create tables is asked where the repair would write.
+        engine::Database* writes = s.connection->writeDatabase();
+        findings = catalog::checkFamily(*rows, *warehouse, writes && CanCreateTables(*writes));
     } catch (const VlError& e) {
         out << "Fault: the warehouse could not be read: " << e.description() << "\n";
         return 1;

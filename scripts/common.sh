@@ -10,7 +10,7 @@ VELMORA_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libgl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-client
+  postgresql postgresql-client libpq-dev
   unixodbc unixodbc-dev odbc-postgresql
   xdg-utils
 )

@@ -58,6 +58,10 @@ TEST(Connection, JetConvertAndConnectTexts) {
     EXPECT_EQ(
         f.connection->DoJetConvert("SELECT [A] FROM [T] WHERE [N] = 'a[b]''[c]' AND [M] = ']'"),
         "SELECT A FROM T WHERE N = 'a[b]''[c]' AND M = ']'");
+    // A name that is no plain identifier cannot end early: it goes as a delimited one.
+    EXPECT_EQ(f.connection->DoJetConvert(
+                  "SELECT [A]]) FROM T; DELETE FROM U; --], [q\"r] FROM [Sales Fact]"),
+              "SELECT \"A]) FROM T; DELETE FROM U; --\", \"q\"\"r\" FROM Sales Fact");
     for (const char* t : {"ACCESS", "MSSQL", "POSTGRESQL", "INFORMIX"}) {
         f.app.databaseType = t;
         EXPECT_EQ(f.connection->DoJetConvert(sql), sql) << t;

@@ -2,9 +2,13 @@
 // (psqlODBC): the same core cases for both, plus connection failures.
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include "app/error_handler.h"
 #include "engine/engine.h"
 #include "engine/workgroup.h"
+#include "tests/engine/dialect_cases.h"
 #include "tests/support/pg_test_env.h"
 #include "tests/support/test_env.h"
 
@@ -168,6 +172,78 @@ TEST_P(ServerEngine, NamesAreSentInTheDatabasesSpelling) {
     db->execute("CREATE TABLE [WEST_STORES] ([STORE_KEY] INTEGER)");
     db->execute("INSERT INTO [West_Stores] SELECT [Store_Key] FROM [store]");
     EXPECT_EQ(db->openRecordset("SELECT [Store_Key] FROM [West_Stores]")->recordCount(), 1);
+}
+
+// Under a linguistic collation, as through the ODBC driver: the same rows as Jet.
+TEST_P(ServerEngine, LikePatternsAndDateLiteralsMeanWhatJetMeans) {
+    auto db = open();
+    vltest::checkLikePatterns(*db, "VARCHAR(40) COLLATE \"und-x-icu\"");
+    vltest::checkDateLiterals(*db);
+}
+
+// Each [table].[column] is spelt as its own table spells it: another table's upper-case
+// column of the same name changes nothing.
+TEST_P(ServerEngine, ColumnSpellingIsResolvedWithinItsTable) {
+    auto db = open();
+    {
+        QSqlDatabase hand = QSqlDatabase::addDatabase("QPSQL", "spell_" + dbName_);
+        hand.setHostName(pg_->host);
+        hand.setPort(pg_->port);
+        hand.setUserName(pg_->user);
+        hand.setPassword(pg_->password);
+        hand.setDatabaseName(dbName_);
+        ASSERT_TRUE(hand.open());
+        QSqlQuery q(hand);
+        // Unquoted: the server folds these names to lower case.
+        ASSERT_TRUE(q.exec("CREATE TABLE store (store_key INTEGER, sales_region VARCHAR(20))"));
+        ASSERT_TRUE(q.exec("INSERT INTO store VALUES (1, 'West'), (2, 'East')"));
+        ASSERT_TRUE(q.exec("CREATE TABLE \"REGION_MAP\" (\"SALES_REGION\" VARCHAR(20), "
+                           "\"STORE_KEY\" INTEGER)"));
+        hand.close();
+    }
+    QSqlDatabase::removeDatabase("spell_" + dbName_);
+    auto rs = db->openRecordset(
+        "SELECT [Store].[SALES_REGION], Count([STORE].[STORE_KEY]) AS N FROM [STORE] "
+        "WHERE [STORE].[SALES_REGION] = 'West' GROUP BY [Store].[SALES_REGION]");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->value(0).toString(), "West");
+    EXPECT_EQ(rs->value("N").toInt(), 1);
+    // Names on their own: the columns of the statement's own tables.
+    EXPECT_EQ(db->openRecordset("SELECT [SALES_REGION] FROM [STORE] ORDER BY [STORE_KEY]")
+                  ->value(0)
+                  .toString(),
+              "West");
+    EXPECT_EQ(db->openRecordset("SELECT [Sales_Region] FROM [REGION_MAP]")->recordCount(), 0);
+}
+
+// A text holding a second statement is refused and nothing of it runs; a read-only
+// session refuses writes, also after a statement that tried to lift the read-only default.
+TEST_P(ServerEngine, OneStatementPerCallAndNoWriteOnAReadOnlySession) {
+    auto db = open();
+    db->execute("CREATE TABLE [T] ([A] INTEGER)");
+    db->execute("INSERT INTO [T] ([A]) VALUES (1)");
+    const char* texts[] = {
+        "SELECT * FROM [T]; DELETE FROM [T]",
+        "SELECT * FROM [T];DROP TABLE [T];",
+        "SELECT E'\\'' ; DELETE FROM \"T\"; --'",
+        "SELECT * FROM [T]]; DELETE FROM T; --]",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        EXPECT_THROW(db->openRecordset(t), VlError);
+        EXPECT_THROW(db->execute(t), VlError);
+    }
+    EXPECT_EQ(db->openRecordset("SELECT [A] FROM [T]")->recordCount(), 1);
+
+    if (GetParam() == Via::QPSQL) {
+        auto ro = ws_->openDatabase("Warehouse", false, true, connect());
+        expectError([&] { ro->openRecordset("DELETE FROM [T] RETURNING [A]"); }, 3027);
+        expectError([&] { ro->execute("DROP TABLE [T]"); }, 3027);
+        ro->openRecordset("SELECT set_config('default_transaction_read_only', 'off', false)");
+        expectError([&] { ro->openRecordset("WITH d AS (DELETE FROM [T] RETURNING [A]) SELECT * FROM d"); },
+                    3027);
+        EXPECT_EQ(db->openRecordset("SELECT [A] FROM [T]")->recordCount(), 1);
+    }
 }
 
 TEST_P(ServerEngine, FailingStatementsCarryNumbersAndTheServersMessage) {

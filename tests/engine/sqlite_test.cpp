@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/workgroup.h"
+#include "tests/engine/dialect_cases.h"
 #include "tests/support/test_env.h"
 
 namespace vl::engine {
@@ -245,8 +246,41 @@ TEST_F(SqliteEngine, ExecuteRunsTheProgramsStatements) {
     auto dated = db->openRecordset("SELECT FamilyName FROM Fam WHERE Started = #3/4/21#");
     ASSERT_EQ(dated->recordCount(), 1);
     EXPECT_EQ(dated->value(0).toString(), "Retail");
-    db->execute("DELETE FROM [Store_GP] WHERE [Store_KEY] = 1; DELETE FROM [Store_GP] WHERE 0");
+    db->execute("DELETE FROM [Store_GP] WHERE [Store_KEY] = 1; -- the one statement\n");
     EXPECT_EQ(db->openRecordset("Store_GP")->recordCount(), 1);
+}
+
+TEST_F(SqliteEngine, LikePatternsAndDateLiteralsMeanWhatJetMeans) {
+    auto db = open();
+    vltest::checkLikePatterns(*db, "VARCHAR(40)");
+    vltest::checkDateLiterals(*db);
+}
+
+// A text with a second statement is refused before anything of it runs, as a query and
+// as a statement; a read-only database refuses a write sent as a query too.
+TEST_F(SqliteEngine, OneStatementPerCallAndNoWriteOnAReadOnlyDatabase) {
+    auto db = open();
+    const struct {
+        const char* text;
+        int32_t number;
+    } texts[] = {
+        {"SELECT * FROM Fam; DELETE FROM Fam", 3075},
+        {"SELECT * FROM Fam;DROP TABLE Fam;", 3075},
+        {"SELECT * FROM Fam -- x\n; UPDATE Fam SET Versions = 0", 3075},
+        {"SELECT * FROM [Fam]]; DELETE FROM Fam; --]", 3011},  // one name, no such table
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.text);
+        expectError([&] { db->openRecordset(t.text); }, t.number);
+        expectError([&] { db->execute(t.text); }, t.number);
+    }
+    auto ro = open(true);
+    expectError([&] { ro->openRecordset("DELETE FROM Fam WHERE Versions > 0 RETURNING FamilyName"); },
+                3027);
+    expectError([&] { ro->openRecordset("UPDATE Fam SET Versions = 0 RETURNING Versions"); }, 3027);
+    auto rs = db->openRecordset("SELECT Versions FROM Fam ORDER BY FamilyName");
+    ASSERT_EQ(rs->recordCount(), 3);
+    EXPECT_EQ(rs->value(0).toInt(), 1);
 }
 
 TEST_F(SqliteEngine, FailingStatementsCarryNumbersInTheHandlersRanges) {

@@ -10,7 +10,8 @@ struct Golden {
     const char* name;
     const char* input;
     const char* sqlite;
-    const char* server;  // PostgreSQL and ODBC get the same text
+    const char* server;  // PostgreSQL, and ODBC unless `odbc` says otherwise
+    const char* odbc = nullptr;
 };
 
 const Golden kGolden[] = {
@@ -39,27 +40,48 @@ const Golden kGolden[] = {
     {"default group pattern",
      "SELECT [Product_GRP_NAME] AS COL1 FROM [Product_GP] WHERE [Product_TYPE] LIKE 'default*'",
      "SELECT [Product_GRP_NAME] AS COL1 FROM [Product_GP] WHERE [Product_TYPE] LIKE 'default%'",
+     R"(SELECT "Product_GRP_NAME" AS COL1 FROM "Product_GP" WHERE "Product_TYPE" ILIKE 'default%')",
      R"(SELECT "Product_GRP_NAME" AS COL1 FROM "Product_GP" WHERE "Product_TYPE" LIKE 'default%')"},
     {"question mark and NOT LIKE; other literals keep their stars",
      "SELECT * FROM [T] WHERE [A] NOT like 'A?C*' AND [B] = 'x*y?' AND [C] Like \t'*'",
      "SELECT * FROM [T] WHERE [A] NOT like 'A_C%' AND [B] = 'x*y?' AND [C] Like \t'%'",
+     R"(SELECT * FROM "T" WHERE "A" NOT ILIKE 'A_C%' AND "B" = 'x*y?' AND "C" ILIKE )" "\t'%'",
      R"(SELECT * FROM "T" WHERE "A" NOT like 'A_C%' AND "B" = 'x*y?' AND "C" Like )" "\t'%'"},
     {"literal percent and underscore in a Jet pattern are escaped",
      "SELECT * FROM [T] WHERE [A] LIKE '50%_off*'",
      "SELECT * FROM [T] WHERE [A] LIKE '50\\%\\_off%' ESCAPE '\\'",
+     R"(SELECT * FROM "T" WHERE "A" ILIKE '50\%\_off%' ESCAPE '\')",
      R"(SELECT * FROM "T" WHERE "A" LIKE '50\%\_off%' ESCAPE '\')"},
     {"bracketed wildcard is literal",
      "SELECT * FROM [T] WHERE [A] LIKE 'a[*]b*'",
      "SELECT * FROM [T] WHERE [A] LIKE 'a*b%'",
+     R"(SELECT * FROM "T" WHERE "A" ILIKE 'a*b%')",
      R"(SELECT * FROM "T" WHERE "A" LIKE 'a*b%')"},
     {"apostrophes in a LIKE pattern",
      "SELECT * FROM [T] WHERE [A] LIKE 'O''Br*'",
      "SELECT * FROM [T] WHERE [A] LIKE 'O''Br%'",
+     R"(SELECT * FROM "T" WHERE "A" ILIKE 'O''Br%')",
      R"(SELECT * FROM "T" WHERE "A" LIKE 'O''Br%')"},
     {"date literals",
      "SELECT * FROM [Days] WHERE [Day] >= #1/5/2021# AND [Day] < #12/31/99# AND [T] = #2/3/05 1:30:00 PM#",
      "SELECT * FROM [Days] WHERE [Day] >= '2021-01-05' AND [Day] < '1999-12-31' AND [T] = '2005-02-03 13:30:00'",
      R"(SELECT * FROM "Days" WHERE "Day" >= '2021-01-05' AND "Day" < '1999-12-31' AND "T" = '2005-02-03 13:30:00')"},
+    {"two-digit years 29 and 30; 12 AM and 12 PM",
+     "SELECT * FROM [D] WHERE [A] = #1/2/29# OR [A] = #1/2/30# OR [T] IN (#1/2/23 12:00 AM#, "
+     "#1/2/23 12:30 AM#, #1/2/23 12:00 PM#, #1/2/23 12:30:15 pm#)",
+     "SELECT * FROM [D] WHERE [A] = '2029-01-02' OR [A] = '1930-01-02' OR [T] IN ('2023-01-02', "
+     "'2023-01-02 00:30:00', '2023-01-02 12:00:00', '2023-01-02 12:30:15')",
+     R"(SELECT * FROM "D" WHERE "A" = '2029-01-02' OR "A" = '1930-01-02' OR "T" IN ('2023-01-02', )"
+     R"('2023-01-02 00:30:00', '2023-01-02 12:00:00', '2023-01-02 12:30:15'))"},
+    {"digits and classes: GLOB on SQLite, a case-insensitive regular expression on PostgreSQL",
+     "SELECT * FROM [T] WHERE [A] LIKE '[a-c]#*' AND [B] NOT LIKE '[!x]?.''*' AND [C] LIKE 'ab'",
+     "SELECT * FROM [T] WHERE [A] GLOB '[a-cA-C][0-9]*' AND [B] NOT GLOB '[^xX]?.''*' AND [C] LIKE 'ab'",
+     R"(SELECT * FROM "T" WHERE "A" ~* '^[a-c][0-9].*$' AND "B" !~* '^[^x].\.''.*$' AND "C" ILIKE 'ab')",
+     R"(SELECT * FROM "T" WHERE "A" LIKE '[a-c][0-9]%' AND "B" NOT LIKE '[^x]_.''%' AND "C" LIKE 'ab')"},
+    {"a bracketed name holds every character up to the single closing bracket",
+     "SELECT [a]]b], [c\"d]]] FROM [T]]; DELETE FROM X; --] WHERE [e] = ']]'",
+     "SELECT \"a]b\", \"c\"\"d]\" FROM \"T]; DELETE FROM X; --\" WHERE [e] = ']]'",
+     R"(SELECT "a]b", "c""d]" FROM "T]; DELETE FROM X; --" WHERE "e" = ']]')"},
     {"hash that is no date, and a date inside a literal",
      "SELECT [A] FROM [T] WHERE [F] = '#1/2/2003#' AND [N] = #13/45/2003#",
      "SELECT [A] FROM [T] WHERE [F] = '#1/2/2003#' AND [N] = #13/45/2003#",
@@ -103,6 +125,7 @@ const Golden kGolden[] = {
     {"study rows",
      "INSERT INTO [Top Stores] (StoreKey) SELECT DISTINCTROW [StoreKey] FROM [Store] WHERE [Name] LIKE '*mart'",
      "INSERT INTO [Top Stores] (StoreKey) SELECT DISTINCT [StoreKey] FROM [Store] WHERE [Name] LIKE '%mart'",
+     R"(INSERT INTO "Top Stores" (StoreKey) SELECT DISTINCT "StoreKey" FROM "Store" WHERE "Name" ILIKE '%mart')",
      R"(INSERT INTO "Top Stores" (StoreKey) SELECT DISTINCT "StoreKey" FROM "Store" WHERE "Name" LIKE '%mart')"},
     {"double quotes in a bracketed name are doubled; double-quoted text passes",
      "SELECT [a\"b] FROM T WHERE X = \"[y]*\"",
@@ -119,8 +142,29 @@ TEST(TranslateSql, GoldenTable) {
         SCOPED_TRACE(g.name);
         EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::SQLite).toStdString(), g.sqlite);
         EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::PostgreSQL).toStdString(), g.server);
-        EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::ODBC).toStdString(), g.server);
+        EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::ODBC).toStdString(),
+                  g.odbc ? g.odbc : g.server);
     }
+}
+
+// quoteName writes any name so that the translator reads it back as that one name.
+TEST(TranslateSql, QuotedNamesReadBackWhole) {
+    for (const QString name : {"Plain", "a]b", "x]) FROM T; DELETE FROM U; --", "]]", "q\"r"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString sql = "SELECT " + quoteName(name) + " FROM " + quoteName("T") + "." +
+                            quoteName(name);
+        const std::vector<SqlName> names = sqlNames(sql);
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0].name, name);
+        EXPECT_TRUE(names[0].table.isEmpty());
+        EXPECT_EQ(names[2].name, name);
+        EXPECT_EQ(names[2].table, "T");
+        QString quoted = name;
+        quoted.replace("\"", "\"\"");
+        EXPECT_EQ(translateSql(sql, Backend::PostgreSQL),
+                  "SELECT \"" + quoted + "\" FROM \"T\".\"" + quoted + "\"");
+    }
+    EXPECT_EQ(quoteName("SALES_FACT"), "[SALES_FACT]");
 }
 
 TEST(TranslateSql, UnterminatedTextIsPassedOnForTheBackendToReject) {

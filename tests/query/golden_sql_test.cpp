@@ -189,7 +189,8 @@ TEST_F(GoldenSql, GroupQueriesQuoteTheGroupName) {
 }
 
 // A "#" inside a quoted literal of a group is part of the value; only the date delimiters
-// around #1/1/2000# become quotes for types other than ACCESS. The constraint is longer
+// around #1/1/2000# become quotes, for the types other than ACCESS and POSTGRESQL (whose
+// engine writes the date itself). The constraint is longer
 // than one stored piece, so the reading joins pieces that end inside literals.
 TEST_F(GoldenSql, HashInsideALiteralIsNoDateDelimiter) {
     meta_->app.databaseType = "ACCESS";
@@ -211,7 +212,7 @@ TEST_F(GoldenSql, HashInsideALiteralIsNoDateDelimiter) {
         meta_->ui.clearRecord();
         const QStringList got = generate(*meta_, *db_, c, type);
         ASSERT_EQ(got.size(), 1) << type.toStdString();
-        const QString& expected = type == "ACCESS" ? stored : server;
+        const QString& expected = type == "ACCESS" || type == "POSTGRESQL" ? stored : server;
         EXPECT_TRUE(got[0].contains("AND \r" + expected + "\r GROUP BY"))
             << type.toStdString() << "\n"
             << got[0].toStdString();

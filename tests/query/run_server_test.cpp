@@ -8,16 +8,20 @@
 #include "tests/query/aggregate_scenarios.h"
 #include "tests/query/correctness.h"
 #include "tests/query/hash_literal.h"
+#include "tests/query/one_statement.h"
 #include "tests/support/pg_test_env.h"
 
 namespace {
 
 class ServerRun : public ::testing::Test {
   protected:
-    void prepare(const QString& name) {
+    // `dbOptions` go to CREATE DATABASE; `beforeLogin` runs on the hand connection after
+    // the warehouse is filled and before the program logs in.
+    void prepare(const QString& name, const QString& dbOptions = {},
+                 const std::function<void(QSqlQuery&)>& beforeLogin = {}) {
         pg_ = vltest::pgServer();
         ASSERT_TRUE(pg_);
-        dbName_ = vltest::pgFreshDatabase(*pg_, "vl_query_" + name);
+        dbName_ = vltest::pgFreshDatabase(*pg_, "vl_query_" + name, dbOptions);
         ASSERT_FALSE(dbName_.isEmpty());
         hand_ = QSqlDatabase::addDatabase("QPSQL", "hand_" + name);
         hand_.setHostName(pg_->host);
@@ -29,6 +33,10 @@ class ServerRun : public ::testing::Test {
         vl::sample::SampleOptions o;
         o.factRows = 3000;
         vl::sample::fillWarehouse(hand_, o);
+        if (beforeLogin) {
+            QSqlQuery q(hand_);
+            beforeLogin(q);
+        }
 
         meta_ = std::make_unique<vltest::MetaFixture>("server_" + name, true, 10);
         vl::sample::WarehouseLocation where;
@@ -207,6 +215,167 @@ TEST_F(ServerRun, StatementsTheRunSendsDeliverRowsInRowHeaderOrder) {
     }
     // Two report statements and the totals statements of the average and distinct count.
     EXPECT_GE(checked, 4) << sent.join("\n").toStdString();
+}
+
+// A server whose DateStyle reads 1/2/2023 as the 1st of February, in a database with a
+// linguistic collation: the sample's "Holiday 2023" group (#11/1/2023# to #12/31/2023#)
+// and a group of one day mean the days they name.
+TEST_F(ServerRun, DateGroupsDoNotDependOnTheServersDateStyle) {
+    prepare("datestyle", "TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'en-US'",
+            [this](QSqlQuery& q) {
+                ASSERT_TRUE(q.exec("ALTER DATABASE \"" + dbName_ + "\" SET DateStyle = 'ISO, DMY'"))
+                    << q.lastError().text().toStdString();
+            });
+    vl::Connection& connection = *meta_->connection;
+    {
+        auto rs = connection.openResults("SELECT current_setting('DateStyle') AS S, "
+                                         "(SELECT datcollate FROM pg_database WHERE datname = "
+                                         "current_database()) AS C, "
+                                         "(SELECT datlocprovider FROM pg_database WHERE datname = "
+                                         "current_database()) AS P");
+        ASSERT_NE(rs, nullptr);
+        EXPECT_EQ(rs->value("S").toString(), "ISO, DMY");
+        EXPECT_EQ(rs->value("P").toString(), "i");
+    }
+    ASSERT_TRUE(vl::writeGroupConstraint(connection, "PERIOD_GP", "Public", "Second of January",
+                                         "[PERIOD].[PERIOD_DATE] = #1/2/2023#"));
+    vltest::ReportDef r;
+    r.headers = {{"STORE", "SALES_REGION"}};
+    vltest::DataColDef holiday, day;
+    holiday.atoms = {"DOLLAR_SALES"};
+    holiday.base["PERIOD"] = "Holiday 2023";
+    day.atoms = {"UNIT_SALES"};
+    day.base["PERIOD"] = "Second of January";
+    r.data = {holiday, day};
+    f_->define(r);
+    f_->run->DoCreateReport();
+    for (const QString& m : meta_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    ASSERT_TRUE(f_->run->summary().completed);
+
+    const QString joins =
+        " FROM \"SALES_FACT\" f JOIN \"STORE\" s ON f.\"STORE_KEY\" = s.\"STORE_KEY\""
+        " JOIN \"PERIOD\" t ON f.\"PERIOD_KEY\" = t.\"PERIOD_KEY\"";
+    const auto holidays = vltest::handQuery(
+        hand_,
+        "SELECT s.\"SALES_REGION\", SUM(f.\"DOLLAR_SALES\")" + joins +
+            " WHERE t.\"PERIOD_DATE\" BETWEEN DATE '2023-11-01' AND DATE '2023-12-31' GROUP BY 1",
+        1);
+    const auto second = vltest::handQuery(
+        hand_,
+        "SELECT s.\"SALES_REGION\", SUM(f.\"UNIT_SALES\")" + joins +
+            " WHERE t.\"PERIOD_DATE\" = DATE '2023-01-02' GROUP BY 1",
+        1);
+    ASSERT_FALSE(holidays.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_EQ(f_->resultRows(), int(holidays.size()));
+    for (int row = 73; row < 73 + f_->resultRows(); ++row) {
+        const QString region = f_->rowKey(row);
+        SCOPED_TRACE(region.toStdString());
+        EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number,
+                                 holidays.at(region)[0].toDouble()));
+        const auto d = second.find(region);
+        if (d == second.end())
+            EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
+        else
+            EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, d->second[0].toDouble());
+    }
+}
+
+// The warehouse's STORE spells its region column in lower case (created without quotes);
+// another table has a "SALES_REGION" column. Each [table].[column] is spelt within its own
+// table, so the report and its group find STORE's column.
+TEST_F(ServerRun, ColumnSpellingIsResolvedWithinItsTable) {
+    prepare("spelling", {}, [](QSqlQuery& q) {
+        ASSERT_TRUE(q.exec("ALTER TABLE \"STORE\" RENAME COLUMN \"SALES_REGION\" TO sales_region"))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("CREATE TABLE \"REGION_NOTES\" (\"SALES_REGION\" VARCHAR(20), "
+                           "\"NOTE\" VARCHAR(40))"));
+    });
+    vltest::ReportDef r;
+    r.headers = {{"STORE", "SALES_REGION"}};
+    vltest::DataColDef all, west;
+    all.atoms = {"DOLLAR_SALES"};
+    west.atoms = {"UNIT_SALES"};
+    west.base["STORE"] = "West Region";
+    r.data = {all, west};
+    f_->define(r);
+    f_->run->DoCreateReport();
+    for (const QString& m : meta_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    ASSERT_TRUE(f_->run->summary().completed);
+    const auto sums = vltest::handQuery(
+        hand_,
+        "SELECT s.sales_region, SUM(f.\"DOLLAR_SALES\"), SUM(CASE WHEN s.sales_region = 'West' "
+        "THEN f.\"UNIT_SALES\" END) FROM \"SALES_FACT\" f JOIN \"STORE\" s ON f.\"STORE_KEY\" = "
+        "s.\"STORE_KEY\" GROUP BY 1",
+        1);
+    ASSERT_EQ(f_->resultRows(), int(sums.size()));
+    for (int row = 73; row < 73 + f_->resultRows(); ++row) {
+        const QString region = f_->rowKey(row);
+        SCOPED_TRACE(region.toStdString());
+        EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number,
+                                 sums.at(region)[0].toDouble()));
+        if (region == "West")
+            EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, sums.at(region)[1].toDouble());
+        else
+            EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
+    }
+}
+
+// Groups whose constraints are Jet patterns, a class in lower case over capitalised city
+// names and a literal # before a digit: the rows Jet would select.
+TEST_F(ServerRun, PatternGroupsSelectTheRowsJetSelects) {
+    prepare("patterns");
+    vl::Connection& connection = *meta_->connection;
+    ASSERT_TRUE(vl::writeGroupConstraint(connection, "STORE_GP", "Public", "Cities A to M",
+                                         "[STORE].[CITY] LIKE '[a-m]*'"));
+    ASSERT_TRUE(vl::writeGroupConstraint(connection, "STORE_GP", "Public", "Number 1x",
+                                         "[STORE].[STORE_NAME] LIKE '*[#]1#'"));
+    vltest::ReportDef r;
+    r.headers = {{"STORE", "SALES_REGION"}};
+    vltest::DataColDef cities, numbered;
+    cities.atoms = {"DOLLAR_SALES"};
+    cities.base["STORE"] = "Cities A to M";
+    numbered.atoms = {"UNIT_SALES"};
+    numbered.base["STORE"] = "Number 1x";
+    r.data = {cities, numbered};
+    f_->define(r);
+    f_->run->DoCreateReport();
+    for (const QString& m : meta_->ui.messages()) ADD_FAILURE() << m.toStdString();
+    ASSERT_TRUE(f_->run->summary().completed);
+    const auto sums = vltest::handQuery(
+        hand_,
+        "SELECT s.\"SALES_REGION\", SUM(CASE WHEN upper(left(s.\"CITY\", 1)) BETWEEN 'A' AND 'M' "
+        "THEN f.\"DOLLAR_SALES\" END), SUM(CASE WHEN s.\"STORE_NAME\" ~ '#1[0-9]$' THEN "
+        "f.\"UNIT_SALES\" END) FROM \"SALES_FACT\" f JOIN \"STORE\" s ON f.\"STORE_KEY\" = "
+        "s.\"STORE_KEY\" GROUP BY 1",
+        1);
+    int withCities = 0, withNumbers = 0;
+    for (int row = 73; row < 73 + f_->resultRows(); ++row) {
+        const QString region = f_->rowKey(row);
+        SCOPED_TRACE(region.toStdString());
+        ASSERT_TRUE(sums.count(region));
+        const auto& v = sums.at(region);
+        if (v[0].isNull()) {
+            EXPECT_TRUE(f_->grid.isEmpty(f_->companion(5), row));
+        } else {
+            ++withCities;
+            EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number, v[0].toDouble()));
+        }
+        if (v[1].isNull()) {
+            EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
+        } else {
+            ++withNumbers;
+            EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, v[1].toDouble());
+        }
+    }
+    EXPECT_GT(withCities, 0);
+    EXPECT_GT(withNumbers, 0);
+}
+
+// The report run's statements are one statement each on a read-only session.
+TEST_F(ServerRun, ReportStatementsAreSingleAndReadOnly) {
+    prepare("onestatement");
+    vltest::runOneStatementScenario(*f_, hand_);
 }
 
 }  // namespace

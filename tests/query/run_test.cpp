@@ -5,6 +5,7 @@
 #include "query/setup_cells.h"
 #include "tests/query/correctness.h"
 #include "tests/query/hash_literal.h"
+#include "tests/query/one_statement.h"
 
 using vltest::DataColDef;
 using vltest::MetaFixture;
@@ -56,6 +57,11 @@ TEST_F(ReportRunTest, ValuesEqualHandWrittenSql) { vltest::runCorrectnessScenari
 
 // A "#" inside a group's quoted literal is a character of the value, for the file type and
 // for a server type (whose SQL the file database runs as well).
+// The report run's statements are one statement each on a read-only session.
+TEST_F(ReportRunTest, ReportStatementsAreSingleAndReadOnly) {
+    vltest::runOneStatementScenario(*f_, hand_);
+}
+
 TEST_F(ReportRunTest, HashInsideAGroupLiteralStaysAsTyped) {
     vltest::runHashLiteralScenario(*f_, hand_);
 }

@@ -64,9 +64,10 @@ inline std::optional<PgServer> pgServer() {
     return s;
 }
 
-// Drops and creates database `name` (lower case letters, digits, _) on the server.
-// Returns the name, or an empty text after adding a test failure.
-inline QString pgFreshDatabase(const PgServer& s, const QString& name) {
+// Drops and creates database `name` (lower case letters, digits, _) on the server, with
+// `options` after CREATE DATABASE "name" (e.g. "TEMPLATE template0 LOCALE_PROVIDER icu
+// ICU_LOCALE 'en-US'"). Returns the name, or an empty text after adding a test failure.
+inline QString pgFreshDatabase(const PgServer& s, const QString& name, const QString& options = {}) {
     const QString conn = QStringLiteral("vltest-admin-") + QUuid::createUuid().toString();
     bool ok = false;
     {
@@ -82,7 +83,7 @@ inline QString pgFreshDatabase(const PgServer& s, const QString& name) {
         } else {
             QSqlQuery q(db);
             q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-            ok = q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+            ok = q.exec(QStringLiteral("CREATE DATABASE \"%1\" %2").arg(name, options));
             if (!ok) ADD_FAILURE() << "CREATE DATABASE " << name.toStdString() << ": "
                                    << q.lastError().text().toStdString();
         }
