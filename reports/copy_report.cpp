@@ -56,6 +56,14 @@ bool numericColumn(const grid::GridModel& grid, int col) {
 }  // namespace
 
 QString completeCopyFileName(const QString& typed, CopyFormat format) {
+    if (format == CopyFormat::Xlsx)
+        return typed.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? typed
+                                                                            : typed + ".xlsx";
+    if (format == CopyFormat::Html)
+        return typed.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+                       typed.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+                   ? typed
+                   : typed + ".html";
     if (typed.contains(u'.')) return typed;
     return typed + (format == CopyFormat::Tab ? QStringLiteral(".txt") : QStringLiteral(".prn"));
 }
@@ -250,7 +258,20 @@ bool copyReportToFile(ErrorHandler& eh, const grid::GridModel& grid, ReportShape
 }
 
 bool DoCopyReport(ErrorHandler& eh, const grid::GridModel& grid, ReportShape shape,
-                  const CopyOptions& options, ClipboardSink& clipboard) {
+                  const CopyOptions& options, ClipboardSink& clipboard,
+                  const CopyFileExporter& exporter) {
+    const bool otherKind =
+        options.format == CopyFormat::Xlsx || options.format == CopyFormat::Html;
+    if (options.destination == CopyDestination::File && otherKind) {
+        if (exporter) return exporter(options.format, options.fileName);
+        Procedure p(eh, QStringLiteral("DoCopyReport"), kModule);
+        p.step([&] {
+            throw VlError(errnum::kInvalidArgument,
+                          QStringLiteral("This program cannot write workbooks or web pages."),
+                          kModule);
+        });
+        return false;
+    }
     if (options.destination == CopyDestination::File)
         return copyReportToFile(eh, grid, shape, options, options.fileName);
     Procedure p(eh, QStringLiteral("DoCopyReport"), kModule);
@@ -270,6 +291,12 @@ void CopyReportLogic::load() { options = CopyOptions{}; }
 
 void CopyReportLogic::fileNameFocused() { options.destination = CopyDestination::File; }
 
+void CopyReportLogic::formatChosen(CopyFormat format) {
+    options.format = format;
+    if (format == CopyFormat::Xlsx || format == CopyFormat::Html)
+        options.destination = CopyDestination::File;
+}
+
 void CopyReportLogic::ok() {
     if (options.destination == CopyDestination::File) {
         options.fileName = completeCopyFileName(options.fileName, options.format);
@@ -283,12 +310,13 @@ void CopyReportLogic::ok() {
 void CopyReportLogic::cancel() { app_.currentOperation = QStringLiteral("CancelCopyReport"); }
 
 bool mnuCopyReport_Click(ErrorHandler& eh, CopyReportLogic& logic, NamedForm& form,
-                         const grid::GridModel& grid, ReportShape shape, ClipboardSink& clipboard) {
+                         const grid::GridModel& grid, ReportShape shape, ClipboardSink& clipboard,
+                         const CopyFileExporter& exporter) {
     eh.RecordAction(QStringLiteral("Copy Report"));
     logic.load();
     eh.ui().showForm(form);
     if (eh.app().currentOperation == QLatin1String("CancelCopyReport")) return false;
-    return DoCopyReport(eh, grid, shape, logic.options, clipboard);
+    return DoCopyReport(eh, grid, shape, logic.options, clipboard, exporter);
 }
 
 }  // namespace vl::reports

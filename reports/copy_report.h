@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "app/app_state.h"
@@ -31,7 +32,9 @@ namespace vl::reports {
 enum class CopyHeaders { ColumnAndRow = 0, ColumnOnly = 1, RowOnly = 2, None = 3 };
 enum class CopyScope { Selection = 0, EntireReport = 1 };
 enum class CopyDestination { Clipboard = 0, File = 1 };
-enum class CopyFormat { Tab = 0, Comma = 1 };
+// Xlsx and Html write a file of another kind (reports/report_export.h); to the clipboard
+// every format copies tab-delimited text.
+enum class CopyFormat { Tab = 0, Comma = 1, Xlsx = 2, Html = 3 };
 
 struct CopyOptions {
     CopyHeaders headers = CopyHeaders::ColumnAndRow;
@@ -48,8 +51,14 @@ struct ReportShape {
 };
 
 // The name typed completed for a file copy: without a "." it gets ".txt" (tab format) or
-// ".prn" (comma format).
+// ".prn" (comma format). A workbook's name always ends in ".xlsx" and a web page's in
+// ".html" (or ".htm"): the extension is appended when it is not there.
 QString completeCopyFileName(const QString& typed, CopyFormat format);
+
+// Writes the report at `path` as a workbook or a web page; true when written. The
+// program attaches the writers (reports/report_export.h); failures go through the error
+// protocol inside it.
+using CopyFileExporter = std::function<bool(CopyFormat format, const QString& path)>;
 
 // The greatest number of lines of the headings in row 72 over the report columns.
 int CountRowZeroPrintLines(const grid::GridModel& grid, int columns);
@@ -113,9 +122,11 @@ class SystemClipboard : public ClipboardSink {
 };
 
 // Copies with the given options. A clipped clipboard copy shows clipboardLimitMessage.
-// True when the text reached its destination.
+// True when the text reached its destination. A file copy in the Xlsx or Html format goes
+// to `exporter` (without one it fails through the error protocol).
 bool DoCopyReport(ErrorHandler& eh, const grid::GridModel& grid, ReportShape shape,
-                  const CopyOptions& options, ClipboardSink& clipboard);
+                  const CopyOptions& options, ClipboardSink& clipboard,
+                  const CopyFileExporter& exporter = {});
 
 // Writes the report to `path` as a file copy with the headers, scope and format of
 // `options` (its destination and file name are ignored; `path` is used as given). For the
@@ -133,6 +144,8 @@ class CopyReportLogic {
     void load();
     // The focus entered the file name box: the destination becomes the file.
     void fileNameFocused();
+    // A format was chosen; a workbook or a web page goes to a file.
+    void formatChosen(CopyFormat format);
     // OK: completes the file name (a name without a folder is taken in `folder`) and
     // sets the current operation "OKCopyReport".
     void ok();
@@ -150,6 +163,7 @@ class CopyReportLogic {
 // The menu command "&Copy Report": records the action, shows `form` (bound to `logic`)
 // and, unless the dialog was cancelled, copies. True when something was copied.
 bool mnuCopyReport_Click(ErrorHandler& eh, CopyReportLogic& logic, NamedForm& form,
-                         const grid::GridModel& grid, ReportShape shape, ClipboardSink& clipboard);
+                         const grid::GridModel& grid, ReportShape shape, ClipboardSink& clipboard,
+                         const CopyFileExporter& exporter = {});
 
 }  // namespace vl::reports

@@ -183,6 +183,7 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // report: its own code, never one that a report's outcome could also give.
     if (!session || !bench) return kExitNotStarted;
     session->window->hide();
+    bench->setAlsoWebPages(o.html);
 
     if (!o.addFamily.isEmpty()) return runAddFamily(o, *session, out, err);
     if (!o.checkFamily.isEmpty()) return runCheckFamily(o, *session, out, err);

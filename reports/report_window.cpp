@@ -286,7 +286,11 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     a.attach(QStringLiteral("mnuCopyReport"), [session, b, copy, status] {
         const bool copied = mnuCopyReport_Click(
             session->errors, copy->logic, copy->form, b->grid().model(),
-            ReportShape{b->grid().columnCount(), b->grid().attributeCount()}, copy->clipboard);
+            ReportShape{b->grid().columnCount(), b->grid().attributeCount()}, copy->clipboard,
+            [b](CopyFormat format, const QString& path) {
+                return b->exportTo(format == CopyFormat::Xlsx ? ExportKind::Xlsx : ExportKind::Html,
+                                   path);
+            });
         // A file copy says where the file went.
         if (copied && copy->logic.options.destination == CopyDestination::File)
             status(QStringLiteral("Report copied to "),

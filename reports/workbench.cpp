@@ -1,6 +1,7 @@
 #include "reports/workbench.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "app/errors.h"
 #include "metadata/readfamily.h"
@@ -172,14 +173,28 @@ bool ReportWorkbench::runReport() {
     return run_->summary().completed && env_.app.commandState == cmdstate::kRun;
 }
 
+bool ReportWorkbench::exportTo(ExportKind kind, const QString& path) {
+    ExportSources sources;
+    sources.family = &family_;
+    sources.chartSvg = chartSvg;
+    return exportReport(env_.errors, *grid_, sources, kind, path);
+}
+
 bool ReportWorkbench::copyToFile(const QString& path, bool comma) {
+    const ExportKind kind = exportKindOfPath(path);
+    if (kind != ExportKind::Text) return exportTo(kind, path);
     CopyOptions o;
     o.headers = CopyHeaders::ColumnAndRow;
     o.scope = CopyScope::EntireReport;
     o.destination = CopyDestination::File;
     o.format = comma ? CopyFormat::Comma : CopyFormat::Tab;
-    return copyReportToFile(env_.errors, grid_->model(),
-                            ReportShape{grid_->columnCount(), grid_->attributeCount()}, o, path);
+    const bool copied = copyReportToFile(
+        env_.errors, grid_->model(), ReportShape{grid_->columnCount(), grid_->attributeCount()}, o,
+        path);
+    if (!copied || !alsoWebPages_) return copied;
+    const QFileInfo fi(path);
+    return exportTo(ExportKind::Html,
+                    fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".html"));
 }
 
 void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {

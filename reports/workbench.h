@@ -35,6 +35,7 @@
 #include "reports/copy_report.h"
 #include "reports/lifecycle.h"
 #include "reports/new_report.h"
+#include "reports/report_export.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -88,8 +89,18 @@ public:
 
     // Runs the report in the grid; true when it completed ("RUN REPORT").
     bool runReport();
-    // Copy Report to a file with the batch options.
+    // Copy Report to a file with the batch options; a path ending in ".xlsx" gets an Excel
+    // workbook and one ending in ".html" or ".htm" a web page (reports/report_export.h).
+    // With alsoWebPages() set, a text copy also writes a web page beside it (same name,
+    // ".html" for its extension).
     bool copyToFile(const QString& path, bool comma);
+    void setAlsoWebPages(bool on) { alsoWebPages_ = on; }
+    bool alsoWebPages() const { return alsoWebPages_; }
+    // Writes the report as a workbook or a web page.
+    bool exportTo(ExportKind kind, const QString& path);
+    // The report's chart as an SVG document for web pages ("" when it has none). The
+    // window and the command line attach the chart's renderer.
+    std::function<QString()> chartSvg;
 
     // The chooser in a mode, shown through the interaction with the form the factory
     // makes. `newReport` and `drillAcross` are the chooser buttons other subsystems own.
@@ -128,6 +139,7 @@ private:
     std::unique_ptr<calc::CalcEnv> calcEnv_;
     std::unique_ptr<calc::ReportCalc> calc_;
     ChooserFormFactory chooserForm_;
+    bool alsoWebPages_ = false;
 };
 
 }  // namespace vl::reports

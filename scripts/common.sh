@@ -10,6 +10,7 @@ VELMORA_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libgl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxlsxwriter-dev python3-openpyxl
   postgresql postgresql-client libpq-dev
   unixodbc unixodbc-dev odbc-postgresql
   xdg-utils

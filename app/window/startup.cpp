@@ -80,6 +80,8 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
             else if (a == "--measure") o.measureChoices << v;
             else if (a == "--exclude") o.excludedColumns << v;
             else o.calculatedChoices << v;
+        } else if (a == "--html") {
+            o.html = true;
         } else if (a.startsWith("-platform") || a.startsWith("-style")) {
             ++i;  // Qt's own options, already taken by QApplication
         } else {
@@ -107,13 +109,15 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
     if (!o.runFile.isEmpty() && o.outFile.isEmpty()) return fail("--run needs --out FILE");
     if (o.runFile.isEmpty() && (!o.outFile.isEmpty() || o.comma))
         return fail("--out and --comma go with --run FILE");
+    if (o.html && o.batchName.isEmpty() && o.runFile.isEmpty())
+        return fail("--html goes with --batch NAME or --run FILE");
     return o;
 }
 
 QString commandLineUsage() {
     return "Usage: velmora [--no-splash] [--sample DIR [--fact-rows N]]\n"
-           "       velmora --batch NAME\n"
-           "       velmora --run FILE.QRY --out FILE [--comma]\n"
+           "       velmora --batch NAME [--html]\n"
+           "       velmora --run FILE.QRY --out FILE [--comma] [--html]\n"
            "  --no-splash          start without the splash window\n"
            "  --sample DIR         create the sample warehouse in DIR and end\n"
            "  --fact-rows N        number of fact rows of the sample\n"
@@ -121,7 +125,9 @@ QString commandLineUsage() {
            "                       without a window; exit code 1 when a report failed\n"
            "  --run FILE.QRY       open and run one report without a window and write\n"
            "  --out FILE           its result to FILE (tab-delimited, or comma-delimited\n"
-           "  --comma              with --comma); exit code 1 when it failed\n"
+           "  --comma              with --comma); exit code 1 when it failed;\n"
+           "                       FILE.xlsx writes an Excel workbook, FILE.html a web page\n"
+           "  --html               also write each text result as a web page (.html)\n"
            "\n"
            "Your own warehouse:\n"
            "       velmora --add-family NAME --db-type TYPE --connect TEXT --fact TABLE\n"

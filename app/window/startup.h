@@ -49,6 +49,7 @@ struct StartupOptions {
     QString runFile;                  // --run FILE.QRY with --out FILE [--comma]
     QString outFile;
     bool comma = false;
+    bool html = false;                // --html: each text result also as a web page
     // Describing a family from a warehouse's catalogue, and checking one:
     QString addFamily;                // --add-family NAME
     QString databaseType;             // --db-type TYPE

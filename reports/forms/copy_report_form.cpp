@@ -52,7 +52,8 @@ CopyReportForm::CopyReportForm(CopyReportLogic& logic, QWidget* parent)
     fileName_->installEventFilter(this);
     format_ = optionPanel(
         this, main, QStringLiteral("Option3D4"),
-        {QStringLiteral("Tab delimited Format"), QStringLiteral("Comma Delimited Format")});
+        {QStringLiteral("Tab delimited Format"), QStringLiteral("Comma Delimited Format"),
+         QStringLiteral("Excel workbook (.xlsx)"), QStringLiteral("Web page (.html)")});
 
     auto* buttons = new QHBoxLayout;
     ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -66,6 +67,12 @@ CopyReportForm::CopyReportForm(CopyReportLogic& logic, QWidget* parent)
     main->addLayout(buttons);
 
     connect(ok_, &QPushButton::clicked, this, [this] { clickOK(); });
+    // A workbook or a web page is a file: choosing one selects "to File".
+    connect(format_, &QButtonGroup::idClicked, this, [this](int id) {
+        pull();
+        logic_.formatChosen(CopyFormat(id));
+        push();
+    });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
 }
 
