@@ -258,13 +258,18 @@ TEST(CommandLine, OptionsAndRefusals) {
     EXPECT_FALSE(o->splash);
     EXPECT_EQ(o->sampleDir, "/tmp/s");
     EXPECT_EQ(o->factRows, 500);
+    EXPECT_FALSE(o->html);
+    o = parseCommandLine({"velmora", "--batch", "Nightly", "--html"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->html);
     struct Bad {
         QStringList args;
     } bad[] = {{{"velmora", "--bogus"}},
                {{"velmora", "--sample"}},
                {{"velmora", "--sample", "/tmp/s", "--fact-rows", "x"}},
                {{"velmora", "--sample", "/tmp/s", "--fact-rows", "0"}},
-               {{"velmora", "--fact-rows", "10"}}};
+               {{"velmora", "--fact-rows", "10"}},
+               {{"velmora", "--html"}}};
     for (const Bad& b : bad) {
         error.clear();
         EXPECT_FALSE(parseCommandLine(b.args, &error)) << b.args.join(' ').toStdString();
