@@ -26,9 +26,7 @@ const char kStyle[] =
 
 void append(QString& out, const QString& text) { out += text.toHtmlEscaped(); }
 
-QString colourText(uint32_t rgb) {
-    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
-}
+QString colourText(uint32_t rgb) { return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')); }
 
 // The SVG document without its XML declaration (not allowed inside a page).
 QString inlineSvg(QString svg) {
@@ -38,13 +36,14 @@ QString inlineSvg(QString svg) {
 
 }  // namespace
 
-QByteArray htmlPage(const ExportTable& t, const std::vector<DefinitionLine>& definition,
+QByteArray htmlPage(const layout::ShownReport& t, const std::vector<DefinitionLine>& definition,
                     const QString& chartSvg) {
     QString out;
     out.reserve(int(t.rows.size() * t.columns.size() * 28 + 4096));
-    out += QLatin1String("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                         "<meta name=\"generator\" content=\"Velmora\">\n<title>");
+    out += QLatin1String(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<meta name=\"generator\" content=\"Velmora\">\n<title>");
     append(out, t.title.isEmpty() ? QStringLiteral("Report") : t.title);
     out += QLatin1String("</title>\n<style>");
     out += QLatin1String(kStyle);
@@ -61,7 +60,7 @@ QByteArray htmlPage(const ExportTable& t, const std::vector<DefinitionLine>& def
     }
 
     out += QLatin1String("<table class=\"report\">\n<thead>\n<tr>");
-    for (const ExportColumn& c : t.columns) {
+    for (const layout::ShownColumn& c : t.columns) {
         out += QLatin1String("<th>");
         const QStringList lines = c.heading.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
@@ -71,15 +70,15 @@ QByteArray htmlPage(const ExportTable& t, const std::vector<DefinitionLine>& def
         out += QLatin1String("</th>");
     }
     out += QLatin1String("</tr>\n</thead>\n<tbody>\n");
-    for (const ExportRow& row : t.rows) {
+    for (const layout::ShownRow& row : t.rows) {
         out += row.grandTotal ? QLatin1String("<tr class=\"total\">")
                : row.breakRow ? QLatin1String("<tr class=\"break\">")
                               : QLatin1String("<tr>");
         for (size_t k = 0; k < row.cells.size(); ++k) {
-            const ExportCell& cell = row.cells[k];
-            const bool right = !t.columns[k].rowHeader &&
-                               (cell.kind == ExportCell::Kind::Number ||
-                                cell.kind == ExportCell::Kind::Date);
+            const layout::ShownCell& cell = row.cells[k];
+            const bool right =
+                !t.columns[k].rowHeader && (cell.kind == layout::ShownCell::Kind::Number ||
+                                            cell.kind == layout::ShownCell::Kind::Date);
             out += right ? QLatin1String("<td class=\"num\"") : QLatin1String("<td");
             if (cell.colour) {
                 out += QLatin1String(" style=\"color:");
@@ -95,7 +94,8 @@ QByteArray htmlPage(const ExportTable& t, const std::vector<DefinitionLine>& def
     out += QLatin1String("</tbody>\n</table>\n");
 
     if (!definition.empty()) {
-        out += QLatin1String("<details>\n<summary>Definition</summary>\n<table class=\"definition\">\n");
+        out += QLatin1String(
+            "<details>\n<summary>Definition</summary>\n<table class=\"definition\">\n");
         for (const DefinitionLine& line : definition) {
             out += line.section ? QLatin1String("<tr class=\"section\"><td colspan=\"2\">")
                                 : QLatin1String("<tr><td>");
@@ -112,7 +112,7 @@ QByteArray htmlPage(const ExportTable& t, const std::vector<DefinitionLine>& def
     return out.toUtf8();
 }
 
-void writeHtml(const ExportTable& table, const std::vector<DefinitionLine>& definition,
+void writeHtml(const layout::ShownReport& table, const std::vector<DefinitionLine>& definition,
                const QString& path, const QString& chartSvg) {
     int32_t number = errnum::kFileIo;
     const QString why = writeFileSafely(path, htmlPage(table, definition, chartSvg), &number);

@@ -16,16 +16,17 @@
 
 #include <vector>
 
-#include "reports/export_table.h"
+#include "layout/shown_report.h"
+#include "reports/definition_words.h"
 
 namespace vl::reports {
 
 // The page as UTF-8 bytes. `chartSvg` is an SVG document (its XML declaration is left
 // out on the page) or empty for none.
-QByteArray htmlPage(const ExportTable& table, const std::vector<DefinitionLine>& definition,
+QByteArray htmlPage(const layout::ShownReport& table, const std::vector<DefinitionLine>& definition,
                     const QString& chartSvg = {});
 
-void writeHtml(const ExportTable& table, const std::vector<DefinitionLine>& definition,
+void writeHtml(const layout::ShownReport& table, const std::vector<DefinitionLine>& definition,
                const QString& path, const QString& chartSvg = {});
 
 }  // namespace vl::reports

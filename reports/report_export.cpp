@@ -2,8 +2,9 @@
 
 #include "layout/headings.h"
 #include "layout/report_grid.h"
+#include "layout/shown_report.h"
 #include "metadata/family_model.h"
-#include "reports/export_table.h"
+#include "reports/definition_words.h"
 #include "reports/html_export.h"
 #include "reports/xlsx_export.h"
 
@@ -35,7 +36,7 @@ bool exportReport(ErrorHandler& eh, const layout::ReportGrid& grid, const Export
     bool done = false;
     p.step([&] {
         const QString groupLine = exportGroupLine(grid, sources.family);
-        const ExportTable table = exportTable(grid, groupLine);
+        const layout::ShownReport table = layout::shownReport(grid, groupLine);
         const std::vector<DefinitionLine> definition =
             definitionInWords(grid, groupLine, exportDimensionNames(sources.family));
         if (kind == ExportKind::Xlsx) {

@@ -24,10 +24,10 @@ constexpr int kMaxCellText = 32767;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 [[noreturn]] void fail(const QString& path, const QString& why) {
-    throw VlError(errnum::kFileIo,
-                  "The report could not be written to " + QDir::toNativeSeparators(path) + ": " +
-                      why + ".",
-                  kModule);
+    throw VlError(
+        errnum::kFileIo,
+        "The report could not be written to " + QDir::toNativeSeparators(path) + ": " + why + ".",
+        kModule);
 }
 
 QByteArray utf8(const QString& text) { return text.left(kMaxCellText).toUtf8(); }
@@ -85,14 +85,14 @@ QString dateFormatOf(const QString& spec) {
     return layout::isDateFormat(spec) ? spec : QStringLiteral("mmm d, yyyy");
 }
 
-void writeReportSheet(lxw_worksheet* ws, Formats& fmt, const ExportTable& t) {
+void writeReportSheet(lxw_worksheet* ws, Formats& fmt, const layout::ShownReport& t) {
     worksheet_write_string(ws, 0, 0, utf8(t.title).constData(), fmt.title());
     worksheet_write_string(ws, 1, 0, utf8(t.groupLine).constData(), nullptr);
 
     // Headings: as many lines high as the tallest.
     int lines = 1;
     for (size_t k = 0; k < t.columns.size(); ++k) {
-        const ExportColumn& c = t.columns[k];
+        const layout::ShownColumn& c = t.columns[k];
         lines = std::max(lines, int(c.heading.count(QLatin1Char('\n'))) + 1);
         worksheet_write_string(ws, kXlsxHeadingRow, lxw_col_t(k), utf8(c.heading).constData(),
                                fmt.heading());
@@ -103,32 +103,31 @@ void writeReportSheet(lxw_worksheet* ws, Formats& fmt, const ExportTable& t) {
 
     std::vector<QString> numberFormats;
     std::vector<QString> dateFormats;
-    for (const ExportColumn& c : t.columns) {
+    for (const layout::ShownColumn& c : t.columns) {
         numberFormats.push_back(xlsxNumberFormat(c.formatSpec));
         dateFormats.push_back(dateFormatOf(c.formatSpec));
     }
     lxw_row_t r = kXlsxHeadingRow + 1;
-    for (const ExportRow& row : t.rows) {
+    for (const layout::ShownRow& row : t.rows) {
         for (size_t k = 0; k < row.cells.size(); ++k) {
-            const ExportCell& cell = row.cells[k];
+            const layout::ShownCell& cell = row.cells[k];
             const lxw_col_t col = lxw_col_t(k);
             const uint32_t fill = cell.colour;
             switch (cell.kind) {
-                case ExportCell::Kind::Empty:
+                case layout::ShownCell::Kind::Empty:
                     if (row.breakRow || fill)
                         worksheet_write_blank(ws, r, col, fmt.cell(QString(), row.breakRow, fill));
                     break;
-                case ExportCell::Kind::Text:
-                    worksheet_write_string(ws, r, col, utf8(cell.shown).constData(),
-                                           row.breakRow || fill
-                                               ? fmt.cell(QString(), row.breakRow, fill)
-                                               : nullptr);
+                case layout::ShownCell::Kind::Text:
+                    worksheet_write_string(
+                        ws, r, col, utf8(cell.shown).constData(),
+                        row.breakRow || fill ? fmt.cell(QString(), row.breakRow, fill) : nullptr);
                     break;
-                case ExportCell::Kind::Number:
+                case layout::ShownCell::Kind::Number:
                     worksheet_write_number(ws, r, col, cell.number,
                                            fmt.cell(numberFormats[k], row.breakRow, fill));
                     break;
-                case ExportCell::Kind::Date:
+                case layout::ShownCell::Kind::Date:
                     worksheet_write_number(ws, r, col, cell.number,
                                            fmt.cell(dateFormats[k], row.breakRow, fill));
                     break;
@@ -159,11 +158,11 @@ void writeDefinitionSheet(lxw_worksheet* ws, Formats& fmt,
 QString xlsxNumberFormat(const QString& spec) {
     if (layout::isRFormat(spec)) return QStringLiteral("\"R \"") + spec.mid(1);
     if (layout::isPercentFormat(spec) || layout::isDateFormat(spec)) return spec;
-    static const QStringList kNumeric = {
-        QStringLiteral("0"),        QStringLiteral("0.0"),       QStringLiteral("0.00"),
-        QStringLiteral("0.000"),    QStringLiteral("#,##0"),     QStringLiteral("#,##0.0"),
-        QStringLiteral("#,##0.00"), QStringLiteral("#,##0.000"), QStringLiteral("$#,##0"),
-        QStringLiteral("$#,##0.00")};
+    static const QStringList kNumeric = {QStringLiteral("0"),        QStringLiteral("0.0"),
+                                         QStringLiteral("0.00"),     QStringLiteral("0.000"),
+                                         QStringLiteral("#,##0"),    QStringLiteral("#,##0.0"),
+                                         QStringLiteral("#,##0.00"), QStringLiteral("#,##0.000"),
+                                         QStringLiteral("$#,##0"),   QStringLiteral("$#,##0.00")};
     return kNumeric.contains(spec) ? spec : QStringLiteral("0.00");
 }
 
@@ -174,13 +173,14 @@ double xlsxColumnWidth(int twips) {
     return std::clamp((pixels - 5) / 7.0, 2.0, 255.0);
 }
 
-void writeXlsx(const ExportTable& table, const std::vector<DefinitionLine>& definition,
+void writeXlsx(const layout::ShownReport& table, const std::vector<DefinitionLine>& definition,
                const QString& path) {
     // The library writes its file at close; it is written beside and moved into place only
     // once complete.
     QTemporaryDir scratch;
     if (!scratch.isValid()) fail(path, QStringLiteral("no scratch folder"));
-    const QByteArray scratchFile = QFile::encodeName(scratch.filePath(QStringLiteral("report.xlsx")));
+    const QByteArray scratchFile =
+        QFile::encodeName(scratch.filePath(QStringLiteral("report.xlsx")));
     const QByteArray scratchDir = QFile::encodeName(scratch.path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows are written in order; memory stays small

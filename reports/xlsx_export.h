@@ -17,7 +17,8 @@
 
 #include <vector>
 
-#include "reports/export_table.h"
+#include "layout/shown_report.h"
+#include "reports/definition_words.h"
 
 namespace vl::reports {
 
@@ -32,7 +33,7 @@ double xlsxColumnWidth(int twips);
 // The first sheet's rows above the headings (title, group line, blank).
 inline constexpr int kXlsxHeadingRow = 3;  // 0-based: the headings are the 4th row
 
-void writeXlsx(const ExportTable& table, const std::vector<DefinitionLine>& definition,
+void writeXlsx(const layout::ShownReport& table, const std::vector<DefinitionLine>& definition,
                const QString& path);
 
 }  // namespace vl::reports

@@ -11,7 +11,8 @@
 #include "app/settings.h"
 #include "layout/formats.h"
 #include "layout/report_grid.h"
-#include "reports/export_table.h"
+#include "layout/shown_report.h"
+#include "reports/definition_words.h"
 #include "reports/html_export.h"
 #include "reports/xlsx_export.h"
 #include "ui/scripted_interaction.h"
@@ -61,7 +62,8 @@ struct Env {
                 m.setNumber(2, r, r == kLastRow ? 999999 : r);
             }
             m.setText(4, r, QStringLiteral("Region %1").arg(r / 500));
-            m.setText(5, r, brk ? QStringLiteral("Break By Region") : QStringLiteral("Store %1").arg(r));
+            m.setText(5, r,
+                      brk ? QStringLiteral("Break By Region") : QStringLiteral("Store %1").arg(r));
             for (int c = 4 + kRowHeaders; c <= 3 + kColumns; ++c) {
                 const double v = r * 1.37 + c;
                 if (isPercentFormat(rg.GetFormatSpec(c)))
@@ -85,7 +87,7 @@ void BM_ExportXlsx(benchmark::State& st) {
     QTemporaryDir dir;
     const QString path = dir.filePath("report.xlsx");
     for (auto _ : st) {
-        const reports::ExportTable t = reports::exportTable(e.rg, "No Constraints");
+        const layout::ShownReport t = layout::shownReport(e.rg, "No Constraints");
         reports::writeXlsx(t, reports::definitionInWords(e.rg, "No Constraints"), path);
     }
     st.counters["bytes"] = double(QFileInfo(path).size());
@@ -98,7 +100,7 @@ void BM_ExportHtml(benchmark::State& st) {
     QTemporaryDir dir;
     const QString path = dir.filePath("report.html");
     for (auto _ : st) {
-        const reports::ExportTable t = reports::exportTable(e.rg, "No Constraints");
+        const layout::ShownReport t = layout::shownReport(e.rg, "No Constraints");
         reports::writeHtml(t, reports::definitionInWords(e.rg, "No Constraints"), path);
     }
     st.counters["bytes"] = double(QFileInfo(path).size());
@@ -106,11 +108,11 @@ void BM_ExportHtml(benchmark::State& st) {
 BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The shared first step alone: reading the grid into the export table.
-void BM_ExportTable(benchmark::State& st) {
+void BM_ShownReport(benchmark::State& st) {
     Env& e = env();
-    for (auto _ : st) benchmark::DoNotOptimize(reports::exportTable(e.rg, "No Constraints"));
+    for (auto _ : st) benchmark::DoNotOptimize(layout::shownReport(e.rg, "No Constraints"));
 }
-BENCHMARK(BM_ExportTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownReport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

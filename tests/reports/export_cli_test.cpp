@@ -61,11 +61,11 @@ std::map<QString, std::vector<double>> salesByRegionAndDepartment(const QString&
         db.setDatabaseName(file);
         EXPECT_TRUE(db.open());
         QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(
-            "SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.UNIT_SALES) "
-            "FROM SALES_FACT f JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
-            "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY s.SALES_REGION, "
-            "p.DEPARTMENT"));
+        EXPECT_TRUE(
+            q.exec("SELECT s.SALES_REGION, p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.UNIT_SALES) "
+                   "FROM SALES_FACT f JOIN STORE s ON s.STORE_KEY = f.STORE_KEY "
+                   "JOIN PRODUCT p ON p.PRODUCT_KEY = f.PRODUCT_KEY GROUP BY s.SALES_REGION, "
+                   "p.DEPARTMENT"));
         while (q.next())
             out[q.value(0).toString() + "|" + q.value(1).toString()] = {q.value(2).toDouble(),
                                                                         q.value(3).toDouble()};
@@ -88,7 +88,8 @@ TEST(ExportCli, RunWritesAWorkbookWithTheWarehouseFigures) {
     const QJsonObject sheet = vltest::readXlsx(file).value("Report").toObject();
     const QJsonArray rows = sheet.value("rows").toArray();
     ASSERT_EQ(rows.size(), 4 + int(sql.size()));
-    EXPECT_EQ(vltest::xlsxCell(sheet, 0, 0).value("v").toString(), "Sales by Region and Department");
+    EXPECT_EQ(vltest::xlsxCell(sheet, 0, 0).value("v").toString(),
+              "Sales by Region and Department");
     std::map<QString, bool> seen;
     for (int r = 4; r < rows.size(); ++r) {
         const QString key = vltest::xlsxCell(sheet, r, 0).value("v").toString() + "|" +

@@ -79,8 +79,8 @@ std::optional<double> numberOf(QString t) {
 
 // The spreadsheet number format a user expects for each display format.
 const std::map<QString, QString> kNumberFormats = {
-    {"$#,##0.00", "$#,##0.00"}, {"0.00%", "0.00%"},       {"0", "0"},
-    {"R#,##0", "\"R \"#,##0"},  {"#,##0.0", "#,##0.0"},    {"mmm d, yyyy", "mmm d, yyyy"},
+    {"$#,##0.00", "$#,##0.00"}, {"0.00%", "0.00%"},      {"0", "0"},
+    {"R#,##0", "\"R \"#,##0"},  {"#,##0.0", "#,##0.0"},  {"mmm d, yyyy", "mmm d, yyyy"},
     {"0.0%", "0.0%"},           {"R0.00", "\"R \"0.00"},
 };
 
@@ -106,8 +106,8 @@ const Case kCases[] = {
     {"PercentAndColours", "rep00002.qry",
      [](ReportGrid& g) { g.SetException(6, "1,2,1,2,0,R,0,0"); }, false, true, false},
     // Dates as row headers; the units column hidden.
-    {"DatesAndHiddenColumn", "rep00006.qry", [](ReportGrid& g) { g.SetHideFlag(6, "True"); },
-     false, false, true},
+    {"DatesAndHiddenColumn", "rep00006.qry", [](ReportGrid& g) { g.SetHideFlag(6, "True"); }, false,
+     false, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -125,7 +125,8 @@ TEST_P(Export, WorkbookHoldsTheGridsNumbersFormatsWeightsAndFills) {
     const QJsonObject book = vltest::readXlsx(path);
     ASSERT_EQ(book.value("sheets").toArray(), QJsonArray({"Report", "Definition"}));
     const QJsonObject sheet = book.value("Report").toObject();
-    EXPECT_EQ(vltest::xlsxCell(sheet, 0, 0).value("v").toString(), g.headerValue(row::kReportTitle));
+    EXPECT_EQ(vltest::xlsxCell(sheet, 0, 0).value("v").toString(),
+              g.headerValue(row::kReportTitle));
     EXPECT_TRUE(vltest::xlsxCell(sheet, 0, 0).value("bold").toBool());
     EXPECT_EQ(vltest::xlsxCell(sheet, 1, 0).value("v").toString(),
               vl::layout::groupPanelCaption(g, f.bench->family()));
@@ -227,7 +228,8 @@ TEST_P(Export, WorkbookHoldsTheGridsNumbersFormatsWeightsAndFills) {
     EXPECT_EQ(def["Title"], QStringList{g.headerValue(row::kReportTitle)});
     for (int c = 4; c <= g.lastReportCol(); ++c) {
         const QString letter = QString(QChar('A' + c - 4));
-        EXPECT_TRUE(def.count("Column " + letter) || def.count("Column " + letter + " (row header)"))
+        EXPECT_TRUE(def.count("Column " + letter) ||
+                    def.count("Column " + letter + " (row header)"))
             << c;
         QString oneLine = headingOf(g, c);
         oneLine.replace('\n', ' ');

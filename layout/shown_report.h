@@ -1,8 +1,9 @@
 #pragma once
-// The report as the exports see it: what the grid shows, column by column and row by row,
+// The report as shown: what the grid shows, column by column and row by row,
 // with each data cell's number recovered from its display form, so that a spreadsheet
 // keeps numbers as numbers and a web page shows the grid's texts. Shared by the workbook
-// (xlsx_export.h) and web page (html_export.h) writers and the chart's values.
+// (reports/xlsx_export.h) and web page (reports/html_export.h) writers and the chart's
+// values (charts/).
 //
 // Columns: the report columns 4 .. 3 + N whose Hide Flag is not "True", row headers first.
 // Rows: the result rows 73 .. the last row holding data, break rows (grid column 1
@@ -24,21 +25,19 @@
 #include "grid/grid_model.h"
 
 namespace vl::layout {
+
 class ReportGrid;
-}
 
-namespace vl::reports {
-
-struct ExportCell {
+struct ShownCell {
     enum class Kind : uint8_t { Empty, Text, Number, Date };
     Kind kind = Kind::Empty;
-    QString shown;      // the grid's text (row headers trimmed)
-    double number = 0;  // Number: the value (a percent as its fraction); Date: day serial
+    QString shown;        // the grid's text (row headers trimmed)
+    double number = 0;    // Number: the value (a percent as its fraction); Date: day serial
     uint32_t colour = 0;  // the grid's text colour, 0xRRGGBB (0 = black)
     bool isNumber() const { return kind == Kind::Number; }
 };
 
-struct ExportColumn {
+struct ShownColumn {
     int gridCol = 0;
     bool rowHeader = false;
     QString heading;     // row 72, lines separated by '\n'
@@ -47,18 +46,18 @@ struct ExportColumn {
     int widthTwips = 0;  // the grid's column width
 };
 
-struct ExportRow {
+struct ShownRow {
     int gridRow = 0;
-    bool breakRow = false;    // a break row or the grand total
-    bool grandTotal = false;  // the grand-total row
-    std::vector<ExportCell> cells;  // one per ExportTable::columns
+    bool breakRow = false;         // a break row or the grand total
+    bool grandTotal = false;       // the grand-total row
+    std::vector<ShownCell> cells;  // one per ShownReport::columns
 };
 
-struct ExportTable {
+struct ShownReport {
     QString title;      // setup row 7
     QString groupLine;  // "for ..." or "No Constraints"
-    std::vector<ExportColumn> columns;
-    std::vector<ExportRow> rows;
+    std::vector<ShownColumn> columns;
+    std::vector<ShownRow> rows;
     int rowHeaderCount() const;
 };
 
@@ -68,31 +67,13 @@ std::optional<double> cellNumber(const grid::CellValue& value, const QString& sh
                                  const QString& formatSpec);
 
 // The visible columns, in report order.
-std::vector<ExportColumn> exportColumns(const layout::ReportGrid& grid);
+std::vector<ShownColumn> shownColumns(const layout::ReportGrid& grid);
 
 // One result row over `columns`.
-ExportRow exportRow(const layout::ReportGrid& grid, const std::vector<ExportColumn>& columns,
-                    int gridRow);
+ShownRow shownRow(const layout::ReportGrid& grid, const std::vector<ShownColumn>& columns,
+                  int gridRow);
 
 // The whole report as shown. `groupLine` is the group panel's caption.
-ExportTable exportTable(const layout::ReportGrid& grid, const QString& groupLine);
+ShownReport shownReport(const layout::ReportGrid& grid, const QString& groupLine);
 
-// The report's definition in words, as label and value lines, for a reader who wants to
-// know what the numbers are: family, database, title, the groups and studies of each
-// dimension, the constraints line, then one block per report column (heading, source,
-// function, comparison, display, format, sort, break rows, exception, hidden).
-// `dimensionNames` names dimensions by index (missing names are read from the group cells).
-struct DefinitionLine {
-    QString label;
-    QString value;
-    bool section = false;  // a heading line of a block (value empty)
-};
-std::vector<DefinitionLine> definitionInWords(const layout::ReportGrid& grid,
-                                              const QString& groupLine,
-                                              const QStringList& dimensionNames = {});
-
-// An exception definition ("1,10,0,,1,R,0,0") in words ("Top 10; restricted to exception
-// values; high values red"); "" for none.
-QString exceptionInWords(const QString& definition);
-
-}  // namespace vl::reports
+}  // namespace vl::layout
