@@ -23,7 +23,8 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
       grid_(grid),
       title_(new ClickPanel(this)),
       group_(new QLabel(this)),
-      view_(new grid::GridView(grid.model(), kFirstReportCol, row::kHeading, this)) {
+      view_(new grid::GridView(grid.model(), kFirstReportCol, row::kHeading, this)),
+      split_(new QSplitter(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("ReportFrame"));
     title_->setObjectName(QStringLiteral("TitlePanel"));
     group_->setObjectName(QStringLiteral("GroupPanel"));
@@ -42,7 +43,10 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     layout->setSpacing(2);
     layout->addWidget(title_);
     layout->addWidget(group_);
-    layout->addWidget(view_, 1);
+    split_->setObjectName(QStringLiteral("ReportSplit"));
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(view_);
+    layout->addWidget(split_, 1);
     view_->setAcceptDrops(true);
 
     title_->onDoubleClick = [this] {
@@ -65,6 +69,13 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
 
 int ReportArea::gridX(const QPoint& viewportPos) const {
     return view_->twips(viewportPos.x()) + grid_.model().colWidth(0);
+}
+
+void ReportArea::setSidePane(QWidget* pane, bool below) {
+    split_->setOrientation(below ? Qt::Vertical : Qt::Horizontal);
+    if (split_->indexOf(pane) < 0) split_->addWidget(pane);
+    const int along = below ? split_->height() : split_->width();
+    split_->setSizes({along * 3 / 5, along * 2 / 5});
 }
 
 void ReportArea::setTitle(const QString& title, uint32_t rgb) {

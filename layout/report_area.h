@@ -5,6 +5,7 @@
 // presses on the grid and the title panel's double click go to the callbacks below, in
 // grid numbers and twips; an unset callback ignores the event.
 #include <QLabel>
+#include <QSplitter>
 #include <QString>
 #include <QWidget>
 
@@ -47,11 +48,16 @@ class ReportArea : public QWidget {
     // The x position in twips of a point of the view's viewport, as the column walk counts.
     int gridX(const QPoint& viewportPos) const;
 
+    // A pane beside (below = false) or below the grid view (the report's chart), which
+    // the user can resize against the grid. The area takes it as a child.
+    void setSidePane(QWidget* pane, bool below);
+
   private:
     ReportGrid& grid_;
     ClickPanel* title_;
     QLabel* group_;
     grid::GridView* view_;
+    QSplitter* split_;
 };
 
 }  // namespace vl::layout

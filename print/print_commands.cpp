@@ -102,6 +102,7 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
         job.title = grid_.headerValue(layout::row::kReportTitle);
         job.constraintsLine = constraintsLine(dimensionConstraints());
         job.printedOn = services_.today ? services_.today() : QDate::currentDate();
+        job.extraPage = services_.extraPage;
         std::unique_ptr<PrintSurface> surface =
             services_.openPrinter ? services_.openPrinter(job.page, job.title) : nullptr;
         if (!surface) return;

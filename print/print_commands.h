@@ -52,6 +52,8 @@ struct PrintServices {
     std::function<void(bool busy)> setBusy;
     // Today (default: the system date).
     std::function<QDate()> today;
+    // The page after the table (the report's chart), when there is one.
+    ExtraPage extraPage;
 };
 
 class PrintCommands {

@@ -9,6 +9,8 @@
 // command hands it to the error protocol.
 #include <QString>
 
+class QPainter;
+
 namespace vl::print {
 
 class PrintSurface {
@@ -28,6 +30,12 @@ class PrintSurface {
     virtual void newPage() = 0;
     // Ends the document: the pages generated so far are printed. Called once.
     virtual void endDocument() = 0;
+    // A painter on the current page for pictures (the report's chart) and the device units
+    // per point it draws in; nullptr for a surface that draws no pictures.
+    virtual QPainter* picturePainter(double* unitsPerPoint) {
+        *unitsPerPoint = 1;
+        return nullptr;
+    }
 };
 
 // The printing primitives of module "Utility": a text at top y with its left edge at x,

@@ -71,6 +71,11 @@ void QtPrintSurface::drawRule(double x1, double y, double x2, double lineWidth) 
     painter_.setPen(QPen(Qt::black));
 }
 
+QPainter* QtPrintSurface::picturePainter(double* unitsPerPoint) {
+    *unitsPerPoint = scale_;
+    return painter_.isActive() ? &painter_ : nullptr;
+}
+
 void QtPrintSurface::newPage() {
     if (!printer_->newPage()) printerError(QStringLiteral("The printer could not start a page."));
 }

@@ -33,6 +33,7 @@ class QtPrintSurface : public PrintSurface {
     void drawRule(double x1, double y, double x2, double lineWidth) override;
     void newPage() override;
     void endDocument() override;
+    QPainter* picturePainter(double* unitsPerPoint) override;
 
     QPrinter& printer() { return *printer_; }
 

@@ -95,6 +95,15 @@ class Pager {
                 break;
             }
         }
+        if (!out.interrupted && job_.extraPage.wanted && job_.extraPage.draw &&
+            job_.extraPage.wanted()) {
+            s_.newPage();
+            ++out.pages;
+            footer(out.pages);
+            const double top = m_;
+            job_.extraPage.draw(s_, left_, top, right_ - left_,
+                                footerY_ - job_.specs.footerSize - top);
+        }
         s_.endDocument();
         out.columnHeadingSize = headingSize_;
         out.bodySize = bodySize_;

@@ -37,12 +37,23 @@ struct PageGeometry {
 };
 PageGeometry pageGeometry(const PrintDefaults& defaults);
 
+// A page printed after the table (the report's chart), with the footer of every page:
+// `wanted` says whether there is one, `draw` draws it into `area` (points: between the
+// margins, from the top margin to above the footer).
+struct ExtraPage {
+    std::function<bool()> wanted;
+    std::function<void(PrintSurface& surface, double left, double top, double width,
+                       double height)>
+        draw;
+};
+
 struct PrintJob {
     PrintSpecs specs;
     PageGeometry page;
     QString title;            // the report title (setup row 7)
     QString constraintsLine;  // "for ..." or "No Constraints"
     QDate printedOn;
+    ExtraPage extraPage;  // none when unset
 };
 
 struct PrintOutcome {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "charts/chart_render.h"
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
 #include "reports/family_commands.h"
@@ -77,6 +78,8 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     auto bench = std::make_shared<ReportWorkbench>(env);
     ReportWorkbench& b = *bench;
     s.attachments.push_back(bench);
+    // Web pages show the report's chart.
+    b.chartSvg = [&b] { return charts::reportChartSvg(b.grid()); };
     if (interactive) {
         b.setChooserForm([&w](ReportChooser& c) -> std::unique_ptr<NamedForm> {
             return std::make_unique<ChooserQtForm>(c, &w);

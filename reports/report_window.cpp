@@ -20,6 +20,7 @@
 #include "print/print_specs.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
+#include "reports/window_chart.h"
 #include "reports/window_drill.h"
 #include "reports/window_groups.h"
 
@@ -305,6 +306,13 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
     ps.processEvents = [] { QCoreApplication::processEvents(); };
     ps.setBusy = busyPointer;
+    ps.extraPage.wanted = [w] {
+        return w->afterPrintedTable.wanted && w->afterPrintedTable.wanted();
+    };
+    ps.extraPage.draw = [w](print::PrintSurface& surface, double left, double top, double width,
+                            double height) {
+        if (w->afterPrintedTable.draw) w->afterPrintedTable.draw(surface, left, top, width, height);
+    };
     std::shared_ptr<print::PrintModule> printing =
         print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, ps, mw);
     s.attachments.push_back(printing);
@@ -312,6 +320,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     attachFamilyDisplay(work);
     attachGroupsAndStudies(work);
     attachDrill(work);
+    attachChart(work);
     return work;
 }
 

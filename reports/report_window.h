@@ -15,6 +15,7 @@
 
 #include "layout/headings.h"
 #include "layout/report_area.h"
+#include "print/report_printer.h"
 #include "reports/workbench.h"
 
 namespace vl {
@@ -27,6 +28,10 @@ struct Session;
 
 namespace vl::drill {
 struct DrillParts;
+}
+
+namespace vl::charts {
+class ReportChart;
 }
 
 namespace vl::reports {
@@ -45,6 +50,9 @@ struct ReportWindow {
     FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached
     QPointer<QWidget> familyWidget;          // the same, as the window's widget
     drill::DrillParts* drill = nullptr;      // the drill commands (reports/window_drill.h)
+    charts::ReportChart* chart = nullptr;    // the report's chart (reports/window_chart.h)
+    // The page printed after the table (the chart's, reports/window_chart.h).
+    print::ExtraPage afterPrintedTable;
 };
 
 // The printing settings of a blank report from the session's print defaults.

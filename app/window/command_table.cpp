@@ -75,6 +75,13 @@ std::vector<CommandSpec> buildTable() {
     tool.caption = "Run Report";
     tool.rules = rules("DDEED");
     t.push_back(tool);
+    // The chart of a report that has run.
+    CommandSpec chartTool;
+    chartTool.kind = CommandKind::ToolButton;
+    chartTool.name = "Chart";
+    chartTool.caption = "Chart";
+    chartTool.rules = rules("DDDED");
+    t.push_back(chartTool);
 
     t.push_back(menu("mnuFile", "&File", "EEEEE"));
     t.push_back(entry("mnuFile", "mnuNewReport", "&New Report", "DEEEE", "Ctrl+N"));
@@ -94,6 +101,7 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(entry("mnuFile", "mnuDrillAcross", "Drill Across", "DDEED", "F5"));
     t.push_back(entry("mnuFile", "mnuBatch", "Run &Batch", "EEEEE"));
     t.push_back(entry("mnuFile", "mnuCopyReport", "&Copy Report", "DDEED"));
+    t.push_back(entry("mnuFile", "mnuChart", "C&hart", "DDDED"));
     t.push_back(entry("mnuFile", "mnuCreateReport", "Run &Report", "DDEED", "F2"));
     t.push_back(entry("mnuFile", "mnuClearAndRun", "Clear Rows and Run", "DDDED"));
     t.push_back(separator("mnuFile"));

@@ -4,6 +4,8 @@
 // openpyxl and html.parser. Every cell is checked against the report grid.
 #include <gtest/gtest.h>
 
+#include "tests/app/qt_print.h"
+
 #include <QDate>
 #include <QLocale>
 

@@ -28,6 +28,7 @@ struct Row {
 // The state table as the program's users know it.
 const Row kTable[] = {
     {"Run Report", "DDEED"},
+    {"Chart", "DDDED"},
     {"mnuFile", "EEEEE"},
     {"mnuNewReport", "DEEEE"},
     {"mnuopen", "DEEEE"},
@@ -43,6 +44,7 @@ const Row kTable[] = {
     {"mnuDrillAcross", "DDEED"},
     {"mnuBatch", "EEEEE"},
     {"mnuCopyReport", "DDEED"},
+    {"mnuChart", "DDDED"},
     {"mnuCreateReport", "DDEED"},
     {"mnuClearAndRun", "DDDED"},
     {"mnuExit", "EEEEE"},
@@ -178,6 +180,7 @@ TEST_F(CommandStateTest, MenuBarHoldsEveryCommandWithItsCaptionAndShortcut) {
         {"mnuFile", "mnuPrint", "Print", ""},
         {"mnuFile", "mnuSetup", "Print Setup", ""},
         {"mnuFile", "mnuCopyReport", "&Copy Report", ""},
+        {"mnuFile", "mnuChart", "C&hart", ""},
         {"mnuFile", "mnuClearAndRun", "Clear Rows and Run", ""},
         {"mnuEdit", "mnuTitle", "Report &Title", ""},
         {"mnuEdit", "mnuDelete", "&Delete Column", "Del"},
@@ -245,10 +248,11 @@ TEST_F(CommandStateTest, MenuBarHoldsEveryCommandWithItsCaptionAndShortcut) {
     EXPECT_EQ(act("mnuAggNavigation")->text(), "Turn Off Aggregate Navigation");
     EXPECT_FALSE(act("mnuOneYrGrowth")->isVisible());
     EXPECT_EQ(act("mnuOneYrGrowth")->text(), "One Yr Monthly &Growth");
-    // The toolbar has one button, keyed "Run Report".
+    // The toolbar has two buttons, keyed "Run Report" and "Chart".
     const QList<QAction*> buttons = window.toolbar()->actions();
-    ASSERT_EQ(buttons.size(), 1);
+    ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->data().toString(), "Run Report");
+    EXPECT_EQ(buttons[1]->data().toString(), "Chart");
 }
 
 TEST_F(CommandStateTest, AlwaysDisabledEntriesTakeNoHandlerAndUnknownNamesAreRefused) {
