@@ -60,7 +60,8 @@ ChartData chartData(const layout::ReportGrid& grid, const ChartSettings& setting
             const layout::ShownCell& cell = row.cells[k];
             std::optional<double> v;
             if (cell.kind == layout::ShownCell::Kind::Number)
-                v = layout::isPercentFormat(columns[k].formatSpec) ? cell.number * 100 : cell.number;
+                v = layout::isPercentFormat(columns[k].formatSpec) ? cell.number * 100
+                                                                   : cell.number;
             if (breakSeries) {
                 d.series[i++].values.push_back(row.breakRow ? std::nullopt : v);
                 d.series[i++].values.push_back(row.breakRow ? v : std::nullopt);

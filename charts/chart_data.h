@@ -29,7 +29,7 @@ struct ChartSeriesData {
     QString name;        // the column heading, with its line breaks ('\n')
     QString formatSpec;  // the column's Format Spec
     int gridCol = 0;
-    bool breakRows = false;  // the series of a column's break rows
+    bool breakRows = false;                     // the series of a column's break rows
     std::vector<std::optional<double>> values;  // one per category; nothing: no value
 };
 

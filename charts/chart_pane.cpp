@@ -41,11 +41,11 @@ void tip(const QString& category, const QString& series, double value, const QSt
 
 ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ChartPane"));
-    type_ = box(this, "ChartType", {QStringLiteral("Bar"), QStringLiteral("Line"),
-                                    QStringLiteral("Pie")});
-    breaks_ = box(this, "ChartBreakRows",
-                  {QStringLiteral("Leave out break rows"),
-                   QStringLiteral("Break rows as their own series")});
+    type_ = box(this, "ChartType",
+                {QStringLiteral("Bar"), QStringLiteral("Line"), QStringLiteral("Pie")});
+    breaks_ = box(
+        this, "ChartBreakRows",
+        {QStringLiteral("Leave out break rows"), QStringLiteral("Break rows as their own series")});
     place_ = box(this, "ChartPlace",
                  {QStringLiteral("Beside the report"), QStringLiteral("Below the report")});
     pie_ = new QComboBox(this);
@@ -173,8 +173,9 @@ void ChartPane::showChart(const ChartData& data, const ChartSettings& settings,
             const QString spec = data.series.front().formatSpec;
             connect(pie, &QPieSeries::hovered, view_, [pie, spec](QPieSlice* slice, bool on) {
                 slice->setExploded(on);
-                if (on) tip(slice->label().section(QStringLiteral(": "), 0, 0), pie->name(),
-                            slice->value(), spec);
+                if (on)
+                    tip(slice->label().section(QStringLiteral(": "), 0, 0), pie->name(),
+                        slice->value(), spec);
             });
         }
     }

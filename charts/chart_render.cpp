@@ -101,6 +101,7 @@ QChart* buildChart(const ChartData& d, const ChartSettings& s) {
     auto* xAxis = new QBarCategoryAxis;
     xAxis->append(d.categories);
     xAxis->setLabelsAngle(d.categories.size() > 8 ? -60 : 0);
+    xAxis->setTruncateLabels(false);  // row headers are read whole
     auto* yAxis = new QValueAxis;
     yAxis->setLabelFormat(axisLabelFormat(d.valueFormat()));
     chart->addAxis(xAxis, Qt::AlignBottom);

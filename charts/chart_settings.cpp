@@ -15,9 +15,12 @@ constexpr int kDateType = 8;
 
 QString chartTypeWord(ChartType type) {
     switch (type) {
-        case ChartType::Bar: return QStringLiteral("bar");
-        case ChartType::Line: return QStringLiteral("line");
-        case ChartType::Pie: return QStringLiteral("pie");
+        case ChartType::Bar:
+            return QStringLiteral("bar");
+        case ChartType::Line:
+            return QStringLiteral("line");
+        case ChartType::Pie:
+            return QStringLiteral("pie");
     }
     return QString();
 }
@@ -25,9 +28,9 @@ QString chartTypeWord(ChartType type) {
 QString ChartSettings::toText() const {
     QStringList parts;
     parts << "type=" + chartTypeWord(type);
-    parts << QStringLiteral("breaks=") +
-                 (breakRows == ChartBreakRows::Series ? QStringLiteral("series")
-                                                      : QStringLiteral("omit"));
+    parts << QStringLiteral("breaks=") + (breakRows == ChartBreakRows::Series
+                                              ? QStringLiteral("series")
+                                              : QStringLiteral("omit"));
     parts << QStringLiteral("place=") + (placement == ChartPlacement::Below
                                              ? QStringLiteral("below")
                                              : QStringLiteral("right"));
@@ -85,8 +88,7 @@ ChartSettings defaultChartSettings(const layout::ReportGrid& grid,
         grid.attributeCount() > 0 &&
         (grid.GetColDataType(first) == kDateType ||
          (!timeDimensionTable.isEmpty() &&
-          grid.GetColTable(first).compare(timeDimensionTable,
-                                                                    Qt::CaseInsensitive) == 0));
+          grid.GetColTable(first).compare(timeDimensionTable, Qt::CaseInsensitive) == 0));
     s.type = timeHeader ? ChartType::Line : ChartType::Bar;
     return s;
 }

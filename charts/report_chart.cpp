@@ -57,9 +57,9 @@ void ReportChart::mnuChart_Click() {
     if (hasChart()) {
         writeChartSettings(grid_, std::nullopt);
     } else {
-        writeChartSettings(grid_, defaultChartSettings(grid_, hooks_.timeDimensionTable
-                                                                  ? hooks_.timeDimensionTable()
-                                                                  : QString()));
+        writeChartSettings(
+            grid_, defaultChartSettings(
+                       grid_, hooks_.timeDimensionTable ? hooks_.timeDimensionTable() : QString()));
     }
     if (hooks_.reportChanged) hooks_.reportChanged();
     refresh();
@@ -130,17 +130,17 @@ bool ReportChart::savePicture(bool svg) {
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
     spec.fileName = (name.isEmpty() ? QStringLiteral("chart") : name) +
                     (svg ? QStringLiteral(".svg") : QStringLiteral(".png"));
-    spec.filter = svg ? QStringLiteral("SVG image (*.svg)|*.svg")
-                      : QStringLiteral("PNG image (*.png)|*.png");
+    spec.filter =
+        svg ? QStringLiteral("SVG image (*.svg)|*.svg") : QStringLiteral("PNG image (*.png)|*.png");
     spec.defaultExtension = svg ? QStringLiteral(".svg") : QStringLiteral(".png");
     spec.mustExist = true;
     const std::optional<QString> path = errors_.ui().saveFileDialog(spec);
     if (!path || path->isEmpty()) return false;
     const bool ok = svg ? saveSvg(*path) : savePng(*path);
     if (!ok)
-        errors_.ui().msgBox("The chart could not be saved to " + QDir::toNativeSeparators(*path) +
-                                ".",
-                            Buttons::OK, Icon::Exclamation);
+        errors_.ui().msgBox(
+            "The chart could not be saved to " + QDir::toNativeSeparators(*path) + ".", Buttons::OK,
+            Icon::Exclamation);
     return ok;
 }
 

@@ -83,8 +83,8 @@ class ReportChart : public QObject, public grid::GridObserver {
     // The printed chart page: the chart drawn into the page area (points) of `painter`,
     // whose device units are `unitsPerPoint` per point. False when there is no chart.
     bool wantsPrintedPage() const;
-    void paintPrintedPage(QPainter& painter, double left, double top, double width,
-                          double height, double unitsPerPoint) const;
+    void paintPrintedPage(QPainter& painter, double left, double top, double width, double height,
+                          double unitsPerPoint) const;
 
     static constexpr QSize kChartPictureSize{900, 500};
 

@@ -42,8 +42,7 @@ PageGeometry pageGeometry(const PrintDefaults& defaults);
 // margins, from the top margin to above the footer).
 struct ExtraPage {
     std::function<bool()> wanted;
-    std::function<void(PrintSurface& surface, double left, double top, double width,
-                       double height)>
+    std::function<void(PrintSurface& surface, double left, double top, double width, double height)>
         draw;
 };
 

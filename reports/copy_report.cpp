@@ -58,7 +58,7 @@ bool numericColumn(const grid::GridModel& grid, int col) {
 QString completeCopyFileName(const QString& typed, CopyFormat format) {
     if (format == CopyFormat::Xlsx)
         return typed.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? typed
-                                                                            : typed + ".xlsx";
+                                                                           : typed + ".xlsx";
     if (format == CopyFormat::Html)
         return typed.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                        typed.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
@@ -260,8 +260,7 @@ bool copyReportToFile(ErrorHandler& eh, const grid::GridModel& grid, ReportShape
 bool DoCopyReport(ErrorHandler& eh, const grid::GridModel& grid, ReportShape shape,
                   const CopyOptions& options, ClipboardSink& clipboard,
                   const CopyFileExporter& exporter) {
-    const bool otherKind =
-        options.format == CopyFormat::Xlsx || options.format == CopyFormat::Html;
+    const bool otherKind = options.format == CopyFormat::Xlsx || options.format == CopyFormat::Html;
     if (options.destination == CopyDestination::File && otherKind) {
         if (exporter) return exporter(options.format, options.fileName);
         Procedure p(eh, QStringLiteral("DoCopyReport"), kModule);

@@ -207,6 +207,20 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
             out << " " << sum.logProblem << "\n";
         return sum.failed > 0 || !sum.logProblem.isEmpty() ? 1 : 0;
     }
+    // A report named relative to a folder that does not hold it is looked for in the
+    // report folder (by its file name) and in the application folder, where the sample
+    // reports are: "--run Query/rep00001.qry" works from any folder.
+    if (!QFileInfo::exists(o.runFile) && QFileInfo(options.runFile).isRelative()) {
+        const QString name = QFileInfo(options.runFile).fileName();
+        for (const QString& candidate :
+             {session->settings.localQueryPath + QLatin1Char('/') + name,
+              session->app.applicationFolder + QLatin1Char('/') + options.runFile}) {
+            if (QFileInfo::exists(candidate)) {
+                o.runFile = QFileInfo(candidate).absoluteFilePath();
+                break;
+            }
+        }
+    }
     QString why;
     const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why);
     if (!ok) {

@@ -188,9 +188,9 @@ bool ReportWorkbench::copyToFile(const QString& path, bool comma) {
     o.scope = CopyScope::EntireReport;
     o.destination = CopyDestination::File;
     o.format = comma ? CopyFormat::Comma : CopyFormat::Tab;
-    const bool copied = copyReportToFile(
-        env_.errors, grid_->model(), ReportShape{grid_->columnCount(), grid_->attributeCount()}, o,
-        path);
+    const bool copied =
+        copyReportToFile(env_.errors, grid_->model(),
+                         ReportShape{grid_->columnCount(), grid_->attributeCount()}, o, path);
     if (!copied || !alsoWebPages_) return copied;
     const QFileInfo fi(path);
     return exportTo(ExportKind::Html,

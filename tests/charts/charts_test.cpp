@@ -156,7 +156,8 @@ class ChartDataTest : public ChartsTest {
         g.model().setText(5, row::kHeading, "Store");
         g.model().setText(6, row::kHeading, "Sum of\rSales");
         g.model().setText(7, row::kHeading, "Share");
-        g.model().setCellFormat(grid::Block::range(6, 73, 6, 300), grid::CellFormat::number(2, true, true));
+        g.model().setCellFormat(grid::Block::range(6, 73, 6, 300),
+                                grid::CellFormat::number(2, true, true));
         int r = 73;
         for (int i = 0; i < kStores; ++i) {
             g.model().setText(4, r, QString("R%1").arg(i / 10));

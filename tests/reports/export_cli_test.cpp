@@ -78,10 +78,12 @@ std::map<QString, std::vector<double>> salesByRegionAndDepartment(const QString&
 
 TEST(ExportCli, RunWritesAWorkbookWithTheWarehouseFigures) {
     Program p("export-cli-xlsx");
-    // As the README has it: from the program's folder, with relative paths.
-    ASSERT_EQ(p.run({"--run", "Query/rep00001.qry", "--out", "sales.xlsx"}, p.folder + "/s"), 0)
+    // As the README has it, from a folder that holds no Query folder: the report is found
+    // in the report folder, the workbook written where the command runs.
+    ASSERT_FALSE(QFileInfo::exists(p.folder + "/Query"));
+    ASSERT_EQ(p.run({"--run", "Query/rep00001.qry", "--out", "sales.xlsx"}), 0)
         << p.errors.toStdString();
-    const QString file = p.folder + "/s/sales.xlsx";
+    const QString file = p.folder + "/sales.xlsx";
     EXPECT_TRUE(p.output.contains("Written: " + file)) << p.output.toStdString();
 
     const auto sql = salesByRegionAndDepartment(p.folder + "/s/RETAIL.MDB");
@@ -132,6 +134,30 @@ TEST(ExportCli, RunWritesAWebPageWithTheWarehouseFigures) {
         EXPECT_EQ(cells[2].toObject().value("class").toString(), "num");
         EXPECT_NEAR(cells[3].toObject().value("text").toString().toDouble(), it->second[1], 0.5);
     }
+}
+
+TEST(ExportCli, AReportWithAChartHasItInItsWebPage) {
+    Program p("export-cli-chart");
+    // The sample report with chart settings in its spare row 71, as the window saves them.
+    const QString file = p.query + "/rep00001.qry";
+    QStringList lines = vl::reports::decodeReportText(vltest::readAll(file)).split("\r\n");
+    ASSERT_GT(lines.size(), 72);
+    ASSERT_TRUE(lines[71].startsWith("\t\t\t"));  // line 1 is the file's first line
+    lines[71] = "Chart Settings:\ttype=bar;breaks=omit;place=right;pie=" + lines[71].mid(1);
+    vltest::writeBytes(file, vl::reports::encodeReportText(lines.join("\r\n")));
+
+    ASSERT_EQ(p.run({"--run", file, "--out", p.folder + "/chart.html"}), 0)
+        << p.errors.toStdString();
+    const QJsonObject page = vltest::readHtml(p.folder + "/chart.html");
+    EXPECT_TRUE(page.value("svg").toBool());
+    EXPECT_EQ(page.value("external").toArray(), QJsonArray());
+    EXPECT_TRUE(page.value("svgTexts").toArray().contains("Sales by Region and Department"));
+    EXPECT_EQ(page.value("rows").toArray().size(),
+              int(salesByRegionAndDepartment(p.folder + "/s/RETAIL.MDB").size()));
+
+    // A report without a chart row has no picture.
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00002.qry", "--out", p.folder + "/plain.html"}), 0);
+    EXPECT_FALSE(vltest::readHtml(p.folder + "/plain.html").value("svg").toBool());
 }
 
 TEST(ExportCli, BatchWithHtmlWritesAPageBesideEachResult) {

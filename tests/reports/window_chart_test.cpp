@@ -20,8 +20,8 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPrinterInfo>
-#include <QSplitter>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QSvgRenderer>
 #include <QValueAxis>
 
@@ -148,7 +148,8 @@ class WindowChartTest : public test::WindowFixture {
                 EXPECT_DOUBLE_EQ(set->at(i), expected) << "row " << r << " col " << cols[k];
                 if (withBreaks) {
                     QBarSet* breaks = bars->barSets()[int(k * 2 + 1)];
-                    const double b = isBreak(r) && v.kind == grid::CellValue::Kind::Number ? v.number : 0;
+                    const double b =
+                        isBreak(r) && v.kind == grid::CellValue::Kind::Number ? v.number : 0;
                     EXPECT_DOUBLE_EQ(breaks->at(i), b) << "break row " << r;
                 }
                 ++i;
@@ -276,7 +277,8 @@ TEST_F(WindowChartTest, DatesGiveALineAndTheChartIsSavedCopiedPrintedAndExported
         const int without = pdfPages(dir + "/without.pdf");
         EXPECT_GE(without, 1);
         EXPECT_EQ(pdfPages(dir + "/with.pdf"), without + 1);
-        EXPECT_GT(QFileInfo(dir + "/with.pdf").size(), QFileInfo(dir + "/without.pdf").size() + 2000);
+        EXPECT_GT(QFileInfo(dir + "/with.pdf").size(),
+                  QFileInfo(dir + "/without.pdf").size() + 2000);
         trigger("mnuChart");  // on again
         settle();
     }
