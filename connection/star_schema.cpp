@@ -9,7 +9,8 @@ QString sqlString(QString s) { return s.replace("'", "''"); }
 }  // namespace
 
 bool ValidateStarSchema(Connection& connection, const QStringList& dimensions,
-                        std::vector<bool>& groupTablePresent, bool& studyDictPresent) {
+                        std::vector<bool>& groupTablePresent, bool& studyDictPresent,
+                        const std::function<QString()>& explain) {
     const int n = static_cast<int>(dimensions.size());
     groupTablePresent.assign(n, false);
     std::vector<bool> found(n, false);
@@ -42,8 +43,12 @@ bool ValidateStarSchema(Connection& connection, const QStringList& dimensions,
         if (found[i]) continue;
         allFound = false;
         p.step([&] {
-            connection.handler().state().contextInfo =
-                "Dimension Table '" + dimensions[i] + "' is not in Database.";
+            QString context = "Dimension Table '" + dimensions[i] + "' is not in Database.";
+            if (explain) {
+                const QString more = explain();
+                if (!more.isEmpty()) context += "\n" + more;
+            }
+            connection.handler().state().contextInfo = context;
             throw VlError(appError(kBadDimensionTable), "Bad Dimension Table", "Velmora");
         });
     }

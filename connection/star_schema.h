@@ -19,10 +19,12 @@ using StatusFn = std::function<void(const QString&)>;
 // Fills group-table-present per dimension and study-dictionary-present. For the first
 // dimension whose table is missing, sets the error context "Dimension Table '<name>' is
 // not in Database." and hands the error base + 3 "Bad Dimension Table" to the error
-// protocol (whose abort error then climbs to the caller's operation). Returns false
+// protocol (whose abort error then climbs to the caller's operation). `explain`, when
+// given, adds to that context what else is wrong (it runs only then). Returns false
 // when a dimension table is missing.
 bool ValidateStarSchema(Connection& connection, const QStringList& dimensions,
-                        std::vector<bool>& groupTablePresent, bool& studyDictPresent);
+                        std::vector<bool>& groupTablePresent, bool& studyDictPresent,
+                        const std::function<QString()>& explain = {});
 
 // The proposed default group name of a dimension: "All " + name + "s", every word after
 // "All" re-cased (SALES REGION -> All Sales Regions).

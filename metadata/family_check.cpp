@@ -38,6 +38,17 @@ bool sound(const std::vector<Finding>& findings) {
     return true;
 }
 
+QStringList faultLines(engine::Database& meta, const QString& metadataFile,
+                       const QString& familyName, engine::Database& warehouse,
+                       bool canCreateTables) {
+    const auto rows = readFamilyRows(meta, familyName);
+    if (!rows) return {};
+    QStringList out;
+    for (const Finding& f : checkFamily(*rows, warehouse, canCreateTables))
+        if (f.kind == Finding::Kind::Fault) out << f.line(metadataFile);
+    return out;
+}
+
 std::optional<FamilyRows> readFamilyRows(engine::Database& meta, const QString& familyName) {
     const QString fam = quoted(familyName);
     FamilyRows rows;

@@ -51,5 +51,13 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
 // True when no finding is a fault.
 bool sound(const std::vector<Finding>& findings);
 
+// The faults the check finds for the family `familyName` on an open warehouse, one line
+// each as Finding::line writes it, for the message of an open that failed. Empty when
+// the metadata database has no such family or nothing is wrong. Throws VlError when
+// the metadata database or the warehouse cannot be read.
+QStringList faultLines(engine::Database& meta, const QString& metadataFile,
+                       const QString& familyName, engine::Database& warehouse,
+                       bool canCreateTables);
+
 }  // namespace vl::catalog
 

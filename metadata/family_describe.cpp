@@ -24,13 +24,6 @@ bool contains(const QStringList& list, const QString& s) {
     return list.contains(s, Qt::CaseInsensitive);
 }
 
-// Tables the program keeps in a warehouse beside the star: never dimension candidates.
-bool isSideTable(const Catalog& cat, const CatalogTable& t) {
-    if (same(t.name, "STUDY_DICT")) return true;
-    const QString n = t.name.toUpper();
-    return n.endsWith("_GP") && cat.table(t.name.left(t.name.size() - 3)) != nullptr;
-}
-
 bool keyLikeName(const QString& column) {
     const QString n = column.toUpper();
     return n.endsWith("_KEY") || n.endsWith("_ID") || n == "ID" || n == "KEY";
@@ -89,6 +82,12 @@ QStringList bracedFields(const QString& expression, bool* balanced) {
 }
 
 }  // namespace
+
+bool isSideTable(const Catalog& cat, const CatalogTable& t) {
+    if (same(t.name, "STUDY_DICT")) return true;
+    const QString n = t.name.toUpper();
+    return n.endsWith("_GP") && cat.table(t.name.left(t.name.size() - 3)) != nullptr;
+}
 
 std::optional<DimensionChoice> parseDimensionChoice(const QString& text, QString* error) {
     static const QRegularExpression re(QStringLiteral(R"(^\s*([^:=]+?)\s*:\s*([^:=]+?)\s*=\s*([^:=]+?)\s*$)"));
@@ -412,6 +411,7 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
     }
     f.singleDimension = f.dimensions.size() > 4;
 
+    out.draft = f;
     if (!problems.isEmpty()) return out;
     out.family = f;
     return out;

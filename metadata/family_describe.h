@@ -76,6 +76,9 @@ struct FamilyDescription {
 struct DescribeOutcome {
     std::optional<FamilyDescription> family;
     QStringList problems;
+    // What was found even when there are problems (for a preview the user completes);
+    // nothing when the fact table itself was not found.
+    std::optional<FamilyDescription> draft;
 };
 
 // The Database row's values of a request: for "ACCESS" the file name and its folder,
@@ -86,6 +89,10 @@ struct DatabaseRow {
 std::optional<DatabaseRow> databaseRowFor(const FamilyRequest& request, QString* problem);
 
 DescribeOutcome describeFamily(const Catalog& catalog, const FamilyRequest& request);
+
+// True for the tables the program keeps in a warehouse beside the star (STUDY_DICT, a
+// dimension's group table): never a fact or dimension table.
+bool isSideTable(const Catalog& catalog, const CatalogTable& table);
 
 // The display format a measure column gets when the user names none.
 QString defaultMeasureFormat(const CatalogColumn& column);

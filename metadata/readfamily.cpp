@@ -60,6 +60,12 @@ void status(FamilyServices& s, const QString& text) {
     if (s.status) s.status(text);
 }
 
+// What the family check finds, for the message of a failing step.
+std::function<QString()> faultText(FamilyServices& s) {
+    if (!s.familyFaults) return {};
+    return [&s] { return s.familyFaults().join('\n'); };
+}
+
 }  // namespace
 
 bool readfamily(FamilyServices& s) {
@@ -148,7 +154,9 @@ bool readfamily(FamilyServices& s) {
         bool studyPresent = false;
         const QStringList dims = m.dimensionNames();
         // Nothing is created in a database whose star is incomplete.
-        if (!ValidateStarSchema(s.connection, dims, groupPresent, studyPresent)) return;
+        if (!ValidateStarSchema(s.connection, dims, groupPresent, studyPresent,
+                                faultText(s)))
+            return;
         if (!FixStarSchema(s.connection, s.ui, s.status, dims, groupPresent, studyPresent))
             return;
         schemaOk = true;

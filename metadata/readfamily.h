@@ -30,6 +30,9 @@ struct FamilyServices {
     StatusFn status;                   // the status bar text
     const BatchLoginStore* batchLogins = nullptr;
     LoginFormFactory makeForm;  // empty: the windowless Login form
+    // The family check's faults on the connected warehouse, one line each, for the
+    // message of an open that fails (empty: the message says only what failed).
+    std::function<QStringList()> familyFaults;
 };
 
 // The letter formula of a calculated measure's expression: each {field} becomes the

@@ -22,6 +22,7 @@
 #include "reports/forms/copy_report_form.h"
 #include "reports/window_chart.h"
 #include "reports/window_drill.h"
+#include "reports/window_family.h"
 #include "reports/window_groups.h"
 
 namespace vl::reports {
@@ -321,6 +322,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     attachGroupsAndStudies(work);
     attachDrill(work);
     attachChart(work);
+    attachFamilyCommands(work);
     return work;
 }
 

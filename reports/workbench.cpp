@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include "app/errors.h"
+#include "connection/star_schema.h"
+#include "metadata/family_check.h"
 #include "metadata/readfamily.h"
 #include "layout/headings.h"
 #include "query/setup_cells.h"
@@ -218,6 +220,23 @@ void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
     env_.ui.showForm(*form);
 }
 
+QStringList ReportWorkbench::openFaults() {
+    engine::Database* warehouse = env_.connection.database();
+    if (!warehouse) return {};
+    try {
+        std::unique_ptr<engine::Database> meta = env_.meta.OpenMetaDB(env_.settings.metadataPath);
+        if (!meta) return {};
+        QStringList lines =
+            catalog::faultLines(*meta, QFileInfo(env_.settings.metadataPath).fileName(),
+                                env_.app.familyName, *warehouse, CanCreateTables(*warehouse));
+        meta->close();
+        return lines;
+    } catch (const VlError&) {
+        // The failure being reported is the one the user sees.
+        return {};
+    }
+}
+
 void ReportWorkbench::fillRestartHooks() {
     window::RestartHooks& h = env_.restartHooks;
     h.positionSpreadToZero = [this] { grid_->PositionSpreadToZero(); };
@@ -237,6 +256,7 @@ void ReportWorkbench::fillRestartHooks() {
         };
         fs.batchLogins = batchLogins_.get();
         fs.makeForm = env_.makeLoginForm;
+        fs.familyFaults = [this] { return openFaults(); };
         const bool read = readfamily(fs);
         setDimensionCount(family_.dimensionCount());
         grid_->setHeaderValue(layout::row::kFamily, family_.familyName);

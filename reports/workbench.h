@@ -116,6 +116,10 @@ public:
     // The workbench's own part of clearandhide (grid, counts, family model).
     void clearReport();
 
+    // What the family check finds wrong with the current family on its open warehouse,
+    // one line per fault, for the message of an open that fails.
+    QStringList openFaults();
+
 private:
     void fillRestartHooks();
 

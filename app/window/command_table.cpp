@@ -85,6 +85,11 @@ std::vector<CommandSpec> buildTable() {
 
     t.push_back(menu("mnuFile", "&File", "EEEEE"));
     t.push_back(entry("mnuFile", "mnuNewReport", "&New Report", "DEEEE", "Ctrl+N"));
+    // A new family opens as New Report opens one, replacing the open report after the
+    // save question: enabled whenever New Report is. The check only reads, but not
+    // while a run holds the data connection.
+    t.push_back(entry("mnuFile", "mnuNewFamily", "New &Family from Database...", "DEEEE"));
+    t.push_back(entry("mnuFile", "mnuCheckFamily", "Chec&k Family...", "DEEEE"));
     t.push_back(entry("mnuFile", "mnuopen", "&Open Report", "DEEEE", "Ctrl+O"));
     t.push_back(entry("mnuFile", "mnuClose", "&Close Report", "EEEED"));
     t.push_back(entry("mnuFile", "mnuSave", "&Save Report", "DDEED"));
