@@ -41,6 +41,19 @@ QStringList dateColumns(const catalog::Catalog& cat, const QString& table) {
     return out;
 }
 
+// The description's questions name the command line's options; the dialog decides the
+// same questions with its own controls.
+QString inDialogWords(QString problem) {
+    problem.replace(QStringLiteral("Choose the time dimension with --time-dimension TABLE."),
+                    QStringLiteral("Choose the time dimension in its list."));
+    static const QRegularExpression choose(
+        QStringLiteral(R"(Choose one with --dimension TABLE:(\S+)=KEY, or leave the column out with --exclude \S+\.)"));
+    problem.replace(choose, QStringLiteral("Choose one with Join table ... on fact column \\1."));
+    problem.replace(QStringLiteral("Name each with --dimension TABLE:FACTKEY=DIMKEY."),
+                    QStringLiteral("Join each with Join table ... on fact column ... = key."));
+    return problem;
+}
+
 std::unique_ptr<engine::Workspace> familyWorkspace(const FamilyDialogEnv& env) {
     return env.engine.createWorkspace(QStringLiteral("FAMILY"), env.install.workgroupUser,
                                       env.install.workgroupPassword);
@@ -291,7 +304,8 @@ QStringList NewFamilyLogic::problems() const {
     catalog::FamilyRequest r = request_;
     r.familyName = familyName;
     r.databaseName = databaseName.trimmed();
-    QStringList out = catalog::describeFamily(catalog_, r).problems;
+    QStringList out;
+    for (const QString& p : catalog::describeFamily(catalog_, r).problems) out << inDialogWords(p);
     if (outcome_.draft) {
         bool any = false;
         for (const Measure& m : measures()) {

@@ -99,7 +99,10 @@ class FamilyWindowTest : public WindowFixture {
         starFile = folder + "/shop.db";
     }
     std::unique_ptr<Session> start() {
-        return WindowFixture::start({.queryFolder = folder, .programFile = folder + "/bin/velmora"});
+        ProgramSpec spec;
+        spec.queryFolder = folder;
+        spec.programFile = folder + "/bin/velmora";
+        return WindowFixture::start(spec);
     }
     void makeStar(bool foreignKeys) {
         SqliteFile star(starFile);
@@ -197,9 +200,8 @@ TEST_F(FamilyWindowTest, DialogLogicDescribesWritesAndOpensTheFamily) {
             // Two dimensions have a date column: nothing can be written until one is
             // chosen.
             EXPECT_EQ(l.timeDimensionChoices(), (QStringList{"OUTLET", "FISCAL"}));
-            EXPECT_TRUE(l.problems().join('\n').contains(
-                "Several dimensions have a date column: OUTLET, FISCAL"))
-                << l.problems().join('|').toStdString();
+            EXPECT_EQ(l.problems(), QStringList{"Several dimensions have a date column: OUTLET, "
+                                                "FISCAL. Choose the time dimension in its list."});
             EXPECT_FALSE(l.description());
             EXPECT_FALSE(l.ok());
 
@@ -500,6 +502,34 @@ TEST_F(FamilyWindowTest, PostgresqlWarehouse) {
                                            .arg(dbName)});
             EXPECT_FALSE(row.join('\n').contains(pg->password));
             EXPECT_EQ(checkFamily().last(), "Family \"" + family + "\" is sound.");
+            // Closed, the family is checked with the login it asks for.
+            trigger("mnuClose");
+            ASSERT_EQ(s->app.commandState, "CLOSE REPORT");
+            ui.onForm("Login", [&](NamedForm& f) {
+                LoginLogic& l = dynamic_cast<LoginForm&>(f).logic();
+                l.userBox = pg->user;
+                l.passwordBox = pg->password;
+                l.pressOK();
+                return 1;
+            });
+            EXPECT_EQ(checkFamily(family).last(), "Family \"" + family + "\" is sound.");
+            {
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec("DROP TABLE item CASCADE"));
+            }
+            ui.onForm("Login", [&](NamedForm& f) {
+                LoginLogic& l = dynamic_cast<LoginForm&>(f).logic();
+                l.userBox = pg->user;
+                l.passwordBox = pg->password;
+                l.pressOK();
+                return 1;
+            });
+            const QStringList lines = checkFamily(family);
+            EXPECT_TRUE(lines.contains("Fault: VLMETA.MDB Tbl row FamilyName='" + family +
+                                       "', TableName='item' column TableName - the dimension "
+                                       "table item is not in the database"))
+                << lines.join('\n').toStdString();
+            EXPECT_EQ(ui.unanswered(), 0);
             db.close();
         }
         QSqlDatabase::removeDatabase(conn);
