@@ -154,8 +154,7 @@ bool readfamily(FamilyServices& s) {
         bool studyPresent = false;
         const QStringList dims = m.dimensionNames();
         // Nothing is created in a database whose star is incomplete.
-        if (!ValidateStarSchema(s.connection, dims, groupPresent, studyPresent,
-                                faultText(s)))
+        if (!ValidateStarSchema(s.connection, dims, groupPresent, studyPresent, faultText(s)))
             return;
         if (!FixStarSchema(s.connection, s.ui, s.status, dims, groupPresent, studyPresent))
             return;

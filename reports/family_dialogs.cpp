@@ -46,8 +46,8 @@ QStringList dateColumns(const catalog::Catalog& cat, const QString& table) {
 QString inDialogWords(QString problem) {
     problem.replace(QStringLiteral("Choose the time dimension with --time-dimension TABLE."),
                     QStringLiteral("Choose the time dimension in its list."));
-    static const QRegularExpression choose(
-        QStringLiteral(R"(Choose one with --dimension TABLE:(\S+)=KEY, or leave the column out with --exclude \S+\.)"));
+    static const QRegularExpression choose(QStringLiteral(
+        R"(Choose one with --dimension TABLE:(\S+)=KEY, or leave the column out with --exclude \S+\.)"));
     problem.replace(choose, QStringLiteral("Choose one with Join table ... on fact column \\1."));
     problem.replace(QStringLiteral("Name each with --dimension TABLE:FACTKEY=DIMKEY."),
                     QStringLiteral("Join each with Join table ... on fact column ... = key."));
@@ -70,8 +70,10 @@ NewFamilyLogic::~NewFamilyLogic() { close(); }
 QStringList NewFamilyLogic::databaseTypes() {
     QStringList out;
     for (const Dialect& d : dialectTable())
-        if (d.fileDatabase) out.prepend(d.type);
-        else out << d.type;
+        if (d.fileDatabase)
+            out.prepend(d.type);
+        else
+            out << d.type;
     return out;
 }
 
@@ -101,7 +103,8 @@ bool NewFamilyLogic::browse() {
     spec.title = QStringLiteral("Warehouse Database File");
     spec.directory = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     spec.fileName = file.isEmpty() ? QString() : QFileInfo(file).fileName();
-    spec.filter = QStringLiteral("Database files (*.db;*.sqlite;*.mdb)|*.db;*.sqlite;*.mdb|All files (*)|*");
+    spec.filter =
+        QStringLiteral("Database files (*.db;*.sqlite;*.mdb)|*.db;*.sqlite;*.mdb|All files (*)|*");
     spec.mustExist = true;
     const auto chosen = env_.ui.openFileDialog(spec);
     if (!chosen) return false;
@@ -137,15 +140,14 @@ bool NewFamilyLogic::connect() {
                 connectionProblems_ << "Give the server's host and database.";
                 return false;
             }
-            db_ = workspace_->openDatabase(database.trimmed(), false, true,
-                                           serverConnectText(d, connectionData(), user.trimmed(),
-                                                             secret));
+            db_ = workspace_->openDatabase(
+                database.trimmed(), false, true,
+                serverConnectText(d, connectionData(), user.trimmed(), secret));
         }
         catalog_ = catalog::readCatalog(*db_);
         // The Database row describes the connection made, whatever the boxes say later.
         request_.databaseType = d.type;
-        request_.connect =
-            d.fileDatabase ? QFileInfo(file).absoluteFilePath() : connectionData();
+        request_.connect = d.fileDatabase ? QFileInfo(file).absoluteFilePath() : connectionData();
     } catch (const VlError& e) {
         db_.reset();
         connectionProblems_ << "Could not connect to the " + d.type +
@@ -192,9 +194,10 @@ void NewFamilyLogic::chooseFact(const QString& table) {
 void NewFamilyLogic::joinDimension(const QString& table, const QString& factKey,
                                    const QString& dimensionKey) {
     auto& dims = request_.dimensions;
-    dims.erase(std::remove_if(dims.begin(), dims.end(),
-                              [&](const catalog::DimensionChoice& c) { return same(c.table, table); }),
-               dims.end());
+    dims.erase(
+        std::remove_if(dims.begin(), dims.end(),
+                       [&](const catalog::DimensionChoice& c) { return same(c.table, table); }),
+        dims.end());
     dims.push_back({table, factKey, dimensionKey});
     // A fact column that becomes a key is no measure any more.
     formats_.erase(factKey.toUpper());
@@ -252,7 +255,9 @@ QString NewFamilyLogic::timeDimension() const {
     return request_.timeDimension;
 }
 
-QStringList NewFamilyLogic::dateFieldChoices() const { return dateColumns(catalog_, timeDimension()); }
+QStringList NewFamilyLogic::dateFieldChoices() const {
+    return dateColumns(catalog_, timeDimension());
+}
 
 QString NewFamilyLogic::dateField() const {
     if (dateField_) return *dateField_;
@@ -297,8 +302,9 @@ std::optional<catalog::FamilyDescription> NewFamilyLogic::description() const {
 
 QStringList NewFamilyLogic::problems() const {
     if (!connected()) {
-        return connectionProblems_.isEmpty() ? QStringList{QStringLiteral("Connect to the warehouse.")}
-                                             : connectionProblems_;
+        return connectionProblems_.isEmpty()
+                   ? QStringList{QStringLiteral("Connect to the warehouse.")}
+                   : connectionProblems_;
     }
     if (request_.factTable.isEmpty()) return {QStringLiteral("Choose the fact table.")};
     catalog::FamilyRequest r = request_;
@@ -332,7 +338,8 @@ bool NewFamilyLogic::ok() {
     if (!f) return false;
     std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
     if (!meta) {
-        writeProblems_ << QStringLiteral("The metadata database could not be opened. Nothing was written.");
+        writeProblems_ << QStringLiteral(
+            "The metadata database could not be opened. Nothing was written.");
         return false;
     }
     try {
@@ -379,9 +386,9 @@ void NewFamilyLogic::close() {
 
 // ---- Check Family ----
 
-CheckFamilyLogic::CheckFamilyLogic(
-    FamilyDialogEnv env, QString currentFamily, std::function<engine::Database*()> currentWarehouse,
-    std::function<bool(const QString&, QString&, QString&)> askLogin)
+CheckFamilyLogic::CheckFamilyLogic(FamilyDialogEnv env, QString currentFamily,
+                                   std::function<engine::Database*()> currentWarehouse,
+                                   std::function<bool(const QString&, QString&, QString&)> askLogin)
     : env_(std::move(env)),
       currentFamily_(std::move(currentFamily)),
       currentWarehouse_(std::move(currentWarehouse)),
@@ -394,7 +401,8 @@ void CheckFamilyLogic::load() {
     std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
     if (meta) {
         try {
-            auto r = meta->openRecordset(QStringLiteral("SELECT FamilyName FROM Fam ORDER BY FamilyName"));
+            auto r = meta->openRecordset(
+                QStringLiteral("SELECT FamilyName FROM Fam ORDER BY FamilyName"));
             for (; !r->eof(); r->moveNext()) families << r->value(0).toString().trimmed();
             r->close();
         } catch (const VlError&) {

@@ -139,10 +139,10 @@ class CheckFamilyLogic {
     // `currentWarehouse`: the open warehouse of the family whose report is open, with
     // that family's name (a check of it uses that connection). `askLogin` asks the user
     // name and password of a server family (false: cancelled).
-    CheckFamilyLogic(FamilyDialogEnv env, QString currentFamily,
-                     std::function<engine::Database*()> currentWarehouse,
-                     std::function<bool(const QString& family, QString& user, QString& password)>
-                         askLogin);
+    CheckFamilyLogic(
+        FamilyDialogEnv env, QString currentFamily,
+        std::function<engine::Database*()> currentWarehouse,
+        std::function<bool(const QString& family, QString& user, QString& password)> askLogin);
     ~CheckFamilyLogic();
 
     // The families of the metadata database; the chosen one is the current family, or

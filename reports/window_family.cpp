@@ -51,8 +51,8 @@ void checkFamily(ReportWindow& w) {
         password = form->logic().password();
         return true;
     };
-    CheckFamilyLogic logic(dialogEnv(s), current, [&s] { return s.connection->database(); },
-                           askLogin);
+    CheckFamilyLogic logic(
+        dialogEnv(s), current, [&s] { return s.connection->database(); }, askLogin);
     logic.load();
     if (!current.isEmpty()) logic.check();
     CheckFamilyForm form(logic, s.window.get());

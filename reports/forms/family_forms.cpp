@@ -292,8 +292,10 @@ void NewFamilyForm::measureEdited(int row, int column) {
     QTableWidgetItem* name = measures_->item(row, 1);
     QTableWidgetItem* cell = measures_->item(row, column);
     if (!name || !cell) return;
-    if (column == 0) logic_.setMeasureUsed(name->text(), cell->checkState() == Qt::Checked);
-    else if (column == 2) logic_.setMeasureFormat(name->text(), cell->text());
+    if (column == 0)
+        logic_.setMeasureUsed(name->text(), cell->checkState() == Qt::Checked);
+    else if (column == 2)
+        logic_.setMeasureFormat(name->text(), cell->text());
     // The table already shows the edit; rebuilding it here would delete the item that
     // is reporting the change.
     pushStatus();
@@ -427,7 +429,7 @@ void CheckFamilyForm::push() {
     verdict_->setText(!logic_.checked() ? QString()
                       : logic_.sound()  ? QStringLiteral("The family is sound.")
                                         : QStringLiteral("The family is not sound: change the "
-                                                         "rows named above."));
+                                                          "rows named above."));
     pushing_ = false;
 }
 

@@ -177,8 +177,8 @@ TEST_F(FamilyWindowTest, DialogLogicDescribesWritesAndOpensTheFamily) {
             EXPECT_TRUE(l.databaseTypes().contains("POSTGRESQL"));
             l.file = folder + "/missing.db";
             EXPECT_FALSE(l.connect());
-            EXPECT_EQ(l.problems(), QStringList{"The database file " + folder +
-                                                "/missing.db does not exist."});
+            EXPECT_EQ(l.problems(),
+                      QStringList{"The database file " + folder + "/missing.db does not exist."});
             l.file = starFile;
             ASSERT_TRUE(l.connect()) << l.problems().join('|').toStdString();
             QStringList tables = l.tables();
@@ -228,7 +228,8 @@ TEST_F(FamilyWindowTest, DialogLogicDescribesWritesAndOpensTheFamily) {
             l.setMeasureUsed("AMOUNT", true);
             l.setMeasureUsed("QTY", true);
             l.setMeasureFormat("QTY", "");
-            EXPECT_EQ(l.problems(), QStringList{"The measure QTY needs a format (for example #,##0)."});
+            EXPECT_EQ(l.problems(),
+                      QStringList{"The measure QTY needs a format (for example #,##0)."});
             l.setMeasureFormat("QTY", "0");
             l.setDateFormat("d mmm yyyy");
             ASSERT_TRUE(l.ok()) << l.problems().join('|').toStdString();
@@ -248,8 +249,8 @@ TEST_F(FamilyWindowTest, DialogLogicDescribesWritesAndOpensTheFamily) {
                                "FamilyName = 'Shop' ORDER BY FieldType, FieldName"),
                   (QStringList{"A|SALES|AMOUNT|$#,##0.00", "A|SALES|QTY|0",
                                "D|FISCAL|FISCAL_DATE|d mmm yyyy"}));
-        EXPECT_EQ(legends(), (QStringList{"OUTLET: All Outlets", "ITEM: All Items",
-                                          "FISCAL: All Fiscals"}));
+        EXPECT_EQ(legends(),
+                  (QStringList{"OUTLET: All Outlets", "ITEM: All Items", "FISCAL: All Fiscals"}));
 
         // A report on the new family gives the numbers of the test's own SQL.
         dropOnGrid(dimensionDrag("OUTLET", "REGION", false), QPoint(30, 10));
@@ -283,8 +284,9 @@ TEST_F(FamilyWindowTest, DialogLogicDescribesWritesAndOpensTheFamily) {
         ui.answer(Answer::No);  // the save question of the report that is open
         trigger("mnuNewFamily");
         EXPECT_EQ(messages().size(), 3) << messages().join('|').toStdString();
-        EXPECT_TRUE(messages()[0].startsWith("The metadata database already has a family \"Shop\". "
-                                             "Replace it?"));
+        EXPECT_TRUE(
+            messages()[0].startsWith("The metadata database already has a family \"Shop\". "
+                                     "Replace it?"));
         EXPECT_EQ(metadataRows("SELECT TimeDimensionTableName FROM Fam WHERE FamilyName = 'Shop'"),
                   QStringList{"OUTLET"});
         EXPECT_EQ(metadataRows("SELECT TableName, FieldName FROM Fld WHERE FamilyName = 'Shop' "
@@ -318,7 +320,8 @@ TEST_F(FamilyWindowTest, FormDrivenOffscreen) {
         ASSERT_GT(form.factTableBox()->count(), 4);
         form.factTableBox()->setCurrentText("SALES");
         EXPECT_EQ(form.dimensionsTable()->rowCount(), 3);
-        EXPECT_TRUE(form.problemsBox()->toPlainText().contains("Several dimensions have a date column"));
+        EXPECT_TRUE(
+            form.problemsBox()->toPlainText().contains("Several dimensions have a date column"));
         form.timeDimensionBox()->setCurrentText("FISCAL");
         EXPECT_EQ(form.dateFieldBox()->currentText(), "FISCAL_DATE");
         form.familyNameBox()->setText("Shop Window");
@@ -349,8 +352,8 @@ TEST_F(FamilyWindowTest, FormDrivenOffscreen) {
               (QStringList{"FISCAL|FISCAL_KEY|FISCAL_KEY", "ITEM|ITEM_KEY|ITEM_KEY",
                            "OUTLET|SHOP|OUTLET_ID"}));
     EXPECT_EQ(star().familyLegend()->text(), "Shop Sales");
-    EXPECT_EQ(legends(), (QStringList{"OUTLET: All Outlets", "ITEM: All Items",
-                                      "FISCAL: All Fiscals"}));
+    EXPECT_EQ(legends(),
+              (QStringList{"OUTLET: All Outlets", "ITEM: All Items", "FISCAL: All Fiscals"}));
     EXPECT_EQ(listRow("OUTLET", "REGION", false), 2);
     EXPECT_EQ(work->bench.family().additiveNames, (QStringList{"AMOUNT", "QTY"}));
 }
@@ -377,8 +380,9 @@ TEST_F(FamilyWindowTest, CheckFamilyAndTheOpenOfABrokenFamily) {
 
     QStringList lines = checkFamily();
     EXPECT_EQ(lines.last(), "Family \"Shop\" is sound.") << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains("OK: VLMETA.MDB Tbl row FamilyName='Shop', TableName='OUTLET' - "
-                               "joins SALES.SHOP = OUTLET.OUTLET_ID"))
+    EXPECT_TRUE(
+        lines.contains("OK: VLMETA.MDB Tbl row FamilyName='Shop', TableName='OUTLET' - "
+                       "joins SALES.SHOP = OUTLET.OUTLET_ID"))
         << lines.join('\n').toStdString();
 
     trigger("mnuClose");
@@ -403,7 +407,8 @@ TEST_F(FamilyWindowTest, CheckFamilyAndTheOpenOfABrokenFamily) {
     trigger("mnuNewReport");
     EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
     ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
-    EXPECT_TRUE(messages()[0].contains("Dimension Table 'ITEM' is not in Database.\n" + missingItem))
+    EXPECT_TRUE(
+        messages()[0].contains("Dimension Table 'ITEM' is not in Database.\n" + missingItem))
         << messages()[0].toStdString();
 
     // A fact table that is gone: the same.
@@ -417,9 +422,10 @@ TEST_F(FamilyWindowTest, CheckFamilyAndTheOpenOfABrokenFamily) {
     trigger("mnuNewReport");
     EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
     ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
-    EXPECT_TRUE(messages()[0].contains("Fault: VLMETA.MDB Fam row FamilyName='Shop' column "
-                                       "FactTableName - the fact table SALES is not in the "
-                                       "database"))
+    EXPECT_TRUE(
+        messages()[0].contains("Fault: VLMETA.MDB Fam row FamilyName='Shop' column "
+                               "FactTableName - the fact table SALES is not in the "
+                               "database"))
         << messages()[0].toStdString();
     EXPECT_EQ(work->bench.family().dimensionCount(), 0);
 }
@@ -495,7 +501,8 @@ TEST_F(FamilyWindowTest, PostgresqlWarehouse) {
                                               "fiscal: All Fiscals"}));
             const QStringList row = metadataRows(
                 "SELECT d.DBType, d.DBConn FROM Fam f JOIN [Database] d ON d.DBName = f.DBName "
-                "WHERE f.FamilyName = '" + family + "'");
+                "WHERE f.FamilyName = '" +
+                family + "'");
             EXPECT_EQ(row, QStringList{QString("POSTGRESQL|host=%1 port=%2 dbname=%3")
                                            .arg(pg->host)
                                            .arg(pg->port)
