@@ -299,9 +299,9 @@ TEST_F(FamilyWindowTest, DialogLogicDescribesWritesAndOpensTheFamily) {
     }
 }
 
-// The window driven as a user does, offscreen: connect to the file, choose the fact
-// table and the time dimension, edit the fact caption and a format, leave a measure out,
-// OK; the rows are as edited and the star diagram shows the family.
+// The window driven as a user does, offscreen: the file from the file chooser, connect,
+// choose the fact table and the time dimension, edit the fact caption and a format, leave
+// a measure out, OK; the rows are as edited and the star diagram shows the family.
 TEST_F(FamilyWindowTest, FormDrivenOffscreen) {
     makeStar(true);
     auto s = start();
@@ -315,7 +315,9 @@ TEST_F(FamilyWindowTest, FormDrivenOffscreen) {
         EXPECT_FALSE(form.fileBox()->parentWidget()->isVisibleTo(&form));
         form.databaseTypeBox()->setCurrentText("ACCESS");
         EXPECT_TRUE(form.fileBox()->parentWidget()->isVisibleTo(&form));
-        form.fileBox()->setText(starFile);
+        ui.chooseFile(starFile);
+        form.findChild<QPushButton*>("cmdBrowse")->click();
+        EXPECT_EQ(form.fileBox()->text(), starFile);
         form.connectButton()->click();
         ASSERT_GT(form.factTableBox()->count(), 4);
         form.factTableBox()->setCurrentText("SALES");
