@@ -387,7 +387,7 @@ void NewFamilyLogic::close() {
 // ---- Check Family ----
 
 CheckFamilyLogic::CheckFamilyLogic(FamilyDialogEnv env, QString currentFamily,
-                                   std::function<engine::Database*()> currentWarehouse,
+                                   std::function<OpenWarehouse()> currentWarehouse,
                                    std::function<bool(const QString&, QString&, QString&)> askLogin)
     : env_(std::move(env)),
       currentFamily_(std::move(currentFamily)),
@@ -446,44 +446,51 @@ bool CheckFamilyLogic::check() {
         return false;
     }
 
-    engine::Database* warehouse = nullptr;
+    OpenWarehouse use;
     if (currentWarehouse_ && !currentFamily_.isEmpty() && same(family, currentFamily_))
-        warehouse = currentWarehouse_();
+        use = currentWarehouse_();
     std::unique_ptr<engine::Workspace> workspace;
-    std::unique_ptr<engine::Database> own;
-    if (!warehouse) {
+    std::unique_ptr<engine::Database> ownRead, ownWrite;
+    if (!use.read) {
+        // As an open makes them: a read-only session for the check's queries, and a
+        // write connection for asking whether the login may create tables.
         const Dialect d = dialectFor(rows->dbType);
         try {
             workspace = familyWorkspace(env_);
-            if (d.fileDatabase) {
-                own = workspace->openDatabase(accessDatabasePath(rows->dbConn, rows->dbDesc), false,
-                                              false, {});
-            } else {
-                QString user, secret;
-                if (d.login && askLogin_ && !askLogin_(rows->familyName, user, secret)) {
-                    lines_ << QStringLiteral("The login was cancelled: nothing was checked.");
-                    checked_ = false;
-                    return false;
-                }
-                own = workspace->openDatabase(rows->dbDesc, false, false,
-                                              serverConnectText(d, rows->dbConn, user, secret));
+            QString user, secret;
+            if (!d.fileDatabase && d.login && askLogin_ &&
+                !askLogin_(rows->familyName, user, secret)) {
+                lines_ << QStringLiteral("The login was cancelled: nothing was checked.");
+                checked_ = false;
+                return false;
             }
+            auto open = [&](bool readOnly) {
+                return d.fileDatabase
+                           ? workspace->openDatabase(accessDatabasePath(rows->dbConn, rows->dbDesc),
+                                                     false, readOnly, {})
+                           : workspace->openDatabase(
+                                 rows->dbDesc, false, readOnly,
+                                 serverConnectText(d, rows->dbConn, user, secret));
+            };
+            ownRead = open(true);
+            ownWrite = open(false);
         } catch (const VlError& e) {
             lines_ << "Fault: " + mf + " Database row DBName='" + rows->databaseName +
                           "' columns DBConn, DBDesc - the database does not connect: " +
                           redactSecrets(e.description());
             return false;
         }
-        warehouse = own.get();
+        use = {ownRead.get(), ownWrite.get()};
     }
     std::vector<catalog::Finding> findings;
     try {
-        findings = catalog::checkFamily(*rows, *warehouse, CanCreateTables(*warehouse));
+        findings = catalog::checkFamily(*rows, *use.read, use.write && CanCreateTables(*use.write));
     } catch (const VlError& e) {
         lines_ << "Fault: the warehouse could not be read: " + e.description();
         return false;
     }
-    if (own) own->close();
+    for (auto* own : {ownRead.get(), ownWrite.get()})
+        if (own) own->close();
     for (const catalog::Finding& f : findings) lines_ << f.line(mf);
     sound_ = catalog::sound(findings);
     lines_ << "Family \"" + rows->familyName + "\" is " + (sound_ ? "sound" : "not sound") + ".";

@@ -134,14 +134,20 @@ class NewFamilyLogic {
     QString written_;
 };
 
+// The connection of the family whose report is open: its read-only session (every query
+// of the check) and its write connection (whether the login may create tables).
+struct OpenWarehouse {
+    engine::Database* read = nullptr;
+    engine::Database* write = nullptr;
+};
+
 class CheckFamilyLogic {
   public:
     // `currentWarehouse`: the open warehouse of the family whose report is open, with
     // that family's name (a check of it uses that connection). `askLogin` asks the user
     // name and password of a server family (false: cancelled).
     CheckFamilyLogic(
-        FamilyDialogEnv env, QString currentFamily,
-        std::function<engine::Database*()> currentWarehouse,
+        FamilyDialogEnv env, QString currentFamily, std::function<OpenWarehouse()> currentWarehouse,
         std::function<bool(const QString& family, QString& user, QString& password)> askLogin);
     ~CheckFamilyLogic();
 
@@ -160,7 +166,7 @@ class CheckFamilyLogic {
   private:
     FamilyDialogEnv env_;
     QString currentFamily_;
-    std::function<engine::Database*()> currentWarehouse_;
+    std::function<OpenWarehouse()> currentWarehouse_;
     std::function<bool(const QString&, QString&, QString&)> askLogin_;
     QStringList lines_;
     bool sound_ = false;

@@ -52,7 +52,11 @@ void checkFamily(ReportWindow& w) {
         return true;
     };
     CheckFamilyLogic logic(
-        dialogEnv(s), current, [&s] { return s.connection->database(); }, askLogin);
+        dialogEnv(s), current,
+        [&s] {
+            return OpenWarehouse{s.connection->database(), s.connection->writeDatabase()};
+        },
+        askLogin);
     logic.load();
     if (!current.isEmpty()) logic.check();
     CheckFamilyForm form(logic, s.window.get());

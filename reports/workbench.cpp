@@ -228,7 +228,9 @@ QStringList ReportWorkbench::openFaults() {
         if (!meta) return {};
         QStringList lines =
             catalog::faultLines(*meta, QFileInfo(env_.settings.metadataPath).fileName(),
-                                env_.app.familyName, *warehouse, CanCreateTables(*warehouse));
+                                env_.app.familyName, *warehouse,
+                                env_.connection.writeDatabase() &&
+                                    CanCreateTables(*env_.connection.writeDatabase()));
         meta->close();
         return lines;
     } catch (const VlError&) {
