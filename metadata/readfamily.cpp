@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/utility.h"
+#include "engine/errors.h"
 
 namespace vl {
 
@@ -60,6 +61,11 @@ void status(FamilyServices& s, const QString& text) {
     if (s.status) s.status(text);
 }
 
+// What the family check finds, as the context of the error about to be handed over.
+void explainNextError(FamilyServices& s) {
+    if (s.familyFaults) s.handler.state().contextInfo = s.familyFaults().join('\n');
+}
+
 // What the family check finds, for the message of a failing step.
 std::function<QString()> faultText(FamilyServices& s) {
     if (!s.familyFaults) return {};
@@ -93,8 +99,23 @@ bool readfamily(FamilyServices& s) {
         m.factList.clear();
         m.factEntries = {};
         std::vector<engine::ColumnDef> columns;
-        if (m.factTableName.isEmpty() || !s.connection.GetTableFields(m.factTableName, columns))
-            return;
+        // A connection that could not be made was reported where it failed.
+        if (!s.connection.isOpen()) return;
+        // A family without its fact table has nothing to report on: say which family and
+        // what it lacks rather than opening an empty report.
+        const int32_t unknownTable = engine::errorNumber(engine::ErrorKind::UnknownTable);
+        if (m.factTableName.trimmed().isEmpty()) {
+            explainNextError(s);
+            throw VlError(unknownTable, "Family " + m.familyName + " names no fact table.",
+                          QStringLiteral("readfamily"));
+        }
+        if (!s.connection.GetTableFields(m.factTableName, columns)) {
+            explainNextError(s);
+            throw VlError(unknownTable,
+                          "The fact table " + m.factTableName + " of family " + m.familyName +
+                              " is not in its database.",
+                          QStringLiteral("readfamily"));
+        }
         for (const auto& col : columns) {
             QString name = col.name.trimmed();
             if (m.nameCasing) name = PrettyCase(name, m.casingWords);

@@ -52,9 +52,12 @@ bool buildLetterFormula(const QString& expression, const QStringList& additive, 
 QString ReadFamilyName(Connection& connection, const QString& dimensionName);
 
 // Runs the family load for app.familyName. Returns true when every step ran; false when
-// it stopped early (no fact table definition, a calculated measure naming a field that
-// is not additive, a missing dimension table), leaving what was loaded. The errors that
-// end an open (login failure, abort errors) climb to the caller.
+// it stopped early (a calculated measure naming a field that is not additive, a missing
+// dimension table), leaving what was loaded. A family that names no fact table, or
+// whose fact table is not in its database, is an error through the protocol (engine
+// number "unknown table") that names the family and the table; with familyFaults its
+// context holds the check's faults. The errors that end an open (login failure, abort
+// errors) climb to the caller.
 bool readfamily(FamilyServices& services);
 
 }  // namespace vl
