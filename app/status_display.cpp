@@ -1,8 +1,20 @@
 #include "app/status_display.h"
 
+#include <QElapsedTimer>
+
 #include "app/errors.h"
 
 namespace vl {
+
+qint64 StatusDisplay::now() const {
+    if (clock_) return clock_();
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.elapsed();
+}
 
 void StatusDisplay::DisplayStatusBar(StatusBar& bar, const std::optional<QString>& prompt,
                                      const std::optional<QString>& variable,
@@ -18,7 +30,19 @@ void StatusDisplay::DisplayStatusBar(StatusBar& bar, const std::optional<QString
         variable_ = v;
         repaintRequest_ = 10;
     }
-    if (repaintRequest_ != 0) {
+    // During a run a text that comes too soon after the last repaint waits for the next
+    // call; a family or force does not wait.
+    bool throttled = false;
+    if (repaintRequest_ != 0 && app_.flags.reportRunning && !family && !force) {
+        const qint64 t = now();
+        if (lastRepaint_ >= 0 && t - lastRepaint_ < kThrottleMs && t >= lastRepaint_)
+            throttled = true;
+        else
+            lastRepaint_ = t;
+    } else if (!app_.flags.reportRunning) {
+        lastRepaint_ = -1;
+    }
+    if (repaintRequest_ != 0 && !throttled) {
         bar.setPanelText(panel::kPrompt, prompt_);
         bar.setPanelText(panel::kVariable, variable_);
         if (family) bar.setPanelText(panel::kFamily, *family);
@@ -30,14 +54,19 @@ void StatusDisplay::DisplayStatusBar(StatusBar& bar, const std::optional<QString
     pollAbort();
 }
 
-void StatusDisplay::pollAbort() {
-    if (!app_.flags.reportRunning || !keys_.isDown(Key::F10)) return;
+bool StatusDisplay::askAbort() {
+    if (!app_.flags.reportRunning || !keys_.isDown(Key::F10)) return false;
     const Answer a = ui_.msgBox(QStringLiteral("Do you want to abort running report?"),
                                 Buttons::YesNo, Icon::Exclamation, {});
-    if (a != Answer::Yes) {
-        if (refreshWindow_) refreshWindow_();
-        return;
-    }
+    if (a == Answer::Yes) return true;
+    if (refreshWindow_) refreshWindow_();
+    return false;
+}
+
+void StatusDisplay::pollAbort() {
+    if (!app_.flags.reportRunning) return;
+    const bool stop = stopRequested_ && stopRequested_();
+    if (!stop && !askAbort()) return;
     if (deleteAllRows_) deleteAllRows_();
     app_.commandState = cmdstate::kSomeColumns;
     if (applyCommandState_) applyCommandState_(cmdstate::kSomeColumns);

@@ -3,9 +3,15 @@
 // changed (or a family or force is given), lets pending window events run after each
 // repaint, and, while a report runs, is where F10 aborts the run.
 //
-// On F10 + Yes it deletes the result rows, sets the command state "SOME COLUMNS REPORT"
-// and throws VlError(appError(kAbortReport), "Abort Report"), which the error protocol
-// carries to DoCreateReport. Nothing else throws.
+// While a report runs the bar is repainted at most once per throttle interval (100 ms):
+// a step that follows too soon is remembered and shown by the first call after the
+// interval (a force or a family repaints at once). A run's texts thus stay those of its
+// steps ("Query row n") without one repaint per row.
+//
+// On F10 + Yes, or when the run was asked to stop (setStopRequested: the window's Cancel
+// and Esc, a signal on the command line), it deletes the result rows, sets the command
+// state "SOME COLUMNS REPORT" and throws VlError(appError(kAbortReport), "Abort Report"),
+// which the error protocol carries to DoCreateReport. Nothing else throws.
 #include <QString>
 
 #include <functional>
@@ -32,6 +38,16 @@ class StatusDisplay {
     }
     // Refreshes the window that holds the bar (after "No" to the abort question).
     void setWindowRefresh(std::function<void()> fn) { refreshWindow_ = std::move(fn); }
+    // Whether the running report was asked to stop (the report run sets it).
+    void setStopRequested(std::function<bool()> fn) { stopRequested_ = std::move(fn); }
+    // The clock of the throttle in milliseconds (tests set it; default a steady clock).
+    void setClock(std::function<qint64()> msNow) { clock_ = std::move(msNow); }
+    static constexpr qint64 kThrottleMs = 100;
+
+    // While a report runs and F10 is held down: asks "Do you want to abort running
+    // report?"; true on Yes (nothing else is done), false otherwise (after No the window
+    // is refreshed).
+    bool askAbort();
 
     // `prompt` / `variable` nullopt: keep the remembered text. `family` given: write the
     // "Family" panel too.
@@ -47,6 +63,7 @@ class StatusDisplay {
 
   private:
     void pollAbort();
+    qint64 now() const;
 
     AppState& app_;
     Interaction& ui_;
@@ -55,6 +72,9 @@ class StatusDisplay {
     std::function<void()> deleteAllRows_;
     std::function<void(const QString&)> applyCommandState_;
     std::function<void()> refreshWindow_;
+    std::function<bool()> stopRequested_;
+    std::function<qint64()> clock_;
+    qint64 lastRepaint_ = -1;  // the clock at the last repaint during a run, -1: none yet
     QString prompt_;
     QString variable_;
     int repaintRequest_ = 0;  // 0 or 10

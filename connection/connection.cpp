@@ -79,6 +79,7 @@ void Connection::openDb(const QString& user, const QString& password) {
         throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Workspace");
     db_.reset();
     writeDb_.reset();
+    ++generation_;
     const Dialect d = dialectFor(opened_.type);
     auto open = [&](bool readOnly) {
         if (d.fileDatabase)
@@ -115,6 +116,7 @@ bool Connection::CloseConnection() {
     opened_ = OpenedWith{};
     lost_ = false;
     writeDb_.reset();
+    ++generation_;
     return true;
 }
 
@@ -146,6 +148,7 @@ void Connection::reconnect(const QString& failure) {
         db->reset();
     }
     lost_ = true;
+    ++generation_;
     QString reason;
     try {
         openDb(opened_.user, opened_.password);
@@ -186,7 +189,8 @@ auto Connection::withReconnect(Call call) -> decltype(call(std::declval<engine::
     try {
         return call(requireDb());
     } catch (const VlError& e) {
-        if (!connectionLost()) throw;
+        // The program's own errors (a run's abort) say nothing about the connection.
+        if (e.number() < 0 || !connectionLost()) throw;
         reconnect(e.description());
     }
     return call(requireDb());
@@ -200,6 +204,7 @@ bool Connection::ExecuteStatement(const QString& sql) {
                 throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Database");
             writeDb_->execute(DoJetConvert(sql));
             session.namesChanged();
+            ++namesGeneration_;
         });
     });
 }
@@ -215,6 +220,39 @@ std::unique_ptr<engine::ResultSet> Connection::openResults(const QString& sql, i
         }))
         return nullptr;
     return rs;
+}
+
+std::unique_ptr<engine::ResultSet> Connection::openResultsOn(const StatementRunner& runner,
+                                                             const QString& sql, int type,
+                                                             int options) {
+    std::unique_ptr<engine::ResultSet> rs;
+    Procedure p(handler_, "openResults", "Connection");
+    if (!p.step([&] {
+            rs = withReconnect([&](engine::Database&) {
+                // Asked again after a reconnection: the source then names the new login.
+                return runner(sessionSource(), DoJetConvert(sql), type, options);
+            });
+        }))
+        return nullptr;
+    return rs;
+}
+
+SessionSource Connection::sessionSource() const {
+    SessionSource src;
+    src.generation = generation_;
+    src.names = namesGeneration_;
+    if (!db_ || !workspace_ || !opened_.valid) return src;
+    engine::Workspace* ws = workspace_.get();
+    const OpenedWith o = opened_;
+    src.open = [ws, o]() -> std::unique_ptr<engine::Database> {
+        const Dialect d = dialectFor(o.type);
+        if (d.fileDatabase)
+            return ws->openDatabase(accessDatabasePath(o.connectionData, o.description), false,
+                                    true, QString());
+        return ws->openDatabase(o.description, false, true,
+                                serverConnectText(d, o.connectionData, o.user, o.password));
+    };
+    return src;
 }
 
 std::vector<engine::TableDef> Connection::OpenDBTables() {

@@ -37,6 +37,26 @@ QString serverConnectText(const Dialect& dialect, const QString& connectionData,
 // The path of an "ACCESS" database file: folder + separator (unless present) + file.
 QString accessDatabasePath(const QString& folder, const QString& fileName);
 
+// Another session on the open data database, for a thread of its own (the report run's
+// worker: a connection belongs to the thread that opened it). `open` opens it read-only
+// with the login the data database was opened with; the thread that calls it owns the
+// session. `generation` changes whenever the data database is opened, closed or made
+// again, so that a holder knows when its session is stale. `open` is empty while no
+// database is open.
+struct SessionSource {
+    quint64 generation = 0;
+    // Changes whenever the write connection ran a statement (which may have created or
+    // dropped tables): a holder's session then reads the names again (namesChanged).
+    quint64 names = 0;
+    std::function<std::unique_ptr<engine::Database>()> open;
+};
+
+// Makes the engine call of a statement elsewhere: runs `sent` (already converted for the
+// database type) on a session of `source` and returns its rows, all read, in a result set
+// usable on the calling thread. Throws the statement's VlError.
+using StatementRunner = std::function<std::unique_ptr<engine::ResultSet>(
+    const SessionSource& source, const QString& sent, int type, int options)>;
+
 class Connection {
   public:
     Connection(engine::Engine& engine, ErrorHandler& handler, AppState& app,
@@ -60,6 +80,14 @@ class Connection {
     // session; nullptr when it failed (a second statement or a write is refused).
     std::unique_ptr<engine::ResultSet> openResults(const QString& sql, int type = engine::kSnapshot,
                                                    int options = engine::kPassThrough);
+    // openResults with the engine call made by `runner` (the report run's worker thread):
+    // the same error protocol, and a lost server connection is made again the same way.
+    std::unique_ptr<engine::ResultSet> openResultsOn(const StatementRunner& runner,
+                                                     const QString& sql,
+                                                     int type = engine::kSnapshot,
+                                                     int options = engine::kPassThrough);
+    // The recipe of another session on the open data database (see SessionSource).
+    SessionSource sessionSource() const;
     // The data database's table definitions, refreshed; empty when it failed.
     std::vector<engine::TableDef> OpenDBTables();
     static bool IsOrdinaryTable(const engine::TableDef& table);
@@ -121,6 +149,8 @@ class Connection {
     std::unique_ptr<engine::Database> writeDb_;  // write connection
     OpenedWith opened_;
     bool lost_ = false;  // the server dropped the connection and it is not made again yet
+    quint64 generation_ = 0;  // counts opens, closes and reconnections
+    quint64 namesGeneration_ = 0;  // counts the write connection's statements
     LoginPrompt loginPrompt_;
 };
 

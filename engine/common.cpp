@@ -401,6 +401,8 @@ public:
 
 // ---- result sets ----------------------------------------------------------------------
 
+thread_local std::atomic<long>* tlSnapshotRows = nullptr;
+
 class ResultSetImpl final : public ResultSet {
 public:
     ResultSetImpl(std::unique_ptr<Cursor> cursor, bool forwardOnly, SinkPtr sink, QString source)
@@ -417,9 +419,11 @@ public:
             atEnd_ = !cursor_->next();
             read_ = atEnd_ ? 0 : 1;
         } else {
+            std::atomic<long>* const progress = tlSnapshotRows;
             while (cursor_->next()) {
                 for (int i = 0; i < cols_; ++i) rows_.push_back(cursor_->value(i));
                 ++count_;
+                if (progress) progress->store(count_, std::memory_order_relaxed);
             }
             cursor_.reset();  // everything is in memory: release the statement now
             pos_ = 0;
@@ -574,3 +578,9 @@ std::unique_ptr<ResultSet> makeResultSet(std::unique_ptr<Cursor> cursor, bool fo
 }
 
 }  // namespace vl::engine::detail
+
+namespace vl::engine {
+
+void countSnapshotRows(std::atomic<long>* rows) { detail::tlSnapshotRows = rows; }
+
+}  // namespace vl::engine

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,11 @@ public:
     virtual void close() = 0;
 };
 
+// While set, a snapshot opened on the calling thread stores in `rows` how many rows it
+// has read so far, for a progress display on another thread; nullptr stops it. The
+// counter must outlive the openRecordset call.
+void countSnapshotRows(std::atomic<long>* rows);
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -92,7 +98,11 @@ public:
     // Another connection may have created or dropped tables: a server backend reads the
     // names again before its next statement.
     virtual void namesChanged() {}
-    // Asks a running statement to stop (from the UI thread between rows).
+    // Asks the statement in flight to stop; it then fails with a Cancelled error (engine
+    // number of ErrorKind::Cancelled) and the database stays usable. May be called from
+    // any thread while another thread runs the statement, but not while one closes or
+    // destroys the database (the caller keeps the two apart). With no statement in flight
+    // it may do nothing: a caller that must stop a statement about to start asks again.
     virtual void interrupt() = 0;
     virtual void close() = 0;
 };

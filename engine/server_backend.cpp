@@ -9,11 +9,13 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 #include <libpq-fe.h>
@@ -80,8 +82,15 @@ struct Connection {
     SinkPtr sink;
     bool readOnly = false;
     std::atomic<bool> cancel{false};
+    // What stops the statement in flight from another thread: libpq's cancel request,
+    // taken on the connection's own thread when it opened (QPSQL), or SQLCancel on the
+    // ODBC statement being executed (guarded, as it comes and goes on the other thread).
+    PGcancel* pgCancel = nullptr;
+    std::mutex statementMutex;
+    SQLHSTMT odbcStatement = nullptr;
 
     ~Connection() {
+        if (pgCancel) PQfreeCancel(pgCancel);
         {
             QSqlDatabase db = QSqlDatabase::database(qtName, false);
             db.close();
@@ -329,8 +338,13 @@ public:
     void interrupt() override {
         if (!conn_) return;
         conn_->cancel = true;
-        QSqlDatabase db = conn_->db();
-        if (db.isValid() && db.driver()) db.driver()->cancelQuery();
+        if (conn_->pgCancel) {
+            char message[256];
+            PQcancel(conn_->pgCancel, message, sizeof message);
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(conn_->statementMutex);
+        if (conn_->odbcStatement) SQLCancel(conn_->odbcStatement);
     }
 
     void close() override { conn_.reset(); }
@@ -412,6 +426,29 @@ private:
         return q;
     }
 
+    // Executes an ODBC statement. A query is prepared first, so that its statement handle
+    // exists while it executes and interrupt() can cancel it. (Not other statements: a
+    // driver may run those already to describe them.)
+    static void execOdbc(const ConnPtr& c, QSqlQuery& q, const QString& sql) {
+        static const QRegularExpression query(QStringLiteral(R"(^\s*(SELECT|WITH)\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (!query.match(sql).hasMatch()) {
+            if (!q.exec(sql)) c->raise(q.lastError());
+            return;
+        }
+        if (!q.prepare(sql)) c->raise(q.lastError());
+        {
+            const std::lock_guard<std::mutex> lock(c->statementMutex);
+            c->odbcStatement = odbcHandle(q);
+        }
+        const bool ok = q.exec();
+        {
+            const std::lock_guard<std::mutex> lock(c->statementMutex);
+            c->odbcStatement = nullptr;
+        }
+        if (!ok) c->raise(q.lastError());
+    }
+
     // One statement of the program on PostgreSQL. On a read-only session the read-only
     // default is set again first, so that no earlier statement can have lifted it for
     // this one.
@@ -435,8 +472,14 @@ private:
         QSqlQuery q(c->db());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!q.exec(sql)) c->raise(q.lastError());
+        execOdbc(c, q, sql);
         return q;
+    }
+
+    static SQLHSTMT odbcHandle(const QSqlQuery& q) {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (!h.isValid() || h.metaType().sizeOf() != sizeof(SQLHSTMT)) return nullptr;
+        return *static_cast<const SQLHSTMT*>(h.constData());
     }
 
     std::vector<TableDef> pgTableDefs(const ConnPtr& c) {
@@ -676,6 +719,9 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         db.setDatabaseName(dbname);
         db.setConnectOptions(options.join(u';'));
         if (!db.open()) connectFailed(c, db.lastError());
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && h.metaType().sizeOf() == sizeof(PGconn*))
+            c->pgCancel = PQgetCancel(*static_cast<PGconn* const*>(h.constData()));
     }
     {
         // Literals are written with only their quotes doubled (and LIKE escapes with

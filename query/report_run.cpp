@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -64,7 +66,112 @@ void writeMeasure(grid::GridModel& g, int col, int row, const QVariant& v) {
     if (!t.isEmpty()) g.setText(col, row, t);
 }
 
+VlError abortError() {
+    return VlError(appError(kAbortReport), QStringLiteral("Abort Report"),
+                   QStringLiteral("DoCreateReport"));
+}
+
+// The worker is asked again this often while a cancelled statement has not ended yet (an
+// interrupt that came just before the statement started does nothing).
+constexpr std::chrono::milliseconds kTick{50};
+constexpr qint64 kProgressMs = 100;     // the strip's refresh, at most ten a second
+constexpr qint64 kStripAfterMs = 500;   // the strip appears once a run lasts this long
+
 }  // namespace
+
+ReportRun::ReportRun(RunEnv& env)
+    : env_(env),
+      totals_(TotalsEnv{
+          env.grid, env.family, env.handler, [this](const QString& sql) { return open(sql); },
+          [&env] { return env.drillConstraint ? env.drillConstraint() : QString(); }}),
+      worker_(std::make_unique<RunWorker>()) {
+    env_.status.setStopRequested([this] { return stopRequested(); });
+}
+
+ReportRun::~ReportRun() {
+    env_.status.setStopRequested({});
+    worker_.reset();
+}
+
+void ReportRun::requestCancel() {
+    if (!running_.load()) return;
+    int none = 0;
+    stop_.compare_exchange_strong(none, 1);
+    worker_->cancel();
+}
+
+void ReportRun::requestStop() {
+    stop_.store(2);
+    worker_->cancel();
+}
+
+QString ReportRun::progressText() const {
+    QString t = env_.status.rememberedPrompt().trimmed();
+    if (t.isEmpty()) t = QStringLiteral("Running the report");
+    const int i = summary_.statements;
+    const int n = std::max(statementCount_, i);
+    if (n > 0) t += QStringLiteral(", statement %1 of %2").arg(std::max(i, 1)).arg(n);
+    const long rows = summary_.rowsFetched + rowsInFlight_;
+    t += QStringLiteral(", %1 rows").arg(rows);
+    if (clock_.isValid())
+        t += QStringLiteral(", %1 s").arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
+    return t;
+}
+
+void ReportRun::showProgress(bool force) {
+    if (!running_.load() || !clock_.isValid()) return;
+    const qint64 ms = clock_.elapsed();
+    if (!force && shownAt_ >= 0 && ms - shownAt_ < kProgressMs) return;
+    if (ms < kStripAfterMs) return;
+    shownAt_ = ms;
+    ActivityProgress p;
+    p.shown = true;
+    p.busy = true;
+    p.cancellable = true;
+    p.text = progressText();
+    env_.bar.showActivity(p);
+}
+
+std::unique_ptr<engine::ResultSet> ReportRun::open(const QString& sql) {
+    if (!env_.openResultsOn) return env_.openResults(sql);
+    return env_.openResultsOn(sql, [this](const SessionSource& source, const QString& sent,
+                                          int type, int options) {
+        return runOnWorker(source, sent, type, options);
+    });
+}
+
+std::unique_ptr<engine::ResultSet> ReportRun::runOnWorker(const SessionSource& source,
+                                                          const QString& sent, int type,
+                                                          int options) {
+    if (stopRequested()) throw abortError();
+    const std::shared_ptr<StatementJob> job = worker_->submit(source, sent, type, options);
+    waitFor(*job, kTick, [this, &job] { tick(*job); });
+    rowsInFlight_ = 0;
+    if (stopRequested()) throw abortError();
+    return job->take();
+}
+
+// While the worker works: the cancel asked again, the steps' texts and the strip kept
+// current, F10 looked at. Nothing may leave it (it runs inside the wait's event loop).
+void ReportRun::tick(StatementJob& job) {
+    try {
+        if (stopRequested()) {
+            worker_->cancel();
+            return;
+        }
+        rowsInFlight_ = job.rowsRead();
+        if (rowsInFlight_ > 0)
+            statusText("Query row " + QString::number(rowsInFlight_));
+        else
+            env_.status.DisplayStatusBar(env_.bar, std::nullopt, std::nullopt);
+        showProgress();
+    } catch (const VlError&) {
+        // F10 answered Yes: the abort is carried out once the statement has stopped.
+        requestCancel();
+    } catch (...) {
+        requestCancel();
+    }
+}
 
 void ReportRun::setCommandState(const QString& state) {
     env_.app.commandState = state;
@@ -82,6 +189,7 @@ void ReportRun::resetAllStatus() {
 
 void ReportRun::statusText(const QString& prompt) {
     env_.status.DisplayStatusBar(env_.bar, prompt, std::nullopt);
+    showProgress();
 }
 
 void ReportRun::removeBreakRows() {
@@ -161,7 +269,8 @@ std::unique_ptr<engine::ResultSet> ReportRun::CreateReport_Aggregate(const QStri
     QString sent = statement;
     sent.remove(QLatin1Char('\r'));
     ++summary_.statements;
-    return env_.openResults(sent);
+    showProgress(true);
+    return open(sent);
 }
 
 int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attributesOnly) {
@@ -406,7 +515,18 @@ void ReportRun::DoCreateReport() {
     AppState& app = env_.app;
     ReportGrid& rg = env_.grid;
     grid::GridModel& g = rg.model();
+    // A run asked for while one is on (from an event served during its wait) waits for
+    // nothing: the command state keeps such commands disabled, this keeps the run whole.
+    if (running_.load()) return;
     summary_ = RunSummary{};
+    if (stop_.load() == 1) stop_.store(0);  // a cancel of an earlier run
+    if (stop_.load() == 0) worker_->clearCancel();
+    clock_.start();
+    shownAt_ = -1;
+    statementCount_ = 0;
+    rowsInFlight_ = 0;
+    running_.store(true);
+    env_.bar.setCancelAction([this] { requestCancel(); });
 
     env_.handler.RecordAction(QStringLiteral("Run Report"));
     app.flags.reportRunning = true;
@@ -417,8 +537,11 @@ void ReportRun::DoCreateReport() {
     std::vector<int> loading;  // the batch being loaded, reset when it does not load
     bool nothingToRun = false;
 
+    bool aborted = false;  // F10 answered Yes, or a cancel
     Procedure p(env_.handler, QStringLiteral("DoCreateReport"), kOrlin1);
-    p.step([&] {
+    const auto steps = [&] {
+      try {
+        if (stopRequested()) throw abortError();
         env_.status.DisplayStatusBar(env_.bar, QString(), QString());
         g.suspendRepaint();
         if (rg.attributeCount() == 0 || rg.columnCount() == 0) {
@@ -455,6 +578,7 @@ void ReportRun::DoCreateReport() {
                       dimensionConflict,
                       env_.tableColumns};
         ReportSqlBuilder builder(sqlEnv);
+        statementCount_ = builder.pendingStatements();
         totals_.clear();
         int counter = 0;
         int withRows = 0;    // statements of this run that returned rows
@@ -511,13 +635,31 @@ void ReportRun::DoCreateReport() {
         }
         datesToDays();
         if (env_.hooks.calcReport) env_.hooks.calcReport();
+        if (stopRequested()) throw abortError();
         setCommandState(cmdstate::kRun);
         app.resultsPresent = true;
         summary_.completed = true;
-    });
+      } catch (const VlError& e) {
+        if (e.number() == appError(kAbortReport)) aborted = true;
+        throw;
+      }
+    };
 
-    // Exit section: a run that did not complete leaves its columns to be fetched again.
+    // Exit section, also when an error the batch owns leaves the run: a run that did not
+    // complete leaves its columns to be fetched again.
+    const auto finish = [&] {
     for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
+    // A cancelled run ends as the abort ends it: no result rows, every column to fetch.
+    if (!summary_.completed && (aborted || stopRequested())) {
+        summary_.cancelled = true;
+        summary_.cancelledDuring = progressText();
+        rg.DeleteAllRows();
+        setCommandState(cmdstate::kSomeColumns);
+    }
+    running_.store(false);
+    if (stop_.load() == 1) stop_.store(0);
+    env_.bar.setCancelAction({});
+    env_.bar.showActivity(ActivityProgress{});
     if (!summary_.completed && app.commandState == cmdstate::kRunning)
         setCommandState(cmdstate::kSomeColumns);
     app.flags.reportRunning = false;
@@ -531,6 +673,14 @@ void ReportRun::DoCreateReport() {
     else
         env_.status.DisplayStatusBar(env_.bar, QString(), QString());
     if (!wasSuspended) g.resumeRepaint();
+    };
+    try {
+        p.step(steps);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void mnuCreateReport_Click(ReportRun& run) {

@@ -35,8 +35,29 @@
 //
 // Capacity. The grid holds at most 9928 result rows; rows past that are not loaded and
 // the run says so ("The report was cut ...") instead of dropping them silently.
+//
+// Threads. With RunEnv::openResultsOn set (the window and the command line), every
+// statement of the run (the report's own, the group reads, the day counts, the break
+// totals) is sent and its rows read on the run's worker thread (query/run_worker.h),
+// through the connection layer's protocol; the calling thread waits with its event loop
+// served, and only it touches the grid, the menus and the widgets. Without it (tests of
+// the SQL and the merge alone) the statements run on the calling thread.
+//
+// Progress. The status bar keeps the steps' texts ("Setting Up SQL", "Fetching facts.",
+// "Query row n", ...), repainted at most ten times a second (app/status_display.h), and
+// the progress strip (StatusBar::showActivity) shows the phase, statement i of n, the
+// rows fetched and the seconds elapsed, with a busy indicator and Cancel from the run's
+// first half second on.
+//
+// Cancel. requestCancel() (any thread: the strip's Cancel, Esc, F10 answered Yes, a
+// signal on the command line) interrupts the statement in flight and stops the run at
+// the next step: it ends as F10's abort ends it, with no result rows, the command state
+// "SOME COLUMNS REPORT", every column to be fetched again and nothing written;
+// RunSummary::cancelled says so. The connection stays usable for the next run.
+#include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,6 +69,7 @@
 #include "metadata/family_model.h"
 #include "query/group_totals.h"
 #include "query/report_sql.h"
+#include "query/run_worker.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -77,6 +99,11 @@ struct RunEnv {
     // The warehouse's catalogue (query/sql_guard.h catalogueOf), against which the report's
     // field names are checked before a statement is built.
     TableColumnsFn tableColumns = {};
+    // Connection::openResultsOn: when set, the statements go to the run's worker thread
+    // (see Threads above); openResults is then not used.
+    std::function<std::unique_ptr<engine::ResultSet>(const QString& sql,
+                                                     const StatementRunner& runner)>
+        openResultsOn = {};
 };
 
 // What the last run did (for the caller's tests and the timing window).
@@ -90,18 +117,29 @@ struct RunSummary {
     // report is shown with them empty), and the note that says so ("" when none).
     QStringList emptyColumns;
     QString note;
+    // Stopped by a cancel (requestCancel / requestStop, or F10 answered Yes), and what it
+    // was doing then (progressText).
+    bool cancelled = false;
+    QString cancelledDuring;
 };
 
 class ReportRun {
   public:
-    explicit ReportRun(RunEnv& env)
-        : env_(env),
-          totals_(TotalsEnv{
-              env.grid, env.family, env.handler,
-              [&env](const QString& sql) { return env.openResults(sql); },
-              [&env] { return env.drillConstraint ? env.drillConstraint() : QString(); }}) {}
+    explicit ReportRun(RunEnv& env);
+    ~ReportRun();
 
     void DoCreateReport();
+
+    // Stops the run in progress (see Cancel above); from any thread. Nothing happens when
+    // no run is on (a stale click does not stop the next run).
+    void requestCancel();
+    // Stops the run in progress and every later one (the program is ending).
+    void requestStop();
+    bool stopRequested() const { return stop_.load() != 0; }
+    bool running() const { return running_.load(); }
+    // What the run is doing: "<phase>, statement i of n, r rows, s.s s".
+    QString progressText() const;
+    RunWorker& worker() { return *worker_; }
 
     // Appends the statement and CR LF to the report SQL, records it as the last SQL with
     // the prefix "CreateReport: ", removes its CRs and opens it read-only. nullptr when
@@ -124,6 +162,11 @@ class ReportRun {
     GroupTotals& groupTotals() { return totals_; }
 
   private:
+    std::unique_ptr<engine::ResultSet> open(const QString& sql);
+    std::unique_ptr<engine::ResultSet> runOnWorker(const SessionSource& source,
+                                                   const QString& sent, int type, int options);
+    void tick(StatementJob& job);
+    void showProgress(bool force = false);
     void statusText(const QString& prompt);
     void removeBreakRows();
     void restoreKeyOrder();
@@ -133,6 +176,14 @@ class ReportRun {
     RunEnv& env_;
     RunSummary summary_;
     GroupTotals totals_;
+    std::unique_ptr<RunWorker> worker_;
+    std::atomic<int> stop_{0};  // 0: go on, 1: stop this run, 2: stop every run
+    std::atomic<bool> running_{false};
+    // Progress of the run in progress (the calling thread's).
+    QElapsedTimer clock_;
+    qint64 shownAt_ = -1;
+    int statementCount_ = 0;
+    long rowsInFlight_ = 0;
 };
 
 // Command handlers behind "Run &Report" (F2), the toolbar button "Run Report" and "Clear

@@ -132,12 +132,15 @@ void ReportSqlBuilder::takeSnapshot(int j) {
     haveFirst_ = true;
 }
 
-bool ReportSqlBuilder::compatible(int l) const {
+bool ReportSqlBuilder::compatible(int l) const { return joins(snap_, first_, l); }
+
+bool ReportSqlBuilder::joins(const std::array<SlotSnapshot, layout::kMaxDimensions>& snap,
+                             int first, int l) const {
     const ReportGrid& g = env_.grid;
     constexpr int kSlots = layout::kMaxDimensions;
     if (g.GetStatus(l) != layout::kStatusEmpty) return false;
     if (g.GetAggregationType(ownerOf(g, l)) == kColumnCalculation) return false;
-    if (g.GetColTable(l) != g.GetColTable(first_)) return false;
+    if (g.GetColTable(l) != g.GetColTable(first)) return false;
     std::array<QString, kSlots> table, group, versus, study;
     for (int m = 0; m < kSlots; ++m) {
         table[m] = cells_.explicitcolbasetable(l, m);
@@ -147,11 +150,11 @@ bool ReportSqlBuilder::compatible(int l) const {
     }
     for (int slot = 0; slot < kSlots; ++slot)
         for (int m = 0; m < kSlots; ++m) {
-            if (snap_[slot].baseTable != table[m]) continue;
+            if (snap[slot].baseTable != table[m]) continue;
             // The study is part of the restriction too: columns under different studies
             // cannot share one statement.
-            if (group[m] != snap_[slot].baseGroup || versus[m] != snap_[slot].versusGroup ||
-                study[m] != snap_[slot].study)
+            if (group[m] != snap[slot].baseGroup || versus[m] != snap[slot].versusGroup ||
+                study[m] != snap[slot].study)
                 return false;
         }
     return true;
@@ -291,6 +294,40 @@ QString ReportSqlBuilder::assemble(int j, int P, bool attributesOnly, const QStr
     sql += where.isEmpty() ? QStringLiteral(" ") : " WHERE " + where;
     if (!groupBy.isEmpty()) sql += kCR + " GROUP BY " + groupBy + kCR + " ORDER BY " + groupBy;
     return sql;
+}
+
+int ReportSqlBuilder::pendingStatements() const {
+    const ReportGrid& g = env_.grid;
+    if (query::attributesOnly(g)) return resultRowCount(g) == 0 ? 1 : 0;
+    const int last = g.model().lastUsedCol();
+    std::vector<bool> taken(size_t(std::max(last, 0)) + 1, false);
+    int count = 0;
+    // A cell buildNext will refuse (with its message) ends the count there.
+    try {
+    for (int j = g.firstDataCol() + g.stride(); j <= last; ++j) {
+        if (taken[size_t(j)] || g.GetStatus(j) != layout::kStatusEmpty ||
+            g.GetAggregationType(ownerOf(g, j)) == kColumnCalculation)
+            continue;
+        std::array<SlotSnapshot, layout::kMaxDimensions> snap;
+        for (int slot = 0; slot < layout::kMaxDimensions; ++slot) {
+            snap[slot].baseTable = cells_.explicitcolbasetable(j, slot);
+            snap[slot].baseGroup = cells_.explicitcolbasegroup(j, slot);
+            snap[slot].versusGroup = cells_.versusdimgroup(j, slot);
+            snap[slot].study = cells_.explicitcolstudyGroup(j, slot);
+        }
+        ++count;
+        taken[size_t(j)] = true;
+        int members = 1;
+        for (int l = j + 1; l <= last && members < kMaxBatchColumns; ++l) {
+            if (taken[size_t(l)] || !joins(snap, j, l)) continue;
+            taken[size_t(l)] = true;
+            ++members;
+        }
+    }
+    } catch (const VlError&) {
+        return count + 1;
+    }
+    return count;
 }
 
 ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firstOfRun) {

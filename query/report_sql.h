@@ -104,6 +104,10 @@ class ReportSqlBuilder {
     // pending column is found.
     Outcome buildNext(QueryBatch& out, bool firstOfRun);
 
+    // How many statements buildNext would build from the pending columns as they stand
+    // (for the run's progress: statement i of n); reads the setup area only.
+    int pendingStatements() const;
+
     // A statement of companion column j alone, for the totals of break rows: grouped by the
     // first `headers` row headers (0: one row over all), with `items` as Col1, Col2, ...,
     // each an aggregate text in which "%1" stands for the operand ("Sum(%1)"). The
@@ -152,6 +156,10 @@ class ReportSqlBuilder {
                      const QString& groupBy);
     void takeSnapshot(int j);
     bool compatible(int l) const;
+    // Whether pending companion column l may join the statement of column `first` whose
+    // slots read `snap` (same table, the same groups, comparison groups and studies).
+    bool joins(const std::array<SlotSnapshot, layout::kMaxDimensions>& snap, int first,
+               int l) const;
     int firstPending() const;
     QString studyTerm(const QString& baseTable, int slot) const;
     std::unique_ptr<engine::ResultSet> runGroupQuery(const QString& sql, const QString& prefix);

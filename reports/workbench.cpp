@@ -55,7 +55,11 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     LifecycleHooks lh;
     lh.globalRestart = [this] { env_.restart.globalRestart(); };
     lh.clearandhide = [this] { env_.restart.clearandhide(); };
-    lh.closeDataConnection = [this] { env_.connection.CloseConnection(); };
+    lh.closeDataConnection = [this] {
+        // The run's own session on the worker goes with the data database.
+        if (run_) run_->worker().closeSession();
+        env_.connection.CloseConnection();
+    };
     lh.dimensionTable = [this](int j) {
         return j < family_.dimensionCount() ? family_.dimensions[j].name : QString();
     };
@@ -96,6 +100,10 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         [this] { return grid_->drillDownConstraint(); }, {}});
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
     runEnv_->tableColumns = query::catalogueOf(env_.connection);
+    // The window and the command line send the run's statements on its worker thread.
+    runEnv_->openResultsOn = [this](const QString& sql, const StatementRunner& runner) {
+        return env_.connection.openResultsOn(runner, sql);
+    };
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
                                                          env_.status, env_.timer);

@@ -12,6 +12,25 @@ QtStatusBar::QtStatusBar(QStatusBar* bar) : bar_(bar) {
         bar->addPermanentWidget(l, stretch);
         return l;
     };
+    // The progress strip comes first, left of the panels, and is hidden until used.
+    activityText_ = new QLabel(bar);
+    activityText_->setObjectName(QStringLiteral("ActivityText"));
+    bar->addPermanentWidget(activityText_, 0);
+    activityBusy_ = new QProgressBar(bar);
+    activityBusy_->setObjectName(QStringLiteral("ActivityBusy"));
+    activityBusy_->setRange(0, 0);  // no known end: the moving busy indicator
+    activityBusy_->setTextVisible(false);
+    activityBusy_->setMaximumWidth(120);
+    bar->addPermanentWidget(activityBusy_, 0);
+    activityCancel_ = new QPushButton(QStringLiteral("Cancel"), bar);
+    activityCancel_->setObjectName(QStringLiteral("ActivityCancel"));
+    bar->addPermanentWidget(activityCancel_, 0);
+    QObject::connect(activityCancel_, &QPushButton::clicked, bar, [this] {
+        if (cancel_) cancel_();
+    });
+    activityText_->hide();
+    activityBusy_->hide();
+    activityCancel_->hide();
     prompt_ = make(panel::kPrompt, 3);
     variable_ = make(panel::kVariable, 3);
     family_ = make(panel::kFamily, 2);
@@ -50,5 +69,15 @@ void QtStatusBar::keepDateTimePanels() {
 void QtStatusBar::refresh() {
     if (bar_) bar_->repaint();
 }
+
+void QtStatusBar::showActivity(const ActivityProgress& p) {
+    if (!activityText_ || !activityBusy_ || !activityCancel_) return;
+    activityText_->setText(p.text);
+    activityText_->setVisible(p.shown && !p.text.isEmpty());
+    activityBusy_->setVisible(p.shown && p.busy);
+    activityCancel_->setVisible(p.shown && p.cancellable);
+}
+
+void QtStatusBar::setCancelAction(std::function<void()> action) { cancel_ = std::move(action); }
 
 }  // namespace vl

@@ -1,8 +1,12 @@
 #pragma once
 // The status bar of a window: a QStatusBar holding the "Prompt", "Variable" and
-// "Family" panels and a date and a time panel that a one-second timer keeps current.
+// "Family" panels and a date and a time panel that a one-second timer keeps current, and,
+// while a long operation shows it, a progress strip (a line of text, a busy indicator
+// and a Cancel button, object names "ActivityText", "ActivityBusy", "ActivityCancel").
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -19,6 +23,8 @@ class QtStatusBar : public StatusBar {
     QString panelText(const QString& key) const override;
     void keepDateTimePanels() override;
     void refresh() override;
+    void showActivity(const ActivityProgress& progress) override;
+    void setCancelAction(std::function<void()> action) override;
 
     QStatusBar* bar() const { return bar_; }
 
@@ -28,6 +34,10 @@ class QtStatusBar : public StatusBar {
     QPointer<QStatusBar> bar_;
     QPointer<QLabel> prompt_, variable_, family_, date_, time_;
     QPointer<QTimer> clock_;
+    QPointer<QLabel> activityText_;
+    QPointer<QProgressBar> activityBusy_;
+    QPointer<QPushButton> activityCancel_;
+    std::function<void()> cancel_;
 };
 
 }  // namespace vl

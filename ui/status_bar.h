@@ -4,10 +4,21 @@
 // (ui/qt_status_bar.h); RecordingStatusBar keeps what was written, for tests.
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vl {
+
+// What a long operation (a report run, a printout) shows beside the panels: one line of
+// progress, a busy indicator and a Cancel button.
+struct ActivityProgress {
+    bool shown = false;  // false: the whole strip is hidden
+    QString text;
+    bool busy = false;
+    bool cancellable = false;
+};
 
 namespace panel {
 inline const QString kPrompt = QStringLiteral("Prompt");
@@ -25,6 +36,10 @@ class StatusBar {
     virtual void keepDateTimePanels() = 0;
     // Repaints the bar now.
     virtual void refresh() = 0;
+    // The progress strip of a long operation (a bar without one ignores it).
+    virtual void showActivity(const ActivityProgress& progress) { (void)progress; }
+    // What the strip's Cancel button does; empty: nothing.
+    virtual void setCancelAction(std::function<void()> action) { (void)action; }
 };
 
 // Records every write and repaint.
@@ -40,6 +55,21 @@ class RecordingStatusBar : public StatusBar {
     }
     void keepDateTimePanels() override { ++dateTimeKept_; }
     void refresh() override { ++refreshes_; }
+    void showActivity(const ActivityProgress& progress) override {
+        activity_ = progress;
+        activities_.push_back(progress);
+    }
+    void setCancelAction(std::function<void()> action) override { cancel_ = std::move(action); }
+
+    // The strip as last shown, every strip shown, and a click on its Cancel button (false
+    // when no Cancel action is set).
+    const ActivityProgress& activity() const { return activity_; }
+    const std::vector<ActivityProgress>& activities() const { return activities_; }
+    bool clickCancel() {
+        if (!cancel_) return false;
+        cancel_();
+        return true;
+    }
 
     int refreshes() const { return refreshes_; }
     int dateTimeKept() const { return dateTimeKept_; }
@@ -48,6 +78,9 @@ class RecordingStatusBar : public StatusBar {
   private:
     std::map<QString, QString> panels_;
     std::vector<std::pair<QString, QString>> writes_;
+    ActivityProgress activity_;
+    std::vector<ActivityProgress> activities_;
+    std::function<void()> cancel_;
     int refreshes_ = 0;
     int dateTimeKept_ = 0;
 };

@@ -246,6 +246,9 @@ TEST_F(ReportRunTest, MoreRowsThanTheGridHoldsIsReportedAsCut) {
 
 TEST_F(ReportRunTest, F10AbortLeavesNoRows) {
     f_->define(simple("CUSTOMER", "CUSTOMER_ID"));
+    // A clock that moves a second per look: every step of the run repaints (and polls).
+    qint64 ms = 0;
+    f_->status.setClock([&] { return ms += 1000; });
     int repaints = 0;
     f_->status.setProcessEvents([&] {
         if (++repaints == 20) f_->keys.hold(vl::Key::F10, true);
