@@ -107,8 +107,17 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
             services_.openPrinter ? services_.openPrinter(job.page, job.title) : nullptr;
         if (!surface) return;
         ++defaults_.printJobCounter;
+        int page = 0;
+        struct StripGuard {
+            const std::function<void(int)>& progress;
+            ~StripGuard() {
+                if (progress) progress(0);
+            }
+        } strip{services_.progress};
         outcome = printReportPages(grid_, job, *surface, [&] {
+            if (services_.progress) services_.progress(++page);
             if (services_.processEvents) services_.processEvents();
+            if (services_.cancelRequested && services_.cancelRequested()) return true;
             if (!keys_.isDown(Key::F10)) return false;
             return errors_.ui().msgBox(interruptQuestion(), Buttons::YesNo, Icon::Question) ==
                    Answer::Yes;

@@ -12,7 +12,8 @@
 // through PrintServices::openPrinter (nothing printed when that returns nullptr, for
 // example a cancelled PDF file choice), counts the print job and prints. Before every
 // page, F10 held down asks whether to interrupt; Yes ends the document with the pages
-// generated so far. It returns the outcome, or nothing when nothing was printed.
+// generated so far, as the progress strip's Cancel (or Esc) does without asking. It
+// returns the outcome, or nothing when nothing was printed.
 #include <QDate>
 #include <QString>
 
@@ -48,6 +49,12 @@ struct PrintServices {
     std::function<QString(int d)> defaultGroupName;
     // Lets pending window events run before the F10 test (optional).
     std::function<void()> processEvents;
+    // While the pages are generated: the progress strip shows page n with its Cancel
+    // (n > 0), or goes (n = 0). Optional.
+    std::function<void(int page)> progress;
+    // Whether the strip's Cancel or Esc asked the printout to stop since it began; the
+    // document then ends as F10 + Yes ends it. Optional.
+    std::function<bool()> cancelRequested;
     // The busy pointer on and off (optional).
     std::function<void(bool busy)> setBusy;
     // Today (default: the system date).

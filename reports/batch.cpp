@@ -177,10 +177,17 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
         })) {
         fail("The report " + reportPath + " failed to open.");
     } else if (!guardedStep([&] { return hooks_.runReport && hooks_.runReport(); })) {
-        fail("The report " + reportPath + " failed to run.");
+        if (hooks_.runCancelled && hooks_.runCancelled())
+            fail("The run of " + reportPath + " was cancelled.");
+        else
+            fail("The report " + reportPath + " failed to run.");
     } else if (!guardedStep(
                    [&] { return hooks_.copyToFile && hooks_.copyToFile(outPath, comma); })) {
         fail("The result of " + reportPath + " could not be written to " + outPath + ".");
+    } else if (hooks_.stopRequested && hooks_.stopRequested()) {
+        // Stopped while the file was written: no partial result stays.
+        QFile::remove(outPath);
+        fail("The run of " + reportPath + " was cancelled.");
     } else {
         ok = true;
     }
@@ -257,6 +264,10 @@ BatchSummary BatchRunner::DoRunBatchReports() {
             int counter = 0;
             QString lastErrorLog;
             for (const QString& file : files) {
+                if (hooks_.stopRequested && hooks_.stopRequested()) {
+                    summary.cancelled = true;
+                    break;
+                }
                 ++summary.reports;
                 // Error logs are named by the second: let the clock pass the second of the
                 // last one so that no error log replaces another.
@@ -315,7 +326,10 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                     timer.restart();
                     const bool ran =
                         guardedStep([&] { return hooks_.runReport && hooks_.runReport(); });
-                    if (!ran) {
+                    if (!ran && hooks_.runCancelled && hooks_.runCancelled()) {
+                        summary.cancelled = true;
+                        log.line(QStringLiteral("Report cancelled."));
+                    } else if (!ran) {
                         ++summary.failed;
                         log.line("Report failed to run. Error in : " +
                                  errorFile(QStringLiteral("failed to run.")));
@@ -338,7 +352,12 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                                               kBatchModule);
                             return hooks_.copyToFile && hooks_.copyToFile(path, false);
                         });
-                        if (saved) {
+                        if (hooks_.stopRequested && hooks_.stopRequested()) {
+                            // Stopped while the file was written: no partial result stays.
+                            if (saved) QFile::remove(path);
+                            summary.cancelled = true;
+                            log.line(QStringLiteral("Report cancelled."));
+                        } else if (saved) {
                             ++summary.ran;
                             summary.resultFiles << result;
                         } else {
@@ -350,6 +369,7 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                 }
                 events();
                 log.line(QString());
+                if (summary.cancelled) break;
             }
             // 5.
             app_.reportChanged = false;

@@ -53,6 +53,12 @@ struct BatchHooks {
     std::function<void()> processEvents;
     std::function<void()> clearStatus;
     std::function<QDateTime()> now;  // default: the clock
+    // Whether the last run was cancelled (not failed), and whether the batch was asked to
+    // stop (a signal on the command line, or a cancelled run): the batch then marks the
+    // report "Report cancelled." in its log, writes no result file for it, runs nothing
+    // more and still closes its log.
+    std::function<bool()> runCancelled;
+    std::function<bool()> stopRequested;
 };
 
 // What a batch did.
@@ -65,6 +71,7 @@ struct BatchSummary {
     int failed = 0;        // reports that failed to open, run or save
     QStringList resultFiles;
     QString logProblem;  // why the batch log could not be written (empty: it was)
+    bool cancelled = false;  // a run was cancelled; the reports after it were not tried
 };
 
 class BatchRunner {

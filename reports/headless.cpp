@@ -5,7 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -15,6 +23,7 @@
 #include "reports/family_commands.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/report_window.h"
+#include "reports/run_window.h"
 
 namespace vl::reports {
 
@@ -106,6 +115,7 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     rh.applyCommandState = [&w](const QString& st) { w.setCommandState(st); };
     query::attachRunCommands(a, b.run());
     w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
+    if (interactive) attachRunToWindow(w, b, s.ui);
     s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
     // A blank report takes its printing settings from the print defaults.
     window::Session* session = &s;
@@ -139,7 +149,81 @@ QString refusedOutputPath(const QString& reportPath, const QString& outPath) {
     return {};
 }
 
+
+namespace {
+
+// SIGINT and SIGTERM during a scheduled run: the handler only writes the signal's number
+// into a pipe; a thread of its own reads it and stops the run, which interrupts the
+// statement in flight from there. The run then ends as cancelled and the command line
+// says so and exits with 128 + the signal's number.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int signo) {
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(signo);
+    if (signalPipe[1] >= 0) (void)!::write(signalPipe[1], &b, 1);
+    errno = saved;
+}
+
+class StopSignals {
+  public:
+    StopSignals() {
+        if (::pipe(signalPipe) != 0) return;
+        ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+        watcher_ = std::thread([this] {
+            unsigned char b = 0;
+            for (;;) {
+                const ssize_t n = ::read(signalPipe[0], &b, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0 || b == 0) return;  // 0: the run is over
+                int none = 0;
+                signal_.compare_exchange_strong(none, int(b));
+                const std::lock_guard<std::mutex> lock(runMutex_);
+                if (run_) run_->requestStop();
+            }
+        });
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, &oldInt_);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopSignals() {
+        if (!watcher_.joinable()) return;
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        const unsigned char end = 0;
+        (void)!::write(signalPipe[1], &end, 1);
+        watcher_.join();
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+    // The run the signals stop (a signal that came before it stops it as it starts).
+    void watch(query::ReportRun* run) {
+        const std::lock_guard<std::mutex> lock(runMutex_);
+        run_ = run;
+        if (run && signal_.load() != 0) run->requestStop();
+    }
+    int signal() const { return signal_.load(); }
+
+  private:
+    std::thread watcher_;
+    std::atomic<int> signal_{0};
+    std::mutex runMutex_;  // the run is not let go while a signal stops it
+    query::ReportRun* run_ = nullptr;
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+QString signalName(int signo) {
+    return signo == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+}
+
+}  // namespace
+
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services) {
+    StopSignals stopSignals;
     QTextStream err(stderr);
     QTextStream out(stdout);
     HeadlessInteraction ui([&err](const QString& line) {
@@ -184,9 +268,29 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     std::unique_ptr<window::Session> session = window::startVelmora(ui, sv, o, &code);
     // A start-up that ended the program (settings, metadata database, engine) ran no
     // report: its own code, never one that a report's outcome could also give.
+    if (stopSignals.signal() != 0) {
+        err << "Cancelled by " << signalName(stopSignals.signal()) << " while the program started.\n";
+        return 128 + stopSignals.signal();
+    }
     if (!session || !bench) return kExitNotStarted;
     session->window->hide();
     bench->setAlsoWebPages(o.html);
+    stopSignals.watch(&bench->run());
+    struct Unwatch {
+        StopSignals& s;
+        ~Unwatch() { s.watch(nullptr); }
+    } unwatch{stopSignals};
+    // What the command line says when a signal stopped it.
+    const auto cancelled = [&](const QString& what) {
+        const int signo = stopSignals.signal();
+        const query::RunSummary& sum = bench->run().summary();
+        err << "Cancelled by " << signalName(signo) << ": " << what;
+        if (sum.cancelled && !sum.cancelledDuring.isEmpty())
+            err << " (" << sum.cancelledDuring << ")";
+        err << ". Nothing was written for it.\n";
+        err.flush();
+        return 128 + signo;
+    };
 
     if (!o.addFamily.isEmpty()) return runAddFamily(o, *session, out, err);
     if (!o.checkFamily.isEmpty()) return runCheckFamily(o, *session, out, err);
@@ -194,6 +298,10 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     if (!o.batchName.isEmpty()) {
         ui.prepareInput(o.batchName);
         const BatchSummary sum = bench->batch().mnuBatch_Click();
+        if (stopSignals.signal() != 0)
+            return cancelled("the batch " + sum.name + " was running " +
+                             QDir::toNativeSeparators(session->app.reportName) + "; its log " +
+                             QDir::toNativeSeparators(sum.logPath) + " says how far it came");
         if (!sum.started) {
             err << "The batch " << o.batchName << " was not run.\n";
             return 3;
@@ -223,6 +331,8 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     }
     QString why;
     const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why);
+    if (stopSignals.signal() != 0)
+        return cancelled("the run of " + QDir::toNativeSeparators(o.runFile) + " was cancelled");
     if (!ok) {
         err << why << "\n";
         return 1;

@@ -146,13 +146,17 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     work.area = new layout::ReportArea(grid);
     win.setReportGrid(work.area);
     grid.ClearSetupArea(blankPrintingSpecs(s));
+    // While a report runs the grid only shows: drops and double clicks would change it.
     work.area->onDrop = [b, mw](const layout::DropValues& drop, int x, int y) {
+        if (b->run().running()) return;
         mw->runGuarded(QStringLiteral("SS_DragDrop"), [&] { b->columns().SS_DragDrop(drop, x, y); });
     };
     work.area->onDoubleClick = [b, mw](int col, int row) {
+        if (b->run().running()) return;
         mw->runGuarded(QStringLiteral("SS_DblClick"), [&] { b->grid().onDoubleClick(col, row); });
     };
     work.area->onTitleDoubleClick = [w, mw] {
+        if (w->bench.run().running()) return;
         mw->runGuarded(QStringLiteral("TitlePanel_DblClick"),
                        [&] { w->headings.TitlePanelDblClick(); });
     };
@@ -313,6 +317,30 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     ps.extraPage.draw = [w](print::PrintSurface& surface, double left, double top, double width,
                             double height) {
         if (w->afterPrintedTable.draw) w->afterPrintedTable.draw(surface, left, top, width, height);
+    };
+    // The printout's progress strip: Cancel there, or Esc, ends the document.
+    auto printCancel = std::make_shared<bool>(false);
+    auto printOn = std::make_shared<bool>(false);
+    ps.progress = [mw, printCancel, printOn](int page) {
+        ActivityProgress p;
+        if (page > 0) {
+            if (!*printOn) *printCancel = false;
+            p.shown = p.busy = p.cancellable = true;
+            p.text = QStringLiteral("Printing page %1").arg(page);
+            mw->panels().setCancelAction([printCancel] { *printCancel = true; });
+        } else {
+            mw->panels().setCancelAction({});
+        }
+        *printOn = page > 0;
+        mw->panels().showActivity(p);
+    };
+    ps.cancelRequested = [printCancel] { return *printCancel; };
+    mw->hooks().cancelActivity = [printCancel, printOn, before = mw->hooks().cancelActivity] {
+        if (*printOn) {
+            *printCancel = true;
+            return true;
+        }
+        return before && before();
     };
     std::shared_ptr<print::PrintModule> printing =
         print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, ps, mw);

@@ -152,6 +152,8 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     bh.closeReport = [this] { lifecycle_->CloseReport(); };
     bh.processEvents = [] { QCoreApplication::processEvents(); };
     bh.clearStatus = [this] { env_.status.DisplayStatusBar(env_.bar, QString(), QString()); };
+    bh.runCancelled = [this] { return run_->summary().cancelled; };
+    bh.stopRequested = [this] { return run_->stopRequested(); };
     batch_ = std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, bh);
 
     fillRestartHooks();

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace vl {
@@ -107,11 +108,49 @@ std::optional<QString> QtInteraction::saveFileDialog(const FileDialogSpec& spec)
     return dlg.selectedFiles().first();
 }
 
+namespace {
+
+const char* const kF10Down = "velmoraF10Down";
+
+class F10Watcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* k = static_cast<QKeyEvent*>(e);
+                if (k->key() == Qt::Key_F10 && !k->isAutoRepeat() && qApp)
+                    qApp->setProperty(kF10Down, e->type() == QEvent::KeyPress);
+                break;
+            }
+            case QEvent::ApplicationDeactivate:
+                if (qApp) qApp->setProperty(kF10Down, false);
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+}  // namespace
+
+QtKeyState::QtKeyState() {
+    if (!qApp) return;
+    watcher_ = new F10Watcher(qApp);
+    qApp->installEventFilter(watcher_);
+}
+
+QtKeyState::~QtKeyState() {
+    if (!qApp || !watcher_) return;
+    qApp->removeEventFilter(watcher_);
+    delete watcher_;
+}
+
 bool QtKeyState::isDown(Key key) const {
-    // Qt knows the modifier state at this moment; for F10 the main window keeps the
-    // last press/release it saw (installed as an event filter by the application).
     if (key == Key::Shift) return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    return qApp && qApp->property("velmoraF10Down").toBool();
+    return qApp && qApp->property(kF10Down).toBool();
 }
 
 }  // namespace vl

@@ -23,10 +23,17 @@ private:
     QPointer<QWidget> parent_;
 };
 
-// Key state read from the keyboard at this moment.
+// Key state read from the keyboard at this moment. Shift is asked of Qt; F10 is the last
+// press or release of it that any window of the application saw (an application-wide
+// event filter keeps it; leaving the application counts as a release).
 class QtKeyState : public KeyState {
 public:
+    QtKeyState();
+    ~QtKeyState() override;
     bool isDown(Key key) const override;
+
+private:
+    QObject* watcher_ = nullptr;
 };
 
 // "desc|pattern|desc|pattern" -> Qt's "desc (pattern);;desc (pattern)", matching the

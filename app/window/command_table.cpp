@@ -63,8 +63,11 @@ CommandSpec neverShown(const char* menuName, const char* name, const char* capti
 
 std::vector<CommandSpec> buildTable() {
     // Column-editing commands of the Edit menu share one rule; so do the study commands.
-    const char(&column)[6] = "-DEED";
-    const char(&study)[6] = "-DDED";
+    // While a report runs the window stays live: every command that would change the
+    // report is off (their shortcuts too), and New and Open stay on to ask whether to
+    // cancel the run first, as Close and Exit do.
+    const char(&column)[6] = "DDEED";
+    const char(&study)[6] = "DDDED";
     const char(&functions)[6] = "DDEED";
     const char(&none)[6] = "-----";
 
@@ -84,13 +87,14 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(chartTool);
 
     t.push_back(menu("mnuFile", "&File", "EEEEE"));
-    t.push_back(entry("mnuFile", "mnuNewReport", "&New Report", "DEEEE", "Ctrl+N"));
+    t.push_back(entry("mnuFile", "mnuNewReport", "&New Report", "EEEEE", "Ctrl+N"));
     // A new family opens as New Report opens one, replacing the open report after the
-    // save question: enabled whenever New Report is. The check only reads, but not
-    // while a run holds the data connection.
+    // save question: enabled whenever New Report is, except while a run is on (New
+    // Report then only asks whether to cancel it). The check only reads, but not while a
+    // run holds the data connection.
     t.push_back(entry("mnuFile", "mnuNewFamily", "New &Family from Database...", "DEEEE"));
     t.push_back(entry("mnuFile", "mnuCheckFamily", "Chec&k Family...", "DEEEE"));
-    t.push_back(entry("mnuFile", "mnuopen", "&Open Report", "DEEEE", "Ctrl+O"));
+    t.push_back(entry("mnuFile", "mnuopen", "&Open Report", "EEEEE", "Ctrl+O"));
     t.push_back(entry("mnuFile", "mnuClose", "&Close Report", "EEEED"));
     t.push_back(entry("mnuFile", "mnuSave", "&Save Report", "DDEED"));
     t.push_back(entry("mnuFile", "mnuSaveAs", "Save Report &As", "DDEED"));
@@ -104,7 +108,7 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(separator("mnuFile"));
     t.push_back(entry("mnuFile", "mnuDrillDown", "Drill Analysis", "DDEED", "F4"));
     t.push_back(entry("mnuFile", "mnuDrillAcross", "Drill Across", "DDEED", "F5"));
-    t.push_back(entry("mnuFile", "mnuBatch", "Run &Batch", "EEEEE"));
+    t.push_back(entry("mnuFile", "mnuBatch", "Run &Batch", "DEEEE"));
     t.push_back(entry("mnuFile", "mnuCopyReport", "&Copy Report", "DDEED"));
     t.push_back(entry("mnuFile", "mnuChart", "C&hart", "DDDED"));
     t.push_back(entry("mnuFile", "mnuCreateReport", "Run &Report", "DDEED", "F2"));
@@ -137,7 +141,7 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(entry("mnuEdit", "mnuCreateStudyfromReport", "Create Study from Report", study));
     t.push_back(entry("mnuEdit", "mnuRemoveStudy", "Remove Study from Report", study));
     t.push_back(separator("mnuEdit"));
-    t.push_back(entry("mnuEdit", "mnuOptions", "&Options", "-EEEE"));
+    t.push_back(entry("mnuEdit", "mnuOptions", "&Options", "DEEEE"));
 
     t.push_back(menu("mnuAgg", "&Aggregates", functions));
     t.push_back(entry("mnuAgg", "mnuSum", "&Sum", none));

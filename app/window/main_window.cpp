@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -68,9 +69,12 @@ std::optional<QRect> reportFrameRect(QSize workArea, bool full) {
 MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWidget* parent)
     : QMainWindow(parent), app_(app), ui_(ui), errors_(errors) {
     setObjectName("frmMain");
-    registry_ = new ActionRegistry(
-        this,
-        [this](const QString& name, const ActionRegistry::Handler& h) { runGuarded(name, h); });
+    registry_ = new ActionRegistry(this, [this](const QString& name, const ActionRegistry::Handler& h) {
+        runGuarded(name, [&] {
+            if (hooks_.holdCommand && hooks_.holdCommand(name)) return;
+            h();
+        });
+    });
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName("Toolbar1");
     toolbar_->setMovable(false);
@@ -156,6 +160,7 @@ void MainWindow::makeRptSpreadVisible(bool visible) {
 bool MainWindow::formKeyPress(int charCode) {
     switch (charCode) {
         case 27:
+            if (hooks_.cancelActivity && hooks_.cancelActivity()) return true;
             runGuarded("Form_KeyPress", [this] {
                 if (hooks_.expandReport) hooks_.expandReport();
                 app_.reportExpanded = !app_.reportExpanded;
@@ -197,7 +202,26 @@ bool MainWindow::unloadRequested() {
     return true;
 }
 
+void MainWindow::whenIdle(std::function<void()> fn) {
+    whenIdleAfter(0, std::move(fn));
+}
+
+void MainWindow::whenIdleAfter(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, this, [this, fn = std::move(fn)]() mutable {
+        if (commandDepth_ > 0) {
+            whenIdleAfter(20, std::move(fn));  // again once the handlers under way return
+            return;
+        }
+        fn();
+    });
+}
+
 void MainWindow::runGuarded(const QString& name, const std::function<void()>& fn) {
+    struct Depth {
+        int& n;
+        explicit Depth(int& d) : n(d) { ++n; }
+        ~Depth() { --n; }
+    } depth(commandDepth_);
     try {
         fn();
     } catch (const ProgramEnd& e) {

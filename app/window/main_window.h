@@ -49,6 +49,12 @@ struct WindowHooks {
     std::function<void(const QString& prompt, const QString& variable, bool force)>
         displayStatusBar;
     std::function<void(int code)> endProgram;  // default: leave the event loop
+    // Esc while a long operation is on (a report run, a printout): true when it was asked
+    // to stop, so that Esc does nothing else.
+    std::function<bool()> cancelActivity;
+    // Before a command's handler runs: true holds the command back (a report run asks
+    // first whether to cancel itself).
+    std::function<bool(const QString& name)> holdCommand;
 };
 
 // Where the separator line above the status bar goes (client coordinates below the
@@ -104,6 +110,12 @@ class MainWindow : public QMainWindow {
     // Runs one command's handler, turning whatever it throws into the error protocol:
     // VlError -> HandleError, ProgramEnd -> endProgram, anything else -> a message.
     void runGuarded(const QString& name, const std::function<void()>& fn);
+    // How many command handlers are under way (a handler that waits, such as a report
+    // run serving the window, lets others run inside it).
+    int commandDepth() const { return commandDepth_; }
+    // Runs `fn` from the event loop once no command handler is under way (at once from
+    // the loop when none is).
+    void whenIdle(std::function<void()> fn);
 
     // The work area's layout by AppState::reportAreaMode (reportFrameRect), used while no
     // grid attaches doResizeSpread.
@@ -116,6 +128,7 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    void whenIdleAfter(int ms, std::function<void()> fn);
     void formActivate();
     void formResize();
     void endProgram(int code);
@@ -135,6 +148,7 @@ class MainWindow : public QMainWindow {
     QPointer<QWidget> familyDisplay_;
     QPointer<QWidget> reportGrid_;
     bool ending_ = false;  // the program end was decided: close without asking
+    int commandDepth_ = 0;
     bool firstResize_ = true;
 };
 
