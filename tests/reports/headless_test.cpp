@@ -11,6 +11,10 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
 #include <cmath>
 #include <map>
 
@@ -20,6 +24,8 @@
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "groups/group_store.h"
 
 #include "reports/text_codec.h"
 #include "tests/reports/lifecycle_fixture.h"
@@ -574,6 +580,112 @@ TEST(Headless, ABatchLoginFileThatIsNoRegularFileIsNotWaitedFor) {
     const QString logText = QString::fromUtf8(vltest::readAll(logFile));
     EXPECT_TRUE(logText.contains(logins + " is not a regular file")) << logText.toStdString();
     EXPECT_FALSE(QFile::exists(p.folder + "/out.txt"));
+}
+
+// The West Region group of the sample made endless: a triple cross join of the fact
+// table, which no engine finishes in a test's lifetime.
+void makeWestRegionEndless(const QString& sampleFolder) {
+    // The families read this copy of the warehouse, not the shared template.
+    vl::sample::WarehouseLocation where;
+    where.dbConn = sampleFolder;
+    vl::sample::writeMetadata(sampleFolder + "/VLMETA.MDB", where);
+    const QString warehouse = sampleFolder + "/RETAIL.MDB";
+    const QString name = "endless-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(warehouse);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("DELETE FROM STORE_GP WHERE STORE_GRP_NAME = 'West Region'"));
+        const QStringList pieces = vl::groupConstraintPieces(
+            "(SELECT COUNT(*) FROM [SALES_FACT] [a], [SALES_FACT] [b], [SALES_FACT] [c]) > 0",
+            true);
+        for (int k = 0; k < pieces.size(); ++k) {
+            q.prepare("INSERT INTO STORE_GP (STORE_KEY, STORE_GRP_NAME, STORE_OWNER, STORE_TYPE, "
+                      "STORE_SQL) VALUES (?, 'West Region', 'Public', '', ?)");
+            q.addBindValue(k + 1);
+            q.addBindValue(pieces[k]);
+            ASSERT_TRUE(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Starts the program in `p`'s folder with `args`, waits until its report run has started
+// (the run's worker thread exists) and a little more, then sends `signo`. The exit code,
+// or -1 when the program did not end by itself within a minute.
+int runAndSignal(Program& p, const QStringList& args, int signo) {
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", p.folder + "/cfg");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(p.folder);
+    proc.start(p.program, args);
+    EXPECT_TRUE(proc.waitForStarted());
+    const auto workerStarted = [&] {
+        QDir tasks(QString("/proc/%1/task").arg(proc.processId()));
+        for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(t + "/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Velmora report"))
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!workerStarted() && t.elapsed() < 60000 && proc.state() == QProcess::Running)
+        QThread::msleep(20);
+    EXPECT_TRUE(workerStarted()) << "the run did not start";
+    QThread::msleep(400);
+    ::kill(pid_t(proc.processId()), signo);
+    const bool ended = proc.waitForFinished(60000);
+    EXPECT_TRUE(ended) << "the program did not end after the signal";
+    if (!ended) {
+        proc.kill();
+        proc.waitForFinished();
+    }
+    p.output = QString::fromUtf8(proc.readAllStandardOutput());
+    p.errors = QString::fromUtf8(proc.readAllStandardError());
+    return ended && proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+}
+
+// SIGINT during --run: the statement in flight stops, nothing is written, the standard
+// error says what was running, the exit code is 130.
+TEST(Headless, SigintCancelsTheRunAndWritesNothing) {
+    Program p("headless-sigint");
+    makeWestRegionEndless(p.folder + "/s");
+    const QString out = p.folder + "/out.txt";
+    EXPECT_EQ(runAndSignal(p, {"--run", p.query + "/rep00003.qry", "--out", out}, SIGINT), 130)
+        << p.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(p.errors.contains("Cancelled by SIGINT")) << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.contains("rep00003.qry")) << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.contains("Fetching facts.")) << p.errors.toStdString();
+    EXPECT_TRUE(QDir(p.folder + "/s").entryList({"*_*.txt"}, QDir::Files).isEmpty())
+        << "an error log was written";
+}
+
+// SIGTERM during --batch: the report that ran before is written, the one running is
+// marked cancelled in the log (which is still written), nothing after it runs; 143.
+TEST(Headless, SigtermCancelsTheBatchAndKeepsItsLog) {
+    Program p("headless-sigterm");
+    makeWestRegionEndless(p.folder + "/s");
+    for (const QString& f : QDir(p.query).entryList({"*.qry"}, QDir::Files))
+        if (f != "rep00001.qry" && f != "rep00003.qry") QFile::remove(p.query + "/" + f);
+    vltest::writeBytes(p.query + "/rep00004.qry", vltest::readAll(p.query + "/rep00001.qry"));
+    EXPECT_EQ(runAndSignal(p, {"--batch", "Night"}, SIGTERM), 143) << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.contains("Cancelled by SIGTERM")) << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.contains("rep00003.qry")) << p.errors.toStdString();
+    const QString log = QString::fromUtf8(vltest::readAll(p.query + "/Results/Night.txt"));
+    EXPECT_TRUE(log.contains("Report : rep00003.qry")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Report cancelled.")) << log.toStdString();
+    EXPECT_FALSE(log.contains("rep00004.qry")) << log.toStdString();
+    EXPECT_EQ(QDir(p.query + "/Results").entryList({"Night0*.txt"}, QDir::Files),
+              QStringList{"Night0001.txt"});
 }
 
 }  // namespace
