@@ -571,7 +571,7 @@ void ReportRun::DoCreateReport() {
         SqlEnv sqlEnv{rg,
                       env_.family,
                       env_.handler,
-                      env_.openResults,
+                      [this](const QString& sql) { return open(sql); },
                       [this](const QString& t) { statusText(t); },
                       &env_.timer,
                       env_.drillConstraint ? env_.drillConstraint() : QString(),

@@ -45,10 +45,13 @@ RunWorker::~RunWorker() {
     if (!thread_) return;
     cancel();
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         stopping_ = true;
+        wake_.notify_all();
+        // The loop's end, seen through this mutex: everything the thread did happens
+        // before what follows here.
+        closed_.wait(lock, [this] { return exited_; });
     }
-    wake_.notify_all();
     thread_->wait();
     delete thread_;
 }
@@ -132,6 +135,7 @@ void RunWorker::loop() {
     dropSession();
     const std::lock_guard<std::mutex> lock(mutex_);
     closeRequests_ = 0;
+    exited_ = true;
     closed_.notify_all();
 }
 
@@ -190,10 +194,7 @@ void waitFor(StatementJob& job, std::chrono::milliseconds interval,
             if (job.done()) return;
             QEventLoop* target = &loop;
             // Posted to the loop's thread; dropped by Qt if the loop is gone by then.
-            job.onDone_ = [target] {
-                QMetaObject::invokeMethod(target, [target] { target->quit(); },
-                                          Qt::QueuedConnection);
-            };
+            job.onDone_ = [target] { QMetaObject::invokeMethod(target, "quit", Qt::QueuedConnection); };
         }
         QTimer timer;
         timer.setInterval(int(interval.count()));

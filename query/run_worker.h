@@ -108,6 +108,7 @@ class RunWorker {
     int closeRequests_ = 0;
     std::condition_variable closed_;
     bool stopping_ = false;
+    bool exited_ = false;  // the loop has ended
     std::atomic<bool> cancel_{false};
     std::atomic<bool> hasSession_{false};
 

@@ -159,7 +159,8 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     fillRestartHooks();
 }
 
-ReportWorkbench::~ReportWorkbench() = default;
+// The run goes first: it holds its environment (declared after it) to the end.
+ReportWorkbench::~ReportWorkbench() { run_.reset(); }
 
 void ReportWorkbench::setCounts(int columns, int attributes) {
     grid_->setColumnCount(columns);

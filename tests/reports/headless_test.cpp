@@ -96,7 +96,8 @@ struct Program {
         ASSERT_EQ(run({"--run", query + "/rep00001.qry", "--out", folder + "/warm.txt"}), 0);
     }
     QString folder, query, output, errors;
-    QString program = VELMORA_PROGRAM;
+    // The program under test (scripts/tsan.sh names its ThreadSanitizer build).
+    QString program = qEnvironmentVariable("VELMORA_PROGRAM", QStringLiteral(VELMORA_PROGRAM));
     int fileSizeLimit = -1;  // bytes a file of the program may hold; -1: no limit
 };
 

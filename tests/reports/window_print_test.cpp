@@ -3,8 +3,14 @@
 // PDF file the user chooses when the desktop has no printer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinterInfo>
@@ -101,6 +107,66 @@ TEST_F(WindowPrintTest, PrintChecksTheFontAndWritesThePagesOfTheRunReport) {
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(session->print.printJobCounter, jobs + 2);
     EXPECT_EQ(pdfPages(again), pages);
+}
+
+// The printout's progress strip: its Cancel ends the document with the pages generated
+// so far, and F10 pressed on the keyboard asks the interruption question (Yes ends it
+// too); the strip goes when the printout ends.
+TEST_F(WindowPrintTest, CancelAndF10EndThePrintoutWithThePagesSoFar) {
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer; the PDF file is not used";
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    const QString spec = grid().headerValue(layout::row::kPrintingSpecs);
+    // Large type: many pages.
+    grid().setHeaderValue(layout::row::kPrintingSpecs, fonts.first() + ",8,8,14,10,30," +
+                                                           spec.section(',', 6));
+    const QString all = vltest::freshDir("windowprint_all") + "/all.pdf";
+    ui.chooseFile(all);
+    trigger("mnuPrint");
+    const int pages = pdfPages(all);
+    ASSERT_GE(pages, 2);
+
+    QStatusBar* bar = session->window->statusWidget();
+    auto* cancel = bar->findChild<QPushButton*>("ActivityCancel");
+    auto* text = bar->findChild<QLabel*>("ActivityText");
+    ASSERT_TRUE(cancel && text);
+    // `act` runs at the start of page 2 (the strip says so), from the printout's events.
+    const auto printStoppingAtPage2 = [&](const QString& pdf, const std::function<void()>& act) {
+        QTimer t;
+        t.setInterval(0);
+        bool done = false;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (!done && cancel->isVisible() && text->text() == "Printing page 2") {
+                done = true;
+                act();
+            }
+        });
+        t.start();
+        ui.chooseFile(pdf);
+        trigger("mnuPrint");
+        t.stop();
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(cancel->isVisible());
+        return pdfPages(pdf);
+    };
+    ui.clearRecord();
+    EXPECT_EQ(printStoppingAtPage2(vltest::freshDir("windowprint_c") + "/c.pdf",
+                                   [&] { cancel->click(); }),
+              1);
+    EXPECT_TRUE(ui.messages().empty());
+
+    ui.answer(Answer::Yes);
+    EXPECT_EQ(printStoppingAtPage2(vltest::freshDir("windowprint_f10") + "/f.pdf",
+                                   [&] {
+                                       QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+                                       QApplication::sendEvent(session->window.get(), &f10);
+                                   }),
+              1);
+    EXPECT_EQ(ui.messages(), std::vector<QString>{print::interruptQuestion()});
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(session->window.get(), &up);
 }
 
 }  // namespace

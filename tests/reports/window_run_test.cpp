@@ -133,6 +133,23 @@ TEST_F(WindowRun, EscStopsTheRun) {
     EXPECT_FALSE(session->app.reportExpanded);  // Esc stopped the run and did nothing else
 }
 
+// F10 pressed on the keyboard during the statement: the question, and Yes stops the run.
+TEST_F(WindowRun, F10OnTheKeyboardAsksAndYesStopsTheRun) {
+    ui.answer(Answer::Yes);
+    bool pressed = false;
+    runServing([&](qint64 ms) {
+        if (ms >= 300 && !pressed) {
+            pressed = true;
+            QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+            QApplication::sendEvent(work->area->view(), &f10);
+        }
+    });
+    EXPECT_EQ(ui.messages(), (std::vector<QString>{"Do you want to abort running report?"}));
+    expectCancelled();
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(work->area->view(), &up);
+}
+
 TEST_F(WindowRun, ClosingTheWindowDuringARunAsksThenCancelsAndCloses) {
     ui.answer(Answer::No);
     ui.answer(Answer::Yes);
