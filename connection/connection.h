@@ -149,7 +149,7 @@ class Connection {
     std::unique_ptr<engine::Database> writeDb_;  // write connection
     OpenedWith opened_;
     bool lost_ = false;  // the server dropped the connection and it is not made again yet
-    quint64 generation_ = 0;  // counts opens, closes and reconnections
+    quint64 generation_ = 0;       // counts opens, closes and reconnections
     quint64 namesGeneration_ = 0;  // counts the write connection's statements
     LoginPrompt loginPrompt_;
 };

@@ -74,8 +74,8 @@ VlError abortError() {
 // The worker is asked again this often while a cancelled statement has not ended yet (an
 // interrupt that came just before the statement started does nothing).
 constexpr std::chrono::milliseconds kTick{50};
-constexpr qint64 kProgressMs = 100;     // the strip's refresh, at most ten a second
-constexpr qint64 kStripAfterMs = 500;   // the strip appears once a run lasts this long
+constexpr qint64 kProgressMs = 100;    // the strip's refresh, at most ten a second
+constexpr qint64 kStripAfterMs = 500;  // the strip appears once a run lasts this long
 
 }  // namespace
 
@@ -113,8 +113,7 @@ QString ReportRun::progressText() const {
     if (n > 0) t += QStringLiteral(", statement %1 of %2").arg(std::max(i, 1)).arg(n);
     const long rows = summary_.rowsFetched + rowsInFlight_;
     t += QStringLiteral(", %1 rows").arg(rows);
-    if (clock_.isValid())
-        t += QStringLiteral(", %1 s").arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
+    if (clock_.isValid()) t += QStringLiteral(", %1 s").arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
     return t;
 }
 
@@ -134,10 +133,10 @@ void ReportRun::showProgress(bool force) {
 
 std::unique_ptr<engine::ResultSet> ReportRun::open(const QString& sql) {
     if (!env_.openResultsOn) return env_.openResults(sql);
-    return env_.openResultsOn(sql, [this](const SessionSource& source, const QString& sent,
-                                          int type, int options) {
-        return runOnWorker(source, sent, type, options);
-    });
+    return env_.openResultsOn(
+        sql, [this](const SessionSource& source, const QString& sent, int type, int options) {
+            return runOnWorker(source, sent, type, options);
+        });
 }
 
 std::unique_ptr<engine::ResultSet> ReportRun::runOnWorker(const SessionSource& source,
@@ -540,139 +539,140 @@ void ReportRun::DoCreateReport() {
     bool aborted = false;  // F10 answered Yes, or a cancel
     Procedure p(env_.handler, QStringLiteral("DoCreateReport"), kOrlin1);
     const auto steps = [&] {
-      try {
-        if (stopRequested()) throw abortError();
-        env_.status.DisplayStatusBar(env_.bar, QString(), QString());
-        g.suspendRepaint();
-        if (rg.attributeCount() == 0 || rg.columnCount() == 0) {
-            setCommandState(cmdstate::kSomeColumns);
-            nothingToRun = true;
-            return;
-        }
-        summary_.startedAt = env_.timer.now();
-        env_.timer.Tasktiming(QStringLiteral("Start report"), summary_.startedAt);
-        statusText(QStringLiteral("Setting Up SQL"));
-        removeBreakRows();
-        restoreKeyOrder();
-        if (env_.hooks.busyPointer) {
-            env_.hooks.busyPointer(true);
-            busy = true;
-        }
-        const bool attributesOnly = query::attributesOnly(rg);
-
-        // Every averaging column part asks; the warning and its answer come once a run.
-        std::optional<bool> conflictAnswer;
-        std::function<bool()> dimensionConflict;
-        if (env_.hooks.checkDimensionConflict)
-            dimensionConflict = [this, &conflictAnswer] {
-                if (!conflictAnswer) conflictAnswer = env_.hooks.checkDimensionConflict();
-                return *conflictAnswer;
-            };
-        SqlEnv sqlEnv{rg,
-                      env_.family,
-                      env_.handler,
-                      [this](const QString& sql) { return open(sql); },
-                      [this](const QString& t) { statusText(t); },
-                      &env_.timer,
-                      env_.drillConstraint ? env_.drillConstraint() : QString(),
-                      dimensionConflict,
-                      env_.tableColumns};
-        ReportSqlBuilder builder(sqlEnv);
-        statementCount_ = builder.pendingStatements();
-        totals_.clear();
-        int counter = 0;
-        int withRows = 0;    // statements of this run that returned rows
-        int firstEmpty = 0;  // the column of the first statement without rows
-        QStringList emptyLetters;
-        for (;;) {
-            if (attributesOnly && resultRowCount(rg) > 0) break;
-            QueryBatch batch;
-            const auto outcome = builder.buildNext(batch, counter == 0);
-            if (outcome == ReportSqlBuilder::Outcome::Failed) {
-                setCommandState(cmdstate::kSomeColumns);
-                return;
-            }
-            if (outcome == ReportSqlBuilder::Outcome::NothingPending) break;
-            g.resumeRepaint();
+        try {
+            if (stopRequested()) throw abortError();
+            env_.status.DisplayStatusBar(env_.bar, QString(), QString());
             g.suspendRepaint();
-            env_.timer.Tasktiming(QStringLiteral("Search for Aggregates."));
-            statusText(QStringLiteral("Fetching facts."));
-            ++counter;
-            loading = batch.companions;
-            const int r = CreateReportMain(batch, counter, attributesOnly);
-            if (r == -1)
-                for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
-            loading.clear();
-            if (r < 0) {
+            if (rg.attributeCount() == 0 || rg.columnCount() == 0) {
+                setCommandState(cmdstate::kSomeColumns);
+                nothingToRun = true;
+                return;
+            }
+            summary_.startedAt = env_.timer.now();
+            env_.timer.Tasktiming(QStringLiteral("Start report"), summary_.startedAt);
+            statusText(QStringLiteral("Setting Up SQL"));
+            removeBreakRows();
+            restoreKeyOrder();
+            if (env_.hooks.busyPointer) {
+                env_.hooks.busyPointer(true);
+                busy = true;
+            }
+            const bool attributesOnly = query::attributesOnly(rg);
+
+            // Every averaging column part asks; the warning and its answer come once a run.
+            std::optional<bool> conflictAnswer;
+            std::function<bool()> dimensionConflict;
+            if (env_.hooks.checkDimensionConflict)
+                dimensionConflict = [this, &conflictAnswer] {
+                    if (!conflictAnswer) conflictAnswer = env_.hooks.checkDimensionConflict();
+                    return *conflictAnswer;
+                };
+            SqlEnv sqlEnv{rg,
+                          env_.family,
+                          env_.handler,
+                          [this](const QString& sql) { return open(sql); },
+                          [this](const QString& t) { statusText(t); },
+                          &env_.timer,
+                          env_.drillConstraint ? env_.drillConstraint() : QString(),
+                          dimensionConflict,
+                          env_.tableColumns};
+            ReportSqlBuilder builder(sqlEnv);
+            statementCount_ = builder.pendingStatements();
+            totals_.clear();
+            int counter = 0;
+            int withRows = 0;    // statements of this run that returned rows
+            int firstEmpty = 0;  // the column of the first statement without rows
+            QStringList emptyLetters;
+            for (;;) {
+                if (attributesOnly && resultRowCount(rg) > 0) break;
+                QueryBatch batch;
+                const auto outcome = builder.buildNext(batch, counter == 0);
+                if (outcome == ReportSqlBuilder::Outcome::Failed) {
+                    setCommandState(cmdstate::kSomeColumns);
+                    return;
+                }
+                if (outcome == ReportSqlBuilder::Outcome::NothingPending) break;
+                g.resumeRepaint();
+                g.suspendRepaint();
+                env_.timer.Tasktiming(QStringLiteral("Search for Aggregates."));
+                statusText(QStringLiteral("Fetching facts."));
+                ++counter;
+                loading = batch.companions;
+                const int r = CreateReportMain(batch, counter, attributesOnly);
+                if (r == -1)
+                    for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
+                loading.clear();
+                if (r < 0) {
+                    setCommandState(cmdstate::kSomeColumns);
+                    return;
+                }
+                if (r == 0) {
+                    // Its columns stay fetched and empty; the others still run.
+                    const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
+                    if (firstEmpty == 0) firstEmpty = P;
+                    const QString letter = columnLetter(P);
+                    if (!emptyLetters.contains(letter)) emptyLetters << letter;
+                } else {
+                    ++withRows;
+                }
+                if (attributesOnly) break;
+            }
+            if (firstEmpty != 0 && (withRows == 0 && resultRowCount(rg) == 0)) {
+                // Nothing to show: an empty result, fetched again as a whole next time.
+                env_.handler.ui().msgBox("No rows were returned for column " +
+                                         columnLetter(firstEmpty) + ".");
+                resetAllStatus();
                 setCommandState(cmdstate::kSomeColumns);
                 return;
             }
-            if (r == 0) {
-                // Its columns stay fetched and empty; the others still run.
-                const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
-                if (firstEmpty == 0) firstEmpty = P;
-                const QString letter = columnLetter(P);
-                if (!emptyLetters.contains(letter)) emptyLetters << letter;
-            } else {
-                ++withRows;
+            if (!emptyLetters.isEmpty()) {
+                summary_.emptyColumns = emptyLetters;
+                summary_.note = emptyLetters.size() == 1
+                                    ? "No rows were returned for column " + emptyLetters[0] + "."
+                                    : "No rows were returned for columns " +
+                                          emptyLetters.join(QStringLiteral(", ")) + ".";
             }
-            if (attributesOnly) break;
+            datesToDays();
+            if (env_.hooks.calcReport) env_.hooks.calcReport();
+            if (stopRequested()) throw abortError();
+            setCommandState(cmdstate::kRun);
+            app.resultsPresent = true;
+            summary_.completed = true;
+        } catch (const VlError& e) {
+            if (e.number() == appError(kAbortReport)) aborted = true;
+            throw;
         }
-        if (firstEmpty != 0 && (withRows == 0 && resultRowCount(rg) == 0)) {
-            // Nothing to show: an empty result, fetched again as a whole next time.
-            env_.handler.ui().msgBox("No rows were returned for column " +
-                                     columnLetter(firstEmpty) + ".");
-            resetAllStatus();
-            setCommandState(cmdstate::kSomeColumns);
-            return;
-        }
-        if (!emptyLetters.isEmpty()) {
-            summary_.emptyColumns = emptyLetters;
-            summary_.note = emptyLetters.size() == 1
-                                ? "No rows were returned for column " + emptyLetters[0] + "."
-                                : "No rows were returned for columns " +
-                                      emptyLetters.join(QStringLiteral(", ")) + ".";
-        }
-        datesToDays();
-        if (env_.hooks.calcReport) env_.hooks.calcReport();
-        if (stopRequested()) throw abortError();
-        setCommandState(cmdstate::kRun);
-        app.resultsPresent = true;
-        summary_.completed = true;
-      } catch (const VlError& e) {
-        if (e.number() == appError(kAbortReport)) aborted = true;
-        throw;
-      }
     };
 
     // Exit section, also when an error the batch owns leaves the run: a run that did not
     // complete leaves its columns to be fetched again.
     const auto finish = [&] {
-    for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
-    // A cancelled run ends as the abort ends it: no result rows, every column to fetch.
-    if (!summary_.completed && (aborted || stopRequested())) {
-        summary_.cancelled = true;
-        summary_.cancelledDuring = progressText();
-        rg.DeleteAllRows();
-        setCommandState(cmdstate::kSomeColumns);
-    }
-    running_.store(false);
-    if (stop_.load() == 1) stop_.store(0);
-    env_.bar.setCancelAction({});
-    env_.bar.showActivity(ActivityProgress{});
-    if (!summary_.completed && app.commandState == cmdstate::kRunning)
-        setCommandState(cmdstate::kSomeColumns);
-    app.flags.reportRunning = false;
-    if (busy && env_.hooks.busyPointer) env_.hooks.busyPointer(false);
-    // A run that cannot start says why where the user looks, instead of doing nothing.
-    if (nothingToRun)
-        env_.status.DisplayStatusBar(env_.bar, QStringLiteral("Nothing to run: "),
-                                     QStringLiteral("drag a dimension field into the report as a row heading"));
-    else if (summary_.completed && !summary_.note.isEmpty())
-        env_.status.DisplayStatusBar(env_.bar, summary_.note, QString());
-    else
-        env_.status.DisplayStatusBar(env_.bar, QString(), QString());
-    if (!wasSuspended) g.resumeRepaint();
+        for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
+        // A cancelled run ends as the abort ends it: no result rows, every column to fetch.
+        if (!summary_.completed && (aborted || stopRequested())) {
+            summary_.cancelled = true;
+            summary_.cancelledDuring = progressText();
+            rg.DeleteAllRows();
+            setCommandState(cmdstate::kSomeColumns);
+        }
+        running_.store(false);
+        if (stop_.load() == 1) stop_.store(0);
+        env_.bar.setCancelAction({});
+        env_.bar.showActivity(ActivityProgress{});
+        if (!summary_.completed && app.commandState == cmdstate::kRunning)
+            setCommandState(cmdstate::kSomeColumns);
+        app.flags.reportRunning = false;
+        if (busy && env_.hooks.busyPointer) env_.hooks.busyPointer(false);
+        // A run that cannot start says why where the user looks, instead of doing nothing.
+        if (nothingToRun)
+            env_.status.DisplayStatusBar(
+                env_.bar, QStringLiteral("Nothing to run: "),
+                QStringLiteral("drag a dimension field into the report as a row heading"));
+        else if (summary_.completed && !summary_.note.isEmpty())
+            env_.status.DisplayStatusBar(env_.bar, summary_.note, QString());
+        else
+            env_.status.DisplayStatusBar(env_.bar, QString(), QString());
+        if (!wasSuspended) g.resumeRepaint();
     };
     try {
         p.step(steps);

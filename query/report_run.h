@@ -163,8 +163,8 @@ class ReportRun {
 
   private:
     std::unique_ptr<engine::ResultSet> open(const QString& sql);
-    std::unique_ptr<engine::ResultSet> runOnWorker(const SessionSource& source,
-                                                   const QString& sent, int type, int options);
+    std::unique_ptr<engine::ResultSet> runOnWorker(const SessionSource& source, const QString& sent,
+                                                   int type, int options);
     void tick(StatementJob& job);
     void showProgress(bool force = false);
     void statusText(const QString& prompt);

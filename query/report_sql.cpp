@@ -304,26 +304,26 @@ int ReportSqlBuilder::pendingStatements() const {
     int count = 0;
     // A cell buildNext will refuse (with its message) ends the count there.
     try {
-    for (int j = g.firstDataCol() + g.stride(); j <= last; ++j) {
-        if (taken[size_t(j)] || g.GetStatus(j) != layout::kStatusEmpty ||
-            g.GetAggregationType(ownerOf(g, j)) == kColumnCalculation)
-            continue;
-        std::array<SlotSnapshot, layout::kMaxDimensions> snap;
-        for (int slot = 0; slot < layout::kMaxDimensions; ++slot) {
-            snap[slot].baseTable = cells_.explicitcolbasetable(j, slot);
-            snap[slot].baseGroup = cells_.explicitcolbasegroup(j, slot);
-            snap[slot].versusGroup = cells_.versusdimgroup(j, slot);
-            snap[slot].study = cells_.explicitcolstudyGroup(j, slot);
+        for (int j = g.firstDataCol() + g.stride(); j <= last; ++j) {
+            if (taken[size_t(j)] || g.GetStatus(j) != layout::kStatusEmpty ||
+                g.GetAggregationType(ownerOf(g, j)) == kColumnCalculation)
+                continue;
+            std::array<SlotSnapshot, layout::kMaxDimensions> snap;
+            for (int slot = 0; slot < layout::kMaxDimensions; ++slot) {
+                snap[slot].baseTable = cells_.explicitcolbasetable(j, slot);
+                snap[slot].baseGroup = cells_.explicitcolbasegroup(j, slot);
+                snap[slot].versusGroup = cells_.versusdimgroup(j, slot);
+                snap[slot].study = cells_.explicitcolstudyGroup(j, slot);
+            }
+            ++count;
+            taken[size_t(j)] = true;
+            int members = 1;
+            for (int l = j + 1; l <= last && members < kMaxBatchColumns; ++l) {
+                if (taken[size_t(l)] || !joins(snap, j, l)) continue;
+                taken[size_t(l)] = true;
+                ++members;
+            }
         }
-        ++count;
-        taken[size_t(j)] = true;
-        int members = 1;
-        for (int l = j + 1; l <= last && members < kMaxBatchColumns; ++l) {
-            if (taken[size_t(l)] || !joins(snap, j, l)) continue;
-            taken[size_t(l)] = true;
-            ++members;
-        }
-    }
     } catch (const VlError&) {
         return count + 1;
     }

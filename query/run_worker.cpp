@@ -194,7 +194,9 @@ void waitFor(StatementJob& job, std::chrono::milliseconds interval,
             if (job.done()) return;
             QEventLoop* target = &loop;
             // Posted to the loop's thread; dropped by Qt if the loop is gone by then.
-            job.onDone_ = [target] { QMetaObject::invokeMethod(target, "quit", Qt::QueuedConnection); };
+            job.onDone_ = [target] {
+                QMetaObject::invokeMethod(target, "quit", Qt::QueuedConnection);
+            };
         }
         QTimer timer;
         timer.setInterval(int(interval.count()));

@@ -78,8 +78,8 @@ class RunWorker {
 
     // Queues one statement (already converted for its database) for the worker's session
     // of `source`. Forward-only requests are read as snapshots all the same.
-    std::shared_ptr<StatementJob> submit(const SessionSource& source, const QString& sent,
-                                         int type, int options);
+    std::shared_ptr<StatementJob> submit(const SessionSource& source, const QString& sent, int type,
+                                         int options);
 
     // Any thread: see the header comment.
     void cancel();

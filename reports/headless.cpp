@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -149,7 +149,6 @@ QString refusedOutputPath(const QString& reportPath, const QString& outPath) {
     return {};
 }
 
-
 namespace {
 
 // SIGINT and SIGTERM during a scheduled run: the handler only writes the signal's number
@@ -213,7 +212,8 @@ class StopSignals {
     std::atomic<int> signal_{0};
     std::mutex runMutex_;  // the run is not let go while a signal stops it
     query::ReportRun* run_ = nullptr;
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 QString signalName(int signo) {
@@ -269,7 +269,8 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // A start-up that ended the program (settings, metadata database, engine) ran no
     // report: its own code, never one that a report's outcome could also give.
     if (stopSignals.signal() != 0) {
-        err << "Cancelled by " << signalName(stopSignals.signal()) << " while the program started.\n";
+        err << "Cancelled by " << signalName(stopSignals.signal())
+            << " while the program started.\n";
         return 128 + stopSignals.signal();
     }
     if (!session || !bench) return kExitNotStarted;

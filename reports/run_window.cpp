@@ -27,9 +27,8 @@ void attachRunToWindow(window::MainWindow& w, ReportWorkbench& b, Interaction& u
     };
     w.hooks().holdCommand = [mw, run, askToCancel,
                              before = w.hooks().holdCommand](const QString& name) {
-        static const QStringList asking = {QStringLiteral("mnuClose"),
-                                           QStringLiteral("mnuNewReport"),
-                                           QStringLiteral("mnuopen")};
+        static const QStringList asking = {
+            QStringLiteral("mnuClose"), QStringLiteral("mnuNewReport"), QStringLiteral("mnuopen")};
         if (run->running() && asking.contains(name)) {
             askToCancel([mw, name] { mw->actions().trigger(name); });
             return true;
@@ -37,8 +36,7 @@ void attachRunToWindow(window::MainWindow& w, ReportWorkbench& b, Interaction& u
         return before && before(name);
     };
     // Exit and the close button come through the save question of the window's close.
-    w.hooks().saveChangedReport = [mw, run, askToCancel,
-                                   before = w.hooks().saveChangedReport] {
+    w.hooks().saveChangedReport = [mw, run, askToCancel, before = w.hooks().saveChangedReport] {
         if (run->running()) {
             askToCancel([mw] { mw->close(); });
             return Answer::Cancel;  // the window stays until the run has ended

@@ -113,7 +113,7 @@ namespace {
 const char* const kF10Down = "velmoraF10Down";
 
 class F10Watcher : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {

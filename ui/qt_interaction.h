@@ -28,12 +28,12 @@ private:
 // event filter keeps it; leaving the application counts as a release).
 class QtKeyState : public KeyState {
 public:
-    QtKeyState();
-    ~QtKeyState() override;
-    bool isDown(Key key) const override;
+  QtKeyState();
+  ~QtKeyState() override;
+  bool isDown(Key key) const override;
 
 private:
-    QObject* watcher_ = nullptr;
+  QObject* watcher_ = nullptr;
 };
 
 // "desc|pattern|desc|pattern" -> Qt's "desc (pattern);;desc (pattern)", matching the

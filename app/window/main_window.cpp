@@ -69,12 +69,13 @@ std::optional<QRect> reportFrameRect(QSize workArea, bool full) {
 MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWidget* parent)
     : QMainWindow(parent), app_(app), ui_(ui), errors_(errors) {
     setObjectName("frmMain");
-    registry_ = new ActionRegistry(this, [this](const QString& name, const ActionRegistry::Handler& h) {
-        runGuarded(name, [&] {
-            if (hooks_.holdCommand && hooks_.holdCommand(name)) return;
-            h();
+    registry_ =
+        new ActionRegistry(this, [this](const QString& name, const ActionRegistry::Handler& h) {
+            runGuarded(name, [&] {
+                if (hooks_.holdCommand && hooks_.holdCommand(name)) return;
+                h();
+            });
         });
-    });
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName("Toolbar1");
     toolbar_->setMovable(false);
@@ -202,9 +203,7 @@ bool MainWindow::unloadRequested() {
     return true;
 }
 
-void MainWindow::whenIdle(std::function<void()> fn) {
-    whenIdleAfter(0, std::move(fn));
-}
+void MainWindow::whenIdle(std::function<void()> fn) { whenIdleAfter(0, std::move(fn)); }
 
 void MainWindow::whenIdleAfter(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, this, [this, fn = std::move(fn)]() mutable {

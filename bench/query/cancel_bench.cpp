@@ -23,8 +23,8 @@
 
 #include "app/error_handler.h"
 #include "app/status_display.h"
-#include "connection/login.h"
 #include "connection/connection.h"
+#include "connection/login.h"
 #include "groups/group_store.h"
 #include "layout/report_grid.h"
 #include "metadata/meta_handler.h"
@@ -157,9 +157,10 @@ struct World {
             for (int slot = 0; slot < model.dimensionCount(); ++slot) {
                 const auto& d = model.dimensions[slot];
                 const QString group = d.name == "STORE" ? QString("Forever") : d.defaultGroup;
-                g.setBaseGroupCell(j, slot, vl::layout::GroupCell{d.name, group,
-                                                                  vl::layout::joinText(d.factKey, d.key), {}}
-                                                .compose());
+                g.setBaseGroupCell(
+                    j, slot,
+                    vl::layout::GroupCell{d.name, group, vl::layout::joinText(d.factKey, d.key), {}}
+                        .compose());
             }
         }
         g.SetColDataType(5, 6);
@@ -182,8 +183,7 @@ struct Run {
         : w(world),
           grid(*world.handler),
           status(world.app, world.ui, keys),
-          env{world.app,   *world.handler, grid, world.model, status, bar, timer, keys,
-              {},          {},             {}} {
+          env{world.app, *world.handler, grid, world.model, status, bar, timer, keys, {}, {}, {}} {
         env.openResultsOn = [this](const QString& sql, const vl::StatementRunner& runner) {
             return w.connection->openResultsOn(runner, sql);
         };

@@ -44,7 +44,8 @@ struct Runner {
         server = vltest::pgServer();
         if (!server) return;
         const QString database = vltest::pgFreshDatabase(*server, "vl_cancel_" + name.toLower());
-        QSqlDatabase hand = QSqlDatabase::addDatabase("QPSQL", "fill-" + QUuid::createUuid().toString());
+        QSqlDatabase hand =
+            QSqlDatabase::addDatabase("QPSQL", "fill-" + QUuid::createUuid().toString());
         hand.setHostName(server->host);
         hand.setPort(server->port);
         hand.setUserName(server->user);
@@ -195,7 +196,8 @@ TEST_P(RunCancel, CancelStopsTheStatementInFlightAndTheConnectionServesTheNextRu
     const vl::query::RunSummary& sum = r.run().summary();
     EXPECT_TRUE(sum.cancelled);
     EXPECT_FALSE(sum.completed);
-    EXPECT_TRUE(sum.cancelledDuring.contains("statement 1 of 1")) << sum.cancelledDuring.toStdString();
+    EXPECT_TRUE(sum.cancelledDuring.contains("statement 1 of 1"))
+        << sum.cancelledDuring.toStdString();
     EXPECT_GE(ticks, 20);  // the event loop served the timer while the statement ran
     EXPECT_LT(endedAt - clickedAt, 30000);
     EXPECT_EQ(r.resultRows(), 0);

@@ -14,8 +14,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <map>
 
 #include <signal.h>
@@ -602,8 +602,9 @@ void makeWestRegionEndless(const QString& sampleFolder) {
             "(SELECT COUNT(*) FROM [SALES_FACT] [a], [SALES_FACT] [b], [SALES_FACT] [c]) > 0",
             true);
         for (int k = 0; k < pieces.size(); ++k) {
-            q.prepare("INSERT INTO STORE_GP (STORE_KEY, STORE_GRP_NAME, STORE_OWNER, STORE_TYPE, "
-                      "STORE_SQL) VALUES (?, 'West Region', 'Public', '', ?)");
+            q.prepare(
+                "INSERT INTO STORE_GP (STORE_KEY, STORE_GRP_NAME, STORE_OWNER, STORE_TYPE, "
+                "STORE_SQL) VALUES (?, 'West Region', 'Public', '', ?)");
             q.addBindValue(k + 1);
             q.addBindValue(pieces[k]);
             ASSERT_TRUE(q.exec());

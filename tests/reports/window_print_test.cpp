@@ -8,13 +8,13 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QTimer>
 
 #include "print/forms/print_setup_form.h"
 #include "print/print_commands.h"
@@ -120,8 +120,8 @@ TEST_F(WindowPrintTest, CancelAndF10EndThePrintoutWithThePagesSoFar) {
     ASSERT_EQ(session->app.commandState, "RUN REPORT");
     const QString spec = grid().headerValue(layout::row::kPrintingSpecs);
     // Large type: many pages.
-    grid().setHeaderValue(layout::row::kPrintingSpecs, fonts.first() + ",8,8,14,10,30," +
-                                                           spec.section(',', 6));
+    grid().setHeaderValue(layout::row::kPrintingSpecs,
+                          fonts.first() + ",8,8,14,10,30," + spec.section(',', 6));
     const QString all = vltest::freshDir("windowprint_all") + "/all.pdf";
     ui.chooseFile(all);
     trigger("mnuPrint");

@@ -37,8 +37,8 @@ class WindowRun : public WindowFixture {
         trigger("mnuopen");
         ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
         Connection& db = *session->connection;
-        ASSERT_TRUE(db.ExecuteStatement(
-            "DELETE FROM [STORE_GP] WHERE [STORE_GRP_NAME] = 'West Region'"));
+        ASSERT_TRUE(
+            db.ExecuteStatement("DELETE FROM [STORE_GP] WHERE [STORE_GRP_NAME] = 'West Region'"));
         ASSERT_TRUE(writeGroupConstraint(db, "STORE_GP", "Public", "West Region", kForever));
     }
 
@@ -78,7 +78,8 @@ class WindowRun : public WindowFixture {
     void settleUntil(const std::function<bool()>& done) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     bool ended = false;
