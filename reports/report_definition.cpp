@@ -12,6 +12,7 @@
 
 #include "app/file_write.h"
 #include "app/utility.h"
+#include "charts/chart_settings.h"
 #include "layout/setup_area.h"
 #include "reports/text_codec.h"
 
@@ -164,9 +165,10 @@ namespace {
 // Where a definition's rows do not line up, or a cell is longer than a setup cell holds:
 // empty when each labelled row of rows 1 to 70 carries its own label (the labels are
 // fixed, so a lost or added line shows at the first labelled row after it; a row left
-// without a label, as hand-made definitions have them, is taken as it is), row 71 and
-// anything after it hold nothing, and no cell is longer than a setup cell (the grid
-// would cut it). A text that ends early is left to the row count.
+// without a label, as hand-made definitions have them, is taken as it is), row 71 holds
+// nothing or a chart's settings under their label, nothing follows it, and no cell is
+// longer than a setup cell (the grid would cut it). A text that ends early is left to
+// the row count.
 QString rowRefusal(const QString& text) {
     const int maxCell = layout::setupCellFormat().maxLength;
     const QStringView all(text);
@@ -187,7 +189,7 @@ QString rowRefusal(const QString& text) {
                            "missing or was added above it)")
                     .arg(r)
                     .arg(label.left(60).toString(), expected);
-        } else {
+        } else if (!(r == charts::kChartSettingsRow && label == charts::kChartSettingsLabel)) {
             bool empty = true;
             for (QChar ch : line) empty = empty && ch == u'\t';
             if (!empty)

@@ -628,6 +628,9 @@ TEST_F(Central, RowsOutOfLineAndOverlongCellsAreRefused) {
         {"text in the row that holds nothing",
          edited([](QStringList& r) { r[70] = "\tx\t\t\t\t"; }),
          {"row 71"}},
+        {"Base Group19 line doubled",
+         edited([](QStringList& r) { r.insert(70, r[69]); }),
+         {"row 71"}},
         {"an overlong cell",
          edited([](QStringList& r) {
              r[19].replace(QString(5000, QChar('e')), QString(5001, QChar('e')));
