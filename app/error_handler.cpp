@@ -165,22 +165,25 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     if (f.suppressNextError) message = log = false;
     if (proc != "CloseReport" && f.reportOpening && f.reportClosing && !f.batchRunning)
         message = log = false;
+    const auto messageText = [&] {
+        QString t = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) +
+                    "\n" + "Description = " + redactSecrets(error.description()) + "\n";
+        if (!state_.contextInfo.isEmpty())
+            t += "Context Information (" + redactSecrets(state_.contextInfo) + ")\n";
+        return t;
+    };
     if (proc != "DoRunBatchReports" && f.batchRunning) {
         // Batches run unattended: nobody sees a message, so every error below the batch
         // is logged, even one that would otherwise pass silently; none while a report
-        // closes.
+        // closes. The message is kept for the batch to quote.
+        if (message && state_.unshownMessage.isEmpty()) state_.unshownMessage = messageText();
         message = false;
         log = !f.reportClosing;
     }
 
     if (message || log) state_.reportedDescription = error.description();
     QString text;
-    if (message) {
-        text = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) + "\n" +
-               "Description = " + redactSecrets(error.description()) + "\n";
-        if (!state_.contextInfo.isEmpty())
-            text += "Context Information (" + redactSecrets(state_.contextInfo) + ")\n";
-    }
+    if (message) text = messageText();
     if (log) {
         const QString path = logFolder() + debugLogFileName(clock_());
         // The log is written before the message is shown, so that the message only points

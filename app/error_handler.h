@@ -45,6 +45,11 @@ struct ErrorState {
     QString lastLogFile;     // the last diagnostic log written
     QString lastLogProblem;  // why the last log could not be written (then no lastLogFile)
     QString reportedDescription;          // of the last error shown or logged (aborts leave it)
+    // The message an unattended batch step did not show: the error message the window
+    // would have shown (type, number, description, context), or a message a procedure
+    // leaves out in a batch. The first one since the batch cleared it is kept; the batch
+    // quotes it as the reason a report failed.
+    QString unshownMessage;
     std::array<QString, 11> lastActions;  // entry 0 newest
 };
 

@@ -204,7 +204,11 @@ StarDisplay::StarDisplay(DisplayServices services, QWidget* parent)
     fact_.list = {4, controls_.legendHeight + 8, 160, 100};
 }
 
-StarDisplay::~StarDisplay() = default;
+// The panels' controls are children of this widget and go with it; the records of
+// them are the display's own.
+StarDisplay::~StarDisplay() {
+    for (Panel* p : panels_) delete p;
+}
 
 void StarDisplay::createPanel(int index) {
     auto* p = new Panel;

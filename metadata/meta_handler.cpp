@@ -122,7 +122,11 @@ bool MetaHandler::GetMeta_DBInfo() {
         db->close();
         db.reset();
         const QString message = "Family " + family + " does not have a defined database!";
-        if (app_.currentOperation != "Run Batch") handler_.ui().msgBox(message);
+        // A batch shows no message; it quotes this one as the reason the report failed.
+        if (app_.currentOperation != "Run Batch")
+            handler_.ui().msgBox(message);
+        else if (handler_.state().unshownMessage.isEmpty())
+            handler_.state().unshownMessage = message;
         handler_.state().contextInfo = message;
         throw VlError(appError(kLoginFailure), "No Database Defined", "Velmora");
     });

@@ -45,6 +45,26 @@ bool safeBatchName(const QString& name) {
            !name.startsWith(QLatin1Char('.')) && !name.contains(QChar(0));
 }
 
+// A reason on one line of the batch log: its lines joined by "; ".
+QString oneLine(const QString& text) {
+    QStringList parts;
+    for (const QString& l : text.split(QLatin1Char('\n'))) {
+        const QString t = l.trimmed();
+        if (!t.isEmpty()) parts << t;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+// A reason below the line that names the report, each of its lines indented.
+QString indented(const QString& text) {
+    QString out;
+    for (const QString& l : text.split(QLatin1Char('\n'))) {
+        const QString t = l.trimmed();
+        if (!t.isEmpty()) out += QStringLiteral("\n  ") + t;
+    }
+    return out;
+}
+
 bool isAscii(const QString& text) {
     for (QChar ch : text)
         if (ch.unicode() >= 0x80) return false;
@@ -130,7 +150,20 @@ QString BatchRunner::resultFileName(const QString& batchName, int number) {
            QStringLiteral(".txt");
 }
 
+QString BatchRunner::failureReason() const {
+    QStringList parts;
+    const QString unshown = errors_.state().unshownMessage.trimmed();
+    if (!unshown.isEmpty()) parts << unshown;
+    if (hooks_.messagesShown) {
+        const QStringList shown = hooks_.messagesShown();
+        for (int i = shownBefore_; i < shown.size(); ++i) parts << shown[i].trimmed();
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
 bool BatchRunner::guardedStep(const std::function<bool()>& fn) {
+    errors_.state().unshownMessage.clear();
+    shownBefore_ = hooks_.messagesShown ? int(hooks_.messagesShown().size()) : 0;
     Procedure p(errors_, QStringLiteral("DoRunBatchReports"), kBatchModule);
     bool ok = false;
     bool threw = false;
@@ -148,20 +181,24 @@ bool BatchRunner::guardedStep(const std::function<bool()>& fn) {
 }
 
 bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, bool comma,
-                            QString* why) {
-    // What failed, the error's own words and its error log, or why there is none.
+                            QString* why, QStringList* incomplete) {
+    // What failed, its error log or why there is none, and the reason on the lines after
+    // it (the error's own words when nothing more was kept).
     const auto fail = [&](const QString& text) {
         const ErrorState& st = errors_.state();
+        const QString reason = failureReason();
         if (why)
-            *why =
-                text +
-                (st.reportedDescription.isEmpty() ? QString()
-                                                  : " " + redactSecrets(st.reportedDescription)) +
-                (!st.lastLogFile.isEmpty()      ? " (error log " + st.lastLogFile + ")"
-                 : !st.lastLogProblem.isEmpty() ? " (" + st.lastLogProblem + ")"
-                                                : QString());
+            *why = text +
+                   (reason.isEmpty() && !st.reportedDescription.isEmpty()
+                        ? " " + redactSecrets(st.reportedDescription)
+                        : QString()) +
+                   (!st.lastLogFile.isEmpty()      ? " (error log " + st.lastLogFile + ")"
+                    : !st.lastLogProblem.isEmpty() ? " (" + st.lastLogProblem + ")"
+                                                   : QString()) +
+                   indented(reason);
         return false;
     };
+    if (incomplete) incomplete->clear();
     app_.reportStorageKind = QStringLiteral("Q");
     app_.flags.reportOpening = true;
     app_.currentOperation = QStringLiteral("Run Batch");
@@ -190,6 +227,7 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
         fail("The run of " + reportPath + " was cancelled.");
     } else {
         ok = true;
+        if (incomplete && hooks_.incompleteReasons) *incomplete = hooks_.incompleteReasons();
     }
     app_.reportChanged = false;
     app_.reportIsNew = false;
@@ -291,14 +329,15 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                 // The error log this report leads to, or one written here when the error
                 // protocol wrote none (an abort raised without a message); when no log
                 // could be written, why not.
-                const auto errorFile = [&](const QString& what) {
+                const auto errorFile = [&](const QString& what, const QString& reason) {
                     ErrorState& st = errors_.state();
                     if (st.lastLogFile.isEmpty() && st.lastLogProblem.isEmpty()) {
                         const bool was = app_.flags.batchRunning;
                         app_.flags.batchRunning = true;
                         const QString path =
                             results + QLatin1Char('/') + debugLogFileName(QDateTime::currentDateTime());
-                        st.contextInfo = "Report " + file + " " + what;
+                        st.contextInfo = "Report " + file + " " + what +
+                                         (reason.isEmpty() ? QString() : " " + oneLine(reason));
                         errors_.WriteDebugLog(path, false);
                         st.contextInfo.clear();
                         app_.flags.batchRunning = was;
@@ -306,6 +345,19 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                     if (st.lastLogFile.isEmpty()) return "none. " + st.lastLogProblem;
                     lastErrorLog = st.lastLogFile;
                     return lastErrorLog;
+                };
+                // A failure's lines: where its error log is and why it failed.
+                const auto failed = [&](const QString& line, const QString& what) {
+                    ++summary.failed;
+                    const QString reason = failureReason();
+                    const QString errorLog = errorFile(what, reason);
+                    log.line(line + errorLog);
+                    if (!reason.isEmpty()) log.line("Reason : " + oneLine(reason));
+                    const QString where = errorLog.startsWith(QLatin1String("none. "))
+                                              ? errorLog.mid(6)
+                                              : "error log " + errorLog;
+                    summary.problems << "Report " + file + " " + what.chopped(1) + " (" + where +
+                                            ")." + indented(reason);
                 };
 
                 errors_.state().lastLogFile.clear();
@@ -316,9 +368,8 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                     return true;
                 });
                 if (openFailed) {
-                    ++summary.failed;
                     log.line(QStringLiteral("Report failed to open. "));
-                    log.line("Error file : " + errorFile(QStringLiteral("failed to open.")));
+                    failed(QStringLiteral("Error file : "), QStringLiteral("failed to open."));
                 } else {
                     log.line("Open Report : " + seconds(timer.elapsed()) + " secs");
                     if (hooks_.refreshFamilyList) hooks_.refreshFamilyList();
@@ -330,9 +381,8 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                         summary.cancelled = true;
                         log.line(QStringLiteral("Report cancelled."));
                     } else if (!ran) {
-                        ++summary.failed;
-                        log.line("Report failed to run. Error in : " +
-                                 errorFile(QStringLiteral("failed to run.")));
+                        failed(QStringLiteral("Report failed to run. Error in : "),
+                               QStringLiteral("failed to run."));
                     } else {
                         log.line("Run Report : " + seconds(timer.elapsed()) + " secs");
                         if (hooks_.runNote)
@@ -358,12 +408,23 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                             summary.cancelled = true;
                             log.line(QStringLiteral("Report cancelled."));
                         } else if (saved) {
-                            ++summary.ran;
                             summary.resultFiles << result;
+                            const QStringList reasons = hooks_.incompleteReasons
+                                                            ? hooks_.incompleteReasons()
+                                                            : QStringList();
+                            if (reasons.isEmpty()) {
+                                ++summary.ran;
+                            } else {
+                                ++summary.incomplete;
+                                for (const QString& r : reasons)
+                                    log.line("Report incomplete : " + r);
+                                summary.problems << "The result of " + file + " (" + result +
+                                                        ") is incomplete:" +
+                                                        indented(reasons.join(QLatin1Char('\n')));
+                            }
                         } else {
-                            ++summary.failed;
-                            log.line("Report failed to save. Error in : " +
-                                     errorFile(QStringLiteral("failed to save.")));
+                            failed(QStringLiteral("Report failed to save. Error in : "),
+                                   QStringLiteral("failed to save."));
                         }
                     }
                 }

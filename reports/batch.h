@@ -9,12 +9,16 @@
 //   <days>_<seconds>.txt   the error logs of the error protocol
 //
 // A report that fails to open or to run is logged with the name of its error log and
-// the batch goes on with the next file; no message box is shown while a report is opened
-// or run. A batch name that already has a log is refused with "The Batch name must be
-// unique in the Results directory!" and asked again, and so is a name whose numbered
-// results would replace a file there; nothing existing is overwritten. Every write is
-// checked: a batch log that could not be written is said at the end (and in the
-// summary), a report whose error log could not be written is logged with the reason.
+// the reason (the message the window would have shown, "Reason : " line) and the batch
+// goes on with the next file; no message box is shown while a report is opened or run.
+// A report whose result is written but is not the whole report (reports/run_outcome.h)
+// is incomplete: one "Report incomplete : " line per reason follows its "Saved as
+// Report" line, and it is counted apart from the complete ones.
+// A batch name that already has a log is refused with "The Batch name must be unique in
+// the Results directory!" and asked again, and so is a name whose numbered results would
+// replace a file there; nothing existing is overwritten. Every write is checked: a batch
+// log that could not be written is said at the end (and in the summary), a report whose
+// error log could not be written is logged with the reason.
 // A Results folder or batch log that cannot be created ends the batch with a message.
 #include <QDateTime>
 #include <QString>
@@ -43,6 +47,11 @@ struct BatchHooks {
     // What the last run has to say about a report it completed (columns that returned no
     // rows); a non-empty note becomes a line of the log after the run's time.
     std::function<QString()> runNote;
+    // Why the result of the report just run is not the whole report; empty when it is.
+    std::function<QStringList()> incompleteReasons;
+    // The messages the interaction has shown so far, where it records them (a windowless
+    // run): those shown during a failed step are part of its reason.
+    std::function<QStringList()> messagesShown;
     // Copy Report to a file with the batch options (column and row headers, entire
     // report, tab-delimited, or comma-delimited when `comma`); true when written.
     std::function<bool(const QString& path, bool comma)> copyToFile;
@@ -67,11 +76,15 @@ struct BatchSummary {
     QString name;
     QString logPath;
     int reports = 0;       // report files tried
-    int ran = 0;           // reports that ran and were saved
+    int ran = 0;           // reports that ran and were saved whole
     int failed = 0;        // reports that failed to open, run or save
-    QStringList resultFiles;
+    int incomplete = 0;    // reports saved with a result that is not the whole report
+    QStringList resultFiles;  // every result written, incomplete ones included
     QString logProblem;  // why the batch log could not be written (empty: it was)
     bool cancelled = false;  // a run was cancelled; the reports after it were not tried
+    // One text per report that failed or is incomplete: its file, what happened, the
+    // error log, and the reason on the lines after it.
+    QStringList problems;
 };
 
 class BatchRunner {
@@ -84,11 +97,15 @@ public:
     BatchSummary mnuBatch_Click();
     BatchSummary DoRunBatchReports();
 
+    BatchHooks& hooks() { return hooks_; }
+
     // One report outside the report folder, through the same open, run and copy as a
     // batch step (for the command line): the result goes to `outPath`. False when the
-    // report failed; `why` then says what failed and names the error log.
+    // report failed; `why` then says what failed, names the error log and gives the
+    // reason on the lines after it. A result written but not whole returns true with its
+    // reasons in `incomplete`.
     bool runSingle(const QString& reportPath, const QString& outPath, bool comma,
-                   QString* why = nullptr);
+                   QString* why = nullptr, QStringList* incomplete = nullptr);
 
     // "Started at " uses the system's general date format.
     static QString generalDate(const QDateTime& t);
@@ -100,12 +117,16 @@ private:
     // One step of a report under the protocol with the batch-running flag on: false when
     // it failed (an error reached the batch or `fn` answered false).
     bool guardedStep(const std::function<bool()>& fn);
+    // Why the last guarded step failed: the message the window would have shown, then
+    // the messages shown during the step; empty when nothing was said.
+    QString failureReason() const;
 
     ErrorHandler& errors_;
     AppState& app_;
     const Settings& settings_;
     Interaction& ui_;
     BatchHooks hooks_;
+    int shownBefore_ = 0;  // messages shown before the last guarded step
 };
 
 }  // namespace vl::reports

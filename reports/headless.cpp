@@ -292,6 +292,8 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
         err.flush();
         return 128 + signo;
     };
+    // A failed step quotes the messages shown during it as its reason.
+    bench->batch().hooks().messagesShown = [&ui] { return ui.messages(); };
 
     if (!o.addFamily.isEmpty()) return runAddFamily(o, *session, out, err);
     if (!o.checkFamily.isEmpty()) return runCheckFamily(o, *session, out, err);
@@ -307,14 +309,17 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
             err << "The batch " << o.batchName << " was not run.\n";
             return 3;
         }
+        for (const QString& problem : sum.problems) err << problem << "\n";
+        err.flush();
         out << "Batch " << sum.name << ": " << sum.reports << " reports, " << sum.ran
-            << " written, " << sum.failed << " failed.";
+            << " written, " << sum.failed << " failed, " << sum.incomplete << " incomplete.";
         // Only a log that was written is pointed at.
         if (sum.logProblem.isEmpty())
             out << " Log: " << QDir::toNativeSeparators(sum.logPath) << "\n";
         else
             out << " " << sum.logProblem << "\n";
-        return sum.failed > 0 || !sum.logProblem.isEmpty() ? 1 : 0;
+        if (sum.failed > 0 || !sum.logProblem.isEmpty()) return 1;
+        return sum.incomplete > 0 ? kExitIncomplete : 0;
     }
     // A report named relative to a folder that does not hold it is looked for in the
     // report folder (by its file name) and in the application folder, where the sample
@@ -331,14 +336,23 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
         }
     }
     QString why;
-    const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why);
+    QStringList incomplete;
+    const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why, &incomplete);
     if (stopSignals.signal() != 0)
         return cancelled("the run of " + QDir::toNativeSeparators(o.runFile) + " was cancelled");
     if (!ok) {
         err << why << "\n";
         return 1;
     }
-    out << "Written: " << QDir::toNativeSeparators(QFileInfo(o.outFile).absoluteFilePath()) << "\n";
+    const QString written = QDir::toNativeSeparators(QFileInfo(o.outFile).absoluteFilePath());
+    if (!incomplete.isEmpty()) {
+        err << "The result of " << o.runFile << " is incomplete:\n";
+        for (const QString& r : incomplete) err << "  " << r << "\n";
+        err.flush();
+        out << "Written, incomplete: " << written << "\n";
+        return kExitIncomplete;
+    }
+    out << "Written: " << written << "\n";
     return 0;
 }
 

@@ -9,11 +9,13 @@
 // runHeadless() is `velmora --batch NAME` and `velmora --run FILE.QRY --out FILE
 // [--comma]`: the program starts as usual (settings, metadata, data workspace) on the
 // offscreen platform, with a HeadlessInteraction instead of dialogs, and runs the same
-// batch step as the window. Exit codes: 0 every report ran and was written; 1 a report
-// failed or the batch log could not be written; 2 bad arguments (an --out that is a
-// report file); 3 the batch did not start (its name has a log already or its results
+// batch step as the window. Exit codes: 0 every report ran and was written whole; 1 a
+// report failed or the batch log could not be written; 2 bad arguments (an --out that is
+// a report file); 3 the batch did not start (its name has a log already or its results
 // would replace files, or the Results folder or the log cannot be created); 4 start-up
-// ended the program (settings or metadata database unusable), no report was run.
+// ended the program (settings or metadata database unusable), no report was run; 5 no
+// report failed but a result written is incomplete (reports/run_outcome.h). A failure's
+// or an incomplete result's reason goes to the standard error (and into the batch log).
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -66,6 +68,7 @@ ReportWindow& attachInteractiveReports(window::Session& session);
 
 inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitNotStarted = 4;
+inline constexpr int kExitIncomplete = 5;
 
 // Why `outPath` cannot take the result of `reportPath` (--run ... --out ...), or nothing:
 // the result never replaces the report being run (by any name) nor any report file.

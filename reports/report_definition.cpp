@@ -12,6 +12,8 @@
 
 #include "app/file_write.h"
 #include "app/utility.h"
+#include "charts/chart_settings.h"
+#include "layout/setup_area.h"
 #include "reports/text_codec.h"
 
 namespace vl::reports {
@@ -158,6 +160,72 @@ DefinitionHeader ExtractRepDefVars(const QString& text) {
     return h;
 }
 
+namespace {
+
+// Where a definition's rows do not line up, or a cell is longer than a setup cell holds:
+// empty when each labelled row of rows 1 to 70 carries its own label (the labels are
+// fixed, so a lost or added line shows at the first labelled row after it; a row left
+// without a label, as hand-made definitions have them, is taken as it is), row 71 holds
+// nothing or a chart's settings under their label, nothing follows it, and no cell is
+// longer than a setup cell (the grid would cut it). A text that ends early is left to
+// the row count.
+QString rowRefusal(const QString& text) {
+    const int maxCell = layout::setupCellFormat().maxLength;
+    const QStringView all(text);
+    qsizetype pos = 0;
+    for (int r = 1;; ++r) {
+        qsizetype eol = all.indexOf(u"\r\n", pos);
+        const bool last = eol < 0;
+        if (last) eol = all.size();
+        const QStringView line = all.mid(pos, eol - pos);
+        if (last && line.isEmpty()) return {};  // the end of the last row
+        qsizetype tab = line.indexOf(u'\t');
+        const QStringView label = line.left(tab < 0 ? line.size() : tab);
+        if (r <= layout::row::kLastLabelled) {
+            const QString expected = layout::setupRowLabel(r);
+            if (!label.isEmpty() && label != expected)
+                return QStringLiteral(
+                           "its row %1 is labelled \"%2\" where \"%3\" belongs (a line is "
+                           "missing or was added above it)")
+                    .arg(r)
+                    .arg(label.left(60).toString(), expected);
+        } else if (!(r == charts::kChartSettingsRow && label == charts::kChartSettingsLabel)) {
+            bool empty = true;
+            for (QChar ch : line) empty = empty && ch == u'\t';
+            if (!empty)
+                return r == kDefinitionLastRow
+                           ? QStringLiteral(
+                                 "its row %1, which holds nothing in a report "
+                                 "definition, holds text (a line was added above it)")
+                                 .arg(r)
+                           : QStringLiteral(
+                                 "it holds text after its last row, in row %1 (a "
+                                 "line was added)")
+                                 .arg(r);
+        }
+        int c = 1;
+        for (qsizetype from = 0;; ++c) {
+            tab = line.indexOf(u'\t', from);
+            const qsizetype size = (tab < 0 ? line.size() : tab) - from;
+            if (maxCell >= 0 && size > maxCell)
+                return QStringLiteral(
+                           "its row %1 holds a cell of %2 characters in %3 (a setup "
+                           "cell holds at most %4)")
+                    .arg(r)
+                    .arg(size)
+                    .arg(c >= kFirstReportCol ? "column " + ColumnLetters(c - kFirstReportCol + 1)
+                                              : QStringLiteral("setup column %1").arg(c))
+                    .arg(maxCell);
+            if (tab < 0) break;
+            from = tab + 1;
+        }
+        if (last) return {};
+        pos = eol + 2;
+    }
+}
+
+}  // namespace
+
 QString headerRefusal(const QString& text, const DefinitionHeader& h) {
     if (text.trimmed().isEmpty()) return QStringLiteral("it is empty");
     if (text.contains(QChar(0))) return QStringLiteral("it is not a text file");
@@ -166,6 +234,8 @@ QString headerRefusal(const QString& text, const DefinitionHeader& h) {
     if (h.velmoraVersion == 0 || h.dictionaryVersion == 0)
         return QStringLiteral(
             "it is not a Velmora report definition (its version numbers are missing)");
+    const QString outOfLine = rowRefusal(text);
+    if (!outOfLine.isEmpty()) return outOfLine;
     const qsizetype rows =
         text.count(QLatin1String("\r\n")) + (text.endsWith(QLatin1String("\r\n")) ? 0 : 1);
     if (rows < kDefinitionLastRow)

@@ -84,7 +84,11 @@ double leadingNumber(const QString& text);
 DefinitionHeader ExtractRepDefVars(const QString& text);
 
 // Why a definition is refused: empty when it is accepted. Refused are an empty text, a
-// binary one, a missing family or version, and counts no report can have.
+// binary one, a missing family or version, counts no report can have, rows that do not
+// line up (a row of rows 1 to 70 labelled with another row's label, text in row 71
+// other than a chart's settings, or after it: a line lost or added; a row without a
+// label is taken as it is) and a cell longer than a setup cell holds (5000 characters,
+// which the grid would cut). The reason names the first such row.
 QString headerRefusal(const QString& text, const DefinitionHeader& header);
 
 // The definition text of the setup block rows 1..71 x columns 1..3 + `columns`. A TAB in

@@ -6,10 +6,11 @@
 #include "app/errors.h"
 #include "connection/star_schema.h"
 #include "metadata/family_check.h"
-#include "metadata/readfamily.h"
 #include "layout/headings.h"
+#include "metadata/readfamily.h"
 #include "query/setup_cells.h"
 #include "reports/report_grid_io.h"
+#include "reports/run_outcome.h"
 
 namespace vl::reports {
 
@@ -147,6 +148,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     bh.openReport = [this] { lifecycle_->OpenReportSub(); };
     bh.runReport = [this] { return runReport(); };
     bh.runNote = [this] { return run_->summary().note; };
+    bh.incompleteReasons = [this] { return incompleteReasons(); };
     bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };
     bh.clearandhide = [this] { env_.restart.clearandhide(); };
     bh.closeReport = [this] { lifecycle_->CloseReport(); };
@@ -184,6 +186,10 @@ void ReportWorkbench::clearReport() {
 bool ReportWorkbench::runReport() {
     run_->DoCreateReport();
     return run_->summary().completed && env_.app.commandState == cmdstate::kRun;
+}
+
+QStringList ReportWorkbench::incompleteReasons() const {
+    return incompleteResultReasons(*grid_, family_, run_->summary().rowsCut);
 }
 
 bool ReportWorkbench::exportTo(ExportKind kind, const QString& path) {

@@ -89,6 +89,8 @@ public:
 
     // Runs the report in the grid; true when it completed ("RUN REPORT").
     bool runReport();
+    // Why the result of the last run is not the whole report (reports/run_outcome.h).
+    QStringList incompleteReasons() const;
     // Copy Report to a file with the batch options; a path ending in ".xlsx" gets an Excel
     // workbook and one ending in ".html" or ".htm" a web page (reports/report_export.h).
     // With alsoWebPages() set, a text copy also writes a web page beside it (same name,

@@ -16,9 +16,18 @@ VELMORA_PACKAGES=(
   xdg-utils
 )
 
+# The sanitizer and fuzzing builds (scripts/sanitize.sh, scripts/fuzz.sh): clang, its
+# sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports.
+VELMORA_CHECK_PACKAGES=(clang libclang-rt-14-dev llvm)
+
 velmora_install_packages() {
+  velmora_install "${VELMORA_PACKAGES[@]}"
+}
+
+# Installs the packages named that are missing.
+velmora_install() {
   local missing=()
-  for p in "${VELMORA_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -38,4 +47,13 @@ velmora_build() {
   # Build output goes to stderr: the standard output stays the program's own (scripts read
   # the command line's results from it).
   cmake --build "$VELMORA_BUILD" --parallel "$(nproc)" >&2
+}
+
+# The clang build with AddressSanitizer and UndefinedBehaviorSanitizer and the libFuzzer
+# targets, in its own folder (shared by sanitize.sh and fuzz.sh): configured here; the
+# callers build what they need.
+VELMORA_CHECK_BUILD="${VELMORA_CHECK_BUILD:-$VELMORA_TOP/build-sanitize}"
+velmora_configure_checks() {
+  cmake -S "$VELMORA_TOP" -B "$VELMORA_CHECK_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_SANITIZE=address,undefined -DVELMORA_FUZZ=ON >/dev/null
 }

@@ -199,7 +199,8 @@ TEST_F(DamagedFileFixture, ValuesOfTheWrongShapeAreRepaired) {
 }
 
 TEST_F(DamagedFileFixture, UnreadableFileStartsAgainFromTheDefaults) {
-    reopenWith(QByteArray("\xff\xfe\x00\x01[[[\n=\n\x00\x00garbage", 24));
+    static const char kGarbage[] = "\xff\xfe\x00\x01[[[\n=\n\x00\x00garbage";
+    reopenWith(QByteArray(kGarbage, sizeof kGarbage - 1));  // the NULs inside count
     reg->SetDefaultRegEntries();
     Settings s;
     reg->GetGlobalRegEntries(s);

@@ -50,7 +50,7 @@ TEST(Batch, ThreeReportsSecondFailsToOpen) {
 
     const QStringList lines = logLines(f.results() + "/Monthly.txt");
     const QRegularExpression secs("^(Open|Run) Report : \\d+\\.\\d\\d secs$");
-    ASSERT_EQ(lines.size(), 17) << lines.join("|").toStdString();
+    ASSERT_EQ(lines.size(), 18) << lines.join("|").toStdString();
     const auto ranBlock = [&](int at, const QString& file, const QString& result) {
         EXPECT_EQ(lines[at], "Report : " + file);
         EXPECT_TRUE(lines[at + 1].startsWith("Started at ")) << lines[at + 1].toStdString();
@@ -70,8 +70,11 @@ TEST(Batch, ThreeReportsSecondFailsToOpen) {
     EXPECT_TRUE(QFile::exists(errorLog)) << errorLog.toStdString();
     EXPECT_EQ(QFileInfo(errorLog).absolutePath(), QFileInfo(f.results()).absoluteFilePath());
     EXPECT_TRUE(vltest::readAll(errorLog).contains("Error occured in Module:"));
-    EXPECT_EQ(lines[10], "");
-    ranBlock(11, "c.qry", "Monthly0002.txt");
+    // Why it failed: the message the window would have shown, on one line.
+    EXPECT_TRUE(lines[10].startsWith("Reason : ")) << lines[10].toStdString();
+    EXPECT_TRUE(lines[10].contains("b.qry cannot be opened")) << lines[10].toStdString();
+    EXPECT_EQ(lines[11], "");
+    ranBlock(12, "c.qry", "Monthly0002.txt");
 
     // The results: tab-delimited copies with headings and row headers.
     const QStringList files = f.resultFiles();

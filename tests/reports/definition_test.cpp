@@ -32,8 +32,8 @@ using test::ReportFixture;
 void fillSetup(GridModel& g, int n, int attrs, const QString& extra) {
     for (int r = 1; r <= 30; ++r) g.setText(1, r, QString::fromLatin1(vltest::kSetupHeaderLabels[r - 1]));
     for (int d = 0; d < 20; ++d) {
-        g.setText(1, 31 + d, QStringLiteral("Versus Group %1:").arg(d));
-        g.setText(1, 51 + d, QStringLiteral("Base Group %1:").arg(d));
+        g.setText(1, 31 + d, QStringLiteral("Versus Dim Group%1:").arg(d));
+        g.setText(1, 51 + d, QStringLiteral("Base Group%1:").arg(d));
     }
     g.setText(2, 1, "12: O'Brien's sales " + extra);
     g.setText(2, 2, "2.056");
@@ -586,6 +586,93 @@ TEST_F(Central, DefinitionsComeFromTheReportsTable) {
     };
     EXPECT_FALSE(GetRepDefFromMetaDB(eh, broken, "O'Brien's central").has_value());
     EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+// Every row of a definition carries its own label, so a line lost or added is seen where
+// it happened: such a definition is refused, from a file or from the Reports table, and
+// the message names the first row that does not line up. A cell longer than a setup
+// cell holds is refused too; nothing of a refused definition is published.
+TEST_F(Central, RowsOutOfLineAndOverlongCellsAreRefused) {
+    GridModel g;
+    fillSetup(g, 3, 1, "x");
+    g.setText(5, 20, QString(5000, QChar('e')));  // as long as a setup cell may be
+    const QString good = GetRepDefFromSS(g, 3);
+    const QStringList rows = good.split("\r\n");  // 71 rows and the empty text after them
+    ASSERT_EQ(rows.size(), 72);
+    const auto edited = [&](const std::function<void(QStringList&)>& edit) {
+        QStringList r = rows;
+        edit(r);
+        return r.join("\r\n");
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList reason;
+    };
+    const Case cases[] = {
+        {"Base Group1 line deleted",
+         edited([](QStringList& r) { r.removeAt(51); }),
+         {"row 52", "\"Base Group2:\"", "\"Base Group1:\""}},
+        {"empty line added after Field Name",
+         edited([](QStringList& r) { r.insert(12, "\t\t\t\t\t"); }),
+         {"row 14", "\"Data Type:\"", "\"Aggregation Type:\""}},
+        {"Exception line doubled",
+         edited([](QStringList& r) { r.insert(20, r[19]); }),
+         {"row 21", "\"Reset By:\""}},
+        {"two labels swapped",
+         edited([](QStringList& r) { r.swapItemsAt(2, 3); }),
+         {"row 3", "\"Dictionary Version:\""}},
+        {"text after the last row",
+         edited([](QStringList& r) { r.insert(71, "Extra:\tx"); }),
+         {"row 72"}},
+        {"text in the row that holds nothing",
+         edited([](QStringList& r) { r[70] = "\tx\t\t\t\t"; }),
+         {"row 71"}},
+        {"Base Group19 line doubled",
+         edited([](QStringList& r) { r.insert(70, r[69]); }),
+         {"row 71"}},
+        {"an overlong cell",
+         edited([](QStringList& r) {
+             r[19].replace(QString(5000, QChar('e')), QString(5001, QChar('e')));
+         }),
+         {"row 20", "column B", "5001 characters", "5000"}},
+    };
+    engine::createWorkgroupFile(dir + "/system.vwg", "admin", "pw");
+    auto engine = engine::createEngine();
+    engine->setSystemDB(dir + "/system.vwg");
+    auto ws = engine->createWorkspace("META", "admin", "pw");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/shifted.qry";
+        writeBytes(path, encodeReportText(reportFileContent(c.text)));
+        const QString meta = dir + QString("/meta%1.db").arg(++n);
+        createReportsTable(meta, "Shifted", c.text);
+        std::unique_ptr<engine::Database> db;
+        const MetadataOpener open = [&]() -> engine::Database& {
+            if (!db) db = ws->openDatabase(meta, false, true, {});
+            return *db;
+        };
+        for (const bool central : {false, true}) {
+            ui.clearRecord();
+            CurrentReport current;
+            EXPECT_THROW(central ? MetaToSpread(eh, current, open, "Shifted")
+                                 : FileToSpread(eh, current, path),
+                         VlError);
+            EXPECT_FALSE(current.loaded);
+            ASSERT_EQ(ui.messages().size(), 1u);
+            for (const QString& t : c.reason)
+                EXPECT_TRUE(lastMessage().contains(t)) << lastMessage().toStdString();
+        }
+        EXPECT_FALSE(inspectReportFile(path).ok);
+    }
+    // The definition itself opens whole, its longest cell included.
+    writeBytes(dir + "/good.qry", encodeReportText(reportFileContent(good)));
+    CurrentReport current;
+    ASSERT_TRUE(FileToSpread(eh, current, dir + "/good.qry"));
+    GridModel out;
+    ASSERT_TRUE(LoadSSFromRepDef(eh, out, current, "ACCESS"));
+    expectSameSetup(g, out, 3);
 }
 
 class Snapshot : public ReportFixture {

@@ -46,6 +46,9 @@ struct Program {
                     "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + query + "\n")
                        .toUtf8());
     }
+    // The copy's metadata points at the template's warehouse: a test that changes the
+    // warehouse points it at its own copy first.
+    void ownWarehouse();
     // The program's exit code; -1 when it crashed, -2 when it did not end within
     // `timeoutMs` (it is killed then).
     int run(const QStringList& args, int timeoutMs = 120000) {
@@ -165,6 +168,24 @@ std::map<QString, std::vector<double>> sqlRows(const QString& file, const QStrin
     }
     QSqlDatabase::removeDatabase(name);
     return out;
+}
+
+void Program::ownWarehouse() {
+    sqlExec(folder + "/s/VLMETA.MDB", {"UPDATE [Database] SET [DBConn] = '" + folder + "/s'"});
+}
+
+// A report file's definition with cell (col, row) replaced.
+QString withCell(const QString& fileText, int col, int row, const QString& value) {
+    QStringList lines = fileText.split("\r\n");
+    const int at = int(lines.indexOf(QRegularExpression("^Report Descriptor:.*"))) + row - 1;
+    QStringList cells = lines[at].split('\t');
+    cells[col - 1] = value;
+    lines[at] = cells.join('\t');
+    return lines.join("\r\n");
+}
+
+QString reportText(const QString& path) {
+    return vl::reports::decodeReportText(vltest::readAll(path));
 }
 
 // A written number back to its value ("$1,234.50", "1234.5", "12.50%").
@@ -688,6 +709,165 @@ TEST(Headless, SigtermCancelsTheBatchAndKeepsItsLog) {
     EXPECT_FALSE(log.contains("rep00004.qry")) << log.toStdString();
     EXPECT_EQ(QDir(p.query + "/Results").entryList({"Night0*.txt"}, QDir::Files),
               QStringList{"Night0001.txt"});
+
+// Results that are not the whole report are written but never count as complete: each
+// reason goes to the standard error and into the batch log, and the exit code is its own.
+TEST(Headless, IncompleteResultsHaveTheirOwnOutcome) {
+    Program p("headless-incomplete");
+    p.ownWarehouse();
+    // The family no longer defines the calculated measure Margin of rep00002.
+    sqlExec(p.folder + "/s/VLMETA.MDB", {"DELETE FROM [Fld] WHERE [FieldName] = 'Margin'"});
+    // Four times the sales rows, spread over other customers: customer by product then has
+    // more rows than the grid holds.
+    for (int k = 1; k <= 2; ++k)
+        sqlExec(p.folder + "/s/RETAIL.MDB",
+                {QString("INSERT INTO SALES_FACT SELECT PERIOD_KEY, PRODUCT_KEY, STORE_KEY, "
+                         "PROMOTION_KEY, ((CUSTOMER_KEY + %1) % 3000) + 1, DOLLAR_SALES, "
+                         "UNIT_SALES, DOLLAR_COST, DISCOUNT_AMOUNT FROM SALES_FACT")
+                     .arg(701 * k)});
+    const QString reports = p.folder + "/reports";
+    QDir().mkpath(reports);
+    QString cut = reportText(p.query + "/rep00001.qry");
+    cut = withCell(withCell(withCell(cut, 4, 11, "CUSTOMER"), 4, 12, "CUSTOMER_ID"), 5, 12, "SKU");
+    const QString profit = reportText(p.query + "/rep00005.qry");  // D is B-C
+    struct Case {
+        const char* file;
+        QString text;
+        const char* reason;  // empty: the report is complete
+    };
+    const Case cases[] = {
+        {"a-whole.qry", reportText(p.query + "/rep00001.qry"), ""},
+        {"b-cut.qry", cut, "The report was cut"},
+        {"c-margin.qry", reportText(p.query + "/rep00002.qry"),
+         "Could not find definition for calculation = Margin"},
+        {"d-unfinished.qry", withCell(profit, 7, 12, "B-"), "B-"},
+        {"e-itself.qry", withCell(profit, 7, 12, "D-C"), "refers to itself"},
+        {"f-lower.qry", withCell(profit, 7, 12, "b-c"), "b-c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        vltest::writeBytes(reports + "/" + c.file, vl::reports::encodeReportText(c.text));
+        const QString out = p.folder + "/" + c.file + ".txt";
+        const int code = p.run({"--run", reports + "/" + c.file, "--out", out});
+        EXPECT_TRUE(QFile::exists(out));  // what there is, is written
+        if (*c.reason == 0) {
+            EXPECT_EQ(code, 0) << p.errors.toStdString();
+            continue;
+        }
+        EXPECT_EQ(code, 5) << p.errors.toStdString();
+        EXPECT_TRUE(p.errors.contains("is incomplete")) << p.errors.toStdString();
+        EXPECT_TRUE(p.errors.contains(c.reason)) << p.errors.toStdString();
+        EXPECT_FALSE(p.output.contains("Written: ")) << p.output.toStdString();
+    }
+
+    QFile conf(p.folder + "/cfg/Velmora/Velmora.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(("[General]\nMetadata%20Path=" + p.folder + "/s/VLMETA.MDB\nSystemDB=" + p.folder +
+                "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + reports + "\n")
+                   .toUtf8());
+    conf.close();
+    EXPECT_EQ(p.run({"--batch", "Night"}), 5) << p.errors.toStdString();
+    EXPECT_TRUE(p.output.contains("6 reports, 1 written, 0 failed, 5 incomplete"))
+        << p.output.toStdString();
+    const QStringList log = reportText(reports + "/Results/Night.txt").split("\r\n");
+    for (int i = 0; i < 6; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        const QString result = QString("Night%1.txt").arg(i + 1, 4, 10, QChar('0'));
+        EXPECT_TRUE(QFile::exists(reports + "/Results/" + result));
+        const int at = int(log.indexOf("Report : " + QString(c.file)));
+        ASSERT_GE(at, 0) << log.join("|").toStdString();
+        EXPECT_EQ(log[at + 4], "Saved as Report : " + result);
+        if (*c.reason == 0) {
+            EXPECT_EQ(log[at + 5], "");
+            continue;
+        }
+        EXPECT_TRUE(log[at + 5].startsWith("Report incomplete : ")) << log[at + 5].toStdString();
+        EXPECT_TRUE(log[at + 5].contains(c.reason)) << log[at + 5].toStdString();
+        EXPECT_TRUE(p.errors.contains(c.file)) << p.errors.toStdString();
+    }
+}
+
+// A report that fails says why on the standard error, as the window's message would, and
+// a family that cannot be read names itself and what it lacks.
+TEST(Headless, AFailedReportSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<QString(Program&)> damage;  // the report to run
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"a field the family does not have",
+         [](Program& p) {
+             QString def = reportText(p.query + "/rep00003.qry");
+             def.replace("DOLLAR_SALES", "NO_SUCH_FIELD");
+             vltest::writeBytes(p.query + "/badfield.qry", vl::reports::encodeReportText(def));
+             return p.query + "/badfield.qry";
+         },
+         {"failed to run", "\"NO_SUCH_FIELD\", which is not a field of the table SALES_FACT"}},
+        {"a stored group the warehouse refuses",
+         [](Program& p) {
+             sqlExec(p.folder + "/s/RETAIL.MDB",
+                     {"UPDATE STORE_GP SET STORE_SQL = '[STORE].[NO_SUCH_COLUMN] = 1' "
+                      "WHERE STORE_GRP_NAME = 'West Region'"});
+             return p.query + "/rep00003.qry";
+         },
+         {"failed to run", "Description = no such column: STORE.NO_SUCH_COLUMN"}},
+        {"a definition that lost its Base Group1 line",
+         [](Program& p) {
+             QStringList lines = reportText(p.query + "/rep00003.qry").split("\r\n");
+             lines.removeAt(int(lines.indexOf(QRegularExpression("^Base Group1:.*"))));
+             vltest::writeBytes(p.query + "/shifted.qry",
+                                vl::reports::encodeReportText(lines.join("\r\n")));
+             return p.query + "/shifted.qry";
+         },
+         {"failed to open", "row 52"}},
+        {"a family without its Database row",
+         [](Program& p) {
+             sqlExec(p.folder + "/s/VLMETA.MDB", {"DELETE FROM [Database]"});
+             return p.query + "/rep00001.qry";
+         },
+         {"failed to open", "Family Retail Sales does not have a defined database!"}},
+        {"a family whose fact table is missing",
+         [](Program& p) {
+             sqlExec(p.folder + "/s/RETAIL.MDB", {"ALTER TABLE SALES_FACT RENAME TO OLD_SALES"});
+             return p.query + "/rep00001.qry";
+         },
+         {"failed to open", "fact table SALES_FACT of family Retail Sales"}},
+        {"a family that names no fact table",
+         [](Program& p) {
+             sqlExec(p.folder + "/s/VLMETA.MDB",
+                     {"UPDATE [Fam] SET [FactTableName] = '' WHERE [FamilyName] = 'Retail Sales'"});
+             return p.query + "/rep00001.qry";
+         },
+         {"failed to open", "Family Retail Sales names no fact table"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p("headless-why");
+        p.ownWarehouse();
+        const QString report = c.damage(p);
+        EXPECT_EQ(p.run({"--run", report, "--out", p.folder + "/out.txt"}), 1);
+        for (const QString& t : c.said) EXPECT_TRUE(p.errors.contains(t)) << p.errors.toStdString();
+        EXPECT_FALSE(p.errors.contains("Login failure")) << p.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(p.folder + "/out.txt"));
+
+        // A batch over that report alone.
+        const QString one = p.folder + "/one";
+        QDir().mkpath(one);
+        ASSERT_TRUE(QFile::copy(report, one + "/" + QFileInfo(report).fileName()));
+        QFile conf(p.folder + "/cfg/Velmora/Velmora.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(("[General]\nMetadata%20Path=" + p.folder + "/s/VLMETA.MDB\nSystemDB=" +
+                    p.folder + "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + one + "\n")
+                       .toUtf8());
+        conf.close();
+        EXPECT_EQ(p.run({"--batch", "Night"}), 1);
+        for (const QString& t : c.said) EXPECT_TRUE(p.errors.contains(t)) << p.errors.toStdString();
+        const QString log = reportText(one + "/Results/Night.txt");
+        EXPECT_TRUE(log.contains("Reason : ")) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.said.last())) << log.toStdString();
+    }
 }
 
 }  // namespace

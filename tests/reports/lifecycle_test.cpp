@@ -508,3 +508,44 @@ TEST(Lifecycle, DescriptorNumbers) {
 }
 
 }  // namespace
+
+// A family that cannot be read says which family and what it lacks, and the open leaves
+// no report behind.
+TEST(Lifecycle, AFamilyThatCannotBeReadSaysWhatIsMissing) {
+    struct Case {
+        const char* name;
+        const char* file;  // VLMETA.MDB or RETAIL.MDB
+        const char* statement;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no Database row", "VLMETA.MDB", "DELETE FROM [Database]",
+         "Family Retail Sales does not have a defined database!"},
+        {"fact table missing", "RETAIL.MDB", "ALTER TABLE SALES_FACT RENAME TO OLD_SALES",
+         "The fact table SALES_FACT of family Retail Sales is not in its database."},
+        {"no fact table named", "VLMETA.MDB",
+         "UPDATE [Fam] SET [FactTableName] = '' WHERE [FamilyName] = 'Retail Sales'",
+         "Family Retail Sales names no fact table."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbenchFixture f("life-family-missing");
+        // The copy's own warehouse, not the template's.
+        vltest::sqliteExec(f.folder + "/VLMETA.MDB",
+                           {"UPDATE [Database] SET [DBConn] = '" + f.folder + "'"});
+        vltest::sqliteExec(f.folder + "/" + c.file, {c.statement});
+        f.app.currentOperation = "Open Existing Report";
+        f.ui.answer(Answer::OK);
+        EXPECT_FALSE(f.life().cmdOpenRep("Q|Retail Sales|Sales|rep00001.qry"));
+        const std::vector<QString> shown = f.ui.messages();
+        ASSERT_FALSE(shown.empty());
+        bool said = false;
+        for (const QString& m : shown) {
+            said = said || m.contains(c.said);
+            EXPECT_FALSE(m.contains("Login failure")) << m.toStdString();
+        }
+        EXPECT_TRUE(said) << shown.front().toStdString();
+        EXPECT_EQ(f.app.commandState, vl::cmdstate::kClose);
+        EXPECT_EQ(f.bench->grid().columnCount(), 0);
+    }
+}
