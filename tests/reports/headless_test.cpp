@@ -709,6 +709,7 @@ TEST(Headless, SigtermCancelsTheBatchAndKeepsItsLog) {
     EXPECT_FALSE(log.contains("rep00004.qry")) << log.toStdString();
     EXPECT_EQ(QDir(p.query + "/Results").entryList({"Night0*.txt"}, QDir::Files),
               QStringList{"Night0001.txt"});
+}
 
 // Results that are not the whole report are written but never count as complete: each
 // reason goes to the standard error and into the batch log, and the exit code is its own.
