@@ -60,7 +60,7 @@ public:
     std::unique_ptr<Workspace> createWorkspace(const QString& name, const QString& user,
                                                const QString& password) override {
         qint64 rounds = 0;
-        const AccountCheck check = checkWorkgroupAccount(systemDB_, user, password, &rounds);
+        const AccountCheck check = accounts_.check(systemDB_, user, password, &rounds);
         if (check == AccountCheck::TooManyRounds)
             detail::fail(
                 sink_, ErrorKind::BadAccount,
@@ -77,9 +77,11 @@ public:
     }
 
     const std::vector<EngineErrorEntry>& errors() const override { return sink_->list; }
+    int accountChecks() const override { return accounts_.checks(); }
 
 private:
     SinkPtr sink_;
+    WorkgroupAccountChecker accounts_;
     QString systemDB_;
 };
 

@@ -143,9 +143,12 @@ public:
     virtual QString version() const = 0;
     virtual void setSystemDB(const QString& path) = 0;
     virtual QString systemDB() const = 0;
-    // Opens a named workspace with a workgroup account (checked against the workgroup file).
+    // Opens a named workspace with a workgroup account (checked against the workgroup file
+    // once: the same account on the same unchanged file is not checked again).
     virtual std::unique_ptr<Workspace> createWorkspace(const QString& name, const QString& user,
                                                        const QString& password) = 0;
+    // How many times this engine checked an account against a workgroup file.
+    virtual int accountChecks() const = 0;
     // The error list of the last failing call, lowest level first.
     virtual const std::vector<EngineErrorEntry>& errors() const = 0;
 };

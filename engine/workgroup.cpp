@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include "app/file_write.h"
@@ -19,19 +22,18 @@ namespace {
 constexpr int kIterations = 60000;
 const QString kSource = QStringLiteral("Workgroup");
 
+// PBKDF2-HMAC-SHA256 with one 32-byte block, the form every stored hash has. OpenSSL's
+// implementation: an own loop over Qt's HMAC took four times as long at every start.
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
-    mac.addData(salt);
-    mac.addData(QByteArray("\x00\x00\x00\x01", 4));
-    QByteArray u = mac.result();
-    QByteArray t = u;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (qsizetype k = 0; k < t.size(); ++k) t[k] = static_cast<char>(t[k] ^ u[k]);
-    }
-    return t;
+    const QByteArray key = password.toUtf8();
+    QByteArray out(32, '\0');
+    if (PKCS5_PBKDF2_HMAC(key.constData(), static_cast<int>(key.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()),
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+        return {};
+    return out;
 }
 
 bool equalConstantTime(const QByteArray& a, const QByteArray& b) {
@@ -50,6 +52,22 @@ struct Db {
     const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
     detail::fail(nullptr, classifyMessage(msg, {}, ErrorKind::FileAccess),
                  QStringLiteral("Workgroup file '%1': %2").arg(path, msg), kSource);
+}
+
+// What tells one state of a workgroup file from another: a digest of its content (and of
+// a write-ahead log beside it), which any write changes, whatever the clock's resolution.
+// Empty when the file cannot be read or is too large to be worth remembering.
+QByteArray fileStamp(const QString& path) {
+    constexpr qint64 kLargest = 16 * 1024 * 1024;
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString& part : {path, path + QStringLiteral("-wal")}) {
+        QFile f(part);
+        if (!f.exists() && part != path) continue;
+        if (!f.open(QIODevice::ReadOnly) || f.size() > kLargest) return {};
+        h.addData(part.toUtf8());
+        if (!h.addData(&f)) return {};
+    }
+    return h.result();
 }
 
 }  // namespace
@@ -76,6 +94,11 @@ void createWorkgroupFile(const QString& path, const QString& user, const QString
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 4);
     const QByteArray hash = pbkdf2(password, salt, kIterations);
+    if (hash.isEmpty())
+        detail::fail(nullptr, ErrorKind::EngineFailure,
+                     QStringLiteral("Workgroup file '%1': the password hash could not be derived.")
+                         .arg(path),
+                     kSource);
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db.h,
                             "INSERT OR REPLACE INTO WorkgroupAccounts (UserName, Salt, Iterations, Hash)"
@@ -117,9 +140,11 @@ AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
         if (rounds) *rounds = iterations;
         if (iterations > kMaxWorkgroupIterations)
             result = AccountCheck::TooManyRounds;
-        else if (iterations > 0 &&
-                 equalConstantTime(pbkdf2(password, salt, static_cast<int>(iterations)), stored))
-            result = AccountCheck::Valid;
+        else if (iterations > 0) {
+            const QByteArray derived = pbkdf2(password, salt, static_cast<int>(iterations));
+            if (!derived.isEmpty() && equalConstantTime(derived, stored))
+                result = AccountCheck::Valid;
+        }
     }
     sqlite3_finalize(st);
     return result;
@@ -127,6 +152,47 @@ AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
 
 bool workgroupAccountValid(const QString& path, const QString& user, const QString& password) {
     return checkWorkgroupAccount(path, user, password) == AccountCheck::Valid;
+}
+
+WorkgroupAccountChecker::WorkgroupAccountChecker() : key_(32, '\0') {
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key_.data()), 8);
+}
+
+QByteArray WorkgroupAccountChecker::digest(const QString& password) const {
+    return QMessageAuthenticationCode::hash(password.toUtf8(), key_, QCryptographicHash::Sha256);
+}
+
+AccountCheck WorkgroupAccountChecker::check(const QString& path, const QString& user,
+                                            const QString& password, qint64* rounds) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    // The state before the check: a file written during the check is checked again next
+    // time.
+    const QByteArray stamp = file.isEmpty() ? QByteArray() : fileStamp(file);
+    const QByteArray pw = digest(password);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const Valid& v : valid_)
+            if (!stamp.isEmpty() && v.path == file && v.user == user && v.fileStamp == stamp &&
+                equalConstantTime(v.passwordDigest, pw)) {
+                if (rounds) *rounds = v.rounds;
+                return AccountCheck::Valid;
+            }
+    }
+    qint64 found = 0;
+    const AccountCheck result = checkWorkgroupAccount(path, user, password, &found);
+    if (rounds) *rounds = found;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++checks_;
+    if (result == AccountCheck::Valid && !stamp.isEmpty()) {
+        std::erase_if(valid_, [&](const Valid& v) { return v.path == file && v.user == user; });
+        valid_.push_back({file, user, pw, stamp, found});
+    }
+    return result;
+}
+
+int WorkgroupAccountChecker::checks() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return checks_;
 }
 
 }  // namespace vl::engine

@@ -2,7 +2,11 @@
 // The workgroup file ("SystemDB"): an SQLite file holding the workgroup accounts, each a
 // user name (compared ignoring case) with a salted PBKDF2-HMAC-SHA256 hash of its
 // password. The password itself is never stored.
+#include <QByteArray>
 #include <QString>
+
+#include <mutex>
+#include <vector>
 
 namespace vl::engine {
 
@@ -12,9 +16,9 @@ namespace vl::engine {
 // workgroup file.
 void createWorkgroupFile(const QString& path, const QString& user, const QString& password);
 
-// The most hashing rounds an account may ask for. An account is checked at every start
-// (twice: both workspaces), so a file with an absurd count would hold the start for
-// hours; the bound is far above the rounds the program stores.
+// The most hashing rounds an account may ask for. An account is checked at every start,
+// so a file with an absurd count would hold the start for hours; the bound is far above
+// the rounds the program stores.
 inline constexpr qint64 kMaxWorkgroupIterations = 10'000'000;
 
 enum class AccountCheck {
@@ -31,5 +35,33 @@ AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
 // True when the file exists, is a workgroup file and holds the account with this
 // password. Never throws.
 bool workgroupAccountValid(const QString& path, const QString& user, const QString& password);
+
+// checkWorkgroupAccount with a memory of the accounts found valid: the same account and
+// password asked again of the same, unchanged file is valid without deriving its hash
+// again (the derivation is the slow part of a start, and every workspace asks). A file
+// that changed since (written again, replaced, another file at the path) is read and
+// checked anew; a refusal is never remembered. The password is remembered only as a
+// digest under a key of this object. Thread-safe.
+class WorkgroupAccountChecker {
+public:
+    WorkgroupAccountChecker();
+    AccountCheck check(const QString& path, const QString& user, const QString& password,
+                       qint64* rounds = nullptr);
+    // How many times an account was checked against its file (not answered from memory).
+    int checks() const;
+
+private:
+    struct Valid {
+        QString path, user;
+        QByteArray passwordDigest, fileStamp;
+        qint64 rounds = 0;
+    };
+    QByteArray digest(const QString& password) const;
+
+    mutable std::mutex mutex_;
+    QByteArray key_;
+    std::vector<Valid> valid_;
+    int checks_ = 0;
+};
 
 }  // namespace vl::engine

@@ -38,9 +38,9 @@ QtStatusBar::QtStatusBar(QStatusBar* bar) : bar_(bar) {
     time_ = make(QStringLiteral("Time"), 0);
     clock_ = new QTimer(bar);
     clock_->setInterval(1000);
-    QObject::connect(clock_, &QTimer::timeout, bar, [this] { keepDateTimePanels(); });
+    QObject::connect(clock_, &QTimer::timeout, bar, [this] { showClock(); });
     clock_->start();
-    keepDateTimePanels();
+    showClock();
 }
 
 QLabel* QtStatusBar::label(const QString& key) const {
@@ -60,6 +60,15 @@ QString QtStatusBar::panelText(const QString& key) const {
 }
 
 void QtStatusBar::keepDateTimePanels() {
+    // The timer keeps the panels current. Reading the clock here, in its time zone, cost
+    // more than the rest of a status update, and a run updates the bar for every row.
+    if (clock_ && !clock_->isActive()) {
+        clock_->start();
+        showClock();
+    }
+}
+
+void QtStatusBar::showClock() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale loc;
     if (date_) date_->setText(loc.toString(now.date(), QLocale::ShortFormat));

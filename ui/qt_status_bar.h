@@ -1,8 +1,10 @@
 #pragma once
 // The status bar of a window: a QStatusBar holding the "Prompt", "Variable" and
-// "Family" panels and a date and a time panel that a one-second timer keeps current, and,
-// while a long operation shows it, a progress strip (a line of text, a busy indicator
-// and a Cancel button, object names "ActivityText", "ActivityBusy", "ActivityCancel").
+// "Family" panels and a date and a time panel that a one-second timer keeps current
+// (keepDateTimePanels only makes sure the timer runs: it never reads the clock itself),
+// and, while a long operation shows it, a progress strip (a line of text, a busy
+// indicator and a Cancel button, object names "ActivityText", "ActivityBusy",
+// "ActivityCancel").
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -30,6 +32,7 @@ class QtStatusBar : public StatusBar {
 
   private:
     QLabel* label(const QString& key) const;
+    void showClock();
 
     QPointer<QStatusBar> bar_;
     QPointer<QLabel> prompt_, variable_, family_, date_, time_;

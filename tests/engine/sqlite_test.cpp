@@ -375,6 +375,88 @@ TEST(Workgroup, AccountsAreCheckedAndPasswordsNeverStoredInClear) {
     EXPECT_TRUE(workgroupAccountValid(wg, "Admin", "changed"));
 }
 
+// A workgroup file written by the program before its hashes came from OpenSSL (its own
+// HMAC loop, 60,000 rounds): its accounts still open, wrong passwords are still refused,
+// and a file written now stores the same kind of values.
+TEST(Workgroup, FilesWrittenByEarlierVersionsKeepWorking) {
+    const QString dir = vltest::freshDir("workgroup-earlier");
+    const QString wg = dir + "/system.vwg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_ENGINE_TEST_DATA "/workgroup-qt-hmac.vwg"), wg));
+    QFile::setPermissions(wg, QFile::ReadOwner | QFile::WriteOwner);
+    struct Case {
+        QString user, password;
+        bool valid;
+    } cases[] = {{"Admin", "Very$ecret1", true},
+                 {"admin", "Very$ecret1", true},
+                 {"reader", QString::fromUtf8("p\xc3\xa4ssw\xc3\xb6rd"), true},
+                 {"Admin", "very$ecret1", false},
+                 {"Admin", "Very$ecret", false},
+                 {"reader", "Very$ecret1", false},
+                 {"reader", "passwort", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString() + " / " + c.password.toStdString());
+        EXPECT_EQ(workgroupAccountValid(wg, c.user, c.password), c.valid);
+        auto engine = createEngine();
+        engine->setSystemDB(wg);
+        if (c.valid)
+            EXPECT_NE(engine->createWorkspace("META", c.user, c.password), nullptr);
+        else
+            expectError([&] { engine->createWorkspace("META", c.user, c.password); }, 3029);
+    }
+
+    // A file written now: a 16-byte salt, 60,000 rounds, a 32-byte hash, as before.
+    const QString fresh = dir + "/fresh.vwg";
+    createWorkgroupFile(fresh, "Admin", "Very$ecret1");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(fresh.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT length(Salt), Iterations, length(Hash) FROM WorkgroupAccounts",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 16);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 60000);
+    EXPECT_EQ(sqlite3_column_int(st, 2), 32);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    EXPECT_TRUE(workgroupAccountValid(fresh, "admin", "Very$ecret1"));
+    EXPECT_FALSE(workgroupAccountValid(fresh, "admin", "Very$ecret2"));
+}
+
+// Every workspace asks for the account; the engine checks it against the file once and
+// again only when the file changed. A refusal is never remembered.
+TEST(Workgroup, AnAccountIsCheckedOnceUntilItsFileChanges) {
+    const QString dir = vltest::freshDir("workgroup-once");
+    const QString wg = dir + "/system.vwg";
+    createWorkgroupFile(wg, "Admin", "first");
+    auto engine = createEngine();
+    engine->setSystemDB(wg);
+    EXPECT_EQ(engine->accountChecks(), 0);
+    EXPECT_NE(engine->createWorkspace("META", "Admin", "first"), nullptr);
+    EXPECT_NE(engine->createWorkspace("DATA", "Admin", "first"), nullptr);
+    EXPECT_NE(engine->createWorkspace("META", "Admin", "first"), nullptr);
+    EXPECT_EQ(engine->accountChecks(), 1);
+    // A wrong password is checked (and refused) every time.
+    expectError([&] { engine->createWorkspace("DATA", "Admin", "second"); }, 3029);
+    expectError([&] { engine->createWorkspace("DATA", "Admin", "second"); }, 3029);
+    EXPECT_EQ(engine->accountChecks(), 3);
+    // The password changed in the file: the remembered one no longer opens.
+    createWorkgroupFile(wg, "Admin", "second");
+    expectError([&] { engine->createWorkspace("DATA", "Admin", "first"); }, 3029);
+    EXPECT_NE(engine->createWorkspace("DATA", "Admin", "second"), nullptr);
+    EXPECT_NE(engine->createWorkspace("META", "Admin", "second"), nullptr);
+    EXPECT_EQ(engine->accountChecks(), 5);
+    // Another file at another path is its own check.
+    const QString other = dir + "/other.vwg";
+    QFile::copy(wg, other);
+    engine->setSystemDB(other);
+    EXPECT_NE(engine->createWorkspace("DATA", "Admin", "second"), nullptr);
+    EXPECT_EQ(engine->accountChecks(), 6);
+    // A file that is gone refuses the account it held.
+    QFile::remove(other);
+    expectError([&] { engine->createWorkspace("DATA", "Admin", "second"); }, 3029);
+}
+
 TEST(EngineErrors, EveryKindLandsInTheIntendedHandlerCategory) {
     const std::pair<ErrorKind, const char*> kinds[] = {
         {ErrorKind::UnknownTable, "JET & ISAM etc error"},

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -63,6 +64,34 @@ TEST(QtStatusBarPanels, WritesKeyedPanels) {
     ASSERT_NE(date, nullptr);
     EXPECT_FALSE(date->text().isEmpty());
     bar.refresh();
+}
+
+// A status update does not read the clock (a run updates the bar for every row); the
+// panels' timer does, once a second.
+TEST(QtStatusBarPanels, TheClockPanelsAreKeptByTheirTimer) {
+    QMainWindow win;
+    QtStatusBar bar(win.statusBar());
+    auto* time = win.statusBar()->findChild<QLabel*>("Time");
+    auto* date = win.statusBar()->findChild<QLabel*>("Date");
+    ASSERT_NE(time, nullptr);
+    ASSERT_NE(date, nullptr);
+    time->setText("stale");
+    date->setText("stale");
+    for (int i = 0; i < 100; ++i) bar.keepDateTimePanels();
+    EXPECT_EQ(time->text(), "stale");
+    QElapsedTimer waited;
+    waited.start();
+    while (time->text() == "stale" && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // The tick may lie just before a minute (or a day) turned.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale loc;
+    EXPECT_TRUE(time->text() == loc.toString(now.time(), QLocale::ShortFormat) ||
+                time->text() == loc.toString(now.addSecs(-2).time(), QLocale::ShortFormat))
+        << time->text().toStdString();
+    EXPECT_TRUE(date->text() == loc.toString(now.date(), QLocale::ShortFormat) ||
+                date->text() == loc.toString(now.addSecs(-2).date(), QLocale::ShortFormat))
+        << date->text().toStdString();
 }
 
 struct OptionsFormFixture : ::testing::Test {

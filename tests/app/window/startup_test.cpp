@@ -245,6 +245,8 @@ TEST_F(StartupTest, FirstRunStartsOnTheSampleWarehouse) {
     EXPECT_NE(s->connection, nullptr);
     EXPECT_TRUE(s->window->isVisible());
     EXPECT_EQ(s->app.commandState, "CLOSE REPORT");
+    // Both workspaces are open; the workgroup account was checked against its file once.
+    EXPECT_EQ(s->engine->accountChecks(), 1);
 }
 
 TEST(CommandLine, OptionsAndRefusals) {
