@@ -104,6 +104,9 @@ public:
     // destroys the database (the caller keeps the two apart). With no statement in flight
     // it may do nothing: a caller that must stop a statement about to start asks again.
     virtual void interrupt() = 0;
+    // The last statement this database sent to its engine (openRecordset or execute), in
+    // the backend's own dialect as translated; empty before the first.
+    virtual QString lastSent() const { return {}; }
     virtual void close() = 0;
 };
 

@@ -312,6 +312,7 @@ public:
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
         const QString sent = translate(c, sql);
+        lastSent_ = sent;
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
         if (c->backend == Backend::PostgreSQL)
             return makeResultSet(std::make_unique<PgCursor>(c, runPg(c, sent)), forward, sink_, source_);
@@ -322,6 +323,7 @@ public:
     void execute(const QString& sql) override {
         const ConnPtr c = live();
         const QString sent = translate(c, sql);
+        lastSent_ = sent;
         // A statement that creates, drops or alters a table changes the names: they are
         // read again for the next statement.
         static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|DROP|ALTER)\b)"),
@@ -348,6 +350,7 @@ public:
     }
 
     void close() override { conn_.reset(); }
+    QString lastSent() const override { return lastSent_; }
 
 private:
     // The program's names are those of the metadata and of the re-cased lists, matched by
@@ -578,6 +581,7 @@ private:
     SinkPtr sink_;
     QString source_;
     std::optional<Spellings> spellings_;
+    QString lastSent_;
 };
 
 ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {

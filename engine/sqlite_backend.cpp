@@ -200,14 +200,16 @@ public:
     std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
-        sqlite3_stmt* st = prepare(c, translateSql(sql, Backend::SQLite));
+        lastSent_ = translateSql(sql, Backend::SQLite);
+        sqlite3_stmt* st = prepare(c, lastSent_);
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
         return makeResultSet(std::make_unique<SqliteCursor>(c, st), forward, c->sink, kSource);
     }
 
     void execute(const QString& sqlIn) override {
         const ConnPtr c = live();
-        SqliteCursor run(c, prepare(c, translateSql(sqlIn, Backend::SQLite)));
+        lastSent_ = translateSql(sqlIn, Backend::SQLite);
+        SqliteCursor run(c, prepare(c, lastSent_));
         while (run.next()) {
         }
     }
@@ -217,6 +219,7 @@ public:
     }
 
     void close() override { conn_.reset(); }
+    QString lastSent() const override { return lastSent_; }
 
 private:
     ConnPtr live() const {
@@ -256,6 +259,7 @@ private:
     QString path_;
     ConnPtr conn_;
     SinkPtr sink_;
+    QString lastSent_;
 };
 
 }  // namespace

@@ -526,6 +526,7 @@ void ReportRun::DoCreateReport() {
     rowsInFlight_ = 0;
     running_.store(true);
     env_.bar.setCancelAction([this] { requestCancel(); });
+    if (env_.hooks.runStarted) env_.hooks.runStarted();
 
     env_.handler.RecordAction(QStringLiteral("Run Report"));
     app.flags.reportRunning = true;

@@ -76,6 +76,8 @@
 namespace vl::query {
 
 struct RunHooks {
+    // Called first by every run (the log of the statements it sends starts anew).
+    std::function<void()> runStarted;
     std::function<void()> calcReport;
     std::function<void(const QString&)> applyCommandState;
     std::function<void(int col, bool flag)> setFormat;

@@ -84,6 +84,7 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
                      s.timer,        *s.keys,      s.restartHooks, s.restart,
                      {},             {}};
     if (interactive) env.makeLoginForm = qtLoginFormFactory();
+    env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);
     ReportWorkbench& b = *bench;
     s.attachments.push_back(bench);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QElapsedTimer>
 
 #include "app/errors.h"
 #include "connection/star_schema.h"
@@ -97,8 +98,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
 
     runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
         env_.app, env_.errors, *grid_, family_, env_.status, env_.bar, env_.timer, env_.keys,
-        [this](const QString& sql) { return env_.connection.openResults(sql); },
+        [this](const QString& sql) { return openTimed(sql); },
         [this] { return grid_->drillDownConstraint(); }, {}});
+    runEnv_->hooks.runStarted = [this] { statements().clear(); };
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
     runEnv_->tableColumns = query::catalogueOf(env_.connection);
     // The window and the command line send the run's statements on its worker thread.
@@ -181,6 +183,20 @@ void ReportWorkbench::clearReport() {
     setDimensionCount(0);
     family_.clear();
     grid_->ClearSetupArea(layout::PrintingSpecs::defaults(env_.settings.defaultFont));
+}
+
+std::unique_ptr<engine::ResultSet> ReportWorkbench::openTimed(const QString& sql) {
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<engine::ResultSet> rs = env_.connection.openResults(sql);
+    SentStatement sent;
+    sent.seconds = double(timer.nsecsElapsed()) / 1e9;
+    // A snapshot has read every row when it opens: its time is the statement's whole time.
+    sent.rows = rs ? rs->recordCount() : -1;
+    const engine::Database* db = env_.connection.database();
+    sent.sql = db && !db->lastSent().isEmpty() ? db->lastSent() : sql;
+    statements().add(std::move(sent));
+    return rs;
 }
 
 bool ReportWorkbench::runReport() {

@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/settings.h"
+#include "app/statement_log.h"
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "app/window/restart.h"
@@ -58,6 +59,9 @@ struct WorkbenchEnv {
     LoginFormFactory makeLoginForm;
     // The batch login settings file (empty: the installation's default file).
     QString batchLoginFile;
+    // Where the run logs the statements it sends with their times (null: the workbench's
+    // own log).
+    StatementLog* statements = nullptr;
 };
 
 // Makes the chooser's form for a chooser (the window's is the Qt form; without one the
@@ -82,6 +86,8 @@ public:
     ReportLifecycle& lifecycle() { return *lifecycle_; }
     BatchRunner& batch() { return *batch_; }
     query::ReportRun& run() { return *run_; }
+    // The statements the last run sent, with their times.
+    StatementLog& statements() { return env_.statements ? *env_.statements : ownStatements_; }
 
     // The report's counts: the grid's (the one copy the run reads too) and the state's.
     void setCounts(int columns, int attributes);
@@ -124,6 +130,8 @@ public:
 
 private:
     void fillRestartHooks();
+    // Connection::openResults for the run, logged with its time in statements().
+    std::unique_ptr<engine::ResultSet> openTimed(const QString& sql);
 
     WorkbenchEnv env_;
     std::unique_ptr<layout::ReportGrid> grid_;
@@ -146,6 +154,7 @@ private:
     std::unique_ptr<calc::ReportCalc> calc_;
     ChooserFormFactory chooserForm_;
     bool alsoWebPages_ = false;
+    StatementLog ownStatements_;
 };
 
 }  // namespace vl::reports

@@ -47,13 +47,20 @@ int ShowTimeForm::exec() {
     return QDialog::exec();
 }
 
-SqlForm::SqlForm(QString& reportSQL, QWidget* parent) : QDialog(parent), reportSQL_(reportSQL) {
+SqlForm::SqlForm(QString& reportSQL, QWidget* parent, const StatementLog* sent)
+    : QDialog(parent), reportSQL_(reportSQL), sent_(sent) {
     box_ = buildTextWindow(this, QStringLiteral("Most Recent SQL"), QStringLiteral("txSQL"));
 }
 
 void SqlForm::load() {
     box_->clear();
-    box_->setPlainText(forDisplay(prepareSqlWindowText(reportSQL_)));
+    QString text = prepareSqlWindowText(reportSQL_);
+    const QString times = sent_ ? sent_->windowText() : QString();
+    if (!times.isEmpty()) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QStringLiteral("\r\n");
+        text += QStringLiteral("\r\nSent to the database, with their times:\r\n") + times;
+    }
+    box_->setPlainText(forDisplay(text));
 }
 
 int SqlForm::exec() {

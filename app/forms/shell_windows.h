@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
+#include "app/statement_log.h"
 #include "app/utility.h"
 #include "ui/interaction.h"
 
@@ -28,8 +29,9 @@ class ShowTimeForm : public QDialog, public NamedForm {
 class SqlForm : public QDialog, public NamedForm {
   public:
     // `reportSQL` is the report SQL text kept by the program (brackets are removed from
-    // it on activation).
-    SqlForm(QString& reportSQL, QWidget* parent = nullptr);
+    // it on activation). `sent` (when given) holds the statements the last run sent: the
+    // window shows them below the report SQL, each with its time and rows.
+    SqlForm(QString& reportSQL, QWidget* parent = nullptr, const StatementLog* sent = nullptr);
     QString formName() const override { return QStringLiteral("SQLform"); }
     int exec() override;
     void load();
@@ -37,6 +39,7 @@ class SqlForm : public QDialog, public NamedForm {
 
   private:
     QString& reportSQL_;
+    const StatementLog* sent_;
     QPlainTextEdit* box_;
 };
 

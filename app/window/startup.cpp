@@ -283,7 +283,7 @@ void attachShell(Session& s) {
         mnuTiming_Click(session->errors, form);
     });
     a.attach("mnuSQL", [session, &w] {
-        SqlForm form(session->errorState.reportSQL, &w);
+        SqlForm form(session->errorState.reportSQL, &w, &session->statements);
         mnuSQL_Click(session->errors, form);
     });
     a.attach("mnuOptions", [session] {

@@ -24,6 +24,7 @@
 #include "app/registry.h"
 #include "app/registry_setup.h"
 #include "app/settings.h"
+#include "app/statement_log.h"
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "connection/connection.h"
@@ -156,6 +157,7 @@ struct Session {
     std::unique_ptr<MetaHandler> meta;           // the metadata workspace and database
     std::unique_ptr<MetadataStartup> metadata;   // its start-up side (SetupRegistryInfo)
     std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
+    StatementLog statements;                     // what the last report run sent, timed
     RestartHooks restartHooks;
     RestartProcedures restart;
     std::unique_ptr<MainWindow> window;
