@@ -99,6 +99,11 @@ Decision ErrorHandler::abortRule() {
 }
 
 QString ErrorHandler::logFolder() const {
+    if (app_.flags.batchRunning && !batchLogFolder_.isEmpty()) {
+        QString base = batchLogFolder_;
+        while (base.endsWith('/')) base.chop(1);
+        return base + '/';
+    }
     if (app_.flags.batchRunning) {
         QString base =
             settings_.localQueryPath.isEmpty() ? QDir::currentPath() : settings_.localQueryPath;

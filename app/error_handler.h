@@ -91,6 +91,10 @@ public:
     // The clock (tests fix it).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     void setVersion(QString version) { version_ = std::move(version); }
+    // Where the error logs of a batch run go instead of the Results folder (one report
+    // of a batch run by a process of its own, whose batch moves them into place); empty:
+    // the Results folder.
+    void setBatchLogFolder(QString folder) { batchLogFolder_ = std::move(folder); }
 
     ErrorState& state() { return state_; }
     AppState& app() { return app_; }
@@ -112,6 +116,7 @@ private:
     std::function<void(QTextStream&, bool)> reportData_;
     std::function<QDateTime()> clock_;
     QString version_;
+    QString batchLogFolder_;
 };
 
 // One procedure under the protocol (see the header comment).

@@ -104,11 +104,19 @@ public:
     // destroys the database (the caller keeps the two apart). With no statement in flight
     // it may do nothing: a caller that must stop a statement about to start asks again.
     virtual void interrupt() = 0;
-    // The last statement this database sent to its engine (openRecordset or execute), in
-    // the backend's own dialect as translated; empty before the first.
-    virtual QString lastSent() const { return {}; }
+    // The text this database sends its engine for a statement of the program's flavour:
+    // the statement in the backend's own dialect, as openRecordset and execute translate
+    // it (so that the engine's own client can run it again).
+    virtual QString translated(const QString& sql) { return sql; }
     virtual void close() = 0;
 };
+
+// An SQLite file opened read-only is a query session (the reports' connection): its large
+// sorts (GROUP BY, ORDER BY) run on sqliteSessionThreads() worker threads
+// (PRAGMA threads); the results are the same, only faster on a machine with several cores.
+inline constexpr int kMaxSessionThreads = 8;
+// The cores available, at least 1 and at most kMaxSessionThreads (SQLite's own limit).
+int sqliteSessionThreads();
 
 // A database opened read-only refuses every write: an SQLite file is opened with
 // SQLITE_OPEN_READONLY; a PostgreSQL session's transactions are read only (set again

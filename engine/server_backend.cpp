@@ -312,7 +312,6 @@ public:
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
         const QString sent = translate(c, sql);
-        lastSent_ = sent;
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
         if (c->backend == Backend::PostgreSQL)
             return makeResultSet(std::make_unique<PgCursor>(c, runPg(c, sent)), forward, sink_, source_);
@@ -323,7 +322,6 @@ public:
     void execute(const QString& sql) override {
         const ConnPtr c = live();
         const QString sent = translate(c, sql);
-        lastSent_ = sent;
         // A statement that creates, drops or alters a table changes the names: they are
         // read again for the next statement.
         static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|DROP|ALTER)\b)"),
@@ -350,7 +348,7 @@ public:
     }
 
     void close() override { conn_.reset(); }
-    QString lastSent() const override { return lastSent_; }
+    QString translated(const QString& sql) override { return translate(live(), sql); }
 
 private:
     // The program's names are those of the metadata and of the re-cased lists, matched by
@@ -581,7 +579,6 @@ private:
     SinkPtr sink_;
     QString source_;
     std::optional<Spellings> spellings_;
-    QString lastSent_;
 };
 
 ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {

@@ -2,11 +2,14 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QThread>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace vl::engine::detail {
 namespace {
@@ -200,16 +203,14 @@ public:
     std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
-        lastSent_ = translateSql(sql, Backend::SQLite);
-        sqlite3_stmt* st = prepare(c, lastSent_);
+        sqlite3_stmt* st = prepare(c, translateSql(sql, Backend::SQLite));
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
         return makeResultSet(std::make_unique<SqliteCursor>(c, st), forward, c->sink, kSource);
     }
 
     void execute(const QString& sqlIn) override {
         const ConnPtr c = live();
-        lastSent_ = translateSql(sqlIn, Backend::SQLite);
-        SqliteCursor run(c, prepare(c, lastSent_));
+        SqliteCursor run(c, prepare(c, translateSql(sqlIn, Backend::SQLite)));
         while (run.next()) {
         }
     }
@@ -219,7 +220,7 @@ public:
     }
 
     void close() override { conn_.reset(); }
-    QString lastSent() const override { return lastSent_; }
+    QString translated(const QString& sql) override { return translateSql(sql, Backend::SQLite); }
 
 private:
     ConnPtr live() const {
@@ -259,7 +260,6 @@ private:
     QString path_;
     ConnPtr conn_;
     SinkPtr sink_;
-    QString lastSent_;
 };
 
 }  // namespace
@@ -302,7 +302,21 @@ std::unique_ptr<Database> openSqliteDatabase(const QString& path, bool exclusive
     const int rc = sqlite3_exec(conn->handle, check, nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK) conn->raise(rc, QStringLiteral("Cannot open '%1'").arg(path));
+    if (readOnly) {
+        // A query session: large GROUP BY and ORDER BY sorts use worker threads. A
+        // library built without them keeps sorting on one thread; nothing else changes.
+        const QByteArray pragma = "PRAGMA threads=" + QByteArray::number(sqliteSessionThreads());
+        sqlite3_exec(conn->handle, pragma.constData(), nullptr, nullptr, nullptr);
+    }
     return database;
 }
 
 }  // namespace vl::engine::detail
+
+namespace vl::engine {
+
+int sqliteSessionThreads() {
+    return std::clamp(QThread::idealThreadCount(), 1, kMaxSessionThreads);
+}
+
+}  // namespace vl::engine

@@ -4,11 +4,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "app/errors.h"
 #include "reports/lifecycle.h"
@@ -33,6 +40,13 @@ QString takenResultName(const QString& results, const QString& name, int reports
             return result;
     }
     return {};
+}
+
+// A report's part of the batch's statements (BatchSummary::statements).
+QString statementsOfReport(const QString& file, const QString& script) {
+    return "-- Report : " + file + QLatin1Char('\n') +
+           (script.isEmpty() ? QStringLiteral("-- No statement was sent.\n") : script) +
+           QLatin1Char('\n');
 }
 
 QString seconds(qint64 ms) {
@@ -131,7 +145,66 @@ private:
     QString problem_;
 };
 
+const char* const kOutcomes[] = {"Saved",     "Incomplete", "OpenFailed",
+                                 "RunFailed", "SaveFailed", "Cancelled"};
+constexpr int kOutcomeCount = 6;
+
+QString escapeStepText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\\')) out += QStringLiteral("\\\\");
+        else if (ch == QLatin1Char('\n')) out += QStringLiteral("\\n");
+        else if (ch == QLatin1Char('\r')) out += QStringLiteral("\\r");
+        else out += ch;
+    }
+    return out;
+}
+
+QString unescapeStepText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        out += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('r') ? QChar('\r') : next;
+    }
+    return out;
+}
+
+// An error log of a report's process, moved from the process's folder into the Results
+// folder under its own name, or, when that is taken, the name of the next free second.
+// The new path, or empty with `why` set.
+QString placeErrorLog(const QString& staged, const QString& results, QString* why) {
+    const QFileInfo fi(staged);
+    QString target = results + QLatin1Char('/') + fi.fileName();
+    const QStringList parts = fi.completeBaseName().split(QLatin1Char('_'));
+    bool daysOk = false, secsOk = false;
+    const qint64 days = parts.size() == 2 ? parts[0].toLongLong(&daysOk) : 0;
+    qint64 secs = parts.size() == 2 ? parts[1].toLongLong(&secsOk) : 0;
+    for (int tries = 0; tries < 1000 && (QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+         ++tries) {
+        if (!daysOk || !secsOk) break;
+        ++secs;
+        target = results + QLatin1Char('/') + QString::number(days) + QLatin1Char('_') +
+                 QString::number(secs) + QStringLiteral(".txt");
+    }
+    if (!QFile::rename(staged, target)) {
+        if (why) *why = "the error log " + QDir::toNativeSeparators(staged) + " could not be moved to " +
+                        QDir::toNativeSeparators(target);
+        return {};
+    }
+    return target;
+}
+
 }  // namespace
+
+QString stepProtocolLine(const QString& kind, const QString& text) {
+    return text.isEmpty() ? kind : kind + QLatin1Char(' ') + escapeStepText(text);
+}
 
 BatchRunner::BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings,
                          Interaction& ui, BatchHooks hooks)
@@ -236,6 +309,138 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
     return ok;
 }
 
+BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
+                               BatchStepSink& sink) {
+    const auto events = [&] {
+        if (hooks_.processEvents) hooks_.processEvents();
+    };
+    BatchStep step;
+    app_.reportName = file;
+    sink.line("Report : " + file);
+    if (hooks_.clearandhide) hooks_.clearandhide();
+    QElapsedTimer timer;
+    timer.start();
+    sink.line("Started at " + generalDate(now()));
+    app_.currentOperation = QStringLiteral("Run Batch");
+    events();
+
+    // The error log this report leads to, or one written here when the error protocol
+    // wrote none (an abort raised without a message); when no log could be written, why
+    // not.
+    const auto errorFile = [&](const QString& what, const QString& reason) {
+        ErrorState& st = errors_.state();
+        if (st.lastLogFile.isEmpty() && st.lastLogProblem.isEmpty()) {
+            const bool was = app_.flags.batchRunning;
+            app_.flags.batchRunning = true;
+            const QString path =
+                logFolder + QLatin1Char('/') + debugLogFileName(QDateTime::currentDateTime());
+            st.contextInfo = "Report " + file + " " + what +
+                             (reason.isEmpty() ? QString() : " " + oneLine(reason));
+            errors_.WriteDebugLog(path, false);
+            st.contextInfo.clear();
+            app_.flags.batchRunning = was;
+        }
+        if (st.lastLogFile.isEmpty()) return "none. " + st.lastLogProblem;
+        step.errorLog = st.lastLogFile;
+        return step.errorLog;
+    };
+    // A failure's lines: where its error log is and why it failed.
+    const auto failed = [&](BatchStepOutcome outcome, const QString& line, const QString& what) {
+        step.outcome = outcome;
+        const QString reason = failureReason();
+        const QString errorLog = errorFile(what, reason);
+        sink.line(line + errorLog);
+        if (!reason.isEmpty()) sink.line("Reason : " + oneLine(reason));
+        const QString where = errorLog.startsWith(QLatin1String("none. "))
+                                  ? errorLog.mid(6)
+                                  : "error log " + errorLog;
+        step.problem =
+            "Report " + file + " " + what.chopped(1) + " (" + where + ")." + indented(reason);
+    };
+
+    errors_.state().lastLogFile.clear();
+    errors_.state().lastLogProblem.clear();
+    const bool openFailed = !guardedStep([&] {
+        if (hooks_.openReport) hooks_.openReport();
+        return true;
+    });
+    if (openFailed) {
+        sink.line(QStringLiteral("Report failed to open. "));
+        failed(BatchStepOutcome::OpenFailed, QStringLiteral("Error file : "),
+               QStringLiteral("failed to open."));
+    } else {
+        sink.line("Open Report : " + seconds(timer.elapsed()) + " secs");
+        if (hooks_.refreshFamilyList) hooks_.refreshFamilyList();
+        events();
+        timer.restart();
+        const bool ran = guardedStep([&] { return hooks_.runReport && hooks_.runReport(); });
+        if (hooks_.runStatements) step.statements = hooks_.runStatements();
+        if (!ran && hooks_.runCancelled && hooks_.runCancelled()) {
+            step.outcome = BatchStepOutcome::Cancelled;
+            sink.line(QStringLiteral("Report cancelled."));
+        } else if (!ran) {
+            failed(BatchStepOutcome::RunFailed, QStringLiteral("Report failed to run. Error in : "),
+                   QStringLiteral("failed to run."));
+        } else {
+            sink.line("Run Report : " + seconds(timer.elapsed()) + " secs");
+            if (hooks_.runNote)
+                if (const QString note = hooks_.runNote(); !note.isEmpty()) sink.line(note);
+            if (hooks_.refreshWindow) hooks_.refreshWindow();
+            const QString path = sink.takeResult();
+            const bool saved = guardedStep([&] {
+                // Written since the name was accepted: kept, never replaced.
+                if (QFileInfo::exists(path))
+                    throw VlError(errnum::kFileExists,
+                                  "The result file " + QDir::toNativeSeparators(path) +
+                                      " exists already and is not replaced.",
+                                  kBatchModule);
+                return hooks_.copyToFile && hooks_.copyToFile(path, false);
+            });
+            if (hooks_.stopRequested && hooks_.stopRequested()) {
+                // Stopped while the file was written: no partial result stays.
+                if (saved) QFile::remove(path);
+                step.outcome = BatchStepOutcome::Cancelled;
+                sink.line(QStringLiteral("Report cancelled."));
+            } else if (saved) {
+                step.incomplete =
+                    hooks_.incompleteReasons ? hooks_.incompleteReasons() : QStringList();
+                step.outcome = step.incomplete.isEmpty() ? BatchStepOutcome::Saved
+                                                         : BatchStepOutcome::Incomplete;
+                for (const QString& r : step.incomplete) sink.line("Report incomplete : " + r);
+            } else {
+                failed(BatchStepOutcome::SaveFailed,
+                       QStringLiteral("Report failed to save. Error in : "),
+                       QStringLiteral("failed to save."));
+            }
+        }
+    }
+    events();
+    return step;
+}
+
+void BatchRunner::count(const BatchStep& step, const QString& file, const QString& result,
+                        BatchSummary& summary) {
+    switch (step.outcome) {
+        case BatchStepOutcome::Saved:
+            summary.resultFiles << result;
+            ++summary.ran;
+            break;
+        case BatchStepOutcome::Incomplete:
+            summary.resultFiles << result;
+            ++summary.incomplete;
+            summary.problems << "The result of " + file + " (" + result + ") is incomplete:" +
+                                    indented(step.incomplete.join(QLatin1Char('\n')));
+            break;
+        case BatchStepOutcome::Cancelled:
+            summary.cancelled = true;
+            break;
+        default:
+            ++summary.failed;
+            summary.problems << step.problem;
+            break;
+    }
+}
+
 BatchSummary BatchRunner::mnuBatch_Click() {
     if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return {};
     app_.currentOperation = QStringLiteral("Run Batch");
@@ -244,9 +449,6 @@ BatchSummary BatchRunner::mnuBatch_Click() {
 
 BatchSummary BatchRunner::DoRunBatchReports() {
     BatchSummary summary;
-    const auto events = [&] {
-        if (hooks_.processEvents) hooks_.processEvents();
-    };
     app_.reportStorageKind = QStringLiteral("Q");
     app_.flags.reportOpening = true;
     BatchLog log;
@@ -299,138 +501,42 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                        Buttons::OK, Icon::Exclamation);
         } else {
             summary.started = true;
-            int counter = 0;
-            QString lastErrorLog;
-            for (const QString& file : files) {
-                if (hooks_.stopRequested && hooks_.stopRequested()) {
-                    summary.cancelled = true;
-                    break;
-                }
-                ++summary.reports;
-                // Error logs are named by the second: let the clock pass the second of the
-                // last one so that no error log replaces another.
-                if (!lastErrorLog.isEmpty()) {
-                    for (int i = 0; i < 120 && results + QLatin1Char('/') +
-                                                       debugLogFileName(
-                                                           QDateTime::currentDateTime()) ==
-                                                   lastErrorLog;
-                         ++i)
-                        QThread::msleep(10);
-                }
-                app_.reportName = file;
-                log.line("Report : " + file);
-                if (hooks_.clearandhide) hooks_.clearandhide();
-                QElapsedTimer timer;
-                timer.start();
-                log.line("Started at " + generalDate(now()));
-                app_.currentOperation = QStringLiteral("Run Batch");
-                events();
-
-                // The error log this report leads to, or one written here when the error
-                // protocol wrote none (an abort raised without a message); when no log
-                // could be written, why not.
-                const auto errorFile = [&](const QString& what, const QString& reason) {
-                    ErrorState& st = errors_.state();
-                    if (st.lastLogFile.isEmpty() && st.lastLogProblem.isEmpty()) {
-                        const bool was = app_.flags.batchRunning;
-                        app_.flags.batchRunning = true;
-                        const QString path =
-                            results + QLatin1Char('/') + debugLogFileName(QDateTime::currentDateTime());
-                        st.contextInfo = "Report " + file + " " + what +
-                                         (reason.isEmpty() ? QString() : " " + oneLine(reason));
-                        errors_.WriteDebugLog(path, false);
-                        st.contextInfo.clear();
-                        app_.flags.batchRunning = was;
-                    }
-                    if (st.lastLogFile.isEmpty()) return "none. " + st.lastLogProblem;
-                    lastErrorLog = st.lastLogFile;
-                    return lastErrorLog;
-                };
-                // A failure's lines: where its error log is and why it failed.
-                const auto failed = [&](const QString& line, const QString& what) {
-                    ++summary.failed;
-                    const QString reason = failureReason();
-                    const QString errorLog = errorFile(what, reason);
-                    log.line(line + errorLog);
-                    if (!reason.isEmpty()) log.line("Reason : " + oneLine(reason));
-                    const QString where = errorLog.startsWith(QLatin1String("none. "))
-                                              ? errorLog.mid(6)
-                                              : "error log " + errorLog;
-                    summary.problems << "Report " + file + " " + what.chopped(1) + " (" + where +
-                                            ")." + indented(reason);
-                };
-
-                errors_.state().lastLogFile.clear();
-                errors_.state().lastLogProblem.clear();
-                bool openFailed = false;
-                openFailed = !guardedStep([&] {
-                    if (hooks_.openReport) hooks_.openReport();
-                    return true;
-                });
-                if (openFailed) {
-                    log.line(QStringLiteral("Report failed to open. "));
-                    failed(QStringLiteral("Error file : "), QStringLiteral("failed to open."));
-                } else {
-                    log.line("Open Report : " + seconds(timer.elapsed()) + " secs");
-                    if (hooks_.refreshFamilyList) hooks_.refreshFamilyList();
-                    events();
-                    timer.restart();
-                    const bool ran =
-                        guardedStep([&] { return hooks_.runReport && hooks_.runReport(); });
-                    if (!ran && hooks_.runCancelled && hooks_.runCancelled()) {
+            const auto line = [&log](const QString& text) { log.line(text); };
+            if (jobs_ > 1 && !process_.program.isEmpty() && files.size() > 1) {
+                runAside(files, name, results, line, summary);
+            } else {
+                int counter = 0;
+                QString lastErrorLog;
+                for (const QString& file : files) {
+                    if (hooks_.stopRequested && hooks_.stopRequested()) {
                         summary.cancelled = true;
-                        log.line(QStringLiteral("Report cancelled."));
-                    } else if (!ran) {
-                        failed(QStringLiteral("Report failed to run. Error in : "),
-                               QStringLiteral("failed to run."));
-                    } else {
-                        log.line("Run Report : " + seconds(timer.elapsed()) + " secs");
-                        if (hooks_.runNote)
-                            if (const QString note = hooks_.runNote(); !note.isEmpty())
-                                log.line(note);
-                        if (hooks_.refreshWindow) hooks_.refreshWindow();
-                        ++counter;
-                        const QString result = resultFileName(name, counter);
-                        log.line("Saved as Report : " + result);
-                        const QString path = results + QLatin1Char('/') + result;
-                        const bool saved = guardedStep([&] {
-                            // Written since the name was accepted: kept, never replaced.
-                            if (QFileInfo::exists(path))
-                                throw VlError(errnum::kFileExists,
-                                              "The result file " + QDir::toNativeSeparators(path) +
-                                                  " exists already and is not replaced.",
-                                              kBatchModule);
-                            return hooks_.copyToFile && hooks_.copyToFile(path, false);
-                        });
-                        if (hooks_.stopRequested && hooks_.stopRequested()) {
-                            // Stopped while the file was written: no partial result stays.
-                            if (saved) QFile::remove(path);
-                            summary.cancelled = true;
-                            log.line(QStringLiteral("Report cancelled."));
-                        } else if (saved) {
-                            summary.resultFiles << result;
-                            const QStringList reasons = hooks_.incompleteReasons
-                                                            ? hooks_.incompleteReasons()
-                                                            : QStringList();
-                            if (reasons.isEmpty()) {
-                                ++summary.ran;
-                            } else {
-                                ++summary.incomplete;
-                                for (const QString& r : reasons)
-                                    log.line("Report incomplete : " + r);
-                                summary.problems << "The result of " + file + " (" + result +
-                                                        ") is incomplete:" +
-                                                        indented(reasons.join(QLatin1Char('\n')));
-                            }
-                        } else {
-                            failed(QStringLiteral("Report failed to save. Error in : "),
-                                   QStringLiteral("failed to save."));
-                        }
+                        break;
                     }
+                    ++summary.reports;
+                    // Error logs are named by the second: let the clock pass the second
+                    // of the last one so that no error log replaces another.
+                    if (!lastErrorLog.isEmpty()) {
+                        for (int i = 0; i < 120 && results + QLatin1Char('/') +
+                                                           debugLogFileName(
+                                                               QDateTime::currentDateTime()) ==
+                                                       lastErrorLog;
+                             ++i)
+                            QThread::msleep(10);
+                    }
+                    QString result;
+                    BatchStepSink sink{line, [&] {
+                                           ++counter;
+                                           result = resultFileName(name, counter);
+                                           log.line("Saved as Report : " + result);
+                                           return results + QLatin1Char('/') + result;
+                                       }};
+                    const BatchStep step = runStep(file, results, sink);
+                    if (!step.errorLog.isEmpty()) lastErrorLog = step.errorLog;
+                    count(step, file, result, summary);
+                    summary.statements += statementsOfReport(file, step.statements);
+                    log.line(QString());
+                    if (summary.cancelled) break;
                 }
-                events();
-                log.line(QString());
-                if (summary.cancelled) break;
             }
             // 5.
             app_.reportChanged = false;
@@ -448,6 +554,232 @@ BatchSummary BatchRunner::DoRunBatchReports() {
     }
     app_.flags.reportOpening = false;
     return summary;
+}
+
+void BatchRunner::setParallel(int jobs, BatchProcess process) {
+    jobs_ = jobs < 1 ? 1 : jobs;
+    process_ = std::move(process);
+}
+
+BatchStep BatchRunner::runBatchStep(const QString& reportFile, const QString& resultPath,
+                                    const QString& logFolder,
+                                    const std::function<void(const QString&)>& send) {
+    app_.reportStorageKind = QStringLiteral("Q");
+    app_.flags.reportOpening = true;
+    QDir().mkpath(logFolder);
+    errors_.setBatchLogFolder(logFolder);
+    BatchStepSink sink{[&](const QString& text) { send(stepProtocolLine(QStringLiteral("L"), text)); },
+                       [&] {
+                           send(QStringLiteral("S"));
+                           return resultPath;
+                       }};
+    const BatchStep step = runStep(reportFile, logFolder, sink);
+    if (!step.errorLog.isEmpty()) send(stepProtocolLine(QStringLiteral("E"), step.errorLog));
+    if (!step.problem.isEmpty()) send(stepProtocolLine(QStringLiteral("P"), step.problem));
+    for (const QString& r : step.incomplete) send(stepProtocolLine(QStringLiteral("I"), r));
+    send(stepProtocolLine(QStringLiteral("O"), QString::fromLatin1(kOutcomes[int(step.outcome)])));
+    app_.reportChanged = false;
+    app_.reportIsNew = false;
+    app_.flags.batchRunning = false;
+    if (hooks_.closeReport) hooks_.closeReport();
+    errors_.setBatchLogFolder(QString());
+    app_.flags.reportOpening = false;
+    return step;
+}
+
+void BatchRunner::runAside(const QStringList& files, const QString& name, const QString& results,
+                           const std::function<void(const QString&)>& line, BatchSummary& summary) {
+    // The processes write into a hidden folder of the Results folder (a batch name never
+    // begins with "."): on the same file system, so a result is moved, not copied.
+    QTemporaryDir stage(results + QStringLiteral("/.batch-XXXXXX"));
+    struct Job {
+        QString file, out, logs, sql;
+        std::unique_ptr<QProcess> process;
+        bool done = false;
+        QString failure;  // why the process did not finish its report
+    };
+    std::vector<Job> jobs(size_t(files.size()));
+    int next = 0;
+    int running = 0;
+    // Waiting sleeps in the event loop until a process ends (or a stop is looked for).
+    QEventLoop pause;
+    const auto start = [&](int i) {
+        Job& j = jobs[size_t(i)];
+        const QString base = stage.path() + QLatin1Char('/') + QString::number(i + 1);
+        j.file = files[i];
+        j.out = base + QStringLiteral(".txt");
+        j.logs = base + QStringLiteral("-logs");
+        j.sql = base + QStringLiteral(".sql");
+        if (!stage.isValid()) {
+            j.failure = "its work folder could not be created in " + QDir::toNativeSeparators(results);
+            j.done = true;
+            return;
+        }
+        j.process = std::make_unique<QProcess>();
+        QProcess* p = j.process.get();
+        QObject::connect(p, &QProcess::finished, p, [&j, &running, &pause] {
+            if (!j.done) --running;
+            j.done = true;
+            pause.quit();
+        });
+        QObject::connect(p, &QProcess::errorOccurred, p, [&j, &running, p](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart || j.done) return;
+            j.failure = "its process could not be started: " + p->errorString();
+            --running;
+            j.done = true;
+        });
+        ++running;
+        p->start(process_.program, process_.arguments + QStringList{QStringLiteral("--batch-step"), j.file,
+                                                                   QStringLiteral("--out"), j.out,
+                                                                   QStringLiteral("--logs"), j.logs,
+                                                                   QStringLiteral("--sql"), j.sql});
+    };
+    const auto fill = [&] {
+        while (next < int(jobs.size()) && running < jobs_) start(next++);
+    };
+
+    // A stop ends every report's process (each cancels its run and writes nothing); the
+    // report in order is then the cancelled one and nothing after it is taken.
+    bool stopping = false;
+    const auto stopAll = [&] {
+        stopping = true;
+        for (Job& other : jobs)
+            if (other.process && other.process->state() != QProcess::NotRunning)
+                other.process->terminate();
+    };
+    int counter = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!stopping && hooks_.stopRequested && hooks_.stopRequested()) stopAll();
+        if (stopping && !jobs[i].process && !jobs[i].done) break;
+        if (!stopping) fill();
+        Job& j = jobs[i];
+        while (!j.done) {
+            QTimer::singleShot(50, &pause, &QEventLoop::quit);
+            pause.exec();
+            if (!stopping && hooks_.stopRequested && hooks_.stopRequested()) stopAll();
+            if (!stopping) fill();
+        }
+        ++summary.reports;
+        // The block's lines as the process sent them; `result` marks the place of the
+        // result's line, whose number only the batch knows.
+        struct Line {
+            bool result = false;
+            QString text;
+        };
+        std::vector<Line> lines;
+        QString errorLog;
+        QString outcome;
+        BatchStep step;
+        if (j.process) {
+            j.process->waitForFinished(-1);
+            if (process_.errors) process_.errors(j.process->readAllStandardError());
+            const QString protocol = QString::fromUtf8(j.process->readAllStandardOutput());
+            for (const QString& raw : protocol.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QString kind = raw.section(QLatin1Char(' '), 0, 0);
+                const QString text = unescapeStepText(raw.mid(kind.size() + 1));
+                if (kind == u"L") lines.push_back({false, text});
+                else if (kind == u"S") lines.push_back({true, {}});
+                else if (kind == u"E") errorLog = text;
+                else if (kind == u"P") step.problem = text;
+                else if (kind == u"I") step.incomplete << text;
+                else if (kind == u"O") outcome = text;
+            }
+            if (outcome.isEmpty() && j.failure.isEmpty())
+                j.failure = j.process->exitStatus() == QProcess::CrashExit
+                                ? QStringLiteral("its process ended abnormally")
+                                : "its process ended with code " + QString::number(j.process->exitCode()) +
+                                      " before the report was finished";
+        }
+        // The error log moves into the Results folder; the lines name it there.
+        QString placedLog;
+        if (!errorLog.isEmpty()) {
+            QString why;
+            placedLog = placeErrorLog(errorLog, results, &why);
+            if (placedLog.isEmpty()) placedLog = "none. " + why + ".";
+        }
+        QString result;
+        bool opened = false;
+        bool resultTaken = false;
+        for (const Line& l : lines) {
+            if (l.result) {
+                resultTaken = true;
+                ++counter;
+                result = resultFileName(name, counter);
+                line("Saved as Report : " + result);
+                continue;
+            }
+            opened = opened || l.text.startsWith(QLatin1String("Open Report : "));
+            line(errorLog.isEmpty() ? l.text : QString(l.text).replace(errorLog, placedLog));
+        }
+        BatchStepOutcome got = BatchStepOutcome::OpenFailed;
+        for (int k = 0; k < kOutcomeCount; ++k)
+            if (outcome == QLatin1String(kOutcomes[k])) got = BatchStepOutcome(k);
+        if (!errorLog.isEmpty()) step.problem.replace(errorLog, placedLog);
+        step.outcome = got;
+        if (outcome.isEmpty()) {
+            // The process ended without its report's outcome: the block says so, at the
+            // step the report had reached (a stop of the batch ended it: cancelled).
+            if (lines.empty()) {
+                line("Report : " + j.file);
+                line("Started at " + generalDate(now()));
+            }
+            const QString why = "none. The report was not finished: " + j.failure + ".";
+            const QString where = "Report " + j.file + " %1 (" + why.mid(6) + ").";
+            if (stopping) {
+                step.outcome = BatchStepOutcome::Cancelled;
+                line(QStringLiteral("Report cancelled."));
+            } else if (!opened) {
+                step.outcome = BatchStepOutcome::OpenFailed;
+                line(QStringLiteral("Report failed to open. "));
+                line("Error file : " + why);
+                step.problem = where.arg(QStringLiteral("failed to open"));
+            } else if (!resultTaken) {
+                step.outcome = BatchStepOutcome::RunFailed;
+                line("Report failed to run. Error in : " + why);
+                step.problem = where.arg(QStringLiteral("failed to run"));
+            } else {
+                step.outcome = BatchStepOutcome::SaveFailed;
+                line("Report failed to save. Error in : " + why);
+                step.problem = where.arg(QStringLiteral("failed to save"));
+            }
+        }
+        if (step.outcome == BatchStepOutcome::Saved || step.outcome == BatchStepOutcome::Incomplete) {
+            const QString target = results + QLatin1Char('/') + result;
+            const QFileInfo staged(j.out);
+            const QString stagedPage = staged.path() + QLatin1Char('/') + staged.completeBaseName() +
+                                       QStringLiteral(".html");
+            const QFileInfo fi(target);
+            const QString page =
+                fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".html");
+            // QFile::rename never replaces a file: a result written since the name was
+            // accepted is kept.
+            if (QFile::rename(j.out, target)) {
+                if (QFileInfo::exists(stagedPage)) QFile::rename(stagedPage, page);
+            } else {
+                const QString why =
+                    "The result file " + QDir::toNativeSeparators(target) +
+                    (QFileInfo::exists(target) ? QStringLiteral(" exists already and is not replaced")
+                                               : QStringLiteral(" could not be written"));
+                step.outcome = BatchStepOutcome::SaveFailed;
+                line("Report failed to save. Error in : none. " + why + ".");
+                step.problem = "Report " + j.file + " failed to save (" + why + ").";
+            }
+        }
+        count(step, j.file, result, summary);
+        QString script;
+        if (QFile f(j.sql); f.open(QIODevice::ReadOnly)) script = QString::fromUtf8(f.readAll());
+        summary.statements += statementsOfReport(j.file, script);
+        line(QString());
+        j.process.reset();
+        if (summary.cancelled) break;
+    }
+    if (stopping) summary.cancelled = true;
+    // Processes that were still running end before their work folder goes.
+    for (Job& other : jobs)
+        if (other.process) {
+            other.process->terminate();
+            other.process->waitForFinished(-1);
+        }
 }
 
 }  // namespace vl::reports

@@ -20,6 +20,19 @@
 // log that could not be written is said at the end (and in the summary), a report whose
 // error log could not be written is logged with the reason.
 // A Results folder or batch log that cannot be created ends the batch with a message.
+//
+// Parallel batches (setParallel, the command line's --jobs N): up to N reports run at
+// once, each in a process of its own (the program started with --batch-step, which opens,
+// runs and saves one report through exactly the steps below and hands its log lines
+// back). The batch takes them in report order: result numbers, result files, the log
+// and the summary are those of a sequential batch; only the times differ. Each process
+// has its own connections, error protocol and report grid, which is why processes and
+// not threads: the run's state and the database connections belong to one report each.
+// The results and error logs are written into a hidden folder of the Results folder first
+// and moved into place in report order (an error log whose name, the second it was
+// written, is taken gets the next free second); the folder is removed at the end. A stop
+// (stopRequested) ends the reports' processes; the report in order when it came is
+// "Report cancelled." and nothing after it is written.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -68,6 +81,9 @@ struct BatchHooks {
     // more and still closes its log.
     std::function<bool()> runCancelled;
     std::function<bool()> stopRequested;
+    // The statements the last run sent, as a script of the engine's own client (empty:
+    // none), for BatchSummary::statements.
+    std::function<QString()> runStatements;
 };
 
 // What a batch did.
@@ -85,7 +101,44 @@ struct BatchSummary {
     // One text per report that failed or is incomplete: its file, what happened, the
     // error log, and the reason on the lines after it.
     QStringList problems;
+    // The statements each report's run sent, with their times, report after report:
+    // "-- Report : <file>" and the run's script (StatementLog::script).
+    QString statements;
 };
+
+// What became of one report of a batch.
+enum class BatchStepOutcome { Saved, Incomplete, OpenFailed, RunFailed, SaveFailed, Cancelled };
+
+// The batch log's side of one report: its lines as they come, and the result's place.
+struct BatchStepSink {
+    std::function<void(const QString&)> line;
+    // The report ran: takes the next result number, logs "Saved as Report : " + its name
+    // and returns the path to write the result to.
+    std::function<QString()> takeResult;
+};
+
+struct BatchStep {
+    BatchStepOutcome outcome = BatchStepOutcome::OpenFailed;
+    QString errorLog;        // the error log the report's log lines name (empty: none)
+    QString problem;         // a failure's text for BatchSummary::problems
+    QStringList incomplete;  // why a saved result is not the whole report
+    QString statements;      // what its run sent (BatchHooks::runStatements); empty: no run
+};
+
+// How a parallel batch starts the process of one report: the program and the arguments
+// that go before the step's own (--batch-step FILE --out PATH --logs FOLDER --sql PATH).
+struct BatchProcess {
+    QString program;
+    QStringList arguments;
+    // What a report's process wrote on its standard error (its messages), in report order.
+    std::function<void(const QByteArray&)> errors;
+};
+
+// The step protocol: one line per log line ("L " + text), the result's place ("S"), the
+// error log the lines name ("E " + path), a failure's problem text ("P " + text), each
+// reason of an incomplete result ("I " + text) and the outcome ("O Saved", "O RunFailed",
+// ...); backslashes, CRs and LFs of a text are written as \\, \r and \n.
+QString stepProtocolLine(const QString& kind, const QString& text = {});
 
 class BatchRunner {
 public:
@@ -107,6 +160,17 @@ public:
     bool runSingle(const QString& reportPath, const QString& outPath, bool comma,
                    QString* why = nullptr, QStringList* incomplete = nullptr);
 
+    // Up to `jobs` reports at once (1: one after the other, in this process), each in a
+    // process started as `process` says.
+    void setParallel(int jobs, BatchProcess process);
+
+    // One report of a parallel batch, in its own process (--batch-step): opened, run and
+    // saved to `resultPath` exactly as a batch step, with error logs written into
+    // `logFolder`. Each of its log lines, the result's place and the outcome go to `send`
+    // as lines of the step protocol (stepProtocolLine).
+    BatchStep runBatchStep(const QString& reportFile, const QString& resultPath,
+                           const QString& logFolder, const std::function<void(const QString&)>& send);
+
     // "Started at " uses the system's general date format.
     static QString generalDate(const QDateTime& t);
     // The four-digit result number: Monthly + 1 -> "Monthly0001.txt".
@@ -114,6 +178,15 @@ public:
 
 private:
     QDateTime now() const;
+    // One report: "Report : " to the save (not the empty line after it); error logs the
+    // batch writes itself go into `logFolder`.
+    BatchStep runStep(const QString& file, const QString& logFolder, BatchStepSink& sink);
+    // A report's outcome in the summary (`result`: the name of its result, if saved).
+    static void count(const BatchStep& step, const QString& file, const QString& result,
+                      BatchSummary& summary);
+    // The reports of a batch by up to jobs_ processes at once.
+    void runAside(const QStringList& files, const QString& name, const QString& results,
+                  const std::function<void(const QString&)>& line, BatchSummary& summary);
     // One step of a report under the protocol with the batch-running flag on: false when
     // it failed (an error reached the batch or `fn` answered false).
     bool guardedStep(const std::function<bool()>& fn);
@@ -126,6 +199,8 @@ private:
     const Settings& settings_;
     Interaction& ui_;
     BatchHooks hooks_;
+    int jobs_ = 1;
+    BatchProcess process_;
     int shownBefore_ = 0;  // messages shown before the last guarded step
 };
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include "app/file_write.h"
 #include "charts/chart_render.h"
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
@@ -124,6 +126,20 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
         b.grid().ClearSetupArea(blankPrintingSpecs(*session));
     };
     return b;
+}
+
+QString refusedStatementsPath(const QString& reportPath, const QString& sqlPath) {
+    const QFileInfo sql(sqlPath);
+    const bool reportFile =
+        sql.suffix().compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0 ||
+        (sql.exists() &&
+         QFileInfo(sql.canonicalFilePath()).suffix().compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0) ||
+        (!reportPath.isEmpty() && sql.exists() &&
+         sql.canonicalFilePath() == QFileInfo(reportPath).canonicalFilePath());
+    if (reportFile)
+        return "--sql " + QDir::toNativeSeparators(sqlPath) +
+               " is a report file (.qry): the statements are not written over report definitions.";
+    return {};
 }
 
 QString refusedOutputPath(const QString& reportPath, const QString& outPath) {
@@ -246,6 +262,15 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
             return kExitBadArguments;
         }
     }
+    if (!o.sqlFile.isEmpty()) {
+        o.sqlFile = QFileInfo(o.sqlFile).absoluteFilePath();
+        const QString refused = refusedStatementsPath(o.runFile, o.sqlFile);
+        if (!refused.isEmpty()) {
+            err << refused << "\n";
+            return kExitBadArguments;
+        }
+    }
+    if (!o.stepLogs.isEmpty()) o.stepLogs = QFileInfo(o.stepLogs).absoluteFilePath();
     window::StartupServices sv = services;
     sv.showSplash = {};
     if (!o.addFamily.isEmpty()) {
@@ -299,13 +324,46 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     if (!o.addFamily.isEmpty()) return runAddFamily(o, *session, out, err);
     if (!o.checkFamily.isEmpty()) return runCheckFamily(o, *session, out, err);
 
+    // The statements the runs sent, with their times; true when written (or not asked).
+    const auto writeStatements = [&](const QString& script) {
+        if (o.sqlFile.isEmpty()) return true;
+        const QString why = writeFileWhole(o.sqlFile, script.toUtf8(), FileMode::Private);
+        if (why.isEmpty()) return true;
+        err << "The statements could not be written to " << QDir::toNativeSeparators(o.sqlFile)
+            << ": " << why << ".\n";
+        return false;
+    };
+
+    if (!o.batchStep.isEmpty()) {
+        // One report of a parallel batch: its log lines go to the batch that started it.
+        const BatchStep step = bench->batch().runBatchStep(
+            o.batchStep, o.outFile, o.stepLogs, [&out](const QString& protocolLine) {
+                out << protocolLine << "\n";
+            });
+        out.flush();
+        return writeStatements(step.statements) ? 0 : 1;
+    }
+
     if (!o.batchName.isEmpty()) {
         ui.prepareInput(o.batchName);
+        if (o.jobs != 1) {
+            BatchProcess process;
+            process.program = QCoreApplication::applicationFilePath();
+            if (o.html) process.arguments << QStringLiteral("--html");
+            process.errors = [&err](const QByteArray& text) {
+                err << QString::fromUtf8(text);
+                err.flush();
+            };
+            bench->batch().setParallel(o.jobs == 0 ? QThread::idealThreadCount() : o.jobs,
+                                       std::move(process));
+        }
         const BatchSummary sum = bench->batch().mnuBatch_Click();
+        const bool statementsWritten = !sum.started || writeStatements(sum.statements);
         if (stopSignals.signal() != 0)
             return cancelled("the batch " + sum.name + " was running " +
                              QDir::toNativeSeparators(session->app.reportName) + "; its log " +
                              QDir::toNativeSeparators(sum.logPath) + " says how far it came");
+        if (!statementsWritten) return 1;
         if (!sum.started) {
             err << "The batch " << o.batchName << " was not run.\n";
             return 3;
@@ -339,8 +397,10 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     QString why;
     QStringList incomplete;
     const bool ok = bench->batch().runSingle(o.runFile, o.outFile, o.comma, &why, &incomplete);
+    const bool statementsWritten = writeStatements(bench->statements().script());
     if (stopSignals.signal() != 0)
         return cancelled("the run of " + QDir::toNativeSeparators(o.runFile) + " was cancelled");
+    if (!statementsWritten) return 1;
     if (!ok) {
         err << why << "\n";
         return 1;

@@ -74,6 +74,10 @@ inline constexpr int kExitIncomplete = 5;
 // the result never replaces the report being run (by any name) nor any report file.
 QString refusedOutputPath(const QString& reportPath, const QString& outPath);
 
+// Why `sqlPath` cannot take the statements of a run (--sql FILE), or nothing: a report
+// file is never written over.
+QString refusedStatementsPath(const QString& reportPath, const QString& sqlPath);
+
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
 
 }  // namespace vl::reports

@@ -98,14 +98,16 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
 
     runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
         env_.app, env_.errors, *grid_, family_, env_.status, env_.bar, env_.timer, env_.keys,
-        [this](const QString& sql) { return openTimed(sql); },
+        [this](const QString& sql) {
+            return openTimed(sql, [&] { return env_.connection.openResults(sql); });
+        },
         [this] { return grid_->drillDownConstraint(); }, {}});
     runEnv_->hooks.runStarted = [this] { statements().clear(); };
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
     runEnv_->tableColumns = query::catalogueOf(env_.connection);
     // The window and the command line send the run's statements on its worker thread.
     runEnv_->openResultsOn = [this](const QString& sql, const StatementRunner& runner) {
-        return env_.connection.openResultsOn(runner, sql);
+        return openTimed(sql, [&] { return env_.connection.openResultsOn(runner, sql); });
     };
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
@@ -151,6 +153,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     bh.runReport = [this] { return runReport(); };
     bh.runNote = [this] { return run_->summary().note; };
     bh.incompleteReasons = [this] { return incompleteReasons(); };
+    bh.runStatements = [this] { return statements().script(); };
     bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };
     bh.clearandhide = [this] { env_.restart.clearandhide(); };
     bh.closeReport = [this] { lifecycle_->CloseReport(); };
@@ -185,16 +188,22 @@ void ReportWorkbench::clearReport() {
     grid_->ClearSetupArea(layout::PrintingSpecs::defaults(env_.settings.defaultFont));
 }
 
-std::unique_ptr<engine::ResultSet> ReportWorkbench::openTimed(const QString& sql) {
+std::unique_ptr<engine::ResultSet> ReportWorkbench::openTimed(
+    const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open) {
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<engine::ResultSet> rs = env_.connection.openResults(sql);
+    std::unique_ptr<engine::ResultSet> rs = open();
     SentStatement sent;
     sent.seconds = double(timer.nsecsElapsed()) / 1e9;
     // A snapshot has read every row when it opens: its time is the statement's whole time.
     sent.rows = rs ? rs->recordCount() : -1;
-    const engine::Database* db = env_.connection.database();
-    sent.sql = db && !db->lastSent().isEmpty() ? db->lastSent() : sql;
+    engine::Database* db = env_.connection.database();
+    sent.sql = sql;
+    try {
+        if (db) sent.sql = db->translated(env_.connection.DoJetConvert(sql));
+    } catch (const VlError&) {
+        // The text as the program wrote it, when the database cannot say.
+    }
     statements().add(std::move(sent));
     return rs;
 }

@@ -130,8 +130,9 @@ public:
 
 private:
     void fillRestartHooks();
-    // Connection::openResults for the run, logged with its time in statements().
-    std::unique_ptr<engine::ResultSet> openTimed(const QString& sql);
+    // A statement of the run opened by `open`, logged with its time in statements().
+    std::unique_ptr<engine::ResultSet> openTimed(
+        const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
 
     WorkbenchEnv env_;
     std::unique_ptr<layout::ReportGrid> grid_;

@@ -35,10 +35,11 @@ std::optional<int> runWithoutWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const auto code = runWithoutWindow(argc, argv)) return *code;
-    // Scheduled runs (--batch, --run) never open a window: the offscreen platform needs
+    // Scheduled runs (--batch, --run, a batch's --batch-step) never open a window: the offscreen platform needs
     // no display.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0 ||
+            std::strcmp(argv[i], "--batch-step") == 0 ||
             std::strcmp(argv[i], "--add-family") == 0 || std::strcmp(argv[i], "--check-family") == 0)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

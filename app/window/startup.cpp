@@ -82,6 +82,17 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
             else o.calculatedChoices << v;
         } else if (a == "--html") {
             o.html = true;
+        } else if (a == "--sql" || a == "--batch-step" || a == "--logs") {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith("--"))
+                return fail(a + (a == "--logs" ? " needs a folder" : " needs a file"));
+            QString& target = a == "--sql" ? o.sqlFile : a == "--logs" ? o.stepLogs : o.batchStep;
+            target = args[++i];
+        } else if (a == "--jobs") {
+            bool ok = false;
+            const int n = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || n < 0) return fail("--jobs needs a whole number (0: one per core)");
+            o.jobs = n;
+            ++i;
         } else if (a.startsWith("-platform") || a.startsWith("-style")) {
             ++i;  // Qt's own options, already taken by QApplication
         } else {
@@ -100,6 +111,14 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
     if (!o.addFamily.isEmpty() &&
         (o.databaseType.isEmpty() || o.connect.isEmpty() || o.factTable.isEmpty()))
         return fail("--add-family needs --db-type TYPE, --connect TEXT and --fact TABLE");
+    if (!o.batchStep.isEmpty()) {
+        // One report of a parallel batch, started by that batch.
+        if (!o.batchName.isEmpty() || !o.runFile.isEmpty() || !o.addFamily.isEmpty() ||
+            !o.checkFamily.isEmpty() || o.outFile.isEmpty() || o.stepLogs.isEmpty())
+            return fail("--batch-step goes alone with --out FILE and --logs FOLDER");
+        return o;
+    }
+    if (!o.stepLogs.isEmpty()) return fail("--logs goes with --batch-step");
     const int modes = int(!o.batchName.isEmpty()) + int(!o.runFile.isEmpty()) +
                       int(!o.addFamily.isEmpty()) + int(!o.checkFamily.isEmpty());
     if (modes > 1 && (!o.addFamily.isEmpty() || !o.checkFamily.isEmpty()))
@@ -111,13 +130,16 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
         return fail("--out and --comma go with --run FILE");
     if (o.html && o.batchName.isEmpty() && o.runFile.isEmpty())
         return fail("--html goes with --batch NAME or --run FILE");
+    if (!o.sqlFile.isEmpty() && o.batchName.isEmpty() && o.runFile.isEmpty())
+        return fail("--sql goes with --batch NAME or --run FILE");
+    if (o.jobs != 1 && o.batchName.isEmpty()) return fail("--jobs goes with --batch NAME");
     return o;
 }
 
 QString commandLineUsage() {
     return "Usage: velmora [--no-splash] [--sample DIR [--fact-rows N]]\n"
-           "       velmora --batch NAME [--html]\n"
-           "       velmora --run FILE.QRY --out FILE [--comma] [--html]\n"
+           "       velmora --batch NAME [--jobs N] [--html] [--sql FILE]\n"
+           "       velmora --run FILE.QRY --out FILE [--comma] [--html] [--sql FILE]\n"
            "  --no-splash          start without the splash window\n"
            "  --sample DIR         create the sample warehouse in DIR and end\n"
            "  --fact-rows N        number of fact rows of the sample\n"
@@ -128,6 +150,12 @@ QString commandLineUsage() {
            "  --comma              with --comma); exit code 1 when it failed;\n"
            "                       FILE.xlsx writes an Excel workbook, FILE.html a web page\n"
            "  --html               also write each text result as a web page (.html)\n"
+           "  --jobs N             run up to N reports of the batch at once (default 1;\n"
+           "                       0: one per core); results and log as with --jobs 1\n"
+           "  --sql FILE           write the statements each run sent, with their times,\n"
+           "                       to FILE (a script for the database's own client)\n"
+           "  --batch-step FILE    (used by --jobs) one report of a batch, with --out FILE\n"
+           "                       and --logs FOLDER\n"
            "\n"
            "Your own warehouse:\n"
            "       velmora --add-family NAME --db-type TYPE --connect TEXT --fact TABLE\n"

@@ -51,6 +51,10 @@ struct StartupOptions {
     QString outFile;
     bool comma = false;
     bool html = false;                // --html: each text result also as a web page
+    QString sqlFile;                  // --sql FILE: the statements the runs sent, timed
+    int jobs = 1;                     // --jobs N with --batch (0: one per core)
+    QString batchStep;                // --batch-step FILE: one report of a parallel batch,
+    QString stepLogs;                 //   with --out FILE and --logs FOLDER (error logs)
     // Describing a family from a warehouse's catalogue, and checking one:
     QString addFamily;                // --add-family NAME
     QString databaseType;             // --db-type TYPE
@@ -66,7 +70,7 @@ struct StartupOptions {
     QString checkFamily;              // --check-family NAME
     bool headless() const {
         return !batchName.isEmpty() || !runFile.isEmpty() || !addFamily.isEmpty() ||
-               !checkFamily.isEmpty();
+               !checkFamily.isEmpty() || !batchStep.isEmpty();
     }
 };
 

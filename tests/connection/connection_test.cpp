@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -227,6 +230,34 @@ TEST(Connection, TableColumnsAndClosedDatabase) {
     ASSERT_EQ(f.ui.messages().size(), 1u);
     EXPECT_TRUE(f.ui.messages()[0].contains("Number = 3420"));
     EXPECT_EQ(f.errors.failingProcedure, "openResults");
+}
+
+// The report session of a file warehouse sorts on worker threads (one per core, at most
+// SQLite's eight); the write connection is left as the engine makes it.
+TEST(Connection, TheReportSessionOfAFileWarehouseSortsOnTheCores) {
+    MetaFixture f("threads");
+    f.connection->OpenEnvironment();
+    ASSERT_TRUE(f.connection->OpenConnection("ACCESS", f.folder + "/", "RETAIL.MDB", {}, {}));
+    const auto threads = [](vl::engine::Database& db) {
+        auto rs = db.openRecordset("PRAGMA threads");
+        return rs && !rs->eof() ? rs->value(0).toInt() : -1;
+    };
+    const int cores = std::max(1, QThread::idealThreadCount());
+    EXPECT_EQ(vl::engine::sqliteSessionThreads(), std::min(cores, vl::engine::kMaxSessionThreads));
+    EXPECT_EQ(threads(*f.connection->database()), vl::engine::sqliteSessionThreads());
+    EXPECT_EQ(threads(*f.connection->writeDatabase()), 0);
+    // What the report statements read is unchanged: a grouped sum over the whole fact
+    // table gives the same rows on both connections.
+    const QString sql =
+        "SELECT [STORE_KEY], Sum([DOLLAR_SALES]) FROM [SALES_FACT] GROUP BY [STORE_KEY] "
+        "ORDER BY [STORE_KEY]";
+    auto a = f.connection->database()->openRecordset(sql);
+    auto b = f.connection->writeDatabase()->openRecordset(sql);
+    ASSERT_EQ(a->recordCount(), b->recordCount());
+    for (; !a->eof(); a->moveNext(), b->moveNext()) {
+        EXPECT_EQ(a->value(0), b->value(0));
+        EXPECT_NEAR(a->value(1).toDouble(), b->value(1).toDouble(), 1e-6);
+    }
 }
 
 TEST(Connection, MissingAccessFileIsReportedNotCreated) {

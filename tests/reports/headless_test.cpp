@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
@@ -869,6 +870,168 @@ TEST(Headless, AFailedReportSaysWhy) {
         EXPECT_TRUE(log.contains("Reason : ")) << log.toStdString();
         EXPECT_TRUE(log.contains(c.said.last())) << log.toStdString();
     }
+}
+
+// The rows a statement of the warehouse returns (for the statements a run wrote).
+long statementRows(const QString& file, const QString& sql) {
+    const QString name = "headless-rows-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    long rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        if (q.exec(sql))
+            for (rows = 0; q.next();) ++rows;
+        else
+            ADD_FAILURE() << q.lastError().text().toStdString() << ": " << sql.toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// The statements of a --sql file: "-- Statement i of n: <seconds> s, <rows> row(s)", the
+// statement and ";". Each is run again on the warehouse and gives the rows it says.
+struct WrittenStatement {
+    QString sql;
+    double seconds = -1;
+    long rows = -1;
+};
+std::vector<WrittenStatement> writtenStatements(const QString& script, double* total = nullptr) {
+    static const QRegularExpression head(
+        R"(^-- Statement (\d+) of (\d+): (\d+\.\d{4}) s, (\d+) rows?$)");
+    static const QRegularExpression sum(R"(^-- Total: (\d+\.\d{4}) s in (\d+) statements?$)");
+    std::vector<WrittenStatement> out;
+    const QStringList lines = script.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto m = head.match(lines[i]);
+        if (m.hasMatch()) {
+            EXPECT_EQ(m.captured(1).toInt(), int(out.size()) + 1) << lines[i].toStdString();
+            WrittenStatement w;
+            w.seconds = m.captured(3).toDouble();
+            w.rows = m.captured(4).toLong();
+            EXPECT_LT(i + 1, lines.size());
+            if (i + 1 < lines.size()) w.sql = lines[i + 1];
+            EXPECT_TRUE(w.sql.endsWith(';')) << w.sql.toStdString();
+            out.push_back(w);
+        }
+        const auto t = sum.match(lines[i]);
+        if (t.hasMatch() && total) *total = t.captured(1).toDouble();
+    }
+    return out;
+}
+
+// --sql FILE: every statement the run sent, as the warehouse's engine received it, with
+// its time and rows; a script the engine's own client runs as it is.
+TEST(Headless, TheStatementsARunSentAreWrittenWithTheirTimes) {
+    Program p("headless-sql");
+    const QString warehouse = p.folder + "/s/RETAIL.MDB";
+    // A report with two group look-ups and its report statement.
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00003.qry", "--out", p.folder + "/out.txt", "--sql",
+                     p.folder + "/run.sql"}),
+              0)
+        << p.errors.toStdString();
+    double total = -1;
+    const QString script = QString::fromUtf8(vltest::readAll(p.folder + "/run.sql"));
+    const std::vector<WrittenStatement> sent = writtenStatements(script, &total);
+    ASSERT_EQ(sent.size(), 3u) << script.toStdString();
+    double sum = 0;
+    for (const WrittenStatement& w : sent) {
+        SCOPED_TRACE(w.sql.toStdString());
+        EXPECT_GE(w.seconds, 0);
+        sum += w.seconds;
+        EXPECT_EQ(statementRows(warehouse, w.sql), w.rows);
+    }
+    EXPECT_NEAR(total, sum, 0.0003);
+    EXPECT_TRUE(sent[0].sql.contains("_GP")) << sent[0].sql.toStdString();
+    EXPECT_TRUE(sent[2].sql.contains("SALES_FACT")) << sent[2].sql.toStdString();
+    // The report statement's rows are the result's rows (two heading lines).
+    const QStringList result = vl::reports::decodeReportText(vltest::readAll(p.folder + "/out.txt"))
+                                   .split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(result.size(), 2 + sent[2].rows);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(p.folder + "/run.sql").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A batch writes each report's statements under its name.
+    ASSERT_EQ(p.run({"--batch", "Timed", "--sql", p.folder + "/batch.sql"}), 0)
+        << p.errors.toStdString();
+    const QString all = QString::fromUtf8(vltest::readAll(p.folder + "/batch.sql"));
+    const QStringList blocks = all.split("-- Report : ", Qt::SkipEmptyParts);
+    ASSERT_EQ(blocks.size(), 6) << all.toStdString();
+    for (int i = 0; i < 6; ++i) {
+        const QString file = QString("rep%1.qry").arg(i + 1, 5, 10, QChar('0'));
+        EXPECT_TRUE(blocks[i].startsWith(file + "\n")) << blocks[i].toStdString();
+        const std::vector<WrittenStatement> ofReport = writtenStatements(blocks[i]);
+        EXPECT_FALSE(ofReport.empty()) << blocks[i].toStdString();
+        for (const WrittenStatement& w : ofReport)
+            EXPECT_EQ(statementRows(warehouse, w.sql), w.rows) << w.sql.toStdString();
+    }
+    // A report file is never written over.
+    EXPECT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/o.txt", "--sql",
+                     p.query + "/rep00002.qry"}),
+              2);
+    EXPECT_TRUE(p.errors.contains("is a report file")) << p.errors.toStdString();
+}
+
+// The batch log with what differs from one run to the next made equal: the times, the
+// batch's name in the result names and the error logs' names (the second each was written).
+QString comparableLog(const QString& path, const QString& batch) {
+    QString text = vl::reports::decodeReportText(vltest::readAll(path));
+    text.replace(QRegularExpression(R"(Started at [^\r\n]*)"), "Started at <time>");
+    text.replace(QRegularExpression(R"(\d+\.\d\d secs)"), "<n> secs");
+    text.replace(QRegularExpression(R"([^\s]*/Results/\d+_\d+\.txt)"), "<error log>");
+    text.replace("Saved as Report : " + batch, "Saved as Report : <batch>");
+    return text;
+}
+
+// --jobs N runs the reports side by side and gives the files of a sequential batch: the
+// same result names and bytes, the log in report order (times aside), the same numbering
+// around reports that fail, each failure's error log in the Results folder.
+TEST(Headless, AParallelBatchWritesWhatASequentialOneWrites) {
+    Program p("headless-jobs");
+    // A report that cannot be opened and one whose SQL fails, among the sample's.
+    vltest::writeBytes(p.query + "/rep00002b.qry", "not a report");
+    QString def = vl::reports::decodeReportText(vltest::readAll(p.query + "/rep00003.qry"));
+    def.replace("DOLLAR_SALES", "NO_SUCH_FIELD");
+    vltest::writeBytes(p.query + "/rep00004b.qry", vl::reports::encodeReportText(def));
+    ASSERT_EQ(p.run({"--batch", "One", "--jobs", "1"}), 1) << p.errors.toStdString();
+    EXPECT_TRUE(p.output.contains("8 reports, 6 written, 2 failed")) << p.output.toStdString();
+    ASSERT_EQ(p.run({"--batch", "Four", "--jobs", "4", "--sql", p.folder + "/four.sql"}), 1)
+        << p.errors.toStdString();
+    EXPECT_TRUE(p.output.contains("8 reports, 6 written, 2 failed")) << p.output.toStdString();
+    const QString results = p.query + "/Results/";
+    for (int n = 1; n <= 6; ++n) {
+        const QString suffix = QString("%1.txt").arg(n, 4, 10, QChar('0'));
+        SCOPED_TRACE(suffix.toStdString());
+        ASSERT_TRUE(QFile::exists(results + "Four" + suffix));
+        EXPECT_EQ(vltest::readAll(results + "Four" + suffix), vltest::readAll(results + "One" + suffix));
+    }
+    EXPECT_FALSE(QFile::exists(results + "Four0007.txt"));
+    EXPECT_EQ(comparableLog(results + "Four.txt", "Four").toStdString(),
+              comparableLog(results + "One.txt", "One").toStdString());
+    // Both failures of the parallel batch name error logs that are in the Results folder.
+    const QString log = vl::reports::decodeReportText(vltest::readAll(results + "Four.txt"));
+    const auto named = QRegularExpression(R"(([^\s]*/Results/\d+_\d+\.txt))").globalMatch(log);
+    QStringList logs;
+    for (auto it = named; it.hasNext();) logs << it.next().captured(1);
+    ASSERT_EQ(logs.size(), 2) << log.toStdString();
+    EXPECT_NE(logs[0], logs[1]);
+    for (const QString& l : logs) EXPECT_TRUE(QFile::exists(l)) << l.toStdString();
+    EXPECT_TRUE(vltest::readAll(logs[1]).contains("NO_SUCH_FIELD"));
+    // Nothing of the processes' work folders is left; the statements are in report order.
+    EXPECT_EQ(QDir(results).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression("^\\.")),
+              QStringList());
+    const QString sql = QString::fromUtf8(vltest::readAll(p.folder + "/four.sql"));
+    EXPECT_LT(sql.indexOf("-- Report : rep00002b.qry\n-- No statement was sent."),
+              sql.indexOf("-- Report : rep00003.qry"));
+    // --jobs 0 is one process per core.
+    ASSERT_EQ(p.run({"--batch", "Cores", "--jobs", "0"}), 1) << p.errors.toStdString();
+    EXPECT_EQ(vltest::readAll(results + "Cores0006.txt"), vltest::readAll(results + "One0006.txt"));
 }
 
 }  // namespace

@@ -51,6 +51,24 @@ TEST(ShellWindows, TimingAndSqlWindowsShowTheirTexts) {
     EXPECT_EQ(sql, "SELECT a\rFROM t");
 }
 
+// Below the report SQL, the window lists what the last run sent with its times.
+TEST(ShellForms, TheSqlWindowShowsTheStatementsWithTheirTimes) {
+    QString sql = "SELECT [a]\rFROM [t]\r\n";
+    StatementLog sent;
+    sent.add({"SELECT a FROM t", 0.25, 3});
+    sent.add({"SELECT b FROM u", 0.0123, 1});
+    SqlForm form(sql, nullptr, &sent);
+    form.load();
+    EXPECT_EQ(form.box()->toPlainText(),
+              "SELECT a\nFROM t\n\nSent to the database, with their times:\n"
+              "Statement 1 of 2: 0.2500 s, 3 rows\nSELECT a FROM t\n\n"
+              "Statement 2 of 2: 0.0123 s, 1 row\nSELECT b FROM u\n");
+    // A run that sent nothing (every column fetched already) shows the report SQL alone.
+    sent.clear();
+    form.load();
+    EXPECT_EQ(form.box()->toPlainText(), "SELECT a\nFROM t\n");
+}
+
 TEST(QtStatusBarPanels, WritesKeyedPanels) {
     QMainWindow win;
     QtStatusBar bar(win.statusBar());
