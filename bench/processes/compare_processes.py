@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Whole-process timings of Velmora beside the engines' own clients.
+
+Each comparison runs its commands in turn (A B A B ...) after one warm-up each and
+prints medians; ratios are taken pair by pair, so a machine whose speed drifts still
+gives a fair ratio. Not a test: the figures go into the README.
+
+  compare_processes.py own      SAMPLE_DIR            the program's own part of --run
+  compare_processes.py sqlite   SAMPLE_DIR [REPORT]   --run vs the sqlite3 shell
+  compare_processes.py psql     SAMPLE_DIR PG_ENV [REPORT]
+                                                       --run vs psql (the PostgreSQL sample
+                                                       written by pg_sample, pg.env of
+                                                       tests/support/pg_server.sh)
+  compare_processes.py jobs     SAMPLE_DIR            --batch --jobs 0 vs --jobs 1
+
+SAMPLE_DIR holds VLMETA.MDB, NodalGrp.MDW and Query/ (velmora --sample DIR); the
+settings of each run point there (XDG_CONFIG_HOME in a scratch folder). Options:
+--runs N (default 5), --program PATH (default build/bin/velmora).
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+
+
+def settings_home(sample, scratch):
+    """A settings file pointing at the sample; returns the XDG_CONFIG_HOME to use."""
+    cfg = os.path.join(scratch, "cfg")
+    os.makedirs(os.path.join(cfg, "Velmora"), exist_ok=True)
+    with open(os.path.join(cfg, "Velmora", "Velmora.conf"), "w") as f:
+        f.write("[General]\nMetadata%%20Path=%s/VLMETA.MDB\nSystemDB=%s/NodalGrp.MDW\n"
+                "Local%%20Query%%20Path=%s/Query\n" % (sample, sample, sample))
+    return cfg
+
+
+def timed(cmd, env=None, stdin=None):
+    start = time.perf_counter()
+    with open(os.devnull, "wb") as null:
+        rc = subprocess.run(cmd, env=env, stdin=stdin, stdout=null, stderr=null).returncode
+    wall = time.perf_counter() - start
+    if rc != 0:
+        sys.exit("failed (%d): %s" % (rc, " ".join(cmd)))
+    return wall
+
+
+def statements_total(path):
+    with open(path) as f:
+        m = re.search(r"^-- Total: (\d+\.\d+) s", f.read(), re.M)
+    return float(m.group(1)) if m else 0.0
+
+
+def statements_of(path):
+    """The statements of a --sql file, without its comment lines."""
+    with open(path) as f:
+        return [line for line in f.read().splitlines() if line and not line.startswith("--")]
+
+
+def med(values):
+    return statistics.median(values)
+
+
+def show(title, rows):
+    print(title)
+    for name, values in rows:
+        print("  %-34s median %.3f  (min %.3f, max %.3f, %d runs)"
+              % (name, med(values), min(values), max(values), len(values)))
+
+
+class Velmora:
+    def __init__(self, program, sample, scratch):
+        self.program = program
+        self.sample = sample
+        self.scratch = scratch
+        self.env = dict(os.environ, XDG_CONFIG_HOME=settings_home(sample, scratch),
+                        QT_QPA_PLATFORM="offscreen")
+        self.env.pop("DISPLAY", None)
+
+    def run(self, report, sql=None):
+        out = os.path.join(self.scratch, "out.txt")
+        cmd = [self.program, "--run", os.path.join(self.sample, "Query", report), "--out", out]
+        if sql:
+            cmd += ["--sql", sql]
+        return timed(cmd, self.env)
+
+
+def own(args):
+    with tempfile.TemporaryDirectory() as scratch:
+        v = Velmora(args.program, args.sample, scratch)
+        sql = os.path.join(scratch, "run.sql")
+        v.run(args.report, sql)
+        walls, own_parts = [], []
+        for _ in range(args.runs):
+            wall = v.run(args.report, sql)
+            walls.append(wall)
+            own_parts.append(wall - statements_total(sql))
+        show("--run %s: wall time and the program's own part (wall minus statements)"
+             % args.report, [("wall s", walls), ("own part s", own_parts)])
+
+
+def versus(a_name, a, b_name, b, runs):
+    a(), b()  # warm-up
+    ta, tb, ratio = [], [], []
+    for _ in range(runs):
+        x = a()
+        y = b()
+        ta.append(x)
+        tb.append(y)
+        ratio.append(x / y)
+    show("%s vs %s" % (a_name, b_name),
+         [(a_name + " wall s", ta), (b_name + " wall s", tb), ("ratio", ratio)])
+
+
+def sqlite(args):
+    with tempfile.TemporaryDirectory() as scratch:
+        v = Velmora(args.program, args.sample, scratch)
+        sql = os.path.join(scratch, "run.sql")
+        v.run(args.report, sql)
+        statements = statements_of(sql)
+        script = os.path.join(scratch, "statement.sql")
+        with open(script, "w") as f:
+            f.write("\n".join(statements) + "\n")
+        warehouse = os.path.join(args.sample, "RETAIL.MDB")
+
+        def shell():
+            with open(script) as f:
+                return timed(["sqlite3", "-readonly", warehouse], stdin=f)
+
+        versus("velmora --run", lambda: v.run(args.report), "sqlite3 shell", shell, args.runs)
+        print("  statements: %d" % len(statements))
+
+
+def read_env(path):
+    env = {}
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"^(\w+)=(.*)$", line.strip())
+            if m:
+                env[m.group(1)] = m.group(2).strip("'\"")
+    return env
+
+
+def psql(args):
+    pg = read_env(args.pg_env)
+    with tempfile.TemporaryDirectory() as scratch:
+        v = Velmora(args.program, args.sample, scratch)
+        logins = os.path.join(v.env["XDG_CONFIG_HOME"], "Velmora", "batch-logins")
+        with open(logins, "w") as f:
+            f.write("POSTGRESQL:%s:%s\n" % (pg["VELMORA_PG_USER"],
+                                            pg["VELMORA_PG_PASSWORD"].replace("\\", "\\\\")
+                                            .replace(":", "\\:")))
+        os.chmod(logins, 0o600)
+        sql = os.path.join(scratch, "run.sql")
+        v.run(args.report, sql)
+        statements = statements_of(sql)
+        script = os.path.join(scratch, "statement.sql")
+        with open(script, "w") as f:
+            f.write("\n".join(statements) + "\n")
+        env = dict(os.environ, PGPASSWORD=pg["VELMORA_PG_PASSWORD"])
+        cmd = ["psql", "-X", "-q", "-h", pg["VELMORA_PG_HOST"], "-p", pg["VELMORA_PG_PORT"],
+               "-U", pg["VELMORA_PG_USER"], "-d", args.dbname, "-f", script]
+        versus("velmora --run", lambda: v.run(args.report), "psql", lambda: timed(cmd, env),
+               args.runs)
+        print("  statements: %d" % len(statements))
+
+
+def jobs(args):
+    with tempfile.TemporaryDirectory() as scratch:
+        v = Velmora(args.program, args.sample, scratch)
+        results = os.path.join(args.sample, "Query", "Results")
+        counter = [0]
+
+        def batch(n):
+            counter[0] += 1
+            name = "bench%dj%d" % (counter[0], n)
+            wall = timed([args.program, "--batch", name, "--jobs", str(n)], v.env)
+            for f in os.listdir(results):
+                if f.startswith(name):
+                    os.remove(os.path.join(results, f))
+            return wall
+
+        versus("--jobs 0", lambda: batch(0), "--jobs 1", lambda: batch(1), args.runs)
+        print("  reports: %d" % len([f for f in os.listdir(os.path.join(args.sample, "Query"))
+                                       if f.lower().endswith(".qry")]))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("what", choices=["own", "sqlite", "psql", "jobs"])
+    p.add_argument("sample")
+    p.add_argument("rest", nargs="*")
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--program", default=os.path.join(TOP, "build", "bin", "velmora"))
+    p.add_argument("--dbname", default="vl_bench", help="the PostgreSQL sample's database")
+    args = p.parse_args()
+    args.sample = os.path.abspath(args.sample)
+    if args.what == "psql":
+        if not args.rest:
+            sys.exit("psql needs the pg.env file")
+        args.pg_env = args.rest[0]
+        args.report = args.rest[1] if len(args.rest) > 1 else "rep00001.qry"
+    else:
+        args.report = args.rest[0] if args.rest else "rep00001.qry"
+    if args.what in ("sqlite",) and not shutil.which("sqlite3"):
+        sys.exit("sqlite3 not found")
+    print("cores: %d" % os.cpu_count())
+    {"own": own, "sqlite": sqlite, "psql": psql, "jobs": jobs}[args.what](args)
+
+
+if __name__ == "__main__":
+    main()
