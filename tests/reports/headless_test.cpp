@@ -712,6 +712,64 @@ TEST(Headless, SigtermCancelsTheBatchAndKeepsItsLog) {
               QStringList{"Night0001.txt"});
 }
 
+// The processes of a parallel batch started by `parent` (their command lines).
+QStringList batchSteps(qint64 parent) {
+    QStringList out;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmd("/proc/" + pid + "/cmdline");
+        if (!cmd.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = cmd.readAll().replace('\0', ' ');
+        QFile st("/proc/" + pid + "/stat");
+        if (!st.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> f = st.readAll().split(' ');
+        if (line.contains("--batch-step") && (parent == 0 || (f.size() > 3 && f[3].toLongLong() == parent)))
+            out << QString::fromUtf8(line);
+    }
+    return out;
+}
+
+// SIGTERM to a parallel batch: its reports' processes end, the report that was running
+// in report order is "Report cancelled.", the one before it is written, nothing after it
+// is (although its process had finished), no work folder and no process stays; 143.
+TEST(Headless, SigtermStopsAParallelBatchInReportOrder) {
+    Program p("headless-jobs-sigterm");
+    makeWestRegionEndless(p.folder + "/s");
+    for (const QString& f : QDir(p.query).entryList({"*.qry"}, QDir::Files))
+        if (f != "rep00001.qry" && f != "rep00003.qry") QFile::remove(p.query + "/" + f);
+    vltest::writeBytes(p.query + "/rep00004.qry", vltest::readAll(p.query + "/rep00001.qry"));
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", p.folder + "/cfg");
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(p.folder);
+    proc.start(p.program, {"--batch", "Night", "--jobs", "3"});
+    ASSERT_TRUE(proc.waitForStarted());
+    const QString results = p.query + "/Results/";
+    // Until the endless report's process is the only one left (the others wrote theirs).
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && proc.state() == QProcess::Running &&
+           !(batchSteps(proc.processId()).size() == 1 &&
+             batchSteps(proc.processId())[0].contains("rep00003.qry")))
+        QThread::msleep(20);
+    QThread::msleep(300);
+    ::kill(pid_t(proc.processId()), SIGTERM);
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    EXPECT_EQ(proc.exitCode(), 143) << proc.readAllStandardError().toStdString();
+    const QString log = QString::fromUtf8(vltest::readAll(results + "Night.txt"));
+    EXPECT_TRUE(log.contains("Saved as Report : Night0001.txt")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Report : rep00003.qry")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Report cancelled.")) << log.toStdString();
+    EXPECT_FALSE(log.contains("rep00004.qry")) << log.toStdString();
+    EXPECT_EQ(QDir(results).entryList({"Night0*"}, QDir::Files), QStringList{"Night0001.txt"});
+    EXPECT_EQ(QDir(results).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression("^\\.")),
+              QStringList());
+    for (const QString& left : batchSteps(0)) EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
+}
+
 // Results that are not the whole report are written but never count as complete: each
 // reason goes to the standard error and into the batch log, and the exit code is its own.
 TEST(Headless, IncompleteResultsHaveTheirOwnOutcome) {
