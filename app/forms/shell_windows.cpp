@@ -55,7 +55,10 @@ SqlForm::SqlForm(QString& reportSQL, QWidget* parent, const StatementLog* sent)
 void SqlForm::load() {
     box_->clear();
     QString text = prepareSqlWindowText(reportSQL_);
-    const QString times = sent_ ? sent_->windowText() : QString();
+    // As the report SQL above them: without brackets.
+    const QString times = sent_ ? removedelimiters(sent_->windowText(), QStringLiteral("["),
+                                                   QStringLiteral("]"))
+                                : QString();
     if (!times.isEmpty()) {
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QStringLiteral("\r\n");
         text += QStringLiteral("\r\nSent to the database, with their times:\r\n") + times;

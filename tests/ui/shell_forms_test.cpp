@@ -51,11 +51,12 @@ TEST(ShellWindows, TimingAndSqlWindowsShowTheirTexts) {
     EXPECT_EQ(sql, "SELECT a\rFROM t");
 }
 
-// Below the report SQL, the window lists what the last run sent with its times.
+// Below the report SQL, the window lists what the last run sent with its times (without
+// brackets, as the report SQL).
 TEST(ShellForms, TheSqlWindowShowsTheStatementsWithTheirTimes) {
     QString sql = "SELECT [a]\rFROM [t]\r\n";
     StatementLog sent;
-    sent.add({"SELECT a FROM t", 0.25, 3});
+    sent.add({"SELECT [a] FROM [t]", 0.25, 3});
     sent.add({"SELECT b FROM u", 0.0123, 1});
     SqlForm form(sql, nullptr, &sent);
     form.load();
