@@ -1,7 +1,10 @@
 #include "layout/report_area.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vl::layout {
 
@@ -49,6 +52,11 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     layout->addWidget(split_, 1);
     view_->setAcceptDrops(true);
 
+    grid_.setCountsListener([this] { showReportColumns(false); });
+    connect(view_->tableModel(), &QAbstractItemModel::modelReset, this,
+            [this] { showReportColumns(true); });
+    showReportColumns(true);
+
     title_->onDoubleClick = [this] {
         if (onTitleDoubleClick) onTitleDoubleClick();
     };
@@ -65,6 +73,18 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
                 const int shift = mods & Qt::ShiftModifier ? 1 : 0;
                 grid_.onMouseDown(int(button), shift, gridX(pos), view_->twips(pos.y()));
             });
+}
+
+ReportArea::~ReportArea() { grid_.setCountsListener({}); }
+
+void ReportArea::showReportColumns(bool all) {
+    QHeaderView* h = view_->horizontalHeader();
+    const int count = view_->tableModel()->columnCount();
+    const int n = std::clamp(grid_.columnCount(), 0, count);
+    const int from = all || shownColumns_ < 0 ? 0 : std::min(n, shownColumns_);
+    const int to = all || shownColumns_ < 0 ? count : std::max(n, shownColumns_);
+    for (int s = from; s < to; ++s) h->setSectionHidden(s, s >= n);
+    shownColumns_ = n;
 }
 
 int ReportArea::gridX(const QPoint& viewportPos) const {

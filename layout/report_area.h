@@ -31,6 +31,7 @@ class ReportArea : public QWidget {
   public:
     // The grid must outlive the widget.
     explicit ReportArea(ReportGrid& grid, QWidget* parent = nullptr);
+    ~ReportArea() override;
 
     grid::GridView* view() const { return view_; }
     ClickPanel* titlePanel() const { return title_; }
@@ -53,7 +54,13 @@ class ReportArea : public QWidget {
     void setSidePane(QWidget* pane, bool below);
 
   private:
+    // The view shows the report columns only: the companion columns and every column past
+    // the last report column stay in the model, hidden. `all` re-applies every section
+    // (after the model was reset); otherwise only the sections whose state changed.
+    void showReportColumns(bool all);
+
     ReportGrid& grid_;
+    int shownColumns_ = -1;
     ClickPanel* title_;
     QLabel* group_;
     grid::GridView* view_;

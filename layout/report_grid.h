@@ -56,11 +56,13 @@ class ReportGrid : public grid::GridObserver {
     int columnCount() const { return n_; }     // N
     int attributeCount() const { return a_; }  // A
     int dimensionCount() const { return d_; }  // D
-    void setColumnCount(int n) { n_ = n; }
-    void setAttributeCount(int a) { a_ = a; }
-    void setDimensionCount(int d) { d_ = d; }
+    void setColumnCount(int n) { setCounts(n, a_, d_); }
+    void setAttributeCount(int a) { setCounts(n_, a, d_); }
+    void setDimensionCount(int d) { setCounts(n_, a_, d); }
     // N = A = D = 0 (a closed report).
-    void resetCounts() { n_ = a_ = d_ = 0; }
+    void resetCounts() { setCounts(0, 0, 0); }
+    // Called after N, A or D changed (the view shows the report's columns only).
+    void setCountsListener(std::function<void()> fn) { countsChanged_ = std::move(fn); }
     // S = N + 15: report column c has its companions at c + S, c + 2S, ...
     int stride() const { return n_ + kCompanionGap; }
     int firstDataCol() const { return kFirstReportCol + a_; }
@@ -217,6 +219,13 @@ class ReportGrid : public grid::GridObserver {
     void topLeftChanged(int leftCol, int topRow) override { onTopLeftChanged(leftCol, topRow); }
 
   private:
+    void setCounts(int n, int a, int d) {
+        const bool changed = n != n_ || a != a_ || d != d_;
+        n_ = n;
+        a_ = a;
+        d_ = d;
+        if (changed && countsChanged_) countsChanged_();
+    }
     QString attr(int c, int r) const { return model_.text(c, r); }
     void setAttr(int c, int r, const QString& v) { model_.setText(c, r, v); }
     void clearResultCells(int c, int lastRow);
@@ -236,6 +245,7 @@ class ReportGrid : public grid::GridObserver {
     WindowMetrics metrics_;
     std::function<void(int, int)> dblClick_;
     std::function<void(int, int)> drop_;
+    std::function<void()> countsChanged_;
 };
 
 }  // namespace vl::layout
