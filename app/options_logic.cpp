@@ -160,8 +160,12 @@ bool OptionsLogic::ok() {
     const QDateTime now = registry_.now();
     dateLabel = registryDate(now.date());
     timeLabel = registryTime(now.time());
-    registry_.SetGlobalRegEntries(settings_, selectedFontName(), dateLabel, timeLabel,
-                                  euro ? 1 : 0);
+    // No font chosen keeps the stored one: an empty font would name no font at all.
+    QString font = selectedFontName();
+    if (font.isEmpty()) font = registry_.value(regvalue::kDefaultFont);
+    if (font.isEmpty()) font = settings_.defaultFont;
+    if (font.isEmpty()) font = registry_.defaultValue(regvalue::kDefaultFont);
+    registry_.SetGlobalRegEntries(settings_, font, dateLabel, timeLabel, euro ? 1 : 0);
     registry_.SetDefaultRegEntries();
     return true;
 }

@@ -88,6 +88,15 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
             // Without a font list there is nothing to choose from: print as stored.
             if (defaults_.printerFonts.isEmpty() || defaults_.printerFonts.contains(specs.fontName))
                 return;
+            // A font of a kind the desktop has prints in the desktop's font of that kind.
+            const QString installed =
+                services_.installedFont ? services_.installedFont(specs.fontName) : QString();
+            for (const QString& f : defaults_.printerFonts) {
+                if (!installed.isEmpty() && f.compare(installed, Qt::CaseInsensitive) == 0) {
+                    specs.fontName = f;
+                    return;
+                }
+            }
             errors_.ui().msgBox(fontMissingMessage(specs.fontName), Buttons::OK, Icon::Exclamation);
             if (!runSetup()) {
                 p.leave();

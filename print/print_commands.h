@@ -7,10 +7,13 @@
 // mnuSetup_Click shows the PrintSetup form over a PrintSetupLogic and, after OK, writes
 // the new printing settings into cell (2, 28); it returns whether OK was pressed.
 //
-// mnuPrint_Click checks the stored font against the printer's fonts (offering the setup
-// until an available font is chosen; Cancel there ends the command), opens the printer
-// through PrintServices::openPrinter (nothing printed when that returns nullptr, for
-// example a cancelled PDF file choice), counts the print job and prints. Before every
+// mnuPrint_Click checks the stored font against the printer's fonts: a missing font of a
+// kind the desktop has (PrintServices::installedFont) prints in that font without a
+// question, and the stored specification stays as it is; any other missing font offers
+// the setup until an available font is chosen (Cancel there ends the command). It then
+// opens the printer through PrintServices::openPrinter (nothing printed when that
+// returns nullptr, for example a cancelled PDF file choice), counts the print job and
+// prints. Before every
 // page, F10 held down asks whether to interrupt; Yes ends the document with the pages
 // generated so far, as the progress strip's Cancel (or Esc) does without asking. It
 // returns the outcome, or nothing when nothing was printed.
@@ -57,6 +60,9 @@ struct PrintServices {
     std::function<bool()> cancelRequested;
     // The busy pointer on and off (optional).
     std::function<void(bool busy)> setBusy;
+    // The installed font a font missing from the printer's fonts falls back to without a
+    // question ("" when it has none; the user is then asked to choose one).
+    std::function<QString(const QString& family)> installedFont;
     // Today (default: the system date).
     std::function<QDate()> today;
     // The page after the table (the report's chart), when there is one.

@@ -18,6 +18,7 @@ PrintServices withDefaults(PrintServices s, ErrorHandler& errors) {
             return openSystemPrinter(*ui, page, title);
         };
     }
+    if (!s.installedFont) s.installedFont = installedFontLike;
     if (!s.processEvents) s.processEvents = [] { QCoreApplication::processEvents(); };
     if (!s.setBusy) {
         s.setBusy = [](bool busy) {

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+
+#include <optional>
 
 #include "app/errors.h"
 
@@ -28,7 +31,36 @@ void setUpPage(QPrinter& printer, const PageGeometry& page, const QString& title
     printer.setCreator(QStringLiteral("Velmora"));
 }
 
+// The kind of a font family as its name tells it, the way fontconfig's own aliases group
+// the usual office fonts; nothing for a name that tells none.
+std::optional<QFont::StyleHint> familyKind(const QString& family) {
+    const QString f = family.toLower();
+    auto any = [&f](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (f.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    // Checked in this order: "Sans Serif" is no serif, "Courier" no roman.
+    if (any({"mono", "courier", "consol", "typewriter", "lucida console", "fixed", "terminal"}))
+        return QFont::TypeWriter;
+    if (any({"sans", "arial", "helvetica", "verdana", "tahoma", "calibri", "segoe", "trebuchet",
+             "geneva", "gothic", "franklin", "ms shell dlg"}))
+        return QFont::SansSerif;
+    if (any({"serif", "times", "roman", "georgia", "garamond", "palatino", "antiqua", "cambria",
+             "bookman", "schoolbook", "baskerville", "didot"}))
+        return QFont::Serif;
+    return std::nullopt;
+}
+
 }  // namespace
+
+QString installedFontLike(const QString& family) {
+    const std::optional<QFont::StyleHint> kind = familyKind(family);
+    if (!kind) return {};
+    QFont font(family);
+    font.setStyleHint(*kind);
+    return QFontInfo(font).family();
+}
 
 QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer, const PageGeometry& page)
     : printer_(std::move(printer)) {

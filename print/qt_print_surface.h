@@ -48,6 +48,13 @@ class QtPrintSurface : public PrintSurface {
     bool ended_ = false;
 };
 
+// The installed font a font family that this desktop lacks falls back to: fontconfig's
+// match for the family with the style hint of its kind (serif, sans serif, typewriter),
+// which a family's name tells ("Times New Roman" is a serif, "Arial" a sans serif,
+// "Courier New" a typewriter font). Empty when the name tells no kind: such a font is
+// not replaced without asking.
+QString installedFontLike(const QString& family);
+
 // A printer writing a PDF file at `path` with pages of the given size.
 std::unique_ptr<PrintSurface> openPdfPrinter(const QString& path, const PageGeometry& page,
                                              const QString& title);

@@ -199,11 +199,11 @@ TEST_F(OptionsFixture, OkWritesTheSettings) {
     logic->queryPath.text = dir + "/Query";
     logic->systemDB.text = dir + "/NodalGrp.MDW";
     logic->privateGroup = "ann";
-    logic->selectedFont = -1;  // no font selected stores an empty font
+    logic->selectedFont = -1;  // no font selected keeps the stored font
     logic->euro = true;
     EXPECT_TRUE(logic->ok());
     EXPECT_TRUE(ui.shown().empty());
-    EXPECT_EQ(reg->value("Default Font"), "");
+    EXPECT_EQ(reg->value("Default Font"), "Times New Roman");
     EXPECT_EQ(reg->value("Euro Paper?"), "Yes");
     EXPECT_EQ(reg->value("Metadata FileName"), "VLMETA.MDB");
     EXPECT_EQ(reg->value("Private Group User Name"), "ann");

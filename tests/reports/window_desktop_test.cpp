@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QSettings>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
+#include "app/forms/options_form.h"
 #include "reports/forms/chooser_form.h"
 #include "groups/forms/browser_form.h"
 #include "groups/studies.h"
@@ -30,14 +33,20 @@ class WindowDesktopTest : public test::WindowFixture {
   protected:
     void SetUp() override {
         makeSample(testDirName("windowdesktop_"), {.factRows = 300, .sampleReports = true});
-        kept = start({.queryFolder = folder + "/Query",
-                      .programFile = vltest::freshDir("windowdesktop_program") + "/velmora",
-                      .size = QSize(1280, 800),
-                      .show = true,
-                      .settle = true});
+        test::ProgramSpec spec{.queryFolder = folder + "/Query",
+                               .programFile =
+                                   vltest::freshDir("windowdesktop_program") + "/velmora",
+                               .size = QSize(1280, 800),
+                               .show = true,
+                               .settle = true};
+        adjust(spec);
+        kept = start(spec);
         ASSERT_NE(session, nullptr);
         ASSERT_NE(work, nullptr);
     }
+
+    // A fixture's own program start.
+    virtual void adjust(test::ProgramSpec&) {}
 
     grid::GridView* view() { return work->area->view(); }
 
@@ -98,6 +107,39 @@ TEST_F(WindowDesktopTest, GridShowsOnlyTheReportColumns) {
     ASSERT_EQ(session->app.commandState, "CLOSE REPORT");
     EXPECT_EQ(hiddenFrom(), layout::kFirstReportCol);
     EXPECT_TRUE(allHiddenFrom(layout::kFirstReportCol));
+}
+
+
+// The program with its settings store and the desktop's fonts for the printer.
+class WindowSettingsTest : public WindowDesktopTest {
+  protected:
+    void adjust(test::ProgramSpec& spec) override {
+        spec.shellSettings = true;
+        spec.printerFonts = QFontDatabase::families();
+    }
+};
+
+// Options closed with OK while no font is chosen (the stored one is not on this desktop)
+// keeps the stored default font: an empty one would be no font at all.
+TEST_F(WindowSettingsTest, OptionsWithoutAChosenFontKeepTheStoredFont) {
+    QSettings store(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
+    const QString before = store.value("Default Font").toString();
+    ASSERT_FALSE(before.isEmpty());
+    bool activated = false;
+    int selected = 0;
+    ui.onForm("Options", [&](NamedForm& f) {
+        auto& form = dynamic_cast<OptionsForm&>(f);
+        form.activate();
+        activated = true;
+        form.logic().selectedFont = -1;
+        selected = form.logic().selectedFont;
+        return form.logic().ok() ? 1 : 0;
+    });
+    trigger("mnuOptions");
+    ASSERT_TRUE(activated);
+    EXPECT_EQ(selected, -1);
+    store.sync();
+    EXPECT_EQ(store.value("Default Font").toString(), before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "print/forms/print_setup_form.h"
 #include "print/print_commands.h"
+#include "print/qt_print_surface.h"
 #include "tests/reports/window_fixture.h"
 
 namespace vl::reports {
@@ -167,6 +168,37 @@ TEST_F(WindowPrintTest, CancelAndF10EndThePrintoutWithThePagesSoFar) {
     EXPECT_EQ(ui.messages(), std::vector<QString>{print::interruptQuestion()});
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
     QApplication::sendEvent(session->window.get(), &up);
+}
+
+// The font stored with the sample reports is not on this desktop: the print falls back to
+// the installed font of the same kind without a question, and the report keeps its font.
+TEST_F(WindowPrintTest, AMissingFontOfAKnownKindPrintsInTheDesktopsFontOfThatKind) {
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer; the PDF file is not used";
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    const QString spec = grid().headerValue(layout::row::kPrintingSpecs);
+    ASSERT_TRUE(spec.startsWith("Times New Roman,")) << spec.toStdString();
+    if (fonts.contains("Times New Roman")) GTEST_SKIP() << "this desktop has Times New Roman";
+    const QString serif = print::installedFontLike("Times New Roman");
+    ASSERT_TRUE(fonts.contains(serif)) << serif.toStdString();
+    EXPECT_NE(serif, print::installedFontLike("Arial"));
+
+    const QString pdf = vltest::freshDir("windowprint_fallback") + "/sales.pdf";
+    ui.chooseFile(pdf);
+    ui.clearRecord();
+    session->app.reportChanged = false;
+    trigger("mnuPrint");
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+    EXPECT_GE(pdfPages(pdf), 1);
+    // The pages are set in the fallback font, which the PDF names.
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(QString(serif).remove(' ').toLatin1()))
+        << serif.toStdString();
+    EXPECT_EQ(grid().headerValue(layout::row::kPrintingSpecs), spec);
+    EXPECT_FALSE(session->app.reportChanged);
 }
 
 }  // namespace
