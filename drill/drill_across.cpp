@@ -75,6 +75,8 @@ bool DrillAcross::cmdDARep_Click(const QString& familyTag) {
         env_.app.familyName = familyTag;
         if (hooks_.showFamily) hooks_.showFamily(familyTag);
         if (hooks_.openBlankReport) hooks_.openBlankReport();
+        // The chooser's and the opening's texts are done with once the report is open.
+        if (hooks_.status) hooks_.status(QString());
     });
     return true;
 }

@@ -265,6 +265,8 @@ bool DrillAnalysis::mnuDrillDown_Click() {
         last_.opened = hooks_.openDrillTarget && hooks_.openDrillTarget();
         if (last_.opened && hooks_.applyCommandState)
             hooks_.applyCommandState(cmdstate::kSomeColumns);
+        // The opening's texts are done with once the target is open.
+        if (last_.opened && hooks_.status) hooks_.status(QString(), QString());
     });
     return last_.opened;
 }

@@ -22,6 +22,14 @@ QString fieldText(engine::ResultSet& rs, const QString& name) {
     return v.isNull() ? QString() : v.toString();
 }
 
+// Marks a button's action as running for as long as it runs, however it ends.
+struct Busy {
+    explicit Busy(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~Busy() { flag_ = before_; }
+    bool& flag_;
+    bool before_;
+};
+
 bool familyIn(const QStringList& families, const QString& family) {
     return families.contains(family);
 }
@@ -306,17 +314,21 @@ void ReportChooser::nodeDoubleClick(int node) {
 }
 
 void ReportChooser::nodeClick(int node) {
+    // A click the desktop delivers while a click or a button is being handled (the
+    // release of the double click that started a report: the status bar lets pending
+    // events run) is no choice.
+    if (working_) return;
+    Busy busy(working_);
+    const bool dbl = doubleClick_;
+    doubleClick_ = false;
     buttons_ = {};
     setMessage({});
     selected_ = node;
     if (node <= 0 || node >= tree_.size()) {
-        doubleClick_ = false;
         changed();
         return;
     }
     const bool report = isReportNode(node);
-    const bool dbl = doubleClick_;
-    doubleClick_ = false;
     if (report && mode_ == ChooserMode::Open) {
         if (dbl) {
             cmdOpenRep();
@@ -358,7 +370,11 @@ void ReportChooser::nodeCollapsed(int node) {
 bool ReportChooser::cmdOpenRep() {
     const QString tag = selectedTag();
     if (tag.isEmpty() || !actions_.openReport) return false;
-    const bool done = actions_.openReport(tag);
+    bool done = false;
+    {
+        Busy busy(working_);
+        done = actions_.openReport(tag);
+    }
     status({});
     hidden_ = true;
     changed();
@@ -368,7 +384,11 @@ bool ReportChooser::cmdOpenRep() {
 bool ReportChooser::cmdNewRep() {
     const QString tag = selectedTag();
     if (tag.isEmpty() || !actions_.newReport) return false;
-    const bool done = actions_.newReport(tag);
+    bool done = false;
+    {
+        Busy busy(working_);
+        done = actions_.newReport(tag);
+    }
     hidden_ = true;
     changed();
     return done;
@@ -377,7 +397,11 @@ bool ReportChooser::cmdNewRep() {
 bool ReportChooser::cmdDARep() {
     const QString tag = selectedTag();
     if (tag.isEmpty() || !actions_.drillAcross) return false;
-    const bool done = actions_.drillAcross(tag);
+    bool done = false;
+    {
+        Busy busy(working_);
+        done = actions_.drillAcross(tag);
+    }
     hidden_ = true;
     changed();
     return done;

@@ -172,6 +172,7 @@ private:
     int selected_ = -1;
     bool doubleClick_ = false;
     bool hidden_ = false;
+    bool working_ = false;  // a button's action is running
     QString caption_;
     bool frameVisible_ = true;
     QString openButtonText_ = QStringLiteral("Open Report");

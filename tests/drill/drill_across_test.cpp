@@ -102,7 +102,7 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
     EXPECT_EQ(a.f.meta.errors.lastActions[0], "Drill Across");
     EXPECT_EQ(a.f.meta.app.currentOperation, "Drill Across");
     EXPECT_EQ(a.chooserModes, QStringList({"Drill Across"}));
-    EXPECT_EQ(a.prompts, QStringList({"Open Drill Across Report"}));
+    EXPECT_EQ(a.prompts, QStringList({"Open Drill Across Report", ""}));
     EXPECT_EQ(expands, 1);
     EXPECT_FALSE(a.f.meta.app.reportExpanded);
     EXPECT_FALSE(a.across->pending());

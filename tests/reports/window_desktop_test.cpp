@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QSettings>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
@@ -140,6 +141,70 @@ TEST_F(WindowSettingsTest, OptionsWithoutAChosenFontKeepTheStoredFont) {
     EXPECT_EQ(selected, -1);
     store.sync();
     EXPECT_EQ(store.value("Default Font").toString(), before);
+}
+
+
+// The status bar's texts of the chooser and of the report's opening clear once a report
+// is open: after New Report by a double click (whose mouse release the desktop delivers
+// while the report is being opened), after a drill across and after a drill down.
+TEST_F(WindowDesktopTest, StatusTextsClearOnceTheReportIsOpen) {
+    auto statusClear = [this](const char* after) {
+        EXPECT_EQ(panel("Prompt"), "") << after;
+        EXPECT_EQ(panel("Variable"), "") << after;
+    };
+    ui.onForm("frmOpenRep", [](NamedForm& f) {
+        auto& form = dynamic_cast<ChooserQtForm&>(f);
+        form.show();
+        QWidget* tree = form.tree()->viewport();
+        const QPoint at =
+            form.tree()->visualRect(form.indexOf(form.chooser().tree().findKey(
+                                        sample::kSalesFamily)))
+                .center();
+        // Press and release, then the second press: the double click.
+        QTest::mouseClick(tree, Qt::LeftButton, {}, at);
+        EXPECT_EQ(form.chooser().message(), "Press 'New Report' button");
+        QTest::mousePress(tree, Qt::LeftButton, {}, at);
+        QCoreApplication::postEvent(tree, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                          tree->mapToGlobal(at), Qt::LeftButton,
+                                                          Qt::NoButton, Qt::NoModifier));
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, tree->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree, &dbl);
+        QCoreApplication::processEvents();
+        return form.chooser().hidden() ? 1 : 0;
+    });
+    trigger("mnuNewReport");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(session->app.commandState, "SOME COLUMNS REPORT");
+    ASSERT_EQ(session->app.familyName, sample::kSalesFamily);
+    statusClear("New Report by a double click");
+
+    ui.answer(Answer::No);
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    onChooser([&](ReportChooser& c) {
+        c.nodeClick(c.tree().findKey(sample::kInventoryFamily));
+        c.cmdDARep();
+        return 1;
+    });
+    trigger("mnuDrillAcross");
+    ASSERT_EQ(session->app.familyName, sample::kInventoryFamily);
+    statusClear("Drill Across");
+
+    ui.answer(Answer::No);
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    view()->selectColumn(view()->tableModel()->viewCol(6));
+    chooseReportFile("rep00005.qry");
+    trigger("mnuDefineDrillDown");
+    ASSERT_EQ(grid().GetDrillDownReport(6), "rep00005.qry");
+    grid().model().clearSelection();
+    grid().model().setActiveCell(6, 74);
+    ui.answer(Answer::No);
+    trigger("mnuDrillDown");
+    ASSERT_EQ(session->app.reportName, "rep00005.qry");
+    statusClear("Drill Analysis");
 }
 
 }  // namespace
