@@ -270,10 +270,13 @@ bool ErrorHandler::writeLog(const QString& path, bool messageShown) {
     out << "\n";
     out << "The Local Report Path is :" << settings_.localQueryPath << "\n";
     const QString& op = app_.currentOperation;
-    if (op == "Open Existing Report" || op == "Choose Drill Down Report" || op == "Save Query")
-        out << "The report Name : " << app_.reportName << "\n";
-    else if (op == "Define Drill Down")
+    // The open report is named whatever the user did last (the star diagram's tab
+    // commands follow every open); a drill target while one is being chosen.
+    if (op == "Define Drill Down")
         out << "The report Name : " << app_.drillDownReportName << "\n";
+    else if (op == "Open Existing Report" || op == "Choose Drill Down Report" ||
+             op == "Save Query" || !app_.reportName.isEmpty())
+        out << "The report Name : " << app_.reportName << "\n";
     out << "lastSQL: " << state_.lastSQL << "\n";
     out << "ReportSQL:" << state_.reportSQL << "\n";
     out << "\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QHeaderView>
@@ -205,6 +206,28 @@ TEST_F(WindowDesktopTest, StatusTextsClearOnceTheReportIsOpen) {
     trigger("mnuDrillDown");
     ASSERT_EQ(session->app.reportName, "rep00005.qry");
     statusClear("Drill Analysis");
+}
+
+
+// The diagnostic log names the open report whatever the user did last (after an open the
+// current operation is the star diagram's "Select Fields Tab"), and a drill target while
+// one is being chosen.
+TEST_F(WindowDesktopTest, DiagnosticLogNamesTheOpenReport) {
+    auto logLine = [this] {
+        ui.typeInput(QStringLiteral("what the log says"));
+        trigger("mnuReportBug");
+        QFile f(session->errors.state().lastLogFile);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
+        QStringList named;
+        for (const QString& l : lines)
+            if (l.startsWith("The report Name : ")) named << l;
+        return named;
+    };
+    openReport("rep00002.qry");
+    EXPECT_EQ(logLine(), QStringList({"The report Name : rep00002.qry"}));
+    trigger("mnuCreateReport");
+    EXPECT_EQ(logLine(), QStringList({"The report Name : rep00002.qry"}));
 }
 
 }  // namespace
