@@ -57,16 +57,23 @@ Answer fromQt(int button, Buttons set) {
 
 }  // namespace
 
+QWidget* QtInteraction::dialogParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    return parent_;
+}
+
 Answer QtInteraction::msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
     QMessageBox box(qtIcon(icon), title.isEmpty() ? QStringLiteral("Velmora") : title, text,
-                    qtButtons(buttons), parent_);
+                    qtButtons(buttons), dialogParent());
     return fromQt(box.exec(), buttons);
 }
 
 std::optional<QString> QtInteraction::inputBox(const QString& prompt, const QString& title,
                                                const QString& defaultText) {
     bool ok = false;
-    QString text = QInputDialog::getText(parent_, title.isEmpty() ? QStringLiteral("Velmora") : title,
+    QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? QStringLiteral("Velmora") : title,
                                          prompt, QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
@@ -87,7 +94,7 @@ QString qtFileFilter(const QString& barFilter) {
 }
 
 std::optional<QString> QtInteraction::openFileDialog(const FileDialogSpec& spec) {
-    QFileDialog dlg(parent_, spec.title, spec.directory, qtFileFilter(spec.filter));
+    QFileDialog dlg(dialogParent(), spec.title, spec.directory, qtFileFilter(spec.filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::ReadOnly, false);
@@ -98,7 +105,7 @@ std::optional<QString> QtInteraction::openFileDialog(const FileDialogSpec& spec)
 }
 
 std::optional<QString> QtInteraction::saveFileDialog(const FileDialogSpec& spec) {
-    QFileDialog dlg(parent_, spec.title, spec.directory, qtFileFilter(spec.filter));
+    QFileDialog dlg(dialogParent(), spec.title, spec.directory, qtFileFilter(spec.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (!spec.mustExist) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);

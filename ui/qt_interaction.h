@@ -1,5 +1,8 @@
 #pragma once
-// The interaction seam shown with real Qt dialogs, modal to `parent`.
+// The interaction seam shown with real Qt dialogs. A box stands over the window the user
+// is in: the modal form on top (the maximised Browser, a dialog), else the active window
+// of the program, else `parent` (the main window). Parented to the main window, a box
+// asked from the Browser would bring the main window up over it.
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +21,9 @@ public:
     std::optional<QString> openFileDialog(const FileDialogSpec& spec) override;
     std::optional<QString> saveFileDialog(const FileDialogSpec& spec) override;
     int showForm(NamedForm& form) override { return form.exec(); }
+
+    // The window a box opened now stands over.
+    QWidget* dialogParent() const;
 
 private:
     QPointer<QWidget> parent_;

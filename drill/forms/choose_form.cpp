@@ -1,6 +1,8 @@
 #include "drill/forms/choose_form.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,6 +27,12 @@ QtChooseForm::QtChooseForm(ChooseList& list, QWidget* parent)
     ok_->setObjectName(QStringLiteral("cmdOK"));
     layout->addWidget(ok_);
     QObject::connect(ok_, &QPushButton::clicked, dialog_.get(), &QDialog::accept);
+    // Wide enough for the whole caption in a bold title bar beside its icon and buttons.
+    QFont bold = dialog_->font();
+    bold.setBold(true);
+    const int titleBar = dialog_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    dialog_->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(ChooseList::kCaption) +
+                             4 * titleBar);
     QObject::connect(lst_, &QTreeWidget::itemDoubleClicked, dialog_.get(), &QDialog::accept);
 }
 

@@ -1,5 +1,6 @@
 #include "groups/forms/study_defn_form.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,14 @@ int StudyDefnDialog::exec() {
 }
 
 StudyDefnFormFactory qtStudyDefnFormFactory(Interaction& ui) {
-    return [&ui] { return std::make_unique<StudyDefnDialog>(ui); };
+    // The dialog stands over the window it is asked from (the maximised Browser, or the
+    // main window for the panels' Create Study): without a parent the desktop would
+    // stack it, and activate windows, as it pleases.
+    return [&ui] {
+        QWidget* over = QApplication::activeModalWidget();
+        if (!over) over = QApplication::activeWindow();
+        return std::make_unique<StudyDefnDialog>(ui, over);
+    };
 }
 
 }  // namespace vl

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -255,6 +257,7 @@ TEST_F(WindowDrillTest, TwoTargetsAreOfferedInTheChooseWindow) {
     // The window's own Choose window, answered on its list and OK button.
     QStringList lines;
     QString caption;
+    int captionRoom = -1;
     ui.onForm("Choose", [&](NamedForm& f) {
         auto* form = dynamic_cast<drill::QtChooseForm*>(&f);
         if (!form) {
@@ -263,6 +266,14 @@ TEST_F(WindowDrillTest, TwoTargetsAreOfferedInTheChooseWindow) {
         }
         lines = form->list().lines();
         caption = form->dialog()->windowTitle();
+        // The window is wide enough for its caption in a bold title bar beside the title
+        // bar's icon and its three buttons.
+        QFont bold = form->dialog()->font();
+        bold.setBold(true);
+        const int titleBar = form->dialog()->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        form->dialog()->adjustSize();  // as the window opens
+        captionRoom = form->dialog()->width() -
+                      (QFontMetrics(bold).horizontalAdvance(caption) + 4 * titleBar);
         QTimer::singleShot(0, [form] {
             QTreeWidget* list = form->listWidget();
             for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -278,6 +289,7 @@ TEST_F(WindowDrillTest, TwoTargetsAreOfferedInTheChooseWindow) {
     EXPECT_EQ(messages(),
               QStringList({"The current report has been changed. Do you wish to save it?"}));
     EXPECT_EQ(caption, "Choose Drill Analysis Report");
+    EXPECT_GE(captionRoom, 0);
     EXPECT_EQ(lines, QStringList({"rep00003.qry\tBeverages in the West",
                                   "rep00005.qry\tSales, Cost and Profit"}));
     EXPECT_EQ(session->app.reportName, "rep00003.qry");
