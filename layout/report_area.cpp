@@ -80,7 +80,8 @@ ReportArea::~ReportArea() { grid_.setCountsListener({}); }
 void ReportArea::showReportColumns(bool all) {
     QHeaderView* h = view_->horizontalHeader();
     const int count = view_->tableModel()->columnCount();
-    const int n = std::clamp(grid_.columnCount(), 0, count);
+    // A blank report still shows its first column, where the first drop goes.
+    const int n = std::clamp(grid_.columnCount(), 1, std::max(count, 1));
     const int from = all || shownColumns_ < 0 ? 0 : std::min(n, shownColumns_);
     const int to = all || shownColumns_ < 0 ? count : std::max(n, shownColumns_);
     for (int s = from; s < to; ++s) h->setSectionHidden(s, s >= n);

@@ -54,8 +54,9 @@ class ReportArea : public QWidget {
     void setSidePane(QWidget* pane, bool below);
 
   private:
-    // The view shows the report columns only: the companion columns and every column past
-    // the last report column stay in the model, hidden. `all` re-applies every section
+    // The view shows the report columns only (a blank report its first, empty column):
+    // the companion columns and every column past the last report column stay in the
+    // model, hidden. `all` re-applies every section
     // (after the model was reset); otherwise only the sections whose state changed.
     void showReportColumns(bool all);
 

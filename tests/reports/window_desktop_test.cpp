@@ -94,7 +94,7 @@ TEST_F(WindowDesktopTest, GridShowsOnlyTheReportColumns) {
     const int rightmost = view()->columnAt(view()->viewport()->width() - 1);
     EXPECT_TRUE(rightmost == -1 || m->gridCol(rightmost) <= last) << m->gridCol(rightmost);
 
-    // A dropped column shows, a deleted one goes, and a closed report shows none.
+    // A dropped column shows, a deleted one goes, and a blank report shows its first.
     dropOnGrid(factDrag("DOLLAR_COST"), rightOfLastColumn());
     ASSERT_EQ(g.lastReportCol(), last + 1);
     EXPECT_EQ(hiddenFrom(), last + 2);
@@ -107,8 +107,8 @@ TEST_F(WindowDesktopTest, GridShowsOnlyTheReportColumns) {
     ui.answer(Answer::No);
     trigger("mnuClose");
     ASSERT_EQ(session->app.commandState, "CLOSE REPORT");
-    EXPECT_EQ(hiddenFrom(), layout::kFirstReportCol);
-    EXPECT_TRUE(allHiddenFrom(layout::kFirstReportCol));
+    EXPECT_EQ(hiddenFrom(), layout::kFirstReportCol + 1);
+    EXPECT_TRUE(allHiddenFrom(layout::kFirstReportCol + 1));
 }
 
 
