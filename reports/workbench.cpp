@@ -260,6 +260,8 @@ void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
         chooserForm_ ? chooserForm_(chooser) : std::make_unique<WindowlessChooserForm>(chooser);
     chooser.load(caption);
     env_.ui.showForm(*form);
+    // The chooser's texts ("Please Choose a Family", ...) end with it, however it closed.
+    env_.status.DisplayStatusBar(env_.bar, QString(), QString());
 }
 
 QStringList ReportWorkbench::openFaults() {

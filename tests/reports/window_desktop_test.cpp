@@ -230,5 +230,34 @@ TEST_F(WindowDesktopTest, DiagnosticLogNamesTheOpenReport) {
     EXPECT_EQ(logLine(), QStringList({"The report Name : rep00002.qry"}));
 }
 
+
+// The report chooser's texts end with the chooser, however it closes.
+TEST_F(WindowDesktopTest, StatusTextsEndWithTheChooser) {
+    struct Case {
+        const char* command;
+        bool reportOpen;
+    } cases[] = {{"mnuNewReport", false},
+                 {"mnuopen", false},
+                 {"mnuSelDel", false},
+                 {"mnuDrillAcross", true},
+                 {"mnuNewReport", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (c.reportOpen && session->app.commandState == "CLOSE REPORT") {
+            openReport("rep00001.qry");
+            trigger("mnuCreateReport");
+        }
+        QString shown;
+        onChooser([&](ReportChooser& chooser) {
+            shown = chooser.message().isEmpty() ? panel("Variable") : chooser.message();
+            return 0;  // closed with the window's button
+        });
+        trigger(c.command);
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(panel("Prompt"), "");
+        EXPECT_EQ(panel("Variable"), "");
+    }
+}
+
 }  // namespace
 }  // namespace vl::reports
