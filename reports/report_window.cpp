@@ -235,6 +235,12 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     window::WindowHooks& wh = win.hooks();
     wh.expandReport = nh.expandReport;
     wh.positionSpreadToZero = [b] { b->grid().PositionSpreadToZero(); };
+    wh.reportCaption = [b, session] {
+        const QString title = b->grid().headerValue(layout::row::kReportTitle).trimmed();
+        if (!title.isEmpty()) return title;
+        if (!session->app.reportName.isEmpty()) return session->app.reportName;
+        return QStringLiteral("Untitled Report");
+    };
     wh.jumpToResultEnd = [b] {
         grid::GridModel& m = b->grid().model();
         m.setActiveCell(layout::kFirstReportCol,

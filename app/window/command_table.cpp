@@ -96,7 +96,7 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(entry("mnuFile", "mnuCheckFamily", "Chec&k Family...", "DEEEE"));
     t.push_back(entry("mnuFile", "mnuopen", "&Open Report", "EEEEE", "Ctrl+O"));
     t.push_back(entry("mnuFile", "mnuClose", "&Close Report", "EEEED"));
-    t.push_back(entry("mnuFile", "mnuSave", "&Save Report", "DDEED"));
+    t.push_back(entry("mnuFile", "mnuSave", "&Save Report", "DDEED", "Ctrl+S"));
     t.push_back(entry("mnuFile", "mnuSaveAs", "Save Report &As", "DDEED"));
     t.push_back(entry("mnuFile", "mnuSelDel", "&Delete Report", "DDDDE"));
     t.push_back(separator("mnuFile"));

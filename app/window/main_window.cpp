@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -64,6 +65,13 @@ std::optional<QRect> reportFrameRect(QSize workArea, bool full) {
     const int y = int(std::lround(top));
     return QRect(left, y, int(std::lround(left + width)) - left,
                  int(std::lround(top + height)) - y);
+}
+
+QString windowTitleFor(const QString& reportCaption, bool changed) {
+    const QString program = QStringLiteral("Velmora");
+    if (reportCaption.isEmpty()) return program;
+    return reportCaption + (changed ? QStringLiteral("*") : QString()) + QStringLiteral(" ") +
+           QChar(0x2014) + QStringLiteral(" ") + program;
 }
 
 MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWidget* parent)
@@ -145,6 +153,15 @@ void MainWindow::showMain() {
 
 void MainWindow::setCommandState(const QString& stateWord) {
     SetCommandState(*registry_, app_, ui_, stateWord);
+    refreshTitle();
+}
+
+void MainWindow::refreshTitle() {
+    titlePending_ = false;
+    const bool open = app_.commandState != cmdstate::kClose && !app_.commandState.isEmpty();
+    const QString caption = open && hooks_.reportCaption ? hooks_.reportCaption() : QString();
+    const QString title = windowTitleFor(caption, app_.reportChanged);
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void MainWindow::makeRptSpreadVisible(bool visible) {
@@ -221,6 +238,12 @@ void MainWindow::runGuarded(const QString& name, const std::function<void()>& fn
         explicit Depth(int& d) : n(d) { ++n; }
         ~Depth() { --n; }
     } depth(commandDepth_);
+    struct TitleAfter {
+        MainWindow* w;
+        ~TitleAfter() {
+            if (!w->ending_) w->refreshTitle();
+        }
+    } titleAfter{this};
     try {
         fn();
     } catch (const ProgramEnd& e) {
@@ -330,6 +353,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == workArea_ && e->type() == QEvent::Resize && !hooks_.doResizeSpread) {
         layoutWorkArea();
         return false;
+    }
+    // Edits end on a click, a key or a drop; the title follows once the event is done.
+    if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease ||
+         e->type() == QEvent::Drop) &&
+        !titlePending_ && !ending_) {
+        titlePending_ = true;
+        QTimer::singleShot(0, this, [this] { refreshTitle(); });
     }
     if (e->type() != QEvent::KeyPress) return false;
     auto* w = qobject_cast<QWidget*>(watched);

@@ -55,7 +55,14 @@ struct WindowHooks {
     // Before a command's handler runs: true holds the command back (a report run asks
     // first whether to cancel itself).
     std::function<bool(const QString& name)> holdCommand;
+    // The open report's name for the window title (its title, else its file); unset or
+    // no report open: the title is the program's name alone.
+    std::function<QString()> reportCaption;
 };
+
+// The window title: the report's caption, "*" when it has unsaved changes, " — Velmora";
+// "Velmora" alone when no report is open (an empty caption).
+QString windowTitleFor(const QString& reportCaption, bool changed);
 
 // Where the separator line above the status bar goes (client coordinates below the
 // menu bar): inner height - status bar height - 0.3 x (1 % of the usable height), the
@@ -121,6 +128,11 @@ class MainWindow : public QMainWindow {
     // grid attaches doResizeSpread.
     void layoutWorkArea();
 
+    // Shows the open report and its change mark in the title (windowTitleFor). Runs after
+    // every command and, soon after, after every click, key and drop of the program's
+    // windows (the dialogs' too), so an edit shows its mark when it is done.
+    void refreshTitle();
+
   protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -149,6 +161,7 @@ class MainWindow : public QMainWindow {
     QPointer<QWidget> reportGrid_;
     bool ending_ = false;  // the program end was decided: close without asking
     int commandDepth_ = 0;
+    bool titlePending_ = false;
     bool firstResize_ = true;
 };
 

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QSettings>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include "app/forms/options_form.h"
 #include "reports/forms/chooser_form.h"
+#include "reports/report_definition.h"
 #include "groups/forms/browser_form.h"
 #include "groups/studies.h"
 #include <QLabel>
@@ -257,6 +259,51 @@ TEST_F(WindowDesktopTest, StatusTextsEndWithTheChooser) {
         EXPECT_EQ(panel("Prompt"), "");
         EXPECT_EQ(panel("Variable"), "");
     }
+}
+
+
+// The window title names the open report and marks unsaved changes; Ctrl+S saves.
+TEST_F(WindowDesktopTest, TitleShowsTheReportAndItsChangeMark) {
+    QMainWindow* w = session->window.get();
+    const QString dash = QString(" ") + QChar(0x2014) + " Velmora";
+    EXPECT_EQ(w->windowTitle(), "Velmora");
+    openReport("rep00001.qry");
+    EXPECT_EQ(w->windowTitle(), "Sales by Region and Department" + dash);
+
+    // An edit through a command marks the title at once.
+    ui.typeInput(QStringLiteral("Sales by Region"));
+    trigger("mnuTitle");
+    EXPECT_EQ(w->windowTitle(), "Sales by Region*" + dash);
+
+    // Ctrl+S saves the report: the mark goes.
+    ui.typeInput(QStringLiteral("Regional sales"));  // a descriptor, if asked
+    w->activateWindow();
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(session->app.reportChanged);
+    EXPECT_EQ(w->windowTitle(), "Sales by Region" + dash);
+    EXPECT_EQ(inspectReportFile(folder + "/Query/rep00001.qry").header.title, "Sales by Region");
+
+    // An edit by the mouse in the star diagram marks it once the click is done.
+    const int d = dimensionIndex("STORE");
+    const int row = listRow("STORE", "West Region", true);
+    ASSERT_GE(row, 0);
+    star().dimensionNames()->setCurrentRow(d);
+    QListWidget* list = star().dimensionList(d);
+    list->setCurrentRow(row);
+    ASSERT_TRUE(star().DimensionList_MouseDown(d, row, false));
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(session->app.reportChanged);
+    EXPECT_EQ(w->windowTitle(), "Sales by Region*" + dash);
+
+    ui.answer(Answer::No);
+    trigger("mnuClose");
+    EXPECT_EQ(w->windowTitle(), "Velmora");
+    // A new report has no title yet.
+    newReport(sample::kSalesFamily);
+    EXPECT_EQ(w->windowTitle(), "Untitled Report" + dash);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(CommandStateTest, MenuBarHoldsEveryCommandWithItsCaptionAndShortcut) {
         {"mnuFile", "mnuNewReport", "&New Report", "Ctrl+N"},
         {"mnuFile", "mnuopen", "&Open Report", "Ctrl+O"},
         {"mnuFile", "mnuClose", "&Close Report", ""},
-        {"mnuFile", "mnuSave", "&Save Report", ""},
+        {"mnuFile", "mnuSave", "&Save Report", "Ctrl+S"},
         {"mnuFile", "mnuSaveAs", "Save Report &As", ""},
         {"mnuFile", "mnuSelDel", "&Delete Report", ""},
         {"mnuFile", "mnuBatch", "Run &Batch", ""},
