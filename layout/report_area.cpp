@@ -51,6 +51,8 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     split_->addWidget(view_);
     layout->addWidget(split_, 1);
     view_->setAcceptDrops(true);
+    // The heading row stays above the data while the rows scroll.
+    view_->setFirstRowFrozen(true);
 
     grid_.setCountsListener([this] { showReportColumns(false); });
     connect(view_->tableModel(), &QAbstractItemModel::modelReset, this,

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <cmath>
@@ -45,9 +46,81 @@ class ArrowExitDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
+// The column header, with a band below the letters where the frozen first row is drawn
+// while the view is scrolled down.
+class HeadingHeader : public QHeaderView {
+  public:
+    explicit HeadingHeader(GridView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {
+        // As the table's own header: a click selects the column.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+    }
+    int band = 0;  // pixels
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+        if (band <= 0) {
+            QHeaderView::paintSection(painter, rect, logical);
+            return;
+        }
+        const QRect letters(rect.x(), rect.y(), rect.width(), rect.height() - band);
+        const QRect cell(rect.x(), letters.bottom() + 1, rect.width(), band);
+        painter->save();
+        QHeaderView::paintSection(painter, letters, logical);
+        painter->restore();
+        painter->save();
+        view_->paintFrozenCell(painter, cell, logical);
+        painter->restore();
+    }
+    bool inBand(const QPoint& p) const { return band > 0 && p.y() >= height() - band; }
+    // The point of the view's viewport that the band's point stands for, the first row
+    // being at the top.
+    QPoint onFirstRow(const QPoint& p) const { return QPoint(p.x(), p.y() - (height() - band)); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        if (!inBand(p)) {
+            QHeaderView::mouseDoubleClickEvent(e);
+            return;
+        }
+        const int s = logicalIndexAt(p);
+        GridTableModel* m = view_->tableModel();
+        if (s >= 0) emit view_->cellDoubleClicked(m->gridCol(s), m->firstRow(), onFirstRow(p));
+        e->accept();
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override { acceptInBand(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { acceptInBand(e); }
+    void dropEvent(QDropEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        if (!e->mimeData()->hasText() || !inBand(p)) {
+            e->ignore();
+            return;
+        }
+        const int s = logicalIndexAt(p);
+        GridTableModel* m = view_->tableModel();
+        e->acceptProposedAction();
+        emit view_->itemDropped(s >= 0 ? m->gridCol(s) : -1, m->firstRow(), onFirstRow(p),
+                                e->mimeData()->text(), e->modifiers());
+    }
+
+  private:
+    void acceptInBand(QDropEvent* e) {
+        if (e->mimeData()->hasText() && inBand(e->position().toPoint()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+
+    GridView* view_;
+};
+
+GridView::GridView(
+GridModel& grid, int firstCol, int firstRow, QWidget* parent)
     : QTableView(parent), grid_(grid) {
     adapter_ = new GridTableModel(grid, firstCol, firstRow, this);
+    header_ = new HeadingHeader(this);
+    setHorizontalHeader(header_);
     setModel(adapter_);
     setItemDelegate(new ArrowExitDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -72,6 +145,11 @@ GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
     });
     connect(adapter_, &GridTableModel::gridTopLeftChanged, this, &GridView::followModelTopLeft);
     connect(adapter_, &GridTableModel::gridSelectionChanged, this, &GridView::followModelSelection);
+    // The band shows the first row: it follows that row's changes.
+    connect(adapter_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex&) {
+                if (header_->band > 0 && from.row() == 0) header_->viewport()->update();
+            });
     connect(adapter_, &QAbstractItemModel::modelReset, this, [this] {
         shownWidths_.clear();
         shownHeights_.clear();
@@ -145,8 +223,41 @@ void GridView::syncSizes() {
         }
     }
     verticalHeader()->setFixedWidth(std::max(1, pixels(grid_.colWidth(0))));
-    horizontalHeader()->setFixedHeight(std::max(1, pixels(grid_.rowHeight(0))));
     syncing_ = false;
+    updateHeaderHeight();
+}
+
+void GridView::setFirstRowFrozen(bool frozen) {
+    frozen_ = frozen;
+    updateHeaderHeight();
+}
+
+int GridView::frozenBandHeight() const { return header_->band; }
+
+void GridView::updateHeaderHeight() {
+    const int letters = std::max(1, pixels(grid_.rowHeight(0)));
+    const bool scrolled = frozen_ && adapter_->rowCount() > 0 &&
+                          verticalHeader()->logicalIndex(verticalScrollBar()->value()) > 0;
+    const int band = scrolled ? std::max(1, rowHeight(0)) : 0;
+    if (band == header_->band && horizontalHeader()->height() == letters + band) return;
+    header_->band = band;
+    horizontalHeader()->setFixedHeight(letters + band);
+    header_->viewport()->update();
+}
+
+void GridView::paintFrozenCell(QPainter* painter, const QRect& rect, int viewCol) const {
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = rect;
+    const QModelIndex index = adapter_->index(0, viewCol);
+    if (selectionModel() && selectionModel()->isSelected(index))
+        opt.state |= QStyle::State_Selected;
+    painter->fillRect(rect, opt.palette.brush(QPalette::Base));
+    itemDelegate()->paint(painter, opt, index);
+    // The rule under the band and the cell's right edge, as the grid draws its lines.
+    painter->setPen(opt.palette.color(QPalette::Mid));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
 }
 
 void GridView::applyInteraction() {
@@ -194,6 +305,7 @@ void GridView::reportTopLeft() {
 
 void GridView::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) updateHeaderHeight();
     reportTopLeft();
 }
 

@@ -21,6 +21,8 @@
 
 namespace vl::grid {
 
+class HeadingHeader;
+
 class GridView : public QTableView {
     Q_OBJECT
   public:
@@ -40,6 +42,17 @@ class GridView : public QTableView {
     // Pixels of a twips value on this widget, and back.
     int pixels(int twips) const;
     int twips(int pixels) const;
+
+    // With the first row frozen (the report's heading row), once the view is scrolled
+    // down that row is drawn in a band of the column header below the column letters, so
+    // it stays above the data; the row numbers stay as they are. A double click or a
+    // drop on the band is reported on the first row. Off at construction.
+    void setFirstRowFrozen(bool frozen);
+    bool firstRowFrozen() const { return frozen_; }
+    // The height in pixels of the header's band (0 while the first row is in view).
+    int frozenBandHeight() const;
+    // Draws the first row's cell of view column `viewCol` into `rect` (the band).
+    void paintFrozenCell(QPainter* painter, const QRect& rect, int viewCol) const;
 
   signals:
     void itemDropped(int col, int row, QPoint pos, const QString& text,
@@ -69,10 +82,13 @@ class GridView : public QTableView {
     void followModelSelection();
     void reportTopLeft();
     void installMeasurer();
+    void updateHeaderHeight();
 
     GridModel& grid_;
     GridTableModel* adapter_;
     bool syncing_ = false;
+    bool frozen_ = false;
+    HeadingHeader* header_ = nullptr;
     std::vector<int> shownWidths_, shownHeights_;  // pixels last applied, by view section
 };
 

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -304,6 +305,72 @@ TEST_F(WindowDesktopTest, TitleShowsTheReportAndItsChangeMark) {
     // A new report has no title yet.
     newReport(sample::kSalesFamily);
     EXPECT_EQ(w->windowTitle(), "Untitled Report" + dash);
+}
+
+
+// Scrolled down, the heading row stays above the data, drawn below the column letters;
+// the rows keep their numbers, and the heading takes drops and double clicks as row 72.
+TEST_F(WindowDesktopTest, HeadingRowStaysAboveTheScrolledRows) {
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    QCoreApplication::processEvents();
+    grid::GridView* v = view();
+    QHeaderView* header = v->horizontalHeader();
+    const int letters = header->height();
+    ASSERT_EQ(v->frozenBandHeight(), 0);
+    const int headingHeight = v->rowHeight(0);
+    // The heading cell of the first data column, as the grid shows it unscrolled.
+    const int dataCol = v->tableModel()->viewCol(grid().firstDataCol());
+    const QRect cellRect(v->columnViewportPosition(dataCol), v->rowViewportPosition(0),
+                         v->columnWidth(dataCol), headingHeight);
+    const QImage unscrolled = v->viewport()->grab(cellRect).toImage();
+
+    ASSERT_GT(v->verticalScrollBar()->maximum(), 5) << "too few rows to scroll";
+    v->verticalScrollBar()->setValue(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid().model().topRow(), layout::row::kHeading + 5);
+    EXPECT_EQ(v->frozenBandHeight(), headingHeight);
+    EXPECT_EQ(header->height(), letters + headingHeight);
+    // The first row under the heading keeps its number (row 77 is row 6).
+    EXPECT_EQ(v->model()->headerData(v->rowAt(1), Qt::Vertical).toString(), "6");
+    // The band shows the heading as the grid showed it.
+    const QRect band(header->sectionViewportPosition(dataCol), letters, header->sectionSize(dataCol),
+                     headingHeight);
+    const QImage banded = header->viewport()->grab(band).toImage();
+    ASSERT_EQ(banded.size(), unscrolled.size());
+    // The same text in the same place: the same ink, inside the cell's grid lines.
+    auto ink = [](const QImage& img) {
+        const QRgb background = img.pixel(img.width() / 2, 2);
+        int n = 0;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 2; x < img.width() - 2; ++x)
+                if (qGray(img.pixel(x, y)) < qGray(background) - 60) ++n;
+        return n;
+    };
+    EXPECT_GT(ink(unscrolled), 20);
+    EXPECT_NEAR(ink(banded), ink(unscrolled), ink(unscrolled) / 10);
+
+    // A double click and a drop on the band are the heading row's.
+    QSignalSpy clicked(v, &grid::GridView::cellDoubleClicked);
+    const QPoint at(band.center());
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0][0].toInt(), grid().firstDataCol());
+    EXPECT_EQ(clicked[0][1].toInt(), layout::row::kHeading);
+    ui.clearScript();
+    const int columns = grid().columnCount();
+    const QPoint right(header->sectionViewportPosition(v->tableModel()->viewCol(grid().lastReportCol())) +
+                           header->sectionSize(v->tableModel()->viewCol(grid().lastReportCol())) - 2,
+                       letters + headingHeight / 2);
+    EXPECT_TRUE(dragAndDrop(header->viewport(), factDrag("DOLLAR_COST").toMimeText(), right, false));
+    EXPECT_EQ(grid().columnCount(), columns + 1);
+
+    // Back at the top the heading is the grid's first row again.
+    v->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->frozenBandHeight(), 0);
+    EXPECT_EQ(header->height(), letters);
 }
 
 }  // namespace
