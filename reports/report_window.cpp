@@ -77,6 +77,9 @@ void attachFamilyDisplay(ReportWindow& work) {
                                 {},
                                 {},
                                 {}};
+    // The diagram's band is the share of the work area above the report that the
+    // splitter between them leaves (0.4 of it unless the user dragged the splitter).
+    ds.workAreaHeight = [mw] { return mw->workArea()->height() * mw->reportSplit() / 0.4; };
     // The double click on a group applies it to every data column as their base group.
     ds.report.replaceGroupName = [w, star](int column, const QString& kind) {
         const auto& drag = (*star)->dragValues();

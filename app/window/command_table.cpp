@@ -143,6 +143,10 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(separator("mnuEdit"));
     t.push_back(entry("mnuEdit", "mnuOptions", "&Options", "DEEEE"));
 
+    // The report area's layout as a command beside its Esc key.
+    t.push_back(menu("mnuView", "&View", "EEEEE"));
+    t.push_back(entry("mnuView", "mnuFullReport", "&Full Report", "EEEED"));
+
     t.push_back(menu("mnuAgg", "&Aggregates", functions));
     t.push_back(entry("mnuAgg", "mnuSum", "&Sum", none));
     t.push_back(entry("mnuAgg", "mnuCount", "&Count", none));

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTextEdit>
@@ -20,6 +22,7 @@
 #include <cmath>
 
 #include "app/error_handler.h"
+#include "app/window_store.h"
 #include "app/errors.h"
 #include "app/window/command_state.h"
 
@@ -47,6 +50,59 @@ void fillWith(QWidget* container, QWidget* child) {
     layout->addWidget(child);
 }
 
+// The bar between the family diagram and the report that the user drags.
+class SplitHandle : public QWidget {
+  public:
+    SplitHandle(MainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+        setObjectName(QStringLiteral("ReportSplitter"));
+        setCursor(Qt::SplitVCursor);
+        setToolTip(QStringLiteral("Drag to share the window between the diagram and the report"));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::Mid));
+        const int y = height() / 2;
+        p.drawLine(width() / 2 - 20, y - 1, width() / 2 + 20, y - 1);
+        p.drawLine(width() / 2 - 20, y + 1, width() / 2 + 20, y + 1);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        dragging_ = e->button() == Qt::LeftButton;
+        // The report's top keeps its distance to the pointer while it is dragged.
+        grip_ = geometry().bottom() + 1 - pointerY(e);
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!dragging_) return;
+        window_->setReportSplit(splitAt(e), false);
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!dragging_) return;
+        dragging_ = false;
+        window_->setReportSplit(splitAt(e), true);
+        e->accept();
+    }
+
+  private:
+    int pointerY(QMouseEvent* e) const {
+        return parentWidget()->mapFromGlobal(e->globalPosition().toPoint()).y();
+    }
+    // The share of the work area above the report's new top: that top is m + split x H.
+    double splitAt(QMouseEvent* e) const {
+        const double H = std::max(1, parentWidget()->height());
+        return (pointerY(e) + grip_ - 0.01 * H) / H;
+    }
+
+    MainWindow* window_;
+    bool dragging_ = false;
+    int grip_ = 0;
+};
+
+constexpr int kSplitHandleHeight = 6;
+
 }  // namespace
 
 double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight) {
@@ -54,11 +110,11 @@ double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight) {
     return innerHeight - statusBarHeight - 0.3 * (usable / 100.0);
 }
 
-std::optional<QRect> reportFrameRect(QSize workArea, bool full) {
+std::optional<QRect> reportFrameRect(QSize workArea, bool full, double split) {
     const double H = std::max(0, workArea.height());
     const double m = 0.01 * H;
-    const double top = full ? 2 * m : m + 0.4 * H;
-    const double height = full ? H - 2 * m : H - 0.4 * H - 2 * m;
+    const double top = full ? 2 * m : m + split * H;
+    const double height = full ? H - 2 * m : H - split * H - 2 * m;
     const double width = workArea.width() - 2 * m;
     if (width <= 0 || height <= 0) return std::nullopt;
     const int left = int(std::lround(m));
@@ -90,6 +146,12 @@ MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWi
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(toolbar_);
     registry_->build(menuBar(), toolbar_);
+    // View > Full Report does what Esc does: the report fills the window, or shares it
+    // with the family diagram again.
+    if (QAction* full = registry_->action(QStringLiteral("mnuFullReport"))) {
+        full->setCheckable(true);
+        registry_->attach(QStringLiteral("mnuFullReport"), [this] { formKeyPress(27); });
+    }
     status_ = new QStatusBar(this);
     status_->setObjectName("StatusBar1");
     status_->setSizeGripEnabled(false);
@@ -105,6 +167,10 @@ MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWi
     static_cast<QFrame*>(reportFrame_)->setFrameStyle(QFrame::Box | QFrame::Plain);
     setCentralWidget(workArea_);
     workArea_->installEventFilter(this);
+    splitHandle_ = new SplitHandle(this, workArea_);
+    splitHandle_->hide();
+    split_ = std::clamp(windowSetting(QStringLiteral("Report Split"), 0.4).toDouble(),
+                        kMinReportSplit, kMaxReportSplit);
 
     line_ = new QFrame(this);
     line_->setObjectName("Line1");
@@ -162,6 +228,8 @@ void MainWindow::refreshTitle() {
     const QString caption = open && hooks_.reportCaption ? hooks_.reportCaption() : QString();
     const QString title = windowTitleFor(caption, app_.reportChanged);
     if (windowTitle() != title) setWindowTitle(title);
+    if (QAction* full = registry_->action(QStringLiteral("mnuFullReport")))
+        full->setChecked(app_.reportExpanded);
 }
 
 void MainWindow::makeRptSpreadVisible(bool visible) {
@@ -183,6 +251,8 @@ bool MainWindow::formKeyPress(int charCode) {
                 if (hooks_.expandReport) hooks_.expandReport();
                 app_.reportExpanded = !app_.reportExpanded;
             });
+            if (QAction* full = registry_->action(QStringLiteral("mnuFullReport")))
+                full->setChecked(app_.reportExpanded);
             return true;
         case 5:
             runGuarded("Form_KeyPress", [this] {
@@ -274,18 +344,26 @@ void MainWindow::endProgram(int code) {
     }
 }
 
+void MainWindow::setReportSplit(double split, bool remember) {
+    split_ = std::clamp(split, kMinReportSplit, kMaxReportSplit);
+    if (remember) rememberWindowSetting(QStringLiteral("Report Split"), split_);
+    if (!hooks_.doResizeSpread) layoutWorkArea();
+}
+
 void MainWindow::layoutWorkArea() {
     const QRect r = workArea_->rect();
     const bool reportShown = !reportFrame_->isHidden();
     if (!reportShown) {
+        splitHandle_->hide();
         familyArea_->setGeometry(r);
         familyArea_->show();
         return;
     }
     const bool full = app_.reportAreaMode == QStringLiteral("Full");
     // A work area too small for a frame keeps the last layout.
-    const std::optional<QRect> frame = reportFrameRect(r.size(), full);
+    const std::optional<QRect> frame = reportFrameRect(r.size(), full, split_);
     if (full) {
+        splitHandle_->hide();
         familyArea_->hide();
         if (frame) reportFrame_->setGeometry(frame->translated(r.topLeft()));
         return;
@@ -296,6 +374,11 @@ void MainWindow::layoutWorkArea() {
     // where the report frame begins, so the two never overlap.
     familyArea_->setGeometry(r.x(), r.y(), r.width(), frame->top());
     reportFrame_->setGeometry(frame->translated(r.topLeft()));
+    // The splitter lies in the margin above the frame, over the diagram's empty edge.
+    splitHandle_->setGeometry(r.x(), r.y() + frame->top() - kSplitHandleHeight, r.width(),
+                              kSplitHandleHeight);
+    splitHandle_->show();
+    splitHandle_->raise();
 }
 
 void MainWindow::formActivate() {

@@ -70,10 +70,15 @@ QString windowTitleFor(const QString& reportCaption, bool changed);
 double separatorLineY(int innerHeight, int toolbarHeight, int statusBarHeight);
 
 // The report frame in the work area (the space between toolbar and status bar, height H,
-// width W), with the margin m = 1 % of H: "Half" starts 0.4 H down, below the family
-// diagram's band (which ends at 0.4 H - m), "Full" fills the area from 2m; both are m
-// from the sides. Nothing when the frame would have no width or height.
-std::optional<QRect> reportFrameRect(QSize workArea, bool full);
+// width W), with the margin m = 1 % of H: "Half" starts `split` x H down (0.4 unless the
+// user dragged the splitter), below the family diagram's band (which ends at
+// split x H - m), "Full" fills the area from 2m; both are m from the sides. Nothing when
+// the frame would have no width or height.
+std::optional<QRect> reportFrameRect(QSize workArea, bool full, double split = 0.4);
+
+// Where the user's splitter may put the report frame's top, as a share of H.
+inline constexpr double kMinReportSplit = 0.15;
+inline constexpr double kMaxReportSplit = 0.85;
 
 class MainWindow : public QMainWindow {
   public:
@@ -128,7 +133,18 @@ class MainWindow : public QMainWindow {
     // grid attaches doResizeSpread.
     void layoutWorkArea();
 
-    // Shows the open report and its change mark in the title (windowTitleFor). Runs after
+    // The share of the work area's height above the report frame in "Half" (the family
+    // diagram's band), which the splitter between them sets. The user's last choice is
+    // remembered in the window settings store ("Velmora Window", "Report Split").
+    double reportSplit() const { return split_; }
+    // Clamped to kMinReportSplit..kMaxReportSplit; lays the work area out again; with
+    // `remember` it is stored for the next start.
+    void setReportSplit(double split, bool remember = false);
+    // The handle the user drags (shown between diagram and report in "Half").
+    QWidget* splitHandle() const { return splitHandle_; }
+
+    // Shows the open report and its change mark in the title (windowTitleFor), and the
+    // report area's layout as the check of View > Full Report. Runs after
     // every command and, soon after, after every click, key and drop of the program's
     // windows (the dialogs' too), so an edit shows its mark when it is done.
     void refreshTitle();
@@ -154,6 +170,8 @@ class MainWindow : public QMainWindow {
     QStatusBar* status_;
     std::unique_ptr<QtStatusBar> panels_;
     QFrame* line_;
+    QWidget* splitHandle_;
+    double split_ = 0.4;
     QWidget* workArea_;
     QWidget* familyArea_;
     QWidget* reportFrame_;

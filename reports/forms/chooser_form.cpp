@@ -12,6 +12,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "app/window_store.h"
+
 namespace vl::reports {
 
 namespace {
@@ -51,11 +55,14 @@ ChooserQtForm::ChooserQtForm(ReportChooser& chooser, QWidget* parent)
     del_->setObjectName("cmdDelRep");
     drill_ = new QPushButton(QStringLiteral("Drill Across"), this);
     drill_->setObjectName("cmdDARep");
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName("cmdCancel");
+    cancel_->setAutoDefault(false);
     note_ = new QLabel(this);
     note_->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {open_, newRep_, del_, drill_}) buttons->addWidget(b);
+    for (QPushButton* b : {open_, newRep_, del_, drill_, cancel_}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame_);
     layout->addWidget(view_, 1);
@@ -75,6 +82,8 @@ ChooserQtForm::ChooserQtForm(ReportChooser& chooser, QWidget* parent)
     connect(newRep_, &QPushButton::clicked, this, [this] { chooser_.cmdNewRep(); });
     connect(del_, &QPushButton::clicked, this, [this] { chooser_.cmdDelRep(); });
     connect(drill_, &QPushButton::clicked, this, [this] { chooser_.cmdDARep(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    setSizeGripEnabled(true);
     chooser_.onTreeChanged = [this] { rebuild(); };
     chooser_.onStateChanged = [this] { refreshState(); };
     rebuild();
@@ -103,7 +112,8 @@ void ChooserQtForm::rebuild() {
         return item;
     };
     model_->appendRow(make(0));
-    view_->expand(model_->index(0, 0));
+    // The families open with their reports in view.
+    view_->expandAll();
     QStringList skipped;
     for (const SkippedFile& s : chooser_.skippedFiles())
         skipped << QDir::toNativeSeparators(s.path) + ": " + s.reason;
@@ -117,15 +127,23 @@ void ChooserQtForm::refreshState() {
     (chooser_.view() == ChooserView::ByFamily ? byFamily_ : byReport_)->setChecked(true);
     open_->setText(chooser_.openButtonText());
     const ChooserButtons& b = chooser_.buttons();
-    open_->setVisible(b.open);
-    newRep_->setVisible(b.newRep);
-    del_->setVisible(b.del);
-    drill_->setVisible(b.drill);
-    // The buttons share one spot and at most one shows: it takes Enter. A hidden default
+    // The mode's own button always shows, beside Cancel, and works once a node it acts on
+    // is chosen.
+    const ChooserMode mode = chooser_.mode();
+    const std::pair<QPushButton*, bool> shown[] = {{open_, mode == ChooserMode::Open || b.open},
+                                                   {newRep_, mode == ChooserMode::New || b.newRep},
+                                                   {del_, mode == ChooserMode::Delete || b.del},
+                                                   {drill_, mode == ChooserMode::DrillAcross || b.drill}};
+    open_->setEnabled(b.open);
+    newRep_->setEnabled(b.newRep);
+    del_->setEnabled(b.del);
+    drill_->setEnabled(b.drill);
+    for (const auto& [button, visible] : shown) button->setVisible(visible);
+    // At most one button works at a time: it takes Enter. A disabled or hidden default
     // would swallow it.
     for (QPushButton* button : {open_, newRep_, del_, drill_}) {
         button->setAutoDefault(false);
-        button->setDefault(!button->isHidden());
+        button->setDefault(!button->isHidden() && button->isEnabled());
     }
     if (chooser_.hidden() && isVisible()) accept();
 }
@@ -133,7 +151,15 @@ void ChooserQtForm::refreshState() {
 int ChooserQtForm::exec() {
     refreshState();
     if (chooser_.hidden()) return 1;
+    // The size and place the user gave the chooser last time.
+    const QByteArray geometry = windowSetting(QStringLiteral("Chooser")).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
     return QDialog::exec();
+}
+
+void ChooserQtForm::done(int result) {
+    rememberWindowSetting(QStringLiteral("Chooser"), saveGeometry());
+    QDialog::done(result);
 }
 
 }  // namespace vl::reports

@@ -1,7 +1,8 @@
 #pragma once
 // The report chooser's window (form "frmOpenRep"): the Viewing Order frame with "By
 // Report" and "By Family", the tree of families and reports, the four buttons on the
-// same spot and a note naming the report files that could not be listed. All of its
+// same spot (the mode's own always in view, working once a node is chosen), Cancel, and a
+// note naming the report files that could not be listed. All of its
 // logic is the ReportChooser's; the form shows the logic's tree and forwards clicks.
 // exec() shows it modally until a button finishes its work or the window is closed.
 #include <QDialog>
@@ -22,7 +23,10 @@ public:
     explicit ChooserQtForm(ReportChooser& chooser, QWidget* parent = nullptr);
 
     ReportChooser& chooser() override { return chooser_; }
+    // Shown at the size and place it had when it last closed (a window setting); the
+    // user resizes it with its edges or its size grip.
     int exec() override;
+    void done(int result) override;
 
     QTreeView* tree() const { return view_; }
     // The tree item of a chooser node (for tests).
@@ -43,6 +47,7 @@ private:
     QPushButton* newRep_;
     QPushButton* del_;
     QPushButton* drill_;
+    QPushButton* cancel_;
     QLabel* note_;
 };
 

@@ -13,9 +13,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/forms/options_form.h"
+#include "app/window_store.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/report_definition.h"
 #include "groups/forms/browser_form.h"
@@ -371,6 +373,91 @@ TEST_F(WindowDesktopTest, HeadingRowStaysAboveTheScrolledRows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(v->frozenBandHeight(), 0);
     EXPECT_EQ(header->height(), letters);
+}
+
+
+// Room to work: the splitter between the diagram and the report, View > Full Report, and
+// a chooser that opens with its families expanded, its Open and Cancel buttons, at the
+// size the user left it.
+TEST_F(WindowDesktopTest, SplitterFullReportAndChooserGiveRoomToWork) {
+    openReport("rep00001.qry");
+    window::MainWindow& w = *session->window;
+    QCoreApplication::processEvents();
+    QWidget* handle = w.splitHandle();
+    ASSERT_TRUE(handle->isVisible());
+    const QRect frame = w.reportFrame()->geometry();
+    const int diagram = star().factPanel()->height();
+    // Dragged 120 pixels down: the report starts lower, the diagram grows with its band.
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(0, 120)),
+                     QPointF(handle->mapToGlobal(grip + QPoint(0, 120))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    // The handle moved with the pointer: the button comes up over its middle again.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(w.reportFrame()->geometry().top(), frame.top() + 120, 2);
+    EXPECT_NEAR(w.reportFrame()->geometry().bottom(), frame.bottom(), 1);
+    EXPECT_GT(star().factPanel()->height(), diagram + 80);
+    EXPECT_GT(w.reportFrame()->geometry().top(), star().factPanel()->geometry().bottom());
+    const double split = w.reportSplit();
+    EXPECT_NEAR(windowSetting("Report Split").toDouble(), split, 1e-9);
+    // Remembered: the next window starts with it.
+    {
+        AppState app;
+        ScriptedInteraction quiet;
+        window::MainWindow next(app, quiet);
+        EXPECT_NEAR(next.reportSplit(), split, 1e-9);
+    }
+
+    // View > Full Report gives the report the whole window, and back.
+    QAction* full = session->window->actions().action("mnuFullReport");
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isEnabled());
+    EXPECT_FALSE(full->isChecked());
+    trigger("mnuFullReport");
+    EXPECT_EQ(session->app.reportAreaMode, "Full");
+    EXPECT_TRUE(full->isChecked());
+    EXPECT_LT(w.reportFrame()->geometry().top(), frame.top());
+    EXPECT_FALSE(handle->isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(session->app.reportAreaMode, "Half");
+    EXPECT_FALSE(full->isChecked());
+    EXPECT_TRUE(handle->isVisible());
+    w.setReportSplit(0.4, true);
+
+    // The chooser, resized by the user, opens next time at that size.
+    QSize openedAt;
+    bool expanded = true, openShown = false, openWorks = true, cancelShown = false;
+    auto chooser = [&](std::function<void(ChooserQtForm&)> look) {
+        ui.onForm("frmOpenRep", [&, look](NamedForm& f) {
+            auto& form = dynamic_cast<ChooserQtForm&>(f);
+            QTimer::singleShot(0, [&form, look] {
+                look(form);
+                form.findChild<QPushButton*>("cmdCancel")->click();
+            });
+            return form.exec();
+        });
+        trigger("mnuopen");
+    };
+    chooser([&](ChooserQtForm& form) {
+        const ChooserTree& t = form.chooser().tree();
+        for (int family : t.children(0))
+            expanded = expanded && form.tree()->isExpanded(form.indexOf(family));
+        auto* open = form.findChild<QPushButton*>("cmdOpenRep");
+        openShown = open->isVisible();
+        openWorks = open->isEnabled();
+        cancelShown = form.findChild<QPushButton*>("cmdCancel")->isVisible();
+        form.resize(760, 610);
+    });
+    EXPECT_TRUE(expanded);
+    EXPECT_TRUE(openShown);
+    EXPECT_FALSE(openWorks);  // until a report is chosen
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(session->app.reportName, "rep00001.qry");  // Cancel opened nothing
+    chooser([&](ChooserQtForm& form) { openedAt = form.size(); });
+    EXPECT_EQ(openedAt, QSize(760, 610));
 }
 
 }  // namespace
