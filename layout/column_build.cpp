@@ -152,6 +152,25 @@ int ColumnBuilder::insertionColumn(const DropValues& drop, int x) const {
     return 0;
 }
 
+ColumnBuilder::DropTarget ColumnBuilder::dropTarget(const DropValues& drop, int x) const {
+    if (drop.kind == QLatin1String("Group")) {
+        const int c = columnAt(x);
+        return {c >= grid_.firstDataCol() ? c : 0, false};
+    }
+    if (drop.kind != QLatin1String("Field")) return {};
+    return {insertionColumn(drop, x), true};
+}
+
+QString ColumnBuilder::refusedDropText(const DropValues& drop) {
+    if (drop.kind == QLatin1String("Group"))
+        return QStringLiteral("A group goes onto a data column");
+    if (drop.kind == QLatin1String("Study"))
+        return QStringLiteral("A study goes onto the boxes of its dimension panel");
+    if (!drop.aggregation.isEmpty())
+        return QStringLiteral("A fact goes among the data columns, right of the row headers");
+    return QStringLiteral("A field goes onto the report's columns");
+}
+
 int ColumnBuilder::SS_DragDrop(const DropValues& drop, int x, int /*y*/) {
     const bool group = drop.kind == QLatin1String("Group");
     const bool field = drop.kind == QLatin1String("Field");

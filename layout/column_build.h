@@ -136,6 +136,17 @@ class ColumnBuilder {
     // The grid column under x in the current column walk (0 when none).
     int columnAt(int x) const;
 
+    // Where a drop of `drop` at x would go, as SS_DragDrop finds it: a field is inserted
+    // before `column` (one past the last report column: after it), a group lands on
+    // `column`; column 0 when the drop would be refused there.
+    struct DropTarget {
+        int column = 0;
+        bool insert = false;
+    };
+    DropTarget dropTarget(const DropValues& drop, int x) const;
+    // Why a drop of `drop` is refused, for the status bar.
+    static QString refusedDropText(const DropValues& drop);
+
   private:
     struct Walk {
         int col;

@@ -59,6 +59,29 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
             [this] { showReportColumns(true); });
     showReportColumns(true);
 
+    view_->dropMark = [this](const QPoint& pos, const QString& text) -> QRect {
+        const auto drop = DropValues::fromDragText(text);
+        if (!drop || !dropTarget) return {};
+        const ColumnBuilder::DropTarget t = dropTarget(*drop, gridX(pos));
+        if (t.column == 0) return {};
+        const grid::GridTableModel* m = view_->tableModel();
+        const int height = view_->viewport()->height();
+        if (!t.insert) {
+            const int vc = m->viewCol(t.column);
+            return QRect(view_->columnViewportPosition(vc), 0, view_->columnWidth(vc), height);
+        }
+        // Before column t, or after the last report column.
+        const int last = grid_.lastReportCol();
+        int x = 0;
+        if (t.column <= last && grid_.columnCount() > 0) {
+            x = view_->columnViewportPosition(m->viewCol(t.column));
+        } else if (grid_.columnCount() > 0) {
+            const int vc = m->viewCol(last);
+            x = view_->columnViewportPosition(vc) + view_->columnWidth(vc);
+        }
+        return QRect(std::max(0, x - 2), 0, 4, height);
+    };
+
     title_->onDoubleClick = [this] {
         if (onTitleDoubleClick) onTitleDoubleClick();
     };

@@ -150,9 +150,17 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     win.setReportGrid(work.area);
     grid.ClearSetupArea(blankPrintingSpecs(s));
     // While a report runs the grid only shows: drops and double clicks would change it.
-    work.area->onDrop = [b, mw](const layout::DropValues& drop, int x, int y) {
+    work.area->onDrop = [b, mw, session](const layout::DropValues& drop, int x, int y) {
         if (b->run().running()) return;
-        mw->runGuarded(QStringLiteral("SS_DragDrop"), [&] { b->columns().SS_DragDrop(drop, x, y); });
+        mw->runGuarded(QStringLiteral("SS_DragDrop"), [&] {
+            // A drop that finds no place says why instead of doing nothing unseen.
+            if (b->columns().SS_DragDrop(drop, x, y) == 0)
+                session->status->DisplayStatusBar(mw->panels(), QStringLiteral("Not dropped: "),
+                                                  layout::ColumnBuilder::refusedDropText(drop));
+        });
+    };
+    work.area->dropTarget = [b](const layout::DropValues& drop, int x) {
+        return b->columns().dropTarget(drop, x);
     };
     work.area->onDoubleClick = [b, mw](int col, int row) {
         if (b->run().running()) return;

@@ -413,13 +413,44 @@ void GridView::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void GridView::dragMoveEvent(QDragMoveEvent* e) {
-    if (e->mimeData()->hasText())
+    if (e->mimeData()->hasText()) {
         e->acceptProposedAction();
-    else
+        if (dropMark) setDropMark(dropMark(e->position().toPoint(), e->mimeData()->text()));
+    } else {
         e->ignore();
+    }
+}
+
+void GridView::dragLeaveEvent(QDragLeaveEvent* e) {
+    setDropMark({});
+    QTableView::dragLeaveEvent(e);
+}
+
+void GridView::setDropMark(const QRect& r) {
+    if (r == dropMark_) return;
+    viewport()->update(dropMark_.adjusted(-2, -2, 2, 2));
+    dropMark_ = r;
+    viewport()->update(dropMark_.adjusted(-2, -2, 2, 2));
+}
+
+void GridView::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (dropMark_.isEmpty()) return;
+    QPainter p(viewport());
+    const QColor mark = palette().color(QPalette::Highlight);
+    if (dropMark_.width() <= 4) {
+        p.fillRect(dropMark_, mark);  // where a column goes in
+    } else {
+        QColor fill = mark;
+        fill.setAlpha(60);
+        p.fillRect(dropMark_, fill);  // the column a drop lands on
+        p.setPen(QPen(mark, 2));
+        p.drawRect(dropMark_.adjusted(1, 1, -1, -1));
+    }
 }
 
 void GridView::dropEvent(QDropEvent* e) {
+    setDropMark({});
     if (!e->mimeData()->hasText()) {
         e->ignore();
         return;

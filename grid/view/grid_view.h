@@ -16,6 +16,8 @@
 // drops of dragged items carrying text, double clicks, mouse presses.
 #include <QTableView>
 
+#include <functional>
+
 #include "grid/grid_model.h"
 #include "grid/view/grid_table_model.h"
 
@@ -54,6 +56,13 @@ class GridView : public QTableView {
     // Draws the first row's cell of view column `viewCol` into `rect` (the band).
     void paintFrozenCell(QPainter* painter, const QRect& rect, int viewCol) const;
 
+    // While a drag moves over the view: where its drop would go, as a viewport rectangle
+    // to mark (a thin bar where a column would be inserted, the column a drop would land
+    // on), or an empty rectangle for none. Unset: nothing is marked.
+    std::function<QRect(const QPoint& pos, const QString& text)> dropMark;
+    // The mark shown now (empty when none).
+    QRect dropIndicator() const { return dropMark_; }
+
   signals:
     void itemDropped(int col, int row, QPoint pos, const QString& text,
                      Qt::KeyboardModifiers modifiers);
@@ -66,6 +75,8 @@ class GridView : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
@@ -88,6 +99,8 @@ class GridView : public QTableView {
     GridTableModel* adapter_;
     bool syncing_ = false;
     bool frozen_ = false;
+    QRect dropMark_;
+    void setDropMark(const QRect& r);
     HeadingHeader* header_ = nullptr;
     std::vector<int> shownWidths_, shownHeights_;  // pixels last applied, by view section
 };
