@@ -81,9 +81,15 @@ BrowserLogic::Created BrowserLogic::createGroup(const std::optional<QString>& cl
             browseWhere_ = *where;
             constraint = browseWhere_.mid(QStringLiteral(" WHERE ").size());
         }
-        return writeGroupConstraint(s_.connection, table, owner(), name, constraint)
-                   ? Created::Done
-                   : Created::Stopped;
+        if (!writeGroupConstraint(s_.connection, table, owner(), name, constraint))
+            return Created::Stopped;
+        // Where the group went, for the status bar.
+        const QString database =
+            s_.app.databaseType == QLatin1String("ACCESS")
+                ? accessDatabasePath(s_.app.connectionData, s_.app.databaseDescription)
+                : redactSecrets(s_.app.connectionData);
+        status_ = "Group " + name + " saved in " + table + " of " + database;
+        return Created::Done;
     }
 }
 

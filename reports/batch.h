@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
@@ -139,6 +140,11 @@ struct BatchProcess {
 // reason of an incomplete result ("I " + text) and the outcome ("O Saved", "O RunFailed",
 // ...); backslashes, CRs and LFs of a text are written as \\, \r and \n.
 QString stepProtocolLine(const QString& kind, const QString& text = {});
+
+// What the window's status bar tells once a batch is done: the reports written whole,
+// failed and cut (saved with a result that is not the whole report), "Batch Monthly: 5
+// written, 1 failed, 0 cut. Log: ", and the log's full path (or why there is no log).
+std::pair<QString, QString> batchSummaryTexts(const BatchSummary& summary);
 
 class BatchRunner {
 public:

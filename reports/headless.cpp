@@ -108,9 +108,14 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     a.attach("mnuClose", [&life] { life.mnuClose_Click(); });
     // The batch closes the open report: unsaved work is offered for saving first, and
     // Cancel runs no batch.
-    a.attach("mnuBatch", [&b, &life] {
+    a.attach("mnuBatch", [&b, &life, &s] {
         if (life.SaveChangedReport() == Answer::Cancel) return;
-        b.batch().mnuBatch_Click();
+        const BatchSummary sum = b.batch().mnuBatch_Click();
+        // The status bar tells what the batch did and where its log is.
+        if (sum.started) {
+            const auto [prompt, path] = batchSummaryTexts(sum);
+            s.status->DisplayStatusBar(s.window->panels(), prompt, path);
+        }
     });
     a.attach("mnuNewReport", [&b] { b.newReport().mnuNewReport_Click(); });
     // The run: Run Report, Clear Rows and Run and the toolbar button.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -317,7 +318,8 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         // A file copy says where the file went.
         if (copied && copy->logic.options.destination == CopyDestination::File)
             status(QStringLiteral("Report copied to "),
-                   QDir::toNativeSeparators(copy->logic.options.fileName), std::nullopt);
+                   QDir::toNativeSeparators(QFileInfo(copy->logic.options.fileName).absoluteFilePath()),
+                   std::nullopt);
     });
 
     // ---- Printing ----
@@ -362,6 +364,23 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     std::shared_ptr<print::PrintModule> printing =
         print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, ps, mw);
     s.attachments.push_back(printing);
+
+    // The empty window offers the families of the metadata database to start on.
+    try {
+        std::unique_ptr<engine::Database> meta = s.meta->OpenMetaDB(s.settings.metadataPath);
+        QStringList families;
+        auto rs = meta->openRecordset(QStringLiteral("SELECT Fam.FamilyName FROM Fam;"),
+                                      engine::kSnapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            const QString f = rs->value(QStringLiteral("FamilyName")).toString().trimmed();
+            if (!f.isEmpty() && !families.contains(f)) families << f;
+        }
+        rs->close();
+        meta->close();
+        win.setStartFamilies(families);
+    } catch (const std::exception&) {
+        // Without the list the hint still says how to start.
+    }
 
     attachFamilyDisplay(work);
     attachGroupsAndStudies(work);

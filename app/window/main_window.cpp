@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -169,6 +170,12 @@ MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWi
     workArea_->installEventFilter(this);
     splitHandle_ = new SplitHandle(this, workArea_);
     splitHandle_->hide();
+    startHint_ = new QLabel(workArea_);
+    startHint_->setObjectName(QStringLiteral("StartHint"));
+    startHint_->setAlignment(Qt::AlignCenter);
+    startHint_->setTextFormat(Qt::RichText);
+    startHint_->setWordWrap(true);
+    setStartFamilies({});
     split_ = std::clamp(windowSetting(QStringLiteral("Report Split"), 0.4).toDouble(),
                         kMinReportSplit, kMaxReportSplit);
 
@@ -222,9 +229,32 @@ void MainWindow::setCommandState(const QString& stateWord) {
     refreshTitle();
 }
 
+void MainWindow::setStartFamilies(const QStringList& families) {
+    QString text = QStringLiteral(
+        "<p style='font-size:large'><b>No report is open.</b></p>"
+        "<p>Start a new report with <b>File &rsaquo; New Report</b> (<b>Ctrl+N</b>) and choose "
+        "a family;<br>open a saved report with <b>File &rsaquo; Open Report</b> "
+        "(<b>Ctrl+O</b>).</p>");
+    if (!families.isEmpty())
+        text += "<p>For a first look, start a new report on the family &ldquo;" +
+                families.first().toHtmlEscaped() + "&rdquo;" +
+                (families.size() > 1 ? " (there are " + QString::number(families.size()) +
+                                           " families to choose from)"
+                                     : QString()) +
+                ", drag a field of a dimension panel onto the grid and a fact beside it, "
+                "and press <b>Run Report</b> (<b>F2</b>).</p>";
+    startHint_->setText(text);
+}
+
 void MainWindow::refreshTitle() {
     titlePending_ = false;
     const bool open = app_.commandState != cmdstate::kClose && !app_.commandState.isEmpty();
+    // The empty window says how to start.
+    startHint_->setVisible(!open);
+    if (!open) {
+        startHint_->setGeometry(workArea_->rect().adjusted(20, 20, -20, -20));
+        startHint_->raise();
+    }
     const QString caption = open && hooks_.reportCaption ? hooks_.reportCaption() : QString();
     const QString title = windowTitleFor(caption, app_.reportChanged);
     if (windowTitle() != title) setWindowTitle(title);
@@ -433,8 +463,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == workArea_ && e->type() == QEvent::Resize && !hooks_.doResizeSpread) {
-        layoutWorkArea();
+    if (watched == workArea_ && e->type() == QEvent::Resize) {
+        startHint_->setGeometry(workArea_->rect().adjusted(20, 20, -20, -20));
+        if (!hooks_.doResizeSpread) layoutWorkArea();
         return false;
     }
     // Edits end on a click, a key or a drop; the title follows once the event is done.

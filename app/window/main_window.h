@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,7 @@
 #include <memory>
 
 class QFrame;
+class QLabel;
 class QToolBar;
 
 namespace vl {
@@ -143,6 +145,12 @@ class MainWindow : public QMainWindow {
     // The handle the user drags (shown between diagram and report in "Half").
     QWidget* splitHandle() const { return splitHandle_; }
 
+    // What the empty window shows while no report is open ("CLOSE REPORT"): how to start
+    // (New Report, Open Report and their keys). `families` names the families to start
+    // on; the first is offered as the one for a first look.
+    QLabel* startHint() const { return startHint_; }
+    void setStartFamilies(const QStringList& families);
+
     // Shows the open report and its change mark in the title (windowTitleFor), and the
     // report area's layout as the check of View > Full Report. Runs after
     // every command and, soon after, after every click, key and drop of the program's
@@ -171,6 +179,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<QtStatusBar> panels_;
     QFrame* line_;
     QWidget* splitHandle_;
+    QLabel* startHint_;
     double split_ = 0.4;
     QWidget* workArea_;
     QWidget* familyArea_;

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QHeaderView>
@@ -458,6 +460,93 @@ TEST_F(WindowDesktopTest, SplitterFullReportAndChooserGiveRoomToWork) {
     EXPECT_EQ(session->app.reportName, "rep00001.qry");  // Cancel opened nothing
     chooser([&](ChooserQtForm& form) { openedAt = form.size(); });
     EXPECT_EQ(openedAt, QSize(760, 610));
+}
+
+
+// Feedback: the empty window says how to start; a drag over the grid marks where its
+// drop goes, a refused drop says why; Create Group and Run Batch say where their results
+// went.
+TEST_F(WindowDesktopTest, FeedbackOnStartDragsAndResults) {
+    window::MainWindow& w = *session->window;
+    QLabel* hint = w.startHint();
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains("New Report") && hint->text().contains("Ctrl+N"));
+    EXPECT_TRUE(hint->text().contains("Open Report") && hint->text().contains("Ctrl+O"));
+    EXPECT_TRUE(hint->text().contains(sample::kSalesFamily)) << hint->text().toStdString();
+
+    openReport("rep00001.qry");
+    EXPECT_FALSE(hint->isVisible());
+    grid::GridView* v = view();
+    grid::GridTableModel* m = v->tableModel();
+    auto dragOver = [&](const display::DragValues& drag, int col) {
+        QMimeData mime;
+        mime.setText(drag.toMimeText());
+        const int vc = m->viewCol(col);
+        const QPoint at(v->columnViewportPosition(vc) + v->columnWidth(vc) / 2, 30);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(v->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(v->viewport(), &move);
+        return v->dropIndicator();
+    };
+    const int data = grid().firstDataCol();
+    const int vd = m->viewCol(data);
+    // A fact over a data column goes in before it: a bar on that column's left edge.
+    const QRect bar = dragOver(factDrag("DOLLAR_COST"), data);
+    EXPECT_LE(bar.width(), 4);
+    EXPECT_NEAR(bar.center().x(), v->columnViewportPosition(vd), 2);
+    // A group lands on the data column: the column is marked.
+    const QRect onColumn = dragOver(dimensionDrag("STORE", "West Region", true), data);
+    EXPECT_EQ(onColumn.left(), v->columnViewportPosition(vd));
+    EXPECT_EQ(onColumn.width(), v->columnWidth(vd));
+    // Over a row header a group has no place: nothing is marked; leaving clears the mark.
+    EXPECT_TRUE(dragOver(dimensionDrag("STORE", "West Region", true), 4).isEmpty());
+    dragOver(factDrag("DOLLAR_COST"), data);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(v->viewport(), &leave);
+    EXPECT_TRUE(v->dropIndicator().isEmpty());
+
+    // A fact dropped on a row header is refused, and the status bar says why.
+    const int columns = grid().columnCount();
+    dropOnGrid(factDrag("DOLLAR_COST"), inColumn(4));
+    EXPECT_EQ(grid().columnCount(), columns);
+    EXPECT_EQ(panel("Prompt"), "Not dropped: ");
+    EXPECT_EQ(panel("Variable"), "A fact goes among the data columns, right of the row headers");
+
+    // Create Group in the browser says where the group went.
+    QString saved;
+    const int product = dimensionIndex("PRODUCT");
+    star().dimensionNames()->setCurrentRow(product);
+    ui.typeInput(QStringLiteral("Frozen Foods"));
+    ui.onForm("Browser", [&](NamedForm& f) {
+        auto& form = dynamic_cast<BrowserForm&>(f);
+        QListWidget* list = form.dimensionList();
+        list->setCurrentRow(static_cast<int>(form.logic().listEntries().indexOf("DEPARTMENT")));
+        emit list->itemDoubleClicked(list->currentItem());
+        auto* values = form.findChild<QListWidget*>("Attribute0");
+        const auto found = values->findItems("Frozen", Qt::MatchExactly);
+        if (found.size() != 1) return 0;
+        emit values->itemClicked(found[0]);
+        form.action("mnuCreateVariable")->trigger();
+        saved = form.findChild<QStatusBar*>()->currentMessage();
+        return 1;
+    });
+    star().browseButton(product)->click();
+    EXPECT_EQ(saved, "Group Frozen Foods saved in PRODUCT_GP of " + folder + "/" +
+                         sample::kWarehouseFile);
+
+    // Run Batch: the reports written, failed and cut, and the log's full path.
+    ui.answer(Answer::No);  // the changed report is not saved
+    ui.typeInput(QStringLiteral("Nightly"));
+    trigger("mnuBatch");
+    EXPECT_TRUE(panel("Prompt").startsWith("Batch Nightly: 6 written, 0 failed, 0 cut. Log: "))
+        << panel("Prompt").toStdString();
+    EXPECT_TRUE(QFileInfo(panel("Variable")).isAbsolute());
+    EXPECT_TRUE(QFileInfo::exists(panel("Variable"))) << panel("Variable").toStdString();
+
+    ui.answer(Answer::No);
+    trigger("mnuClose");
+    EXPECT_TRUE(hint->isVisible());
 }
 
 }  // namespace
