@@ -34,6 +34,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "calc/exception_steps.h"
@@ -72,6 +73,12 @@ struct CalcHooks {
     // Without the hook the averages over periods add up and the others stay empty.
     std::function<std::optional<double>(int companion, int first, int last, int headers)>
         groupTotal;
+    // The family's own order of the values of a row-header field (table, field): for a
+    // field <X>_NAME whose table also has <X>_NUMBER, each name's number (month and day
+    // names in calendar order). Nothing: the field sorts by its text.
+    std::function<std::optional<std::map<QString, double>>(const QString& table,
+                                                           const QString& field)>
+        rowHeaderOrder;
 };
 
 struct CalcEnv {

@@ -1,5 +1,7 @@
 #include "calc/sort_break_steps.h"
 
+#include <map>
+
 #include <algorithm>
 
 #include "app/app_state.h"
@@ -101,9 +103,16 @@ int FinalSortStep(CalcEnv& env) {
     }
     const int k = std::min(rg.attributeCount(), 3);
     bool date = false;
-    for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c)
-        if (rg.GetColDataType(c) == 8) date = true;
-    if (!date) return 0;
+    std::map<int, std::map<QString, double>> ordered;  // row header -> its values' order
+    for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c) {
+        if (rg.GetColDataType(c) == 8) {
+            date = true;
+        } else if (env.hooks.rowHeaderOrder) {
+            if (auto order = env.hooks.rowHeaderOrder(rg.GetColTable(c), rg.GetColField(c)))
+                ordered[c] = std::move(*order);
+        }
+    }
+    if (!date && ordered.empty()) return 0;
     // A date row header sorts on its days. In a second cycle its cells already hold the
     // date texts of the row-header step, which would sort by name ("Feb" before "Jan");
     // such a text is read back as its day on a scratch key column right of everything.
@@ -111,6 +120,22 @@ int FinalSortStep(CalcEnv& env) {
     int next = scratch;
     std::vector<grid::SortKey> keys;
     for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c) {
+        if (const auto it = ordered.find(c); it != ordered.end()) {
+            // The value's order, then, for a value the order does not know, its text
+            // after every known one.
+            double after = 0;
+            for (const auto& [name, key] : it->second) after = std::max(after, key);
+            for (int r = row::kFirstResult; r <= last; ++r) {
+                const QString t = m.text(c, r).trimmed();
+                const auto known = it->second.find(t);
+                m.setNumber(next, r, known != it->second.end() ? known->second : after + 1);
+                m.setText(next + 1, r, t);
+            }
+            keys.push_back({next, grid::SortOrder::Ascending});
+            keys.push_back({next + 1, grid::SortOrder::Ascending});
+            next += 2;
+            continue;
+        }
         if (rg.GetColDataType(c) != 8) {
             keys.push_back({c, grid::SortOrder::Ascending});
             continue;

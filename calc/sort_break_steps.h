@@ -24,9 +24,12 @@ struct CalcEnv;
 // "None" (an empty one counts as "None") sorts every result row, ascending for
 // "Ascending" and descending otherwise; a percent column's "%" texts are turned back into
 // numbers first. Without one, when one of the first min(A, 3) row headers is a date
-// (Data Type 8), the rows are sorted ascending by those row headers, a date header by its
-// days also when its cells already hold date texts (a second cycle). A sort sets the
-// application's re-sorted flag. Returns the column sorted on (0 for the date sort or none).
+// (Data Type 8) or has an order of its own (CalcHooks::rowHeaderOrder: month and day
+// names by their numbers), the rows are sorted ascending by those row headers, a date
+// header by its days also when its cells already hold date texts (a second cycle), an
+// ordered one by its values' order (values it does not know after the known ones, by
+// text). A sort sets the application's re-sorted flag. Returns the column sorted on (0
+// for such a row-header sort or none).
 int FinalSortStep(CalcEnv& env);
 
 // The aggregate of the values of one atom over a group of rows, by the owning column's

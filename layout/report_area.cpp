@@ -1,5 +1,7 @@
 #include "layout/report_area.h"
 
+#include "layout/sort_break_exception.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -53,6 +55,10 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     view_->setAcceptDrops(true);
     // The heading row stays above the data while the rows scroll.
     view_->setFirstRowFrozen(true);
+    // Break and total rows stand apart: bold, with a rule above.
+    view_->tableModel()->setRowEmphasis([this](int r) {
+        return r >= row::kFirstResult && grid_.model().text(1, r) == kBreakMark;
+    });
 
     grid_.setCountsListener([this] { showReportColumns(false); });
     connect(view_->tableModel(), &QAbstractItemModel::modelReset, this,

@@ -18,6 +18,10 @@ class PrintSurface {
     virtual ~PrintSurface() = default;
     // Later texts and measures use this font.
     virtual void setFont(const QString& name, double sizePoints) = 0;
+    // Later texts are bold (a break or total row) or not, until the next setFont.
+    virtual void setBold(bool) {}
+    // Later texts in this colour (0xRRGGBB; 0 is black), as the grid shows them.
+    virtual void setTextColor(unsigned rgb) { (void)rgb; }
     // Width of the widest line of `text` in the current font (lines end at CR, LF or
     // CR LF); 0 for an empty text.
     virtual double textWidth(const QString& text) const = 0;

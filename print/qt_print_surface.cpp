@@ -79,6 +79,15 @@ void QtPrintSurface::setFont(const QString& name, double sizePoints) {
     painter_.setFont(font_);
 }
 
+void QtPrintSurface::setBold(bool bold) {
+    font_.setBold(bold);
+    painter_.setFont(font_);
+}
+
+void QtPrintSurface::setTextColor(unsigned rgb) {
+    textColor_ = QColor(int((rgb >> 16) & 0xff), int((rgb >> 8) & 0xff), int(rgb & 0xff));
+}
+
 double QtPrintSurface::textWidth(const QString& text) const {
     if (text.isEmpty()) return 0;
     const QFontMetricsF fm(font_, printer_.get());
@@ -91,6 +100,7 @@ double QtPrintSurface::textWidth(const QString& text) const {
 void QtPrintSurface::drawText(const QString& text, double x, double yTop) {
     if (text.isEmpty()) return;
     const QFontMetricsF fm(font_, printer_.get());
+    painter_.setPen(textColor_);
     painter_.drawText(QPointF(x * scale_, yTop * scale_ + fm.ascent()), text);
 }
 

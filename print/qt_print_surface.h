@@ -28,6 +28,8 @@ class QtPrintSurface : public PrintSurface {
     ~QtPrintSurface() override;
 
     void setFont(const QString& name, double sizePoints) override;
+    void setBold(bool bold) override;
+    void setTextColor(unsigned rgb) override;
     double textWidth(const QString& text) const override;
     void drawText(const QString& text, double x, double yTop) override;
     void drawRule(double x1, double y, double x2, double lineWidth) override;
@@ -44,6 +46,7 @@ class QtPrintSurface : public PrintSurface {
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
     QFont font_;
+    QColor textColor_ = Qt::black;
     double scale_ = 1;  // device units per point
     bool ended_ = false;
 };

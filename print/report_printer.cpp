@@ -6,6 +6,7 @@
 
 #include "app/utility.h"
 #include "layout/report_grid.h"
+#include "layout/sort_break_exception.h"
 
 namespace vl::print {
 
@@ -222,15 +223,26 @@ class Pager {
     }
 
     void printRow(const std::vector<const PrintColumn*>& cols, int r, double y) {
+        // A break or total row stands apart as on screen: a thin rule above it, bold text.
+        const bool emphasised = grid_.cellText(1, r) == layout::kBreakMark;
+        if (emphasised) {
+            PrintRule(s_, left_, y - 0.125 * headingSize_, right_, job_.page.ruleWidth / 2);
+            s_.setBold(true);
+        }
         double x = left_;
         for (const PrintColumn* pc : cols) {
             const QString text = grid_.cellText(pc->col, r);
+            // Exception colours print as the grid shows them.
+            const unsigned colour = grid_.model().textColor(pc->col, r);
+            if (colour) s_.setTextColor(colour);
             if (pc->rowHeader)
                 PrintLeft(s_, text, x, y);
             else
                 PrintRight(s_, text, x + pc->width, y);
+            if (colour) s_.setTextColor(0);
             x += pc->width + job_.specs.columnGap;
         }
+        if (emphasised) s_.setBold(false);
     }
 
     layout::ReportGrid& grid_;

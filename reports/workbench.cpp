@@ -125,6 +125,38 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     calcEnv_->hooks.groupTotal = [this](int companion, int first, int last, int headers) {
         return run_->groupTotals().total(companion, first, last, headers);
     };
+    // Month and day names (<X>_NAME beside <X>_NUMBER in their dimension table) sort by
+    // the family's own numbers.
+    calcEnv_->hooks.rowHeaderOrder =
+        [this](const QString& table, const QString& field) -> std::optional<std::map<QString, double>> {
+        if (!field.endsWith(QLatin1String("_NAME"), Qt::CaseInsensitive)) return std::nullopt;
+        const QString wanted = field.chopped(5) + QStringLiteral("_NUMBER");
+        std::vector<engine::ColumnDef> fields;
+        if (!env_.connection.GetTableFields(table, fields)) return std::nullopt;
+        QString number;
+        for (const engine::ColumnDef& f : fields)
+            if (f.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0) number = f.name.trimmed();
+        if (number.isEmpty()) return std::nullopt;
+        const QString sql =
+            "SELECT DISTINCT [" + field + "], [" + number + "] FROM [" + table + "]";
+        env_.errors.state().lastSQL = QStringLiteral("Row Header Order: ") + sql;
+        auto rs = env_.connection.openResults(sql);
+        if (!rs) return std::nullopt;
+        std::map<QString, double> order;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant name = rs->value(0), key = rs->value(1);
+            if (name.isNull() || key.isNull()) continue;
+            bool ok = false;
+            const double v = key.toDouble(&ok);
+            if (!ok) continue;
+            const QString n = name.toString().trimmed();
+            // A name numbered twice keeps its first (smallest) number.
+            if (auto it = order.find(n); it == order.end() || v < it->second) order[n] = v;
+        }
+        rs->close();
+        if (order.empty()) return std::nullopt;
+        return order;
+    };
     calcEnv_->hooks.buildColLabels = [this](bool flag) {
         layout::BuildColLabels(*grid_, env_.errors, flag);
     };

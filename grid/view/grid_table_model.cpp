@@ -1,6 +1,7 @@
 #include "grid/view/grid_table_model.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLocale>
 
 namespace vl::grid {
@@ -53,6 +54,12 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
                     return int(v | Qt::AlignHCenter);
             }
             return {};
+        }
+        case Qt::FontRole: {
+            if (!rowEmphasised(r)) return {};
+            QFont bold;
+            bold.setBold(true);
+            return bold;
         }
         case Qt::ForegroundRole: {
             const uint32_t rgb = grid_.textColor(c, r);

@@ -5,6 +5,8 @@
 // (GridModel::acceptsInput); a refused entry leaves the cell as it was.
 #include <QAbstractTableModel>
 
+#include <functional>
+
 #include "grid/grid_model.h"
 
 namespace vl::grid {
@@ -24,6 +26,12 @@ class GridTableModel : public QAbstractTableModel, public GridObserver {
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
     GridModel& grid() { return grid_; }
+    // Rows drawn apart from the others (the report's break and total rows): their cells'
+    // text is bold, and the view draws a rule above them. Unset: none.
+    void setRowEmphasis(std::function<bool(int gridRow)> emphasised) {
+        emphasised_ = std::move(emphasised);
+    }
+    bool rowEmphasised(int gridRow) const { return emphasised_ && emphasised_(gridRow); }
     int firstCol() const { return firstCol_; }
     int firstRow() const { return firstRow_; }
     int gridCol(int viewCol) const { return viewCol + firstCol_; }
@@ -45,6 +53,7 @@ class GridTableModel : public QAbstractTableModel, public GridObserver {
     GridModel& grid_;
     int firstCol_, firstRow_;
     int rows_, cols_;
+    std::function<bool(int)> emphasised_;
 };
 
 }  // namespace vl::grid

@@ -435,8 +435,25 @@ void GridView::setDropMark(const QRect& r) {
 
 void GridView::paintEvent(QPaintEvent* e) {
     QTableView::paintEvent(e);
-    if (dropMark_.isEmpty()) return;
     QPainter p(viewport());
+    // A rule above each emphasised row (the report's break and total rows), across the
+    // columns shown.
+    const int firstRow = std::max(0, rowAt(0));
+    int lastRow = rowAt(viewport()->height() - 1);
+    if (lastRow < 0) lastRow = adapter_->rowCount() - 1;
+    int right = 0;
+    for (int c = adapter_->columnCount() - 1; c >= 0; --c) {
+        if (isColumnHidden(c)) continue;
+        right = columnViewportPosition(c) + columnWidth(c);
+        break;
+    }
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    for (int r = firstRow; r <= lastRow && r < adapter_->rowCount(); ++r) {
+        if (isRowHidden(r) || !adapter_->rowEmphasised(adapter_->gridRow(r))) continue;
+        const int y = rowViewportPosition(r);
+        p.drawLine(0, y, right, y);
+    }
+    if (dropMark_.isEmpty()) return;
     const QColor mark = palette().color(QPalette::Highlight);
     if (dropMark_.width() <= 4) {
         p.fillRect(dropMark_, mark);  // where a column goes in

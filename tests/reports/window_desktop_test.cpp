@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QHeaderView>
@@ -19,6 +20,8 @@
 #include <QTreeView>
 
 #include "app/forms/options_form.h"
+#include "layout/forms/exceptn_form.h"
+#include "query/setup_cells.h"
 #include "app/window_store.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/report_definition.h"
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include "tests/groups/groups_fixture.h"
 #include "tests/reports/window_fixture.h"
 
 QT_BEGIN_NAMESPACE
@@ -547,6 +551,124 @@ TEST_F(WindowDesktopTest, FeedbackOnStartDragsAndResults) {
     ui.answer(Answer::No);
     trigger("mnuClose");
     EXPECT_TRUE(hint->isVisible());
+}
+
+
+// The content streams of a PDF file, inflated.
+QByteArray pdfContent(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = f.readAll();
+    QByteArray out;
+    for (qsizetype at = data.indexOf("stream"); at >= 0; at = data.indexOf("stream", at + 6)) {
+        qsizetype begin = at + 6;
+        if (data.mid(begin, 2) == "\r\n") begin += 2;
+        else if (data[begin] == '\n') begin += 1;
+        else continue;  // "endstream"
+        const qsizetype end = data.indexOf("endstream", begin);
+        if (end < 0) break;
+        // qUncompress reads a zlib stream behind its 4-byte size guess.
+        const qsizetype size = end - begin;
+        QByteArray framed(4, '\0');
+        const quint32 guess = quint32(size * 20 + 1024);
+        for (int i = 0; i < 4; ++i) framed[i] = char((guess >> (24 - 8 * i)) & 0xff);
+        framed += data.mid(begin, size);
+        out += qUncompress(framed);
+        out += "\n";
+        at = end;
+    }
+    return out + data;  // the uncompressed parts (font names) too
+}
+
+// Break and total rows stand apart on screen and in print; exception colours print;
+// month names as row headers come in calendar order.
+TEST_F(WindowSettingsTest, BreakRowsExceptionsAndMonthsReadWell) {
+    openReport("rep00001.qry");
+    grid().model().setSelection(grid::Block::columns(4, 4));
+    ui.typeInput(QStringLiteral("Total *"));
+    trigger("mnuBreak");
+    ui.onForm("Exceptn", [](NamedForm& f) {
+        layout::ExceptnLogic& l = static_cast<layout::ExceptnForm&>(f).logic();
+        l.topOption = 1;  // Top M, shown green
+        l.text1 = "3";
+        EXPECT_TRUE(l.ok());
+        return 1;
+    });
+    grid().model().setSelection(grid::Block::columns(6, 6));
+    trigger("mnuException");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    QCoreApplication::processEvents();
+
+    grid::GridView* v = view();
+    grid::GridTableModel* m = v->tableModel();
+    int brk = 0, plain = 0;
+    for (int r = 74; r < query::lastResultRow(grid()) && !brk; ++r)
+        if (grid().cellText(1, r) == "break") brk = r;
+    ASSERT_GT(brk, 0);
+    plain = brk - 1;
+    ASSERT_NE(grid().cellText(1, plain), "break");
+    auto bold = [&](int r) {
+        return qvariant_cast<QFont>(m->data(m->index(m->viewRow(r), 0), Qt::FontRole)).bold();
+    };
+    EXPECT_TRUE(bold(brk));
+    EXPECT_FALSE(bold(plain));
+    // A dark rule above the break row; a normal row has the grid's light line.
+    v->scrollTo(m->index(m->viewRow(brk), 0));
+    QCoreApplication::processEvents();
+    const QImage shot = v->viewport()->grab().toImage();
+    const int x = v->columnViewportPosition(0) + v->columnWidth(0) / 2;
+    auto darkest = [&](int r) {
+        const int y = v->rowViewportPosition(m->viewRow(r));
+        int d = 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            if (y + dy >= 0 && y + dy < shot.height()) d = std::min(d, qGray(shot.pixel(x, y + dy)));
+        return d;
+    };
+    EXPECT_LT(darkest(brk), 80);
+    EXPECT_GT(darkest(plain), 150);
+
+    // In print: bold text in the break rows, a rule above each, the exception's green.
+    int breaks = 0;
+    for (int r = 73; r <= query::lastResultRow(grid()); ++r)
+        if (grid().cellText(1, r) == "break") ++breaks;
+    bool green = false;
+    for (int r = 73; r <= query::lastResultRow(grid()); ++r)
+        if (grid().model().textColor(6, r) == 0x009600) green = true;
+    ASSERT_TRUE(green);
+    const QString pdf = vltest::freshDir("windowdesktop_pdf") + "/breaks.pdf";
+    ui.chooseFile(pdf);
+    ui.clearRecord();
+    trigger("mnuPrint");
+    const QByteArray content = pdfContent(pdf);
+    ASSERT_FALSE(content.isEmpty());
+    EXPECT_TRUE(content.contains("Bold")) << "no bold font in the PDF";
+    // Green (0, 150, 0) as the PDF's fill colour of text.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\b0 0\\.58823\\d* 0 scn"))
+                    .match(QString::fromLatin1(content))
+                    .hasMatch());
+    // The heading rule plus one above each break row (on a one-page report).
+    EXPECT_EQ(content.count(" l\nS") + content.count(" l S"), 1 + breaks)
+        << content.left(3000).toStdString();
+
+    // Month names sort by the period table's month numbers.
+    ui.answer(Answer::No);
+    newReport(sample::kSalesFamily);
+    dropOnGrid(dimensionDrag("PERIOD", "MONTH_NAME", false), QPoint(30, 10));
+    dropOnGrid(factDrag("DOLLAR_SALES"), rightOfLastColumn());
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    QStringList months;
+    for (int r = 73; r <= query::lastResultRow(grid()); ++r) months << grid().cellText(4, r);
+    const QStringList calendar = vltest::sqliteColumn(
+        folder + "/" + sample::kWarehouseFile,
+        "SELECT MONTH_NAME FROM PERIOD WHERE PERIOD_KEY IN (SELECT PERIOD_KEY FROM SALES_FACT) "
+        "GROUP BY MONTH_NAME ORDER BY MIN(MONTH_NUMBER)");
+    ASSERT_GT(calendar.size(), 2);
+    EXPECT_EQ(months, calendar);
+    QStringList alphabetical = calendar;
+    alphabetical.sort();
+    EXPECT_NE(months, alphabetical);
 }
 
 }  // namespace
