@@ -56,9 +56,8 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     // The heading row stays above the data while the rows scroll.
     view_->setFirstRowFrozen(true);
     // Break and total rows stand apart: bold, with a rule above.
-    view_->tableModel()->setRowEmphasis([this](int r) {
-        return r >= row::kFirstResult && grid_.model().text(1, r) == kBreakMark;
-    });
+    view_->tableModel()->setRowEmphasis(
+        [this](int r) { return r >= row::kFirstResult && grid_.model().text(1, r) == kBreakMark; });
 
     grid_.setCountsListener([this] { showReportColumns(false); });
     connect(view_->tableModel(), &QAbstractItemModel::modelReset, this,

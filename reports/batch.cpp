@@ -784,9 +784,9 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
 
 std::pair<QString, QString> batchSummaryTexts(const BatchSummary& s) {
     const QString prompt = "Batch " + s.name + ": " + QString::number(s.ran) + " written, " +
-                           QString::number(s.failed) + " failed, " +
-                           QString::number(s.incomplete) + " cut" +
-                           (s.cancelled ? QStringLiteral(", cancelled") : QString()) + ". ";
+                           QString::number(s.failed) + " failed, " + QString::number(s.incomplete) +
+                           " cut" + (s.cancelled ? QStringLiteral(", cancelled") : QString()) +
+                           ". ";
     // Only a log that was written is pointed at.
     if (!s.logProblem.isEmpty()) return {prompt, s.logProblem};
     return {prompt + QStringLiteral("Log: "),

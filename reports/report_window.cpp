@@ -318,7 +318,8 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         // A file copy says where the file went.
         if (copied && copy->logic.options.destination == CopyDestination::File)
             status(QStringLiteral("Report copied to "),
-                   QDir::toNativeSeparators(QFileInfo(copy->logic.options.fileName).absoluteFilePath()),
+                   QDir::toNativeSeparators(
+                       QFileInfo(copy->logic.options.fileName).absoluteFilePath()),
                    std::nullopt);
     });
 

@@ -128,14 +128,16 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     // Month and day names (<X>_NAME beside <X>_NUMBER in their dimension table) sort by
     // the family's own numbers.
     calcEnv_->hooks.rowHeaderOrder =
-        [this](const QString& table, const QString& field) -> std::optional<std::map<QString, double>> {
+        [this](const QString& table,
+               const QString& field) -> std::optional<std::map<QString, double>> {
         if (!field.endsWith(QLatin1String("_NAME"), Qt::CaseInsensitive)) return std::nullopt;
         const QString wanted = field.chopped(5) + QStringLiteral("_NUMBER");
         std::vector<engine::ColumnDef> fields;
         if (!env_.connection.GetTableFields(table, fields)) return std::nullopt;
         QString number;
         for (const engine::ColumnDef& f : fields)
-            if (f.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0) number = f.name.trimmed();
+            if (f.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+                number = f.name.trimmed();
         if (number.isEmpty()) return std::nullopt;
         const QString sql =
             "SELECT DISTINCT [" + field + "], [" + number + "] FROM [" + table + "]";

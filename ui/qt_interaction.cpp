@@ -73,8 +73,9 @@ Answer QtInteraction::msgBox(const QString& text, Buttons buttons, Icon icon, co
 std::optional<QString> QtInteraction::inputBox(const QString& prompt, const QString& title,
                                                const QString& defaultText) {
     bool ok = false;
-    QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? QStringLiteral("Velmora") : title,
-                                         prompt, QLineEdit::Normal, defaultText, &ok);
+    QString text =
+        QInputDialog::getText(dialogParent(), title.isEmpty() ? QStringLiteral("Velmora") : title,
+                              prompt, QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
 }

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -23,9 +22,9 @@
 #include <cmath>
 
 #include "app/error_handler.h"
-#include "app/window_store.h"
 #include "app/errors.h"
 #include "app/window/command_state.h"
+#include "app/window_store.h"
 
 namespace vl::window {
 

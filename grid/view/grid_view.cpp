@@ -115,8 +115,7 @@ class HeadingHeader : public QHeaderView {
     GridView* view_;
 };
 
-GridView::GridView(
-GridModel& grid, int firstCol, int firstRow, QWidget* parent)
+GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
     : QTableView(parent), grid_(grid) {
     adapter_ = new GridTableModel(grid, firstCol, firstRow, this);
     header_ = new HeadingHeader(this);

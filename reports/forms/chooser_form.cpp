@@ -130,10 +130,11 @@ void ChooserQtForm::refreshState() {
     // The mode's own button always shows, beside Cancel, and works once a node it acts on
     // is chosen.
     const ChooserMode mode = chooser_.mode();
-    const std::pair<QPushButton*, bool> shown[] = {{open_, mode == ChooserMode::Open || b.open},
-                                                   {newRep_, mode == ChooserMode::New || b.newRep},
-                                                   {del_, mode == ChooserMode::Delete || b.del},
-                                                   {drill_, mode == ChooserMode::DrillAcross || b.drill}};
+    const std::pair<QPushButton*, bool> shown[] = {
+        {open_, mode == ChooserMode::Open || b.open},
+        {newRep_, mode == ChooserMode::New || b.newRep},
+        {del_, mode == ChooserMode::Delete || b.del},
+        {drill_, mode == ChooserMode::DrillAcross || b.drill}};
     open_->setEnabled(b.open);
     newRep_->setEnabled(b.newRep);
     del_->setEnabled(b.del);

@@ -6,32 +6,32 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QRegularExpression>
 #include <QFontDatabase>
-#include <QSettings>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/forms/options_form.h"
-#include "layout/forms/exceptn_form.h"
-#include "query/setup_cells.h"
-#include "app/window_store.h"
-#include "reports/forms/chooser_form.h"
-#include "reports/report_definition.h"
-#include "groups/forms/browser_form.h"
-#include "groups/studies.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include "app/forms/options_form.h"
+#include "app/window_store.h"
+#include "groups/forms/browser_form.h"
+#include "groups/studies.h"
+#include "layout/forms/exceptn_form.h"
+#include "query/setup_cells.h"
+#include "reports/forms/chooser_form.h"
+#include "reports/report_definition.h"
 #include "tests/groups/groups_fixture.h"
 #include "tests/reports/window_fixture.h"
 
@@ -46,12 +46,12 @@ class WindowDesktopTest : public test::WindowFixture {
   protected:
     void SetUp() override {
         makeSample(testDirName("windowdesktop_"), {.factRows = 300, .sampleReports = true});
-        test::ProgramSpec spec{.queryFolder = folder + "/Query",
-                               .programFile =
-                                   vltest::freshDir("windowdesktop_program") + "/velmora",
-                               .size = QSize(1280, 800),
-                               .show = true,
-                               .settle = true};
+        test::ProgramSpec spec{
+            .queryFolder = folder + "/Query",
+            .programFile = vltest::freshDir("windowdesktop_program") + "/velmora",
+            .size = QSize(1280, 800),
+            .show = true,
+            .settle = true};
         adjust(spec);
         kept = start(spec);
         ASSERT_NE(session, nullptr);
@@ -122,7 +122,6 @@ TEST_F(WindowDesktopTest, GridShowsOnlyTheReportColumns) {
     EXPECT_TRUE(allHiddenFrom(layout::kFirstReportCol + 1));
 }
 
-
 // The program with its settings store and the desktop's fonts for the printer.
 class WindowSettingsTest : public WindowDesktopTest {
   protected:
@@ -155,7 +154,6 @@ TEST_F(WindowSettingsTest, OptionsWithoutAChosenFontKeepTheStoredFont) {
     EXPECT_EQ(store.value("Default Font").toString(), before);
 }
 
-
 // The status bar's texts of the chooser and of the report's opening clear once a report
 // is open: after New Report by a double click (whose mouse release the desktop delivers
 // while the report is being opened), after a drill across and after a drill down.
@@ -169,16 +167,16 @@ TEST_F(WindowDesktopTest, StatusTextsClearOnceTheReportIsOpen) {
         form.show();
         QWidget* tree = form.tree()->viewport();
         const QPoint at =
-            form.tree()->visualRect(form.indexOf(form.chooser().tree().findKey(
-                                        sample::kSalesFamily)))
+            form.tree()
+                ->visualRect(form.indexOf(form.chooser().tree().findKey(sample::kSalesFamily)))
                 .center();
         // Press and release, then the second press: the double click.
         QTest::mouseClick(tree, Qt::LeftButton, {}, at);
         EXPECT_EQ(form.chooser().message(), "Press 'New Report' button");
         QTest::mousePress(tree, Qt::LeftButton, {}, at);
-        QCoreApplication::postEvent(tree, new QMouseEvent(QEvent::MouseButtonRelease, at,
-                                                          tree->mapToGlobal(at), Qt::LeftButton,
-                                                          Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            tree, new QMouseEvent(QEvent::MouseButtonRelease, at, tree->mapToGlobal(at),
+                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         QMouseEvent dbl(QEvent::MouseButtonDblClick, at, tree->mapToGlobal(at), Qt::LeftButton,
                         Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree, &dbl);
@@ -219,7 +217,6 @@ TEST_F(WindowDesktopTest, StatusTextsClearOnceTheReportIsOpen) {
     statusClear("Drill Analysis");
 }
 
-
 // The diagnostic log names the open report whatever the user did last (after an open the
 // current operation is the star diagram's "Select Fields Tab"), and a drill target while
 // one is being chosen.
@@ -240,7 +237,6 @@ TEST_F(WindowDesktopTest, DiagnosticLogNamesTheOpenReport) {
     trigger("mnuCreateReport");
     EXPECT_EQ(logLine(), QStringList({"The report Name : rep00002.qry"}));
 }
-
 
 // The report chooser's texts end with the chooser, however it closes.
 TEST_F(WindowDesktopTest, StatusTextsEndWithTheChooser) {
@@ -269,7 +265,6 @@ TEST_F(WindowDesktopTest, StatusTextsEndWithTheChooser) {
         EXPECT_EQ(panel("Variable"), "");
     }
 }
-
 
 // The window title names the open report and marks unsaved changes; Ctrl+S saves.
 TEST_F(WindowDesktopTest, TitleShowsTheReportAndItsChangeMark) {
@@ -315,7 +310,6 @@ TEST_F(WindowDesktopTest, TitleShowsTheReportAndItsChangeMark) {
     EXPECT_EQ(w->windowTitle(), "Untitled Report" + dash);
 }
 
-
 // Scrolled down, the heading row stays above the data, drawn below the column letters;
 // the rows keep their numbers, and the heading takes drops and double clicks as row 72.
 TEST_F(WindowDesktopTest, HeadingRowStaysAboveTheScrolledRows) {
@@ -343,8 +337,8 @@ TEST_F(WindowDesktopTest, HeadingRowStaysAboveTheScrolledRows) {
     // The first row under the heading keeps its number (row 77 is row 6).
     EXPECT_EQ(v->model()->headerData(v->rowAt(1), Qt::Vertical).toString(), "6");
     // The band shows the heading as the grid showed it.
-    const QRect band(header->sectionViewportPosition(dataCol), letters, header->sectionSize(dataCol),
-                     headingHeight);
+    const QRect band(header->sectionViewportPosition(dataCol), letters,
+                     header->sectionSize(dataCol), headingHeight);
     const QImage banded = header->viewport()->grab(band).toImage();
     ASSERT_EQ(banded.size(), unscrolled.size());
     // The same text in the same place: the same ink, inside the cell's grid lines.
@@ -368,10 +362,12 @@ TEST_F(WindowDesktopTest, HeadingRowStaysAboveTheScrolledRows) {
     EXPECT_EQ(clicked[0][1].toInt(), layout::row::kHeading);
     ui.clearScript();
     const int columns = grid().columnCount();
-    const QPoint right(header->sectionViewportPosition(v->tableModel()->viewCol(grid().lastReportCol())) +
-                           header->sectionSize(v->tableModel()->viewCol(grid().lastReportCol())) - 2,
-                       letters + headingHeight / 2);
-    EXPECT_TRUE(dragAndDrop(header->viewport(), factDrag("DOLLAR_COST").toMimeText(), right, false));
+    const QPoint right(
+        header->sectionViewportPosition(v->tableModel()->viewCol(grid().lastReportCol())) +
+            header->sectionSize(v->tableModel()->viewCol(grid().lastReportCol())) - 2,
+        letters + headingHeight / 2);
+    EXPECT_TRUE(
+        dragAndDrop(header->viewport(), factDrag("DOLLAR_COST").toMimeText(), right, false));
     EXPECT_EQ(grid().columnCount(), columns + 1);
 
     // Back at the top the heading is the grid's first row again.
@@ -380,7 +376,6 @@ TEST_F(WindowDesktopTest, HeadingRowStaysAboveTheScrolledRows) {
     EXPECT_EQ(v->frozenBandHeight(), 0);
     EXPECT_EQ(header->height(), letters);
 }
-
 
 // Room to work: the splitter between the diagram and the report, View > Full Report, and
 // a chooser that opens with its families expanded, its Open and Cancel buttons, at the
@@ -466,7 +461,6 @@ TEST_F(WindowDesktopTest, SplitterFullReportAndChooserGiveRoomToWork) {
     EXPECT_EQ(openedAt, QSize(760, 610));
 }
 
-
 // Feedback: the empty window says how to start; a drag over the grid marks where its
 // drop goes, a refused drop says why; Create Group and Run Batch say where their results
 // went.
@@ -536,8 +530,8 @@ TEST_F(WindowDesktopTest, FeedbackOnStartDragsAndResults) {
         return 1;
     });
     star().browseButton(product)->click();
-    EXPECT_EQ(saved, "Group Frozen Foods saved in PRODUCT_GP of " + folder + "/" +
-                         sample::kWarehouseFile);
+    EXPECT_EQ(saved,
+              "Group Frozen Foods saved in PRODUCT_GP of " + folder + "/" + sample::kWarehouseFile);
 
     // Run Batch: the reports written, failed and cut, and the log's full path.
     ui.answer(Answer::No);  // the changed report is not saved
@@ -553,7 +547,6 @@ TEST_F(WindowDesktopTest, FeedbackOnStartDragsAndResults) {
     EXPECT_TRUE(hint->isVisible());
 }
 
-
 // The content streams of a PDF file, inflated.
 QByteArray pdfContent(const QString& path) {
     QFile f(path);
@@ -562,9 +555,12 @@ QByteArray pdfContent(const QString& path) {
     QByteArray out;
     for (qsizetype at = data.indexOf("stream"); at >= 0; at = data.indexOf("stream", at + 6)) {
         qsizetype begin = at + 6;
-        if (data.mid(begin, 2) == "\r\n") begin += 2;
-        else if (data[begin] == '\n') begin += 1;
-        else continue;  // "endstream"
+        if (data.mid(begin, 2) == "\r\n")
+            begin += 2;
+        else if (data[begin] == '\n')
+            begin += 1;
+        else
+            continue;  // "endstream"
         const qsizetype end = data.indexOf("endstream", begin);
         if (end < 0) break;
         // qUncompress reads a zlib stream behind its 4-byte size guess.
@@ -622,7 +618,8 @@ TEST_F(WindowSettingsTest, BreakRowsExceptionsAndMonthsReadWell) {
         const int y = v->rowViewportPosition(m->viewRow(r));
         int d = 255;
         for (int dy = -1; dy <= 1; ++dy)
-            if (y + dy >= 0 && y + dy < shot.height()) d = std::min(d, qGray(shot.pixel(x, y + dy)));
+            if (y + dy >= 0 && y + dy < shot.height())
+                d = std::min(d, qGray(shot.pixel(x, y + dy)));
         return d;
     };
     EXPECT_LT(darkest(brk), 80);

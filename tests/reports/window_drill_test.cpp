@@ -6,11 +6,11 @@
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>

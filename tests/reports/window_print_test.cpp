@@ -195,8 +195,7 @@ TEST_F(WindowPrintTest, AMissingFontOfAKnownKindPrintsInTheDesktopsFontOfThatKin
     // The pages are set in the fallback font, which the PDF names.
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains(QString(serif).remove(' ').toLatin1()))
-        << serif.toStdString();
+    EXPECT_TRUE(f.readAll().contains(QString(serif).remove(' ').toLatin1())) << serif.toStdString();
     EXPECT_EQ(grid().headerValue(layout::row::kPrintingSpecs), spec);
     EXPECT_FALSE(session->app.reportChanged);
 }
