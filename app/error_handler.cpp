@@ -10,6 +10,7 @@
 #include <new>
 
 #include "app/file_write.h"
+#include "app/redact.h"
 
 namespace vl {
 

@@ -19,7 +19,7 @@
 #include "app/error_handler.h"
 #include "app/settings.h"
 #include "app/utility.h"
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "connection/connection.h"
 #include "groups/group_lists.h"
 #include "layout/report_grid.h"
@@ -836,7 +836,7 @@ void StarDisplay::resetDisplayState() {
     drag_.reset();
 }
 
-void StarDisplay::installRestartHooks(window::RestartHooks& hooks) {
+void StarDisplay::installRestartHooks(reports::RestartHooks& hooks) {
     hooks.hideFamilyDisplay = [this] { MakeFamilyPanelVisible(0, false); };
     hooks.removeFamilyPanels = [this] { removeFamilyPanels(); };
     hooks.clearFamilyLists = [this] { clearFamilyLists(); };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/errors.h"
+#include "app/redact.h"
 #include "reports/lifecycle.h"
 #include "reports/text_codec.h"
 

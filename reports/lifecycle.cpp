@@ -219,7 +219,7 @@ void ReportLifecycle::OpenReportSub() {
     commandState(cmdstate::kSomeColumns);
 }
 
-window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportName) {
+reports::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportName) {
     Procedure p(env_.errors, QStringLiteral("GetReportToSpread"), kReportsModule);
     bool read = false;
     bool loaded = false;
@@ -248,7 +248,7 @@ window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNam
     // A report that could not be read or loaded ends the open; it never opens half-read.
     if (!read || !loaded) abortOpen();
     const DefinitionHeader& h = state_.current.header;
-    window::ReportHeader out;
+    reports::ReportHeader out;
     out.family = h.family;
     out.title = h.title;
     out.descriptor = h.descriptor;
@@ -274,7 +274,7 @@ QString ReportLifecycle::familyDatabaseType(const QString& family) {
     return type;
 }
 
-void ReportLifecycle::applyHeader(const window::ReportHeader& header) {
+void ReportLifecycle::applyHeader(const reports::ReportHeader& header) {
     state_.title = header.title;
     state_.descriptor = header.descriptor;
     state_.columns = header.columnCount;

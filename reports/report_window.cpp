@@ -243,7 +243,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
 
     // ---- Restart hooks of the window ----
-    window::RestartHooks& rh = s.restartHooks;
+    reports::RestartHooks& rh = s.restartHooks;
     rh.clearTitles = [w, b] {
         w->texts = {};
         b->family().timeDimensionTableName.clear();
@@ -255,7 +255,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
     // An opened report's title is the window's: the title panel shows it in black and the
     // title command offers it.
-    rh.applyHeader = [w, applyHeader = rh.applyHeader](const window::ReportHeader& header) {
+    rh.applyHeader = [w, applyHeader = rh.applyHeader](const reports::ReportHeader& header) {
         if (applyHeader) applyHeader(header);
         w->texts.title = header.title;
         w->texts.descriptor = header.descriptor;

@@ -257,12 +257,12 @@ QStringList ReportWorkbench::openFaults() {
 }
 
 void ReportWorkbench::fillRestartHooks() {
-    window::RestartHooks& h = env_.restartHooks;
+    reports::RestartHooks& h = env_.restartHooks;
     h.positionSpreadToZero = [this] { grid_->PositionSpreadToZero(); };
     h.getReportToSpread = [this](const QString& name) {
         return lifecycle_->GetReportToSpread(name);
     };
-    h.applyHeader = [this](const window::ReportHeader& header) {
+    h.applyHeader = [this](const reports::ReportHeader& header) {
         lifecycle_->applyHeader(header);
     };
     h.readfamily = [this] {
@@ -285,7 +285,7 @@ void ReportWorkbench::fillRestartHooks() {
                           QStringLiteral("readfamily"));
     };
     h.dimensions = [this] {
-        std::vector<window::DimensionInfo> out;
+        std::vector<reports::DimensionInfo> out;
         for (const FamilyDimension& d : family_.dimensions)
             out.push_back({d.name, d.groupTable, d.joinText});
         return out;

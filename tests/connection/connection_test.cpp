@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "app/redact.h"
 #include "connection/connection.h"
 #include "connection/dialect.h"
 #include "connection/login.h"

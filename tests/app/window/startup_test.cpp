@@ -9,6 +9,7 @@
 
 #include "app/window/startup.h"
 #include "tests/support/test_env.h"
+#include "tools/sample_startup.h"
 #include "ui/scripted_interaction.h"
 
 namespace {
@@ -231,6 +232,7 @@ TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
 TEST_F(StartupTest, FirstRunStartsOnTheSampleWarehouse) {
     QSettings("Velmora", "Velmora").clear();
     StartupServices real = defaultServices();
+    vl::sample::addSampleServices(real);
     real.probePrinter = [] { return true; };
     real.printerFonts = [] { return QStringList{"Courier"}; };
     services = real;
