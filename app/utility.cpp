@@ -75,12 +75,13 @@ QString removedelimiters(const QString& text, const QString& open, const QString
     return out;
 }
 
-bool FoundIn(const QString& value, const QString& list, int dataType, const QString& databaseType) {
+QString dateLiteral(const QString& dateText, QChar delimiter) {
+    return delimiter + enQuote(dateText) + delimiter;
+}
+
+bool FoundIn(const QString& value, const QString& list, int dataType, QChar dateDelimiter) {
     if (dataType == 10) return list.contains("'" + enQuote(value) + "'");
-    if (dataType == 8) {
-        const QString q = databaseType == "ACCESS" ? QStringLiteral("#") : QStringLiteral("'");
-        return list.contains(q + value + q);
-    }
+    if (dataType == 8) return list.contains(dateLiteral(value, dateDelimiter));
     if (dataType >= 2 && dataType <= 7) {
         if (value.isEmpty()) return false;
         qsizetype from = 0;

@@ -49,9 +49,7 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
         const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(*serial)));
         if (!d.isValid()) return quoted(text);
         // The database type's own date literal, as the group constraints write theirs.
-        const Dialect dialect = dialectFor(databaseType);
-        return dialect.dateDelimiter + QLocale::c().toString(d, dialect.dateFormat) +
-               dialect.dateDelimiter;
+        return dialectFor(databaseType).dateLiteral(d);
     }
     if (value.kind == grid::CellValue::Kind::Number && std::isfinite(value.number))
         return numberText(value.number);
@@ -61,9 +59,7 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
 }
 
 QString drillColumnRef(const RowHeader& h, const QString& databaseType) {
-    QString table = h.table;
-    if (dialectFor(databaseType).spacesToUnderscore)
-        table.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString table = dialectFor(databaseType).tableName(h.table);
     return QLatin1Char('[') + table + QLatin1String("].[") + h.field + QLatin1Char(']');
 }
 

@@ -115,7 +115,7 @@ void BrowserLogic::mnuCreateGroupCluster_Click() {
         ui().msgBox("You must include an asterisk (*) in your template. Each value of " + field +
                     " will be substituted in turn for the asterisk in the group names.");
     }
-    const bool access = dialectFor(s_.app.databaseType).type == QStringLiteral("ACCESS");
+    const Dialect dialect = dialectFor(s_.app.databaseType);
     const QString column = "[" + browseTable_ + "].[" + field + "] in (";
     for (const QString& value : box.values) {
         if (value.isEmpty()) continue;
@@ -124,8 +124,7 @@ void BrowserLogic::mnuCreateGroupCluster_Click() {
         if (box.type >= 2 && box.type <= 7)
             constraint = column + value + ")";
         else if (box.type == engine::kDate)
-            constraint =
-                column + (access ? "#" + enQuote(value) + "#" : "'" + enQuote(value) + "'") + ")";
+            constraint = column + dialect.dateLiteral(value) + ")";
         else if (box.type == engine::kText || box.type == engine::kMemo)
             constraint = column + "'" + enQuote(value) + "')";
         if (constraint.isEmpty()) {
