@@ -15,7 +15,6 @@ namespace vl::layout {
 
 namespace {
 
-const QString kDragMarker = QStringLiteral("VELMORA-DRAG");
 const QString kColumnCalculation = QStringLiteral("Column Calculation");
 const QString kCalculation = QStringLiteral("Calculation");
 
@@ -35,39 +34,6 @@ bool enterGroupInCell(ReportGrid& g, int col, int d, const QString& group) {
 }
 
 }  // namespace
-
-// ---- Drag text ----
-
-QString DropValues::toDragText() const {
-    return QStringList{kDragMarker,
-                       kind,
-                       table,
-                       field,
-                       aggregation,
-                       QString::number(position),
-                       group,
-                       QString::number(dimension),
-                       shift ? QStringLiteral("1") : QStringLiteral("0")}
-        .join(QLatin1Char('\t'));
-}
-
-std::optional<DropValues> DropValues::fromDragText(const QString& text) {
-    const QStringList f = text.split(QLatin1Char('\t'));
-    if (f.size() != 9 || f[0] != kDragMarker) return std::nullopt;
-    DropValues v;
-    v.kind = f[1];
-    v.table = f[2];
-    v.field = f[3];
-    v.aggregation = f[4];
-    bool ok = false;
-    v.position = f[5].toInt(&ok);
-    if (!ok) return std::nullopt;
-    v.group = f[6];
-    v.dimension = f[7].toInt(&ok);
-    if (!ok) return std::nullopt;
-    v.shift = f[8] == QLatin1String("1");
-    return v;
-}
 
 // ---- Column letters and formulas ----
 
@@ -136,7 +102,7 @@ int ColumnBuilder::columnAt(int x) const {
     return 0;
 }
 
-int ColumnBuilder::insertionColumn(const DropValues& drop, int x) const {
+int ColumnBuilder::insertionColumn(const DragValues& drop, int x) const {
     const bool attribute = drop.aggregation.isEmpty();
     const int firstData = grid_.firstDataCol();
     const std::vector<Walk> cols = walk();
@@ -152,9 +118,9 @@ int ColumnBuilder::insertionColumn(const DropValues& drop, int x) const {
     return 0;
 }
 
-int ColumnBuilder::SS_DragDrop(const DropValues& drop, int x, int /*y*/) {
-    const bool group = drop.kind == QLatin1String("Group");
-    const bool field = drop.kind == QLatin1String("Field");
+int ColumnBuilder::SS_DragDrop(const DragValues& drop, int x, int /*y*/) {
+    const bool group = drop.kind == kKindGroup;
+    const bool field = drop.kind == kKindField;
     handler_.RecordAction(QStringLiteral("Spreadsheet DragDrop"));
     const bool baseMode = grid_.takeShiftAtDragStart() || drop.shift;
     if (!group && !field) return 0;
@@ -243,7 +209,7 @@ void ColumnBuilder::writeAtomCompanion(int col, const QString& table, const QStr
     grid_.SetStatus(col, kStatusEmpty);
 }
 
-void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
+void ColumnBuilder::SetUpCol(int p, const DragValues& drop) {
     handler_.RecordAction(QStringLiteral("Set Up Col"));
     Procedure proc(handler_, QStringLiteral("SetUpCol"), kModule);
     proc.step([&] {

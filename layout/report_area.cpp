@@ -54,7 +54,7 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     };
     connect(view_, &grid::GridView::itemDropped, this,
             [this](int, int, QPoint pos, const QString& text, Qt::KeyboardModifiers) {
-                const auto drop = DropValues::fromDragText(text);
+                const auto drop = DragValues::fromMimeText(text);
                 if (drop && onDrop) onDrop(*drop, gridX(pos), view_->twips(pos.y()));
             });
     connect(view_, &grid::GridView::cellDoubleClicked, this, [this](int col, int row, QPoint) {

@@ -41,7 +41,7 @@ class ReportArea : public QWidget {
 
     // A drop of a drag of this program at x twips from the grid's left edge (header column
     // included); texts that are not such drags are ignored.
-    std::function<void(const DropValues& drop, int x, int y)> onDrop;
+    std::function<void(const DragValues& drop, int x, int y)> onDrop;
     std::function<void(int col, int row)> onDoubleClick;
     std::function<void()> onTitleDoubleClick;
 

@@ -147,7 +147,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     win.setReportGrid(work.area);
     grid.ClearSetupArea(blankPrintingSpecs(s));
     // While a report runs the grid only shows: drops and double clicks would change it.
-    work.area->onDrop = [b, mw](const layout::DropValues& drop, int x, int y) {
+    work.area->onDrop = [b, mw](const layout::DragValues& drop, int x, int y) {
         if (b->run().running()) return;
         mw->runGuarded(QStringLiteral("SS_DragDrop"), [&] { b->columns().SS_DragDrop(drop, x, y); });
     };
