@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/type_codes.h"
+
 namespace vl {
 
 QString AddStr(const QString& list, const QString& item, const QString& separator) {
@@ -80,9 +82,9 @@ QString dateLiteral(const QString& dateText, QChar delimiter) {
 }
 
 bool FoundIn(const QString& value, const QString& list, int dataType, QChar dateDelimiter) {
-    if (dataType == 10) return list.contains("'" + enQuote(value) + "'");
-    if (dataType == 8) return list.contains(dateLiteral(value, dateDelimiter));
-    if (dataType >= 2 && dataType <= 7) {
+    if (dataType == typecode::kText) return list.contains("'" + enQuote(value) + "'");
+    if (dataType == typecode::kDate) return list.contains(dateLiteral(value, dateDelimiter));
+    if (typecode::isNumberCode(dataType)) {
         if (value.isEmpty()) return false;
         qsizetype from = 0;
         for (;;) {

@@ -8,6 +8,7 @@
 #include "app/utility.h"
 #include "calc/sort_break_steps.h"
 #include "connection/dialect.h"
+#include "engine/engine.h"
 #include "layout/column_build.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
@@ -179,7 +180,7 @@ void ReportCalc::stepRowHeaderDates() {
     const int last = m.lastUsedRow();
     if (last < row::kFirstResult) return;
     for (int c = layout::kFirstReportCol; c < rg.firstDataCol(); ++c) {
-        if (rg.GetColDataType(c) != 8) continue;
+        if (rg.GetColDataType(c) != engine::kDate) continue;
         const QString spec = rg.GetFormatSpec(c);
         if (!hasDateToken(spec)) continue;
         for (int r = row::kFirstResult; r <= last; ++r) {

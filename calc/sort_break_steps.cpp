@@ -8,6 +8,7 @@
 #include "app/utility.h"
 #include "calc/calc_report.h"
 #include "calc/exception_steps.h"
+#include "engine/engine.h"
 #include "grid/grid_model.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
@@ -102,7 +103,7 @@ int FinalSortStep(CalcEnv& env) {
     const int k = std::min(rg.attributeCount(), 3);
     bool date = false;
     for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c)
-        if (rg.GetColDataType(c) == 8) date = true;
+        if (rg.GetColDataType(c) == engine::kDate) date = true;
     if (!date) return 0;
     // A date row header sorts on its days. In a second cycle its cells already hold the
     // date texts of the row-header step, which would sort by name ("Feb" before "Jan");
@@ -111,7 +112,7 @@ int FinalSortStep(CalcEnv& env) {
     int next = scratch;
     std::vector<grid::SortKey> keys;
     for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c) {
-        if (rg.GetColDataType(c) != 8) {
+        if (rg.GetColDataType(c) != engine::kDate) {
             keys.push_back({c, grid::SortOrder::Ascending});
             continue;
         }

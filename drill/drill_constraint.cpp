@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "connection/dialect.h"
+#include "engine/engine.h"
 #include "query/result_keys.h"
 
 namespace vl::drill {
@@ -38,8 +39,8 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
                      const QString& databaseType) {
     const QString text = grid.text(col, row);
     const grid::CellValue value = grid.value(col, row);
-    if (dataType == 10) return quoted(text);
-    if (dataType == 8) {
+    if (dataType == engine::kText) return quoted(text);
+    if (dataType == engine::kDate) {
         std::optional<double> serial;
         if (value.kind == grid::CellValue::Kind::Number)
             serial = value.number;
@@ -70,7 +71,7 @@ QString rowMatch(const grid::GridModel& grid, const std::vector<RowHeader>& head
         const QString ref = drillColumnRef(h, databaseType);
         // A row header without a value came from a Null, or for a text from an empty text,
         // which the report shows alike: "=" would match neither.
-        if (grid.isEmpty(h.col, row) && (h.dataType == 10 || h.dataType == 12))
+        if (grid.isEmpty(h.col, row) && engine::isTextCode(h.dataType))
             parts << QLatin1Char('(') + ref + QLatin1String(" Is Null Or ") + ref +
                          QLatin1String(" = '')");
         else if (grid.isEmpty(h.col, row))

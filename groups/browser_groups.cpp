@@ -5,6 +5,7 @@
 #include "app/utility.h"
 #include "connection/connection.h"
 #include "connection/dialect.h"
+#include "engine/engine.h"
 #include "groups/browser_logic.h"
 #include "groups/group_store.h"
 #include "groups/studies.h"
@@ -121,7 +122,7 @@ void BrowserLogic::mnuCreateGroupCluster_Click() {
         if (value.isEmpty()) continue;
         status_ = value;
         QString constraint;
-        if (box.type >= 2 && box.type <= 7)
+        if (engine::isNumberCode(box.type))
             constraint = column + value + ")";
         else if (box.type == engine::kDate)
             constraint = column + dialect.dateLiteral(value) + ")";

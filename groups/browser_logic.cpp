@@ -26,8 +26,8 @@ const QString kModule = QStringLiteral("BrowserCode");
 const QString kApplyHint = QStringLiteral("Double Click to apply Constraints");
 const QString kExpandValues = QStringLiteral("expand values");
 
-bool isNumberType(int t) { return t >= 2 && t <= 7; }
-bool isTextType(int t) { return t == engine::kText || t == engine::kMemo; }
+bool isNumberType(int t) { return engine::isNumberCode(t); }
+bool isTextType(int t) { return engine::isTextCode(t); }
 
 // The number-to-text conversion that puts one blank before a number that is not negative.
 QString vbNumber(int n) { return n < 0 ? QString::number(n) : " " + QString::number(n); }

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "engine/engine.h"
 #include "grid/grid_model.h"
 #include "layout/headings.h"
 #include "metadata/family_model.h"
@@ -230,14 +231,14 @@ void ColumnBuilder::SetUpCol(int p, const DragValues& drop) {
         if (drop.aggregation.isEmpty()) {
             grid_.SetAtomCount(p, QStringLiteral("1"));
             grid_.setAttributeCount(grid_.attributeCount() + 1);
-            grid_.SetColDataType(p, 10);
+            grid_.SetColDataType(p, engine::kText);
             if (dateFields_) {
                 for (int i = 1; i <= DateFieldTable::kSlots; ++i) {
                     const DateField& f = dateFields_->slot(i);
                     if (f.table.isEmpty()) break;
                     if (f.table.compare(drop.table, Qt::CaseInsensitive) == 0 &&
                         f.field.compare(drop.field, Qt::CaseInsensitive) == 0) {
-                        grid_.SetColDataType(p, 8);
+                        grid_.SetColDataType(p, engine::kDate);
                         grid_.SetFormatSpec(p, f.format);
                         break;
                     }
@@ -255,7 +256,7 @@ void ColumnBuilder::SetUpCol(int p, const DragValues& drop) {
             grid_.SetAtomCount(p, QStringLiteral("1"));
             setUpBaseGroups(p);
             setUpBaseGroups(p + s);
-            grid_.SetColDataType(p, 6);
+            grid_.SetColDataType(p, engine::kNumber);
         } else if (drop.aggregation == kCalculation) {
             const int m = entry ? entry->references : 0;
             grid_.SetAtomCount(p, QString::number(m) + "," + (entry ? entry->letterFormula : ""));
@@ -268,11 +269,11 @@ void ColumnBuilder::SetUpCol(int p, const DragValues& drop) {
                 setUpBaseGroups(p + b * s);
             }
             if (entry && !entry->format.isEmpty()) grid_.SetFormatSpec(p, entry->format);
-            grid_.SetColDataType(p, 6);
+            grid_.SetColDataType(p, engine::kNumber);
         } else if (drop.aggregation == kColumnCalculation) {
             // The data type first: an entry that is cancelled deletes column p, and a write
             // after it would land in the column that took its place.
-            grid_.SetColDataType(p, 6);
+            grid_.SetColDataType(p, engine::kNumber);
             if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
         }
     });

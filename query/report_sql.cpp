@@ -3,6 +3,7 @@
 #include "connection/connection.h"
 #include "connection/dialect.h"
 #include "connection/group_pieces.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 
@@ -247,7 +248,7 @@ QString ReportSqlBuilder::assemble(int j, int P, bool attributesOnly, const QStr
     const ReportGrid& g = env_.grid;
     const FamilyModel& fam = env_.family;
     // The base table, then one term per dimension in family order.
-    const bool starJoin = attributesOnly || g.GetColDataType(P) != 6;
+    const bool starJoin = attributesOnly || g.GetColDataType(P) != engine::kNumber;
     const QString base = starJoin ? fam.factTableName : g.GetColTable(j);
     QString from = "[" + base + "]";
     QString where;
