@@ -50,7 +50,7 @@ QString spreadsheetText(const QString& field) {
 
 // Number and date columns carry the codes 3 to 8.
 bool numericColumn(const grid::GridModel& grid, int col) {
-    const int type = int(leadingNumber(grid.text(col, 13)));
+    const int type = int(leadingNumber(grid.text(col, layout::row::kDataType)));
     return type >= engine::kInteger && type <= engine::kDate;
 }
 

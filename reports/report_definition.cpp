@@ -476,12 +476,13 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
     // A definition may name the data type by a word; the rest of the program reads codes.
     p.step([&] {
         for (int c = kFirstReportCol; c <= last; ++c) {
-            const QString type = grid.text(c, 13);
+            const QString type = grid.text(c, layout::row::kDataType);
             if (type == QLatin1String("Text Date")) {
-                grid.setText(c, 13, QStringLiteral("8"));
+                grid.setText(c, layout::row::kDataType, QString::number(engine::kDate));
             } else if (leadingNumber(type) == 0) {
-                grid.setText(
-                    c, 13, grid.text(c, 14).isEmpty() ? QStringLiteral("10") : QStringLiteral("6"));
+                const bool aggregated = !grid.text(c, layout::row::kAggregationType).isEmpty();
+                grid.setText(c, layout::row::kDataType,
+                             QString::number(aggregated ? engine::kNumber : engine::kText));
             }
         }
     });
@@ -505,11 +506,12 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
                     grid.setText(c, r, table.replace(u' ', u'_') + cell.mid(bang));
             };
             for (int c = kFirstReportCol; c <= last; ++c) {
-                QString table = grid.text(c, 11);
-                if (table.contains(u' ')) grid.setText(c, 11, table.replace(u' ', u'_'));
+                QString table = grid.text(c, layout::row::kTableName);
+                if (table.contains(u' '))
+                    grid.setText(c, layout::row::kTableName, table.replace(u' ', u'_'));
                 for (int k = 0; k < kMaxDimensions; ++k) {
-                    fixGroupCell(c, 51 + k);
-                    fixGroupCell(c, 31 + k);
+                    fixGroupCell(c, layout::baseGroupRow(k));
+                    fixGroupCell(c, layout::versusGroupRow(k));
                 }
             }
         });

@@ -7,6 +7,7 @@
 #include "connection/star_schema.h"
 #include "metadata/family_check.h"
 #include "layout/headings.h"
+#include "layout/setup_area.h"
 #include "metadata/readfamily.h"
 #include "query/setup_cells.h"
 #include "reports/report_grid_io.h"
@@ -21,7 +22,8 @@ namespace {
 class GridFamilyCell : public FamilyDisplay {
 public:
     explicit GridFamilyCell(grid::GridModel& g) : grid_(g) {}
-    void setReportFamily(const QString& familyName) override { grid_.setText(2, 6, familyName); }
+    void setReportFamily(const QString& familyName) override { grid_.setText(layout::kReportValueCol, layout::row::kFamily, familyName);
+    }
     void setFactCaption(const QString&) override {}
     void drawschema(const FamilyModel&, int, bool, int) override {}
 
