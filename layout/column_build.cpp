@@ -8,6 +8,7 @@
 #include "app/error_handler.h"
 #include "engine/engine.h"
 #include "grid/grid_model.h"
+#include "grid/grid_scopes.h"
 #include "layout/headings.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
@@ -336,8 +337,7 @@ void ColumnBuilder::mnuDelete_Click(DeleteFocus focus) {
                 break;
             }
             grid::GridModel& m = grid_.model();
-            const bool owned = !m.repaintSuspended();
-            if (owned) m.suspendRepaint();
+            grid::RepaintOff repaint(m);
             const int first = grid_.firstSelectedCol();
             const int last = grid_.lastSelectedCol();
             const int oldLast = grid_.lastReportCol();
@@ -365,7 +365,7 @@ void ColumnBuilder::mnuDelete_Click(DeleteFocus focus) {
                 }
             });
             p.step([&] { BuildColLabels(grid_, handler_, false); });
-            if (owned) m.resumeRepaint();
+            repaint.resume();
             app_.reportChanged = true;
             status(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
             break;

@@ -13,6 +13,7 @@
 #include "app/file_write.h"
 #include "app/utility.h"
 #include "charts/chart_settings.h"
+#include "grid/grid_scopes.h"
 #include "layout/setup_area.h"
 #include "reports/text_codec.h"
 
@@ -458,18 +459,8 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
     const int n = current.header.columns;
     const int last = 3 + n;
     // Repainting and recalculation come back on every way out, an abort included.
-    struct BulkChange {
-        grid::GridModel& g;
-        bool autoRecalc;
-        explicit BulkChange(grid::GridModel& m) : g(m), autoRecalc(m.autoRecalc()) {
-            g.suspendRepaint();
-            g.setAutoRecalc(false);
-        }
-        ~BulkChange() {
-            g.setAutoRecalc(autoRecalc);
-            g.resumeRepaint();
-        }
-    } bulk(grid);
+    grid::RepaintOff repaint(grid);
+    grid::RecalcOff recalc(grid);
 
     p.step([&] { PutRepDeftoSS(grid, current.definitionText, n); });
 
