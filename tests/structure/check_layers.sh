@@ -10,7 +10,7 @@
 # "including-file -> *" for a file of the program's assembly that may include any layer;
 # '#' starts a comment (default: layer_exceptions.txt beside this script). A file belongs to the longest
 # listed folder its path starts with (app/window/x.h to app/window, app/forms/x.h to
-# app). Tests, benchmarks and build trees are not layers and are not checked.
+# app). Tests, benchmarks, fuzz targets and build trees are not layers and are not checked.
 #
 # It fails (exit 1) with one line per finding on:
 #   - an include that runs upward or sideways to a folder of the same rank (none: the
@@ -49,7 +49,7 @@ layer_of() {
     printf '%s' "$best"
 }
 
-not_layers='^(tests|bench|build[^/]*|docs|packaging|scripts|cmake|\.[^/]*)(/|$)'
+not_layers='^(tests|bench|fuzz|build[^/]*|docs|packaging|scripts|cmake|\.[^/]*)(/|$)'
 status=0
 
 # Every folder of sources belongs to a layer, and every layer is there.
