@@ -13,6 +13,7 @@
 #include "app/file_write.h"
 #include "app/utility.h"
 #include "charts/chart_settings.h"
+#include "connection/dialect.h"
 #include "grid/grid_scopes.h"
 #include "layout/setup_area.h"
 #include "reports/text_codec.h"
@@ -479,7 +480,7 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
     });
 
     // Server databases know no blanks in table names.
-    if (databaseType != QLatin1String("ACCESS")) {
+    if (dialectFor(databaseType).spacesToUnderscore) {
         p.step([&] {
             const QString noTable = QStringLiteral(
                 "An error has been encountered in the formulation of a base table. It is "
