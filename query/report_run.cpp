@@ -69,7 +69,7 @@ void writeMeasure(grid::GridModel& g, int col, int row, const QVariant& v) {
 
 VlError abortError() {
     return VlError(appError(kAbortReport), QStringLiteral("Abort Report"),
-                   QStringLiteral("DoCreateReport"));
+                   operationNames(Operation::CreateReport).procedure);
 }
 
 // The worker is asked again this often while a cancelled statement has not ended yet (an
@@ -538,7 +538,7 @@ void ReportRun::DoCreateReport() {
     bool nothingToRun = false;
 
     bool aborted = false;  // F10 answered Yes, or a cancel
-    Procedure p(env_.handler, QStringLiteral("DoCreateReport"), kOrlin1);
+    Procedure p(env_.handler, Operation::CreateReport);
     const auto steps = [&] {
         try {
             if (stopRequested()) throw abortError();

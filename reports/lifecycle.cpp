@@ -180,7 +180,7 @@ bool ReportLifecycle::cmdDelRep(const QString& tag) {
 
 bool ReportLifecycle::DoOpenExistingReport() {
     AppState& app = env_.app;
-    Procedure p(env_.errors, QStringLiteral("DoOpenExistingReport"), kReportsModule);
+    Procedure p(env_.errors, Operation::OpenExistingReport);
     app.flags.reportOpening = true;
     busy(true);
     bool failed = false;
@@ -458,7 +458,7 @@ void ReportLifecycle::clearDrillAcrossCounts() {
 void ReportLifecycle::CloseReport() {
     AppState& app = env_.app;
     app.flags.reportClosing = true;
-    Procedure p(env_.errors, QStringLiteral("CloseReport"), kReportsModule);
+    Procedure p(env_.errors, Operation::CloseReport);
     p.step([&] {
         app.reportChanged = false;
         app.reportIsNew = false;
