@@ -52,6 +52,7 @@ struct AppState {
     QString databaseType = QStringLiteral("ACCESS");
     QString databaseDescription;
     QString connectionData;  // may hold a password: show only through redactSecrets()
+                             // (app/redact.h)
 
     QChar likeWildcard = QLatin1Char('*');
     QStringList dayNames;  // the 28 day names RemoveDay tries, in order
@@ -61,9 +62,5 @@ struct AppState {
 
 // The day-name table: entries 1 to 28 in the order RemoveDay tries them.
 QStringList standardDayNames();
-
-// A connection text with every password value replaced by "****" (PWD=, PASSWORD=,
-// password=... in key=value texts and user:password@ in URLs).
-QString redactSecrets(const QString& text);
 
 }  // namespace vl

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "app/file_write.h"
+#include "app/redact.h"
 
 namespace vl {
 
@@ -25,8 +26,9 @@ bool inAny(int32_t n, std::initializer_list<Range> ranges) {
     return false;
 }
 
-bool isOpenOrBatchProcedure(const QString& p) {
-    return p == "DoRunBatchReports" || p == "DoOpenBlankReport" || p == "DoOpenExistingReport";
+bool ownsAbortOpen(Operation op) {
+    return op == Operation::RunBatchReports || op == Operation::OpenBlankReport ||
+           op == Operation::OpenExistingReport;
 }
 
 }  // namespace
@@ -78,10 +80,32 @@ ErrorHandler::ErrorHandler(AppState& app, const Settings& settings,
       clock_([] { return QDateTime::currentDateTime(); }),
       version_(QStringLiteral(VELMORA_VERSION)) {}
 
+const OperationNames& operationNames(Operation op) {
+    static const OperationNames none;
+    static const OperationNames create{QStringLiteral("DoCreateReport"), QStringLiteral("Orlin1")};
+    static const OperationNames blank{QStringLiteral("DoOpenBlankReport"),
+                                      QStringLiteral("Reports")};
+    static const OperationNames existing{QStringLiteral("DoOpenExistingReport"),
+                                         QStringLiteral("Reports")};
+    static const OperationNames close{QStringLiteral("CloseReport"), QStringLiteral("Reports")};
+    static const OperationNames batch{QStringLiteral("DoRunBatchReports"),
+                                      QStringLiteral("Batch")};
+    switch (op) {
+        case Operation::None: return none;
+        case Operation::CreateReport: return create;
+        case Operation::OpenBlankReport: return blank;
+        case Operation::OpenExistingReport: return existing;
+        case Operation::CloseReport: return close;
+        case Operation::RunBatchReports: return batch;
+    }
+    return none;
+}
+
 Decision ErrorHandler::handle(const VlError& error, const QString& procedure,
-                              const QString& module) {
+                              const QString& module, Operation operation) {
     state_.failingProcedure = procedure;
     state_.failingModule = module;
+    state_.failingOperation = operation;
     return HandleError(error);
 }
 
@@ -91,9 +115,10 @@ void ErrorHandler::raise(int32_t offset, const QString& description) {
 
 Decision ErrorHandler::abortRule() {
     if (app_.startup) throw ProgramEnd(1);
-    const QString& proc = state_.failingProcedure;
-    if (app_.flags.reportRunning && proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
-    if (app_.flags.reportOpening && !isOpenOrBatchProcedure(proc))
+    const Operation op = state_.failingOperation;
+    if (app_.flags.reportRunning && op != Operation::CreateReport)
+        raise(kAbortReport, "Abort Report");
+    if (app_.flags.reportOpening && !ownsAbortOpen(op))
         raise(kAbortOpen, "Abort Open or New Report");
     return Decision::Leave;
 }
@@ -126,7 +151,7 @@ Decision ErrorHandler::HandleError(const VlError& error) {
     state_.engineErrors = error.engineErrors();
 
     const QString category = errorCategory(error.number());
-    const QString& proc = state_.failingProcedure;
+    const Operation op = state_.failingOperation;
     const OperationFlags& f = app_.flags;
 
     // A cancelled file dialog is silent and leaves the procedure.
@@ -140,24 +165,24 @@ Decision ErrorHandler::HandleError(const VlError& error) {
                 message = false;
                 break;
             case kLoginFailure:
-                if (!isOpenOrBatchProcedure(proc)) raise(kLoginFailure, "Login failure");
+                if (!ownsAbortOpen(op)) raise(kLoginFailure, "Login failure");
                 message = log = false;
                 break;
             case kAbortReport:
-                if (proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
+                if (op != Operation::CreateReport) raise(kAbortReport, "Abort Report");
                 message = log = false;
                 break;
             case kAbortOpen:
-                if (!isOpenOrBatchProcedure(proc)) raise(kAbortOpen, "Abort Open or New Report");
+                if (!ownsAbortOpen(op)) raise(kAbortOpen, "Abort Open or New Report");
                 message = log = false;
                 break;
             case kAbortClose:
-                if (proc != "CloseReport") raise(kAbortClose, "Abort Close Report");
+                if (op != Operation::CloseReport) raise(kAbortClose, "Abort Close Report");
                 message = log = false;
                 decision = Decision::Next;
                 break;
             case kAbortBatch:
-                if (proc != "DoRunBatchReports") raise(kAbortBatch, "Abort Batch Report");
+                if (op != Operation::RunBatchReports) raise(kAbortBatch, "Abort Batch Report");
                 message = log = false;
                 decision = Decision::Next;
                 break;
@@ -168,7 +193,7 @@ Decision ErrorHandler::HandleError(const VlError& error) {
 
     // Quiet conditions.
     if (f.suppressNextError) message = log = false;
-    if (proc != "CloseReport" && f.reportOpening && f.reportClosing && !f.batchRunning)
+    if (op != Operation::CloseReport && f.reportOpening && f.reportClosing && !f.batchRunning)
         message = log = false;
     const auto messageText = [&] {
         QString t = "Type = " + category + "\n" + "Number = " + QString::number(error.number()) +
@@ -177,7 +202,7 @@ Decision ErrorHandler::HandleError(const VlError& error) {
             t += "Context Information (" + redactSecrets(state_.contextInfo) + ")\n";
         return t;
     };
-    if (proc != "DoRunBatchReports" && f.batchRunning) {
+    if (op != Operation::RunBatchReports && f.batchRunning) {
         // Batches run unattended: nobody sees a message, so every error below the batch
         // is logged, even one that would otherwise pass silently; none while a report
         // closes. The message is kept for the batch to quote.
@@ -217,13 +242,14 @@ Decision ErrorHandler::HandleError(const VlError& error) {
             decision = abortRule();
     } else {
         if (f.suppressNextError) {
-            if (f.reportRunning && proc != "DoCreateReport") raise(kAbortReport, "Abort Report");
+            if (f.reportRunning && op != Operation::CreateReport)
+                raise(kAbortReport, "Abort Report");
             app_.flags.suppressNextError = false;
             decision = Decision::Leave;
-        } else if (proc != "CloseReport" && f.reportOpening && f.reportClosing) {
+        } else if (op != Operation::CloseReport && f.reportOpening && f.reportClosing) {
             decision = Decision::Next;
         } else if (f.batchRunning && !f.reportClosing) {
-            if (proc != "DoRunBatchReports") raise(kAbortBatch, "Abort Batch Report");
+            if (op != Operation::RunBatchReports) raise(kAbortBatch, "Abort Batch Report");
             decision = Decision::Next;
         }
     }
@@ -338,14 +364,15 @@ bool Procedure::step(const std::function<void()>& fn) {
             fn();
             return true;
         } catch (const VlError& e) {
-            d = handler_.handle(e, name_, module_);
+            d = handler_.handle(e, name_, module_, operation_);
         } catch (const ProgramEnd&) {
             throw;
         } catch (const std::bad_alloc&) {
-            d = handler_.handle(VlError(errnum::kOutOfMemory, "Out of memory"), name_, module_);
+            d = handler_.handle(VlError(errnum::kOutOfMemory, "Out of memory"), name_, module_,
+                                operation_);
         } catch (const std::exception& e) {
             d = handler_.handle(VlError(errnum::kInvalidArgument, QString::fromLocal8Bit(e.what())),
-                                name_, module_);
+                                name_, module_, operation_);
         }
         if (d == Decision::Retry) continue;
         if (d == Decision::Next) return true;

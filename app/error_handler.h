@@ -13,6 +13,11 @@
 //
 // An error raised by HandleError itself leaves step() as an exception; the caller's own
 // Procedure applies the protocol to it in turn.
+//
+// The operations that own abort errors run under their typed name, which the handler
+// checks (the procedure and module names come from the owners' table):
+//
+//   Procedure p(handler, Operation::CloseReport);  // "CloseReport", module "Reports"
 #include <QDateTime>
 #include <QString>
 #include <QTextStream>
@@ -30,6 +35,28 @@ namespace vl {
 
 enum class Decision { Retry, Next, Leave };
 
+// The operations that own the program's abort errors. An abort error climbs out of every
+// procedure until it reaches the procedure of its owner, which handles it: "Abort Report"
+// the run, "Abort Open or New Report" (and a login failure) the two opens and a batch,
+// "Abort Close Report" the close, "Abort Batch Report" the batch. None: an ordinary
+// procedure.
+enum class Operation {
+    None,
+    CreateReport,        // DoCreateReport
+    OpenBlankReport,     // DoOpenBlankReport
+    OpenExistingReport,  // DoOpenExistingReport
+    CloseReport,         // CloseReport
+    RunBatchReports,     // DoRunBatchReports
+};
+
+// The procedure and module names of an owning operation, as the diagnostic log and the
+// messages show them (empty for None).
+struct OperationNames {
+    QString procedure;
+    QString module;
+};
+const OperationNames& operationNames(Operation op);
+
 struct ErrorState {
     int32_t number = 0;
     QString source;
@@ -38,6 +65,7 @@ struct ErrorState {
     std::vector<EngineErrorEntry> engineErrors;
     QString failingProcedure;
     QString failingModule;
+    Operation failingOperation = Operation::None;  // the failing procedure, when an owner
     QString contextInfo;     // explains the next error; cleared by every HandleError
     QString bugDescription;  // "Report a Bug"; cleared once logged
     QString lastSQL;         // last SQL of the metadata and group code
@@ -65,8 +93,10 @@ public:
     ErrorHandler(AppState& app, const Settings& settings, const InstallationSettings& install,
                  ErrorState& state, Interaction& ui);
 
-    // Records the failing procedure and module, then HandleError.
-    Decision handle(const VlError& error, const QString& procedure, const QString& module);
+    // Records the failing procedure, its module and (for an owner) its operation, then
+    // HandleError.
+    Decision handle(const VlError& error, const QString& procedure, const QString& module,
+                    Operation operation = Operation::None);
     // Classifies the error (failing procedure and module already set in the state).
     // Throws VlError for the abort errors it raises, ProgramEnd during start-up.
     Decision HandleError(const VlError& error);
@@ -124,6 +154,12 @@ class Procedure {
 public:
     Procedure(ErrorHandler& handler, QString name, QString module)
         : handler_(handler), name_(std::move(name)), module_(std::move(module)) {}
+    // The procedure of an operation that owns abort errors, under its names.
+    Procedure(ErrorHandler& handler, Operation operation)
+        : handler_(handler),
+          name_(operationNames(operation).procedure),
+          module_(operationNames(operation).module),
+          operation_(operation) {}
 
     // Runs `fn` unless the procedure is leaving. Returns true when the procedure goes on
     // (the step succeeded or the decision was next), false when it is leaving.
@@ -137,6 +173,7 @@ private:
     ErrorHandler& handler_;
     QString name_;
     QString module_;
+    Operation operation_ = Operation::None;
     bool leaving_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/type_codes.h"
+
 namespace vl {
 
 QString AddStr(const QString& list, const QString& item, const QString& separator) {
@@ -75,13 +77,14 @@ QString removedelimiters(const QString& text, const QString& open, const QString
     return out;
 }
 
-bool FoundIn(const QString& value, const QString& list, int dataType, const QString& databaseType) {
-    if (dataType == 10) return list.contains("'" + enQuote(value) + "'");
-    if (dataType == 8) {
-        const QString q = databaseType == "ACCESS" ? QStringLiteral("#") : QStringLiteral("'");
-        return list.contains(q + value + q);
-    }
-    if (dataType >= 2 && dataType <= 7) {
+QString dateLiteral(const QString& dateText, QChar delimiter) {
+    return delimiter + enQuote(dateText) + delimiter;
+}
+
+bool FoundIn(const QString& value, const QString& list, int dataType, QChar dateDelimiter) {
+    if (dataType == typecode::kText) return list.contains("'" + enQuote(value) + "'");
+    if (dataType == typecode::kDate) return list.contains(dateLiteral(value, dateDelimiter));
+    if (typecode::isNumberCode(dataType)) {
         if (value.isEmpty()) return false;
         qsizetype from = 0;
         for (;;) {

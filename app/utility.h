@@ -30,12 +30,15 @@ QString dateDelimitersToQuotes(const QString& constraint);
 // 1 + the number of delimiters removed. An empty delimiter removes nothing.
 QString removedelimiters(const QString& text, const QString& open, const QString& close,
                          int* count = nullptr);
+// A date literal: `dateText` between two `delimiter`s, apostrophes doubled. The database
+// type's delimiter and date format come from its dialect row (Dialect::dateLiteral).
+QString dateLiteral(const QString& dateText, QChar delimiter);
 // True when `value` occurs in `list` as a whole item: text (type 10) as a quoted literal
-// with apostrophes doubled; dates (type 8) between "#" for database type "ACCESS" and
-// between apostrophes otherwise; numbers (types 2 to 7) as an item of a ", " separated
-// list. Any other type: false.
+// with apostrophes doubled; dates (type 8) as the date literal with `dateDelimiter` (the
+// dialect's: "#" for "ACCESS", an apostrophe otherwise); numbers (types 2 to 7) as an item
+// of a ", " separated list. Any other type: false.
 bool FoundIn(const QString& value, const QString& list, int dataType,
-             const QString& databaseType = QStringLiteral("ACCESS"));
+             QChar dateDelimiter = QLatin1Char('#'));
 // 1 + the number of `separator` characters; separators before the first other character
 // count only when `countLeading` is set.
 int CountLines(const QString& text, QChar separator, bool countLeading);

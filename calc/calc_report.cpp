@@ -7,6 +7,8 @@
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "calc/sort_break_steps.h"
+#include "connection/dialect.h"
+#include "engine/engine.h"
 #include "layout/column_build.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
@@ -178,7 +180,7 @@ void ReportCalc::stepRowHeaderDates() {
     const int last = m.lastUsedRow();
     if (last < row::kFirstResult) return;
     for (int c = layout::kFirstReportCol; c < rg.firstDataCol(); ++c) {
-        if (rg.GetColDataType(c) != 8) continue;
+        if (rg.GetColDataType(c) != engine::kDate) continue;
         const QString spec = rg.GetFormatSpec(c);
         if (!hasDateToken(spec)) continue;
         for (int r = row::kFirstResult; r <= last; ++r) {
@@ -317,11 +319,8 @@ void ReportCalc::stepHiddenDimensions() {
     const ReportGrid& rg = env_.grid;
     const FamilyModel& fam = env_.family;
     Interaction& ui = env_.handler.ui();
-    const bool access = env_.app.databaseType == QLatin1String("ACCESS");
-    const auto adapt = [access](QString name) {
-        if (!access) name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        return name;
-    };
+    const Dialect dialect = dialectFor(env_.app.databaseType);
+    const auto adapt = [&dialect](const QString& name) { return dialect.tableName(name); };
     const auto isFamilyDimension = [&](const QString& table) {
         for (const FamilyDimension& d : fam.dimensions)
             if (adapt(d.name).compare(table, Qt::CaseInsensitive) == 0) return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/error_handler.h"
+#include "connection/dialect.h"
 #include "grid/grid_model.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
@@ -28,7 +29,6 @@ const QString kQuartile = QStringLiteral("Quartile");
 const QString kCume = QStringLiteral("Cume");
 const QString kMovingSum = QStringLiteral("MovingSum");
 const QString kMovingAvg = QStringLiteral("MovingAvg");
-const QString kRedBrick = QStringLiteral("REDBRICK");
 
 using grid::RecalcOff;
 
@@ -63,11 +63,12 @@ bool sortsForDisplay(const QString& displayType) {
 
 bool labelsComputedHere(const QString& databaseType, const QString& displayType,
                         const QString& compareType) {
-    return !(databaseType == kRedBrick && displayType != kQuartile && compareType.isEmpty());
+    return !(dialectFor(databaseType).databaseDisplayFunctions && displayType != kQuartile &&
+             compareType.isEmpty());
 }
 
 bool sequencesComputedHere(const QString& databaseType, const QString& compareType) {
-    return !(databaseType == kRedBrick && compareType.isEmpty());
+    return !(dialectFor(databaseType).databaseDisplayFunctions && compareType.isEmpty());
 }
 
 QString tertileLabel(int c, int n0) {

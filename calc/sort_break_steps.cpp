@@ -10,6 +10,7 @@
 #include "app/utility.h"
 #include "calc/calc_report.h"
 #include "calc/exception_steps.h"
+#include "engine/engine.h"
 #include "grid/grid_model.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
@@ -105,7 +106,7 @@ int FinalSortStep(CalcEnv& env) {
     bool date = false;
     std::map<int, std::map<QString, double>> ordered;  // row header -> its values' order
     for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c) {
-        if (rg.GetColDataType(c) == 8) {
+        if (rg.GetColDataType(c) == engine::kDate) {
             date = true;
         } else if (env.hooks.rowHeaderOrder) {
             if (auto order = env.hooks.rowHeaderOrder(rg.GetColTable(c), rg.GetColField(c)))
@@ -136,7 +137,7 @@ int FinalSortStep(CalcEnv& env) {
             next += 2;
             continue;
         }
-        if (rg.GetColDataType(c) != 8) {
+        if (rg.GetColDataType(c) != engine::kDate) {
             keys.push_back({c, grid::SortOrder::Ascending});
             continue;
         }

@@ -1,5 +1,9 @@
 #include "connection/dialect.h"
 
+#include <QLocale>
+
+#include "app/utility.h"
+
 namespace vl {
 
 namespace {
@@ -42,6 +46,7 @@ std::vector<Dialect> buildTable() {
 
     Dialect redbrick = server(QStringLiteral("REDBRICK"));
     redbrick.browserCountDistinct = false;
+    redbrick.databaseDisplayFunctions = true;
     t.push_back(redbrick);
 
     Dialect oracle = server(QStringLiteral("ORACLE"));
@@ -60,6 +65,21 @@ std::vector<Dialect> buildTable() {
 }
 
 }  // namespace
+
+QString Dialect::tableName(const QString& name) const {
+    if (!spacesToUnderscore) return name;
+    QString out = name;
+    out.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return out;
+}
+
+QString Dialect::dateLiteral(const QDate& date) const {
+    return dateLiteral(QLocale::c().toString(date, dateFormat));
+}
+
+QString Dialect::dateLiteral(const QString& dateText) const {
+    return vl::dateLiteral(dateText, dateDelimiter);
+}
 
 const std::vector<Dialect>& dialectTable() {
     static const std::vector<Dialect> table = buildTable();

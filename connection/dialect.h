@@ -5,6 +5,7 @@
 //
 // dialectFor() never fails: an unknown type word gets the row of a generic server
 // (the switches of the non-"ACCESS" types) with its own word kept.
+#include <QDate>
 #include <QString>
 
 #include <vector>
@@ -42,9 +43,22 @@ struct Dialect {
     bool spacesToUnderscore = true;                   // blanks in table names of report columns
     bool countDistinct = true;                        // COUNT(DISTINCT ...) in report SQL
     bool browserCountDistinct = true;                 // COUNT(DISTINCT ...) in the browser's counts
+    // The database computes the display functions (Rank, Cume, Tertile, Quartile, moving
+    // values) itself in the report's statement ("REDBRICK"); elsewhere the calculation
+    // pass computes them after the run.
+    bool databaseDisplayFunctions = false;
     engine::Backend backend = engine::Backend::ODBC;
     // Prefix of the engine's connect text for server types ("ODBC;", "POSTGRESQL;").
     QString connectPrefix = QStringLiteral("ODBC;");
+
+    // A table name as the report's SQL names it: blanks become "_" where the type has
+    // spacesToUnderscore.
+    QString tableName(const QString& name) const;
+    // The literal of a date in a constraint, the one way every part of the program writes
+    // it: the date in dateFormat between dateDelimiters ("#1/2/1996#", "'1/2/1996'",
+    // "'1996-01-02'"). The text form takes a date already shown in dateFormat.
+    QString dateLiteral(const QDate& date) const;
+    QString dateLiteral(const QString& dateText) const;
 };
 
 // The rows of the table, in the order of the type words.

@@ -19,11 +19,12 @@
 #include "app/error_handler.h"
 #include "app/settings.h"
 #include "app/utility.h"
-#include "app/window/restart.h"
 #include "connection/connection.h"
+#include "grid/grid_scopes.h"
 #include "groups/group_lists.h"
 #include "layout/report_grid.h"
 #include "metadata/family_model.h"
+#include "reports/restart.h"
 
 namespace vl::display {
 
@@ -763,7 +764,7 @@ void StarDisplay::DimensionList_DblClick(int i) {
     const QString entry = item->text();
     const QString& tab = s_.model.dimensions[i].selectedTab;
     layout::ReportGrid& grid = *s_.grid;
-    grid.model().suspendRepaint();
+    grid::RepaintOff repaint(grid.model());
     Procedure p(s_.handler, QStringLiteral("DimensionList_DblClick"), QStringLiteral("Orlin1"));
     if (tab == kGroups) {
         p.step([&] {
@@ -782,7 +783,6 @@ void StarDisplay::DimensionList_DblClick(int i) {
     }
     // A base group or study is part of the report's definition.
     if (tab == kGroups || tab == kStudies) s_.app.reportChanged = true;
-    grid.model().resumeRepaint();
 }
 
 // ---- The half layout coming back ----
@@ -836,7 +836,7 @@ void StarDisplay::resetDisplayState() {
     drag_.reset();
 }
 
-void StarDisplay::installRestartHooks(window::RestartHooks& hooks) {
+void StarDisplay::installRestartHooks(reports::RestartHooks& hooks) {
     hooks.hideFamilyDisplay = [this] { MakeFamilyPanelVisible(0, false); };
     hooks.removeFamilyPanels = [this] { removeFamilyPanels(); };
     hooks.clearFamilyLists = [this] { clearFamilyLists(); };

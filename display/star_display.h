@@ -43,7 +43,7 @@ struct Settings;
 namespace layout {
 class ReportGrid;
 }
-namespace window {
+namespace reports {
 struct RestartHooks;
 }
 }  // namespace vl
@@ -135,7 +135,7 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     // Fills the family-display hooks of clearandhide and globalRestart (hideFamilyDisplay,
     // removeFamilyPanels, clearFamilyLists, resetDisplayState, singleDimensionDisplay,
     // setLegendLabels); the other hooks are left as they are.
-    void installRestartHooks(window::RestartHooks& hooks);
+    void installRestartHooks(reports::RestartHooks& hooks);
     // {"Dimensions"} sets panel 0's legend; otherwise one legend per panel.
     void setLegendLabels(const QStringList& legends);
 

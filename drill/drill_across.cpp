@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "grid/grid_scopes.h"
+
 namespace vl::drill {
 
 namespace {
@@ -97,11 +99,7 @@ bool DrillAcross::InsertDrillAcrossCols() {
         if (hooks_.setCounts) hooks_.setCounts(snap_.columns, snap_.attributes);
     });
     p.step([&] {
-        m.suspendRepaint();
-        struct Resume {
-            grid::GridModel& m;
-            ~Resume() { m.resumeRepaint(); }
-        } resume{m};
+        grid::RepaintOff repaint(m);
         m.pasteBlockText(grid::Block::range(layout::kFirstReportCol, kFirstCopiedRow, snap_.lastCol,
                                             kLastCopiedRow),
                          snap_.text);

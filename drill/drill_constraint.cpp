@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "connection/dialect.h"
+#include "engine/engine.h"
 #include "query/result_keys.h"
 
 namespace vl::drill {
@@ -38,8 +39,8 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
                      const QString& databaseType) {
     const QString text = grid.text(col, row);
     const grid::CellValue value = grid.value(col, row);
-    if (dataType == 10) return quoted(text);
-    if (dataType == 8) {
+    if (dataType == engine::kText) return quoted(text);
+    if (dataType == engine::kDate) {
         std::optional<double> serial;
         if (value.kind == grid::CellValue::Kind::Number)
             serial = value.number;
@@ -49,9 +50,7 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
         const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(*serial)));
         if (!d.isValid()) return quoted(text);
         // The database type's own date literal, as the group constraints write theirs.
-        const Dialect dialect = dialectFor(databaseType);
-        return dialect.dateDelimiter + QLocale::c().toString(d, dialect.dateFormat) +
-               dialect.dateDelimiter;
+        return dialectFor(databaseType).dateLiteral(d);
     }
     if (value.kind == grid::CellValue::Kind::Number && std::isfinite(value.number))
         return numberText(value.number);
@@ -61,9 +60,7 @@ QString drillLiteral(const grid::GridModel& grid, int col, int row, int dataType
 }
 
 QString drillColumnRef(const RowHeader& h, const QString& databaseType) {
-    QString table = h.table;
-    if (dialectFor(databaseType).spacesToUnderscore)
-        table.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString table = dialectFor(databaseType).tableName(h.table);
     return QLatin1Char('[') + table + QLatin1String("].[") + h.field + QLatin1Char(']');
 }
 
@@ -74,7 +71,7 @@ QString rowMatch(const grid::GridModel& grid, const std::vector<RowHeader>& head
         const QString ref = drillColumnRef(h, databaseType);
         // A row header without a value came from a Null, or for a text from an empty text,
         // which the report shows alike: "=" would match neither.
-        if (grid.isEmpty(h.col, row) && (h.dataType == 10 || h.dataType == 12))
+        if (grid.isEmpty(h.col, row) && engine::isTextCode(h.dataType))
             parts << QLatin1Char('(') + ref + QLatin1String(" Is Null Or ") + ref +
                          QLatin1String(" = '')");
         else if (grid.isEmpty(h.col, row))

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "engine/engine.h"
 #include "grid/grid_model.h"
 
 namespace vl::drill {
@@ -23,7 +24,7 @@ struct RowHeader {
     int col = 0;        // grid column
     QString table;      // Table Name as stored
     QString field;      // Field Name
-    int dataType = 10;  // 8 date, 10 text, anything else a number
+    int dataType = engine::kText;  // engine::kDate, kText, or a number code
 };
 
 // A cell the drill uses: grid column and result row.

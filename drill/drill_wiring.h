@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "drill/drill_across.h"
 #include "drill/drill_analysis.h"
 #include "reports/workbench.h"
@@ -22,7 +22,7 @@ struct DrillWiring {
     ErrorHandler& errors;
     Interaction& ui;
     const Settings& settings;
-    window::RestartHooks& restartHooks;
+    reports::RestartHooks& restartHooks;
     // Applies a command state to the menus even during a drill.
     std::function<void(const QString& state)> applyCommandState;
     std::function<void(const QString& prompt, const QString& variable)> status;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/app_state.h"
+#include "app/redact.h"
 #include "engine/internal.h"
 
 namespace vl::engine::detail {

@@ -21,11 +21,15 @@
 #include <vector>
 
 #include "app/errors.h"
+#include "app/type_codes.h"
 
 namespace vl::engine {
 
-// The program's field type codes.
-enum TypeCode : int { kBoolean = 1, kLong = 4, kNumber = 6, kDouble = 7, kDate = 8, kText = 10, kMemo = 12 };
+// The program's field type codes (app/type_codes.h).
+using typecode::TypeCode;
+using enum typecode::TypeCode;
+using typecode::isNumberCode;
+using typecode::isTextCode;
 
 enum class Backend { SQLite, PostgreSQL, ODBC };
 

@@ -1,6 +1,6 @@
 // Connection texts and messages through the secret masking: a password given as an ODBC
 // PWD=, a PASSWORD= pair or in a URL never comes out in clear, whatever precedes it.
-#include "app/app_state.h"
+#include "app/redact.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace vl;

@@ -2,9 +2,11 @@
 // Group Cluster and Create Study, built from the constraints on screen.
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "app/redact.h"
 #include "app/utility.h"
 #include "connection/connection.h"
 #include "connection/dialect.h"
+#include "engine/engine.h"
 #include "groups/browser_logic.h"
 #include "groups/group_store.h"
 #include "groups/studies.h"
@@ -121,17 +123,16 @@ void BrowserLogic::mnuCreateGroupCluster_Click() {
         ui().msgBox("You must include an asterisk (*) in your template. Each value of " + field +
                     " will be substituted in turn for the asterisk in the group names.");
     }
-    const bool access = dialectFor(s_.app.databaseType).type == QStringLiteral("ACCESS");
+    const Dialect dialect = dialectFor(s_.app.databaseType);
     const QString column = "[" + browseTable_ + "].[" + field + "] in (";
     for (const QString& value : box.values) {
         if (value.isEmpty()) continue;
         status_ = value;
         QString constraint;
-        if (box.type >= 2 && box.type <= 7)
+        if (engine::isNumberCode(box.type))
             constraint = column + value + ")";
         else if (box.type == engine::kDate)
-            constraint =
-                column + (access ? "#" + enQuote(value) + "#" : "'" + enQuote(value) + "'") + ")";
+            constraint = column + dialect.dateLiteral(value) + ")";
         else if (box.type == engine::kText || box.type == engine::kMemo)
             constraint = column + "'" + enQuote(value) + "')";
         if (constraint.isEmpty()) {

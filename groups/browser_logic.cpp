@@ -26,8 +26,8 @@ const QString kModule = QStringLiteral("BrowserCode");
 const QString kApplyHint = QStringLiteral("Double Click to apply Constraints");
 const QString kExpandValues = QStringLiteral("expand values");
 
-bool isNumberType(int t) { return t >= 2 && t <= 7; }
-bool isTextType(int t) { return t == engine::kText || t == engine::kMemo; }
+bool isNumberType(int t) { return engine::isNumberCode(t); }
+bool isTextType(int t) { return engine::isTextCode(t); }
 
 // The number-to-text conversion that puts one blank before a number that is not negative.
 QString vbNumber(int n) { return n < 0 ? QString::number(n) : " " + QString::number(n); }
@@ -90,12 +90,7 @@ SplitCondition splitCondition(const QString& constraint) {
 std::optional<QString> valueLiteral(const QString& value, int typeCode,
                                     const QString& databaseType) {
     if (isNumberType(typeCode)) return value;
-    if (typeCode == engine::kDate) {
-        const QString q = dialectFor(databaseType).type == QStringLiteral("ACCESS")
-                              ? QStringLiteral("#")
-                              : QStringLiteral("'");
-        return q + enQuote(value) + q;
-    }
+    if (typeCode == engine::kDate) return dialectFor(databaseType).dateLiteral(value);
     if (isTextType(typeCode)) return "'" + enQuote(value) + "'";
     return std::nullopt;
 }
@@ -516,7 +511,8 @@ void BrowserLogic::Attribute_Click(int box, int valueIndex) {
     if (valueIndex < 0 || valueIndex >= b.values.size()) return;
     const QString value = b.values[valueIndex];
     const int foundType = b.type == engine::kMemo ? engine::kText : b.type;
-    if (FoundIn(value, b.constraint, foundType, s_.app.databaseType)) return;
+    if (FoundIn(value, b.constraint, foundType, dialectFor(s_.app.databaseType).dateDelimiter))
+        return;
     const auto literal = valueLiteral(value, b.type, s_.app.databaseType);
     if (!literal) {
         ui().msgBox("Unexpected field type = " + vbNumber(b.type));

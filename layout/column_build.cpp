@@ -6,7 +6,9 @@
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "engine/engine.h"
 #include "grid/grid_model.h"
+#include "grid/grid_scopes.h"
 #include "layout/headings.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
@@ -15,7 +17,6 @@ namespace vl::layout {
 
 namespace {
 
-const QString kDragMarker = QStringLiteral("VELMORA-DRAG");
 const QString kColumnCalculation = QStringLiteral("Column Calculation");
 const QString kCalculation = QStringLiteral("Calculation");
 
@@ -35,39 +36,6 @@ bool enterGroupInCell(ReportGrid& g, int col, int d, const QString& group) {
 }
 
 }  // namespace
-
-// ---- Drag text ----
-
-QString DropValues::toDragText() const {
-    return QStringList{kDragMarker,
-                       kind,
-                       table,
-                       field,
-                       aggregation,
-                       QString::number(position),
-                       group,
-                       QString::number(dimension),
-                       shift ? QStringLiteral("1") : QStringLiteral("0")}
-        .join(QLatin1Char('\t'));
-}
-
-std::optional<DropValues> DropValues::fromDragText(const QString& text) {
-    const QStringList f = text.split(QLatin1Char('\t'));
-    if (f.size() != 9 || f[0] != kDragMarker) return std::nullopt;
-    DropValues v;
-    v.kind = f[1];
-    v.table = f[2];
-    v.field = f[3];
-    v.aggregation = f[4];
-    bool ok = false;
-    v.position = f[5].toInt(&ok);
-    if (!ok) return std::nullopt;
-    v.group = f[6];
-    v.dimension = f[7].toInt(&ok);
-    if (!ok) return std::nullopt;
-    v.shift = f[8] == QLatin1String("1");
-    return v;
-}
 
 // ---- Column letters and formulas ----
 
@@ -136,7 +104,7 @@ int ColumnBuilder::columnAt(int x) const {
     return 0;
 }
 
-int ColumnBuilder::insertionColumn(const DropValues& drop, int x) const {
+int ColumnBuilder::insertionColumn(const DragValues& drop, int x) const {
     const bool attribute = drop.aggregation.isEmpty();
     const int firstData = grid_.firstDataCol();
     const std::vector<Walk> cols = walk();
@@ -152,28 +120,28 @@ int ColumnBuilder::insertionColumn(const DropValues& drop, int x) const {
     return 0;
 }
 
-ColumnBuilder::DropTarget ColumnBuilder::dropTarget(const DropValues& drop, int x) const {
-    if (drop.kind == QLatin1String("Group")) {
+ColumnBuilder::DropTarget ColumnBuilder::dropTarget(const DragValues& drop, int x) const {
+    if (drop.kind == kKindGroup) {
         const int c = columnAt(x);
         return {c >= grid_.firstDataCol() ? c : 0, false};
     }
-    if (drop.kind != QLatin1String("Field")) return {};
+    if (drop.kind != kKindField) return {};
     return {insertionColumn(drop, x), true};
 }
 
-QString ColumnBuilder::refusedDropText(const DropValues& drop) {
-    if (drop.kind == QLatin1String("Group"))
+QString ColumnBuilder::refusedDropText(const DragValues& drop) {
+    if (drop.kind == kKindGroup)
         return QStringLiteral("A group goes onto a data column");
-    if (drop.kind == QLatin1String("Study"))
+    if (drop.kind == kKindStudy)
         return QStringLiteral("A study goes onto the boxes of its dimension panel");
     if (!drop.aggregation.isEmpty())
         return QStringLiteral("A fact goes among the data columns, right of the row headers");
     return QStringLiteral("A field goes onto the report's columns");
 }
 
-int ColumnBuilder::SS_DragDrop(const DropValues& drop, int x, int /*y*/) {
-    const bool group = drop.kind == QLatin1String("Group");
-    const bool field = drop.kind == QLatin1String("Field");
+int ColumnBuilder::SS_DragDrop(const DragValues& drop, int x, int /*y*/) {
+    const bool group = drop.kind == kKindGroup;
+    const bool field = drop.kind == kKindField;
     handler_.RecordAction(QStringLiteral("Spreadsheet DragDrop"));
     const bool baseMode = grid_.takeShiftAtDragStart() || drop.shift;
     if (!group && !field) return 0;
@@ -262,7 +230,7 @@ void ColumnBuilder::writeAtomCompanion(int col, const QString& table, const QStr
     grid_.SetStatus(col, kStatusEmpty);
 }
 
-void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
+void ColumnBuilder::SetUpCol(int p, const DragValues& drop) {
     handler_.RecordAction(QStringLiteral("Set Up Col"));
     Procedure proc(handler_, QStringLiteral("SetUpCol"), kModule);
     proc.step([&] {
@@ -283,14 +251,14 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
         if (drop.aggregation.isEmpty()) {
             grid_.SetAtomCount(p, QStringLiteral("1"));
             grid_.setAttributeCount(grid_.attributeCount() + 1);
-            grid_.SetColDataType(p, 10);
+            grid_.SetColDataType(p, engine::kText);
             if (dateFields_) {
                 for (int i = 1; i <= DateFieldTable::kSlots; ++i) {
                     const DateField& f = dateFields_->slot(i);
                     if (f.table.isEmpty()) break;
                     if (f.table.compare(drop.table, Qt::CaseInsensitive) == 0 &&
                         f.field.compare(drop.field, Qt::CaseInsensitive) == 0) {
-                        grid_.SetColDataType(p, 8);
+                        grid_.SetColDataType(p, engine::kDate);
                         grid_.SetFormatSpec(p, f.format);
                         break;
                     }
@@ -308,7 +276,7 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
             grid_.SetAtomCount(p, QStringLiteral("1"));
             setUpBaseGroups(p);
             setUpBaseGroups(p + s);
-            grid_.SetColDataType(p, 6);
+            grid_.SetColDataType(p, engine::kNumber);
         } else if (drop.aggregation == kCalculation) {
             const int m = entry ? entry->references : 0;
             grid_.SetAtomCount(p, QString::number(m) + "," + (entry ? entry->letterFormula : ""));
@@ -321,11 +289,11 @@ void ColumnBuilder::SetUpCol(int p, const DropValues& drop) {
                 setUpBaseGroups(p + b * s);
             }
             if (entry && !entry->format.isEmpty()) grid_.SetFormatSpec(p, entry->format);
-            grid_.SetColDataType(p, 6);
+            grid_.SetColDataType(p, engine::kNumber);
         } else if (drop.aggregation == kColumnCalculation) {
             // The data type first: an entry that is cancelled deletes column p, and a write
             // after it would land in the column that took its place.
-            grid_.SetColDataType(p, 6);
+            grid_.SetColDataType(p, engine::kNumber);
             if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
         }
     });
@@ -388,8 +356,7 @@ void ColumnBuilder::mnuDelete_Click(DeleteFocus focus) {
                 break;
             }
             grid::GridModel& m = grid_.model();
-            const bool owned = !m.repaintSuspended();
-            if (owned) m.suspendRepaint();
+            grid::RepaintOff repaint(m);
             const int first = grid_.firstSelectedCol();
             const int last = grid_.lastSelectedCol();
             const int oldLast = grid_.lastReportCol();
@@ -417,7 +384,7 @@ void ColumnBuilder::mnuDelete_Click(DeleteFocus focus) {
                 }
             });
             p.step([&] { BuildColLabels(grid_, handler_, false); });
-            if (owned) m.resumeRepaint();
+            repaint.resume();
             app_.reportChanged = true;
             status(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
             break;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "layout/drag_values.h"
 #include "layout/report_grid.h"
 
 namespace vl {
@@ -28,25 +29,6 @@ class DateFieldTable;
 }  // namespace vl
 
 namespace vl::layout {
-
-// What the drag source leaves for the drop. The family display carries it as the text
-// "VELMORA-DRAG" TAB kind TAB table TAB field TAB aggregation TAB position TAB group TAB
-// dimension TAB shift (shift "1" or "0").
-struct DropValues {
-    QString kind;  // "Field", "Group" or "Study"
-    QString table;
-    QString field;
-    QString aggregation;  // "", "Sum", "Calculation" or "Column Calculation"
-    int position = 0;     // fact-list position + 1 (the calculation index)
-    QString group;
-    int dimension = -1;  // the group's dimension index; -1 for a field
-    bool shift = false;  // Shift held as the drag began
-    bool operator==(const DropValues&) const = default;
-
-    QString toDragText() const;
-    // Nothing for a text that is not such a drag (wrong marker or field count).
-    static std::optional<DropValues> fromDragText(const QString& text);
-};
 
 // The letter of a grid column as the user sees it: grid column 4 is "A", 30 is "AA".
 QString columnLetter(int gridCol);
@@ -103,13 +85,13 @@ class ColumnBuilder {
     // target data column's groups; a drop that finds no place (a group on a row header
     // included), a study or anything else changes nothing. Returns the grid column
     // inserted or changed, or 0.
-    int SS_DragDrop(const DropValues& drop, int x, int y);
+    int SS_DragDrop(const DragValues& drop, int x, int y);
 
     // Inserts an empty report column before p in every panel and renumbers the column
     // formulas (only when N > 0 and 4 <= p <= 4 + N). N grows by one.
     void InsertCol(int p);
     // Writes the setup rows of the new column p from `drop`.
-    void SetUpCol(int p, const DropValues& drop);
+    void SetUpCol(int p, const DragValues& drop);
     // Deletes report column p and its companions; refused (false, with a message) when a
     // column formula refers to it.
     bool DeleteCol(int p);
@@ -143,9 +125,9 @@ class ColumnBuilder {
         int column = 0;
         bool insert = false;
     };
-    DropTarget dropTarget(const DropValues& drop, int x) const;
+    DropTarget dropTarget(const DragValues& drop, int x) const;
     // Why a drop of `drop` is refused, for the status bar.
-    static QString refusedDropText(const DropValues& drop);
+    static QString refusedDropText(const DragValues& drop);
 
   private:
     struct Walk {
@@ -154,7 +136,7 @@ class ColumnBuilder {
         int right;
     };
     std::vector<Walk> walk() const;
-    int insertionColumn(const DropValues& drop, int x) const;
+    int insertionColumn(const DragValues& drop, int x) const;
     void setUpBaseGroups(int col);
     void writeAtomCompanion(int col, const QString& table, const QString& field);
     int atomCount(int c) const;

@@ -60,6 +60,7 @@ void FmtFinderLogic::cancel() {
 
 namespace {
 
+using grid::RecalcOff;
 using grid::RepaintOff;
 
 using grid::RecalcRestore;
@@ -75,34 +76,36 @@ void reformulate(FormatCommandEnv& env, int i, const QString& oldSpec, const QSt
     const bool leaving = isPercentFormat(oldSpec) || isRFormat(oldSpec);
     const bool entering = isPercentFormat(newSpec);
     const int s = rg.stride();
-    m.setAutoRecalc(false);
-    for (int r = row::kFirstResult; r <= last; ++r) {
-        QString f = m.formula(i, r);
-        if (leaving) {
-            const Block cell = Block::cell(i, r);
-            if (m.cellFormat(i, r).type == grid::CellType::StaticText) {
-                const std::optional<grid::CellFormat> nf = numberCellFormat(newSpec);
-                m.setCellFormat(cell, nf ? *nf : resultCellFormat());
+    {
+        RecalcOff recalcOff(m);
+        for (int r = row::kFirstResult; r <= last; ++r) {
+            QString f = m.formula(i, r);
+            if (leaving) {
+                const Block cell = Block::cell(i, r);
+                if (m.cellFormat(i, r).type == grid::CellType::StaticText) {
+                    const std::optional<grid::CellFormat> nf = numberCellFormat(newSpec);
+                    m.setCellFormat(cell, nf ? *nf : resultCellFormat());
+                }
+                const QString built = env.formulas.Formula(i, r);
+                if (built != kNoFormula && !built.isEmpty()) {
+                    f = built;
+                    m.setFormula(cell, f);
+                }
             }
-            const QString built = env.formulas.Formula(i, r);
-            if (built != kNoFormula && !built.isEmpty()) {
-                f = built;
-                m.setFormula(cell, f);
+            if (entering) {
+                // Results hold plain values once a run has evaluated them: the formula to
+                // multiply is then the one the column's definition gives.
+                if (f.isEmpty()) f = env.formulas.Formula(i, r);
+                if (f != kNoFormula && !f.isEmpty())
+                    m.setFormula(Block::cell(i, r), FormulaColumns::percentWrapped(f, newSpec));
             }
-        }
-        if (entering) {
-            // Results hold plain values once a run has evaluated them: the formula to
-            // multiply is then the one the column's definition gives.
-            if (f.isEmpty()) f = env.formulas.Formula(i, r);
-            if (f != kNoFormula && !f.isEmpty())
-                m.setFormula(Block::cell(i, r), FormulaColumns::percentWrapped(f, newSpec));
-        }
-        if (rg.isDataCol(i) && i + s <= m.maxCols()) {
-            const grid::CellValue v = m.value(i + s, r);
-            if (v.kind == grid::CellValue::Kind::Number)
-                m.setNumber(i + s, r, v.number);
-            else if (v.kind == grid::CellValue::Kind::Text)
-                m.setText(i + s, r, v.text);
+            if (rg.isDataCol(i) && i + s <= m.maxCols()) {
+                const grid::CellValue v = m.value(i + s, r);
+                if (v.kind == grid::CellValue::Kind::Number)
+                    m.setNumber(i + s, r, v.number);
+                else if (v.kind == grid::CellValue::Kind::Text)
+                    m.setText(i + s, r, v.text);
+            }
         }
     }
     m.setAutoRecalc(true);

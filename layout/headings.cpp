@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "grid/grid_scopes.h"
 #include "metadata/family_model.h"
 
 namespace vl::layout {
@@ -114,8 +115,7 @@ QString composeHeading(const ReportGrid& g, int k) {
 void BuildColLabels(ReportGrid& g, ErrorHandler& handler, bool suspend) {
     Procedure p(handler, QStringLiteral("BuildColLabels"), kModule);
     grid::GridModel& m = g.model();
-    const bool owned = suspend && !m.repaintSuspended();
-    if (owned) m.suspendRepaint();
+    grid::RepaintOff repaint(m, suspend);
     int most = 1;
     p.step([&] { g.refreshColumnRange(); });
     for (int k = kFirstReportCol; k <= g.lastReportCol() && !p.leaving(); ++k) {
@@ -131,7 +131,6 @@ void BuildColLabels(ReportGrid& g, ErrorHandler& handler, bool suspend) {
     }
     // Each line takes the font's line spacing (the classic 190 twips without a window).
     p.step([&] { m.setRowHeight(row::kHeading, m.lineHeight() * most + 50); });
-    if (owned) m.resumeRepaint();
 }
 
 void AlignHeaderLeft(ReportGrid& g, ErrorHandler& handler, int c) {

@@ -65,7 +65,7 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     showReportColumns(true);
 
     view_->dropMark = [this](const QPoint& pos, const QString& text) -> QRect {
-        const auto drop = DropValues::fromDragText(text);
+        const auto drop = DragValues::fromMimeText(text);
         if (!drop || !dropTarget) return {};
         const ColumnBuilder::DropTarget t = dropTarget(*drop, gridX(pos));
         if (t.column == 0) return {};
@@ -92,7 +92,7 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
     };
     connect(view_, &grid::GridView::itemDropped, this,
             [this](int, int, QPoint pos, const QString& text, Qt::KeyboardModifiers) {
-                const auto drop = DropValues::fromDragText(text);
+                const auto drop = DragValues::fromMimeText(text);
                 if (drop && onDrop) onDrop(*drop, gridX(pos), view_->twips(pos.y()));
             });
     connect(view_, &grid::GridView::cellDoubleClicked, this, [this](int col, int row, QPoint) {

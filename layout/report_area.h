@@ -42,11 +42,11 @@ class ReportArea : public QWidget {
 
     // A drop of a drag of this program at x twips from the grid's left edge (header column
     // included); texts that are not such drags are ignored.
-    std::function<void(const DropValues& drop, int x, int y)> onDrop;
+    std::function<void(const DragValues& drop, int x, int y)> onDrop;
     std::function<void(int col, int row)> onDoubleClick;
     // Where a drop at x twips would go (the mark shown while a drag moves over the grid);
     // unset: no mark.
-    std::function<ColumnBuilder::DropTarget(const DropValues& drop, int x)> dropTarget;
+    std::function<ColumnBuilder::DropTarget(const DragValues& drop, int x)> dropTarget;
     std::function<void()> onTitleDoubleClick;
 
     // The x position in twips of a point of the view's viewport, as the column walk counts.

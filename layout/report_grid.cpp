@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/errors.h"
+#include "connection/dialect.h"
 #include "grid/grid_scopes.h"
 
 namespace vl::layout {
@@ -77,9 +78,7 @@ bool ReportGrid::takeShiftAtDragStart() {
 // ---- Readers ----
 
 QString ReportGrid::GetColTable(int c) const {
-    QString t = attr(c, row::kTableName);
-    if (app_.databaseType != QLatin1String("ACCESS")) t.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return t;
+    return dialectFor(app_.databaseType).tableName(attr(c, row::kTableName));
 }
 QString ReportGrid::GetColField(int c) const { return attr(c, row::kFieldName); }
 int ReportGrid::GetColDataType(int c) const { return leadingInt(attr(c, row::kDataType)); }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/errors.h"
+#include "connection/dialect.h"
 
 namespace vl::catalog {
 
@@ -140,7 +141,7 @@ QString defaultMeasureFormat(const CatalogColumn& c) {
 std::optional<DatabaseRow> databaseRowFor(const FamilyRequest& r, QString* problem) {
     DatabaseRow row;
     row.type = r.databaseType.trimmed().toUpper();
-    if (row.type == "ACCESS") {
+    if (dialectFor(row.type).fileDatabase) {
         const QFileInfo file(r.connect);
         if (!file.isFile()) {
             *problem = "The database file " + r.connect + " does not exist.";
@@ -419,8 +420,10 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
 
 QStringList describeLines(const FamilyDescription& f) {
     QStringList l;
+    const QString where =
+        dialectFor(f.databaseType).fileDatabase ? f.dbConn + "/" + f.dbDesc : f.dbConn;
     l << "Family \"" + f.familyName + "\" on database " + f.databaseName + " (" + f.databaseType +
-             ", " + (f.databaseType == "ACCESS" ? f.dbConn + "/" + f.dbDesc : f.dbConn) + ")";
+             ", " + where + ")";
     l << "Fact table: " + f.factTable;
     l << "Dimensions:";
     for (const DescribedDimension& d : f.dimensions)

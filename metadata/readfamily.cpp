@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/utility.h"
+#include "connection/connection.h"
 #include "engine/errors.h"
 
 namespace vl {

@@ -9,7 +9,6 @@
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
-#include "connection/connection.h"
 #include "connection/login.h"
 #include "connection/star_schema.h"
 #include "metadata/family_model.h"
@@ -17,6 +16,8 @@
 #include "ui/interaction.h"
 
 namespace vl {
+
+class Connection;
 
 struct FamilyServices {
     ErrorHandler& handler;

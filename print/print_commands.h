@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/window/print_defaults.h"
+#include "print/print_defaults.h"
 #include "print/print_setup_logic.h"
 #include "print/report_printer.h"
 #include "ui/interaction.h"

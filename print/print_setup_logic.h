@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/window/print_defaults.h"
+#include "print/print_defaults.h"
 
 namespace vl {
 class ErrorHandler;

@@ -8,18 +8,7 @@
 
 namespace vl::print {
 
-PrintSpecs defaultPrintSpecs(const PrintDefaults& d) {
-    PrintSpecs s;
-    s.fontName = d.bodyFont;
-    s.headerSize = d.headerSize;
-    s.footerSize = d.footerSize;
-    s.titleSize = d.titleSize;
-    s.columnHeadingSize = d.columnHeadingSize;
-    s.bodySize = d.bodySize;
-    s.marginPoints = d.pageMargin;
-    s.columnGap = d.columnGap;
-    return s;
-}
+PrintSpecs defaultPrintSpecs(const PrintDefaults& d) { return d.specs; }
 
 std::optional<double> leadingNumber(const QString& text) {
     static const QRegularExpression re(

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "app/window/print_defaults.h"
+#include "print/print_defaults.h"
 #include "layout/setup_area.h"
 
 namespace vl::print {

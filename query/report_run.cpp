@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/engine.h"
 #include "query/result_keys.h"
 
 namespace vl::query {
@@ -68,7 +69,7 @@ void writeMeasure(grid::GridModel& g, int col, int row, const QVariant& v) {
 
 VlError abortError() {
     return VlError(appError(kAbortReport), QStringLiteral("Abort Report"),
-                   QStringLiteral("DoCreateReport"));
+                   operationNames(Operation::CreateReport).procedure);
 }
 
 // The worker is asked again this often while a cancelled statement has not ended yet (an
@@ -248,7 +249,7 @@ void ReportRun::datesToDays() {
     grid::GridModel& g = rg.model();
     const int last = lastResultRow(rg);
     for (int c = kFirstReportCol; c < rg.firstDataCol(); ++c) {
-        if (rg.GetColDataType(c) != 8) continue;
+        if (rg.GetColDataType(c) != engine::kDate) continue;
         for (int r = kFirstResultRow; r <= last; ++r) {
             const std::optional<KeyValue> kept = storedKey(rg, c, r);
             if (kept && kept->kind == KeyValue::Kind::Number) {
@@ -300,10 +301,10 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         const int rt = rs->fieldType(i);
         if (rt != rg.GetColDataType(col)) {
             if (rt == 8) {
-                rg.SetColDataType(col, 8);
+                rg.SetColDataType(col, engine::kDate);
                 rg.SetFormatSpec(col, QStringLiteral("mmm d, yyyy"));
             } else if (rt == 6 || rt == 7) {
-                rg.SetColDataType(col, 6);
+                rg.SetColDataType(col, engine::kNumber);
             }
         }
         kinds[i] = keyKindFor(rg.GetColDataType(col), rt);
@@ -317,10 +318,10 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         const int rt = rs->fieldType(A + k);
         if (rt == rg.GetColDataType(col)) continue;
         if (rt == 8) {
-            rg.SetColDataType(col, 8);
+            rg.SetColDataType(col, engine::kDate);
             rg.SetFormatSpec(col, QStringLiteral("mmm d, yyyy"));
         } else if (rt == 6) {
-            rg.SetColDataType(col, 6);
+            rg.SetColDataType(col, engine::kNumber);
         }
     }
 
@@ -470,7 +471,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
                     g.setText(col, gridRow, k.text.trimmed());
                 else if (kinds[i] == KeyKind::Date)
                     g.setNumber(col, gridRow, std::floor(k.number));
-                else if (dt == 10 || dt == 4 || dt == 12)
+                else if (engine::isTextCode(dt) || dt == engine::kLong)
                     g.setText(col, gridRow, row.headers[i].toString().trimmed());
                 else
                     g.setNumber(col, gridRow, k.number);
@@ -538,7 +539,7 @@ void ReportRun::DoCreateReport() {
     bool nothingToRun = false;
 
     bool aborted = false;  // F10 answered Yes, or a cancel
-    Procedure p(env_.handler, QStringLiteral("DoCreateReport"), kOrlin1);
+    Procedure p(env_.handler, Operation::CreateReport);
     const auto steps = [&] {
         try {
             if (stopRequested()) throw abortError();

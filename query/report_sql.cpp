@@ -1,7 +1,9 @@
 #include "query/report_sql.h"
 
 #include "connection/connection.h"
+#include "connection/dialect.h"
 #include "connection/group_pieces.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 
@@ -70,13 +72,6 @@ QString keyText(const std::vector<KeyValue>& key) {
 }
 
 ReportSqlBuilder::ReportSqlBuilder(SqlEnv& env) : env_(env), cells_(env.grid, env.handler.app()) {}
-
-// The type word is read as the connection's dialect table reads it (trimmed, any case), so
-// every switch of one statement and the group columns follow the same database type.
-bool ReportSqlBuilder::dialectIs(const char* type) const {
-    return env_.handler.app().databaseType.trimmed().compare(QLatin1String(type),
-                                                             Qt::CaseInsensitive) == 0;
-}
 
 QString ReportSqlBuilder::prefixOf(const QString& table) const {
     return GroupColumnPrefix(table, env_.handler.app().databaseType.trimmed().toUpper());
@@ -177,7 +172,8 @@ QString ReportSqlBuilder::dataItem(int j, int P, int n, QString& separator,
     const QString operand = "[" + g.GetColTable(P) + "].[" + g.GetColField(j) + "]";
     const QString display = g.GetDisplayType(P);
     const bool databaseDisplay =
-        dialectIs("REDBRICK") && !display.isEmpty() && display != QLatin1String("Quartile");
+        dialectFor(env_.handler.app().databaseType).databaseDisplayFunctions &&
+        !display.isEmpty() && display != QLatin1String("Quartile");
     rowDivisor.reset();
     QString divisor;
     // Rows of periods divide by their own days: the loader divides, because the count
@@ -252,7 +248,7 @@ QString ReportSqlBuilder::assemble(int j, int P, bool attributesOnly, const QStr
     const ReportGrid& g = env_.grid;
     const FamilyModel& fam = env_.family;
     // The base table, then one term per dimension in family order.
-    const bool starJoin = attributesOnly || g.GetColDataType(P) != 6;
+    const bool starJoin = attributesOnly || g.GetColDataType(P) != engine::kNumber;
     const QString base = starJoin ? fam.factTableName : g.GetColTable(j);
     QString from = "[" + base + "]";
     QString where;

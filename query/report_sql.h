@@ -142,7 +142,6 @@ class ReportSqlBuilder {
     const std::array<SlotSnapshot, layout::kMaxDimensions>& snapshot() const { return snap_; }
 
   private:
-    bool dialectIs(const char* type) const;
     QString prefixOf(const QString& table) const;
     QString dataItem(int j, int P, int n, QString& separator,
                      std::optional<RowDivisor>& rowDivisor);

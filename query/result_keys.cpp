@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/engine.h"
 #include "layout/formats.h"
 
 namespace vl::query {
@@ -41,9 +42,11 @@ double dateTimeSerial(const QDateTime& dt) {
 }  // namespace
 
 KeyKind keyKindFor(int dataType, int resultType) {
-    if (dataType == 8 || resultType == 8) return KeyKind::Date;
-    if (resultType == 4 || resultType == 6 || resultType == 7) return KeyKind::Number;
-    if (dataType == 6 && resultType != 10 && resultType != 12) return KeyKind::Number;
+    if (dataType == engine::kDate || resultType == engine::kDate) return KeyKind::Date;
+    if (resultType == engine::kLong || resultType == engine::kNumber ||
+        resultType == engine::kDouble)
+        return KeyKind::Number;
+    if (dataType == engine::kNumber && !engine::isTextCode(resultType)) return KeyKind::Number;
     return KeyKind::Text;
 }
 

@@ -1,6 +1,7 @@
 #include "query/setup_cells.h"
 
 #include "app/utility.h"
+#include "connection/dialect.h"
 
 namespace vl::query {
 
@@ -33,13 +34,8 @@ QString groupOf(const QString& cell, const char* reader) {
 
 }  // namespace
 
-bool GroupCells::isAccess() const { return app_.databaseType == QLatin1String("ACCESS"); }
-
 QString GroupCells::adaptTable(const QString& name) const {
-    if (isAccess()) return name;
-    QString out = name;
-    out.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return out;
+    return dialectFor(app_.databaseType).tableName(name);
 }
 
 // The table needs only "!!!": a reader of the table alone accepts a cell cut after it.

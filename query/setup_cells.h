@@ -59,7 +59,6 @@ class GroupCells {
   public:
     GroupCells(const ReportGrid& grid, const AppState& app) : g_(grid), app_(app) {}
 
-    bool isAccess() const;
     QString adaptTable(const QString& name) const;
 
     // Base Group cell (row 51 + slot) of grid column `col`.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "connection/connection.h"
+#include "connection/dialect.h"
 #include "layout/setup_area.h"
 
 namespace vl::query {
@@ -33,7 +34,7 @@ class CellCheck {
   public:
     CellCheck(const ReportGrid& g, const FamilyModel& fam, const QString& type,
               const TableColumnsFn& catalogue)
-        : g_(g), fam_(fam), type_(type.trimmed().toUpper()), catalogue_(catalogue) {
+        : g_(g), fam_(fam), dialect_(dialectFor(type)), catalogue_(catalogue) {
         // Drill-across columns keep the tables of the family they came from.
         carried_ =
             !g.cellText(layout::kOriginCountCol, layout::row::kNumberOfColumns).trimmed().isEmpty();
@@ -42,12 +43,9 @@ class CellCheck {
     std::optional<QString> run();
 
   private:
-    // Blanks become "_" in table names read from cells unless the type is ACCESS.
+    // Table names read from cells as the statement names them.
     QString adapt(const QString& name) const {
-        if (type_ == QLatin1String("ACCESS")) return name;
-        QString out = name;
-        out.replace(QLatin1Char(' '), QLatin1Char('_'));
-        return out;
+        return dialect_.tableName(name);
     }
     bool isFact(const QString& table) const { return table == adapt(fam_.factTableName); }
     // The family's dimension of a table named in a cell, or -1.
@@ -106,7 +104,7 @@ class CellCheck {
 
     const ReportGrid& g_;
     const FamilyModel& fam_;
-    const QString type_;
+    const Dialect dialect_;
     const TableColumnsFn& catalogue_;
     bool carried_ = false;
     std::map<QString, std::optional<QStringList>> cache_;
@@ -173,7 +171,7 @@ std::optional<QString> CellCheck::aggregation(int P) {
 
 // Only where the database computes the display function does its name reach SQL.
 std::optional<QString> CellCheck::display(int P) {
-    if (type_ != QLatin1String("REDBRICK")) return std::nullopt;
+    if (!dialect_.databaseDisplayFunctions) return std::nullopt;
     static const QRegularExpression form(
         QStringLiteral(R"(^(|Rank|Cume|Tertile|Quartile|Moving(Sum|Avg)(\([0-9]+\))?)$)"));
     const QString shown = g_.GetDisplayType(P);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/errors.h"
+#include "app/redact.h"
 #include "reports/lifecycle.h"
 #include "reports/text_codec.h"
 
@@ -237,7 +238,7 @@ QString BatchRunner::failureReason() const {
 bool BatchRunner::guardedStep(const std::function<bool()>& fn) {
     errors_.state().unshownMessage.clear();
     shownBefore_ = hooks_.messagesShown ? int(hooks_.messagesShown().size()) : 0;
-    Procedure p(errors_, QStringLiteral("DoRunBatchReports"), kBatchModule);
+    Procedure p(errors_, Operation::RunBatchReports);
     bool ok = false;
     bool threw = false;
     app_.flags.batchRunning = true;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/file_write.h"
+#include "engine/engine.h"
 #include "reports/report_definition.h"
 #include "reports/text_codec.h"
 
@@ -49,8 +50,8 @@ QString spreadsheetText(const QString& field) {
 
 // Number and date columns carry the codes 3 to 8.
 bool numericColumn(const grid::GridModel& grid, int col) {
-    const int type = int(leadingNumber(grid.text(col, 13)));
-    return type >= 3 && type <= 8;
+    const int type = int(leadingNumber(grid.text(col, layout::row::kDataType)));
+    return type >= engine::kInteger && type <= engine::kDate;
 }
 
 }  // namespace

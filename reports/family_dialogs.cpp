@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/errors.h"
+#include "app/redact.h"
 #include "connection/connection.h"
 #include "connection/dialect.h"
 #include "connection/star_schema.h"

@@ -20,6 +20,7 @@
 
 #include "app/file_write.h"
 #include "charts/chart_render.h"
+#include "connection/dialect.h"
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
 #include "reports/family_commands.h"
@@ -258,7 +259,7 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // started in; reading a family later makes the application folder the current one.
     if (!o.runFile.isEmpty()) o.runFile = QFileInfo(o.runFile).absoluteFilePath();
     if (!o.outFile.isEmpty()) o.outFile = QFileInfo(o.outFile).absoluteFilePath();
-    if (!o.addFamily.isEmpty() && o.databaseType.trimmed().compare("ACCESS", Qt::CaseInsensitive) == 0)
+    if (!o.addFamily.isEmpty() && dialectFor(o.databaseType).fileDatabase)
         o.connect = QFileInfo(o.connect).absoluteFilePath();
     if (!o.runFile.isEmpty()) {
         const QString refused = refusedOutputPath(o.runFile, o.outFile);

@@ -6,8 +6,14 @@
 
 #include "app/errors.h"
 #include "app/utility.h"
+#include "layout/setup_area.h"
 
 namespace vl::reports {
+
+using layout::baseGroupRow;
+using layout::kOriginCountCol;
+using layout::kReportValueCol;
+namespace row = layout::row;
 
 namespace {
 
@@ -174,7 +180,7 @@ bool ReportLifecycle::cmdDelRep(const QString& tag) {
 
 bool ReportLifecycle::DoOpenExistingReport() {
     AppState& app = env_.app;
-    Procedure p(env_.errors, QStringLiteral("DoOpenExistingReport"), kReportsModule);
+    Procedure p(env_.errors, Operation::OpenExistingReport);
     app.flags.reportOpening = true;
     busy(true);
     bool failed = false;
@@ -219,7 +225,7 @@ void ReportLifecycle::OpenReportSub() {
     commandState(cmdstate::kSomeColumns);
 }
 
-window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportName) {
+reports::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportName) {
     Procedure p(env_.errors, QStringLiteral("GetReportToSpread"), kReportsModule);
     bool read = false;
     bool loaded = false;
@@ -248,7 +254,7 @@ window::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNam
     // A report that could not be read or loaded ends the open; it never opens half-read.
     if (!read || !loaded) abortOpen();
     const DefinitionHeader& h = state_.current.header;
-    window::ReportHeader out;
+    reports::ReportHeader out;
     out.family = h.family;
     out.title = h.title;
     out.descriptor = h.descriptor;
@@ -274,7 +280,7 @@ QString ReportLifecycle::familyDatabaseType(const QString& family) {
     return type;
 }
 
-void ReportLifecycle::applyHeader(const window::ReportHeader& header) {
+void ReportLifecycle::applyHeader(const reports::ReportHeader& header) {
     state_.title = header.title;
     state_.descriptor = header.descriptor;
     state_.columns = header.columnCount;
@@ -284,17 +290,18 @@ void ReportLifecycle::applyHeader(const window::ReportHeader& header) {
 
 void ReportLifecycle::readDrillAcrossState() {
     grid::GridModel& g = env_.grid;
-    const QString columns = g.text(3, 8).trimmed();
+    const QString columns = g.text(kOriginCountCol, row::kNumberOfColumns).trimmed();
     if (!columns.isEmpty()) {
         state_.drillAcrossColumns = static_cast<int>(leadingNumber(columns));
-        state_.drillAcrossAttributes = static_cast<int>(leadingNumber(g.text(3, 10)));
+        state_.drillAcrossAttributes =
+            static_cast<int>(leadingNumber(g.text(kOriginCountCol, row::kNumberOfAttributes)));
     }
     for (int j = 0; j < kMaxDimensions; ++j) {
         state_.drillAcrossMarks[j] = {};
-        if (g.text(3, 51 + j) == QLatin1String("drill across")) {
+        if (g.text(kOriginCountCol, baseGroupRow(j)) == QLatin1String("drill across")) {
             state_.drillAcrossMarks[j].table =
                 hooks_.dimensionTable ? hooks_.dimensionTable(j) : QString();
-            state_.drillAcrossMarks[j].baseGroup = g.text(2, 51 + j);
+            state_.drillAcrossMarks[j].baseGroup = g.text(kReportValueCol, baseGroupRow(j));
         }
     }
 }
@@ -305,7 +312,7 @@ QString ReportLifecycle::GetNewReportDescriptor(const QString& number) {
     const std::optional<QString> typed =
         env_.ui.inputBox(QStringLiteral("Please supply a description (without a leading number):"));
     const QString descriptor = composeDescriptor(number, typed.value_or(QString()));
-    env_.grid.setText(2, 1, descriptor);
+    env_.grid.setText(kReportValueCol, row::kReportDescriptor, descriptor);
     state_.descriptor = descriptor;
     return descriptor;
 }
@@ -318,18 +325,21 @@ bool ReportLifecycle::DoSaveReport(const QString& path) {
         const int n = env_.columnCount ? env_.columnCount() : state_.columns;
         const int a = env_.attributeCount ? env_.attributeCount() : state_.attributes;
         const int d = env_.dimensionCount ? env_.dimensionCount() : state_.dimensions;
-        g.setText(2, 1, state_.descriptor);
-        g.setText(2, 2, kVersionText);
-        g.setText(2, 3, kVersionText);
-        g.setText(2, 4, env_.app.databaseType);
-        g.setText(2, 5, env_.app.databaseDescription);
-        if (g.text(2, 6).isEmpty()) g.setText(2, 6, env_.app.familyName);
-        g.setText(2, 8, QString::number(n));
-        g.setText(2, 9, QString::number(d));
-        g.setText(2, 10, QString::number(a));
+        const int v = kReportValueCol;
+        g.setText(v, row::kReportDescriptor, state_.descriptor);
+        g.setText(v, row::kVelmoraVersion, kVersionText);
+        g.setText(v, row::kDictionaryVersion, kVersionText);
+        g.setText(v, row::kDatabaseType, env_.app.databaseType);
+        g.setText(v, row::kDatabaseName, env_.app.databaseDescription);
+        if (g.text(v, row::kFamily).isEmpty()) g.setText(v, row::kFamily, env_.app.familyName);
+        g.setText(v, row::kNumberOfColumns, QString::number(n));
+        g.setText(v, row::kNumberOfDimensions, QString::number(d));
+        g.setText(v, row::kNumberOfAttributes, QString::number(a));
         if (state_.drillAcrossColumns != 0) {
-            g.setText(3, 8, QString::number(state_.drillAcrossColumns));
-            g.setText(3, 10, QString::number(state_.drillAcrossAttributes));
+            g.setText(kOriginCountCol, row::kNumberOfColumns,
+                      QString::number(state_.drillAcrossColumns));
+            g.setText(kOriginCountCol, row::kNumberOfAttributes,
+                      QString::number(state_.drillAcrossAttributes));
         }
         written = SaveRepDefToFile(env_.errors, GetRepDefFromSS(g, n), path);
     });
@@ -388,7 +398,8 @@ bool ReportLifecycle::SaveAsReport() {
     if (!chosen || chosen->isEmpty()) return false;  // cancelled: a quiet end
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += spec.defaultExtension;
-    if (env_.grid.text(2, 7).trimmed().isEmpty() && hooks_.askReportTitle) {
+    if (env_.grid.text(kReportValueCol, row::kReportTitle).trimmed().isEmpty() &&
+        hooks_.askReportTitle) {
         if (!hooks_.askReportTitle()) return false;
     }
     if (!DoSaveReport(path)) return false;
@@ -447,7 +458,7 @@ void ReportLifecycle::clearDrillAcrossCounts() {
 void ReportLifecycle::CloseReport() {
     AppState& app = env_.app;
     app.flags.reportClosing = true;
-    Procedure p(env_.errors, QStringLiteral("CloseReport"), kReportsModule);
+    Procedure p(env_.errors, Operation::CloseReport);
     p.step([&] {
         app.reportChanged = false;
         app.reportIsNew = false;

@@ -25,7 +25,7 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/settings.h"
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "engine/engine.h"
 #include "grid/grid_model.h"
 #include "reports/report_definition.h"
@@ -155,12 +155,12 @@ class ReportLifecycle {
     void OpenReportSub();
     // Reads the named report (the source decides file or central) and loads it into the
     // grid. Throws "Abort Open or New Report" when it cannot be read or loaded.
-    window::ReportHeader GetReportToSpread(const QString& reportName);
+    reports::ReportHeader GetReportToSpread(const QString& reportName);
     // The database type of a family as the metadata database names it; the application
     // state's when the family is not found there.
     QString familyDatabaseType(const QString& family);
     // Takes title, descriptor and counts from the header (globalRestart's applyHeader).
-    void applyHeader(const window::ReportHeader& header);
+    void applyHeader(const reports::ReportHeader& header);
     // Column 3 of rows 8, 10 and 51 + j: the drill-across counts and marks.
     void readDrillAcrossState();
 

@@ -57,7 +57,7 @@ void NewReportCommand::DoOpenBlankReport() {
     call(hooks_.clearDrillDownConstraint);
     call(hooks_.busyPointer, true);
     {
-        Procedure p(handler_, QStringLiteral("DoOpenBlankReport"), kReportsModule);
+        Procedure p(handler_, Operation::OpenBlankReport);
         p.step([&] { NewReportSub(); });
         p.step([&] { call(hooks_.drillAcrossColumns); });
         // An abandoned open leaves no half report behind.

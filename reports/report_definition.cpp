@@ -13,6 +13,8 @@
 #include "app/file_write.h"
 #include "app/utility.h"
 #include "charts/chart_settings.h"
+#include "connection/dialect.h"
+#include "grid/grid_scopes.h"
 #include "layout/setup_area.h"
 #include "reports/text_codec.h"
 
@@ -458,36 +460,27 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
     const int n = current.header.columns;
     const int last = 3 + n;
     // Repainting and recalculation come back on every way out, an abort included.
-    struct BulkChange {
-        grid::GridModel& g;
-        bool autoRecalc;
-        explicit BulkChange(grid::GridModel& m) : g(m), autoRecalc(m.autoRecalc()) {
-            g.suspendRepaint();
-            g.setAutoRecalc(false);
-        }
-        ~BulkChange() {
-            g.setAutoRecalc(autoRecalc);
-            g.resumeRepaint();
-        }
-    } bulk(grid);
+    grid::RepaintOff repaint(grid);
+    grid::RecalcOff recalc(grid);
 
     p.step([&] { PutRepDeftoSS(grid, current.definitionText, n); });
 
     // A definition may name the data type by a word; the rest of the program reads codes.
     p.step([&] {
         for (int c = kFirstReportCol; c <= last; ++c) {
-            const QString type = grid.text(c, 13);
+            const QString type = grid.text(c, layout::row::kDataType);
             if (type == QLatin1String("Text Date")) {
-                grid.setText(c, 13, QStringLiteral("8"));
+                grid.setText(c, layout::row::kDataType, QString::number(engine::kDate));
             } else if (leadingNumber(type) == 0) {
-                grid.setText(
-                    c, 13, grid.text(c, 14).isEmpty() ? QStringLiteral("10") : QStringLiteral("6"));
+                const bool aggregated = !grid.text(c, layout::row::kAggregationType).isEmpty();
+                grid.setText(c, layout::row::kDataType,
+                             QString::number(aggregated ? engine::kNumber : engine::kText));
             }
         }
     });
 
     // Server databases know no blanks in table names.
-    if (databaseType != QLatin1String("ACCESS")) {
+    if (dialectFor(databaseType).spacesToUnderscore) {
         p.step([&] {
             const QString noTable = QStringLiteral(
                 "An error has been encountered in the formulation of a base table. It is "
@@ -505,11 +498,12 @@ bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentRepo
                     grid.setText(c, r, table.replace(u' ', u'_') + cell.mid(bang));
             };
             for (int c = kFirstReportCol; c <= last; ++c) {
-                QString table = grid.text(c, 11);
-                if (table.contains(u' ')) grid.setText(c, 11, table.replace(u' ', u'_'));
+                QString table = grid.text(c, layout::row::kTableName);
+                if (table.contains(u' '))
+                    grid.setText(c, layout::row::kTableName, table.replace(u' ', u'_'));
                 for (int k = 0; k < kMaxDimensions; ++k) {
-                    fixGroupCell(c, 51 + k);
-                    fixGroupCell(c, 31 + k);
+                    fixGroupCell(c, layout::baseGroupRow(k));
+                    fixGroupCell(c, layout::versusGroupRow(k));
                 }
             }
         });

@@ -26,17 +26,19 @@
 #include "app/error_handler.h"
 #include "engine/engine.h"
 #include "grid/grid_model.h"
+#include "layout/setup_area.h"
 
 namespace vl::reports {
 
-inline constexpr int kFirstReportCol = 4;
-inline constexpr int kDefinitionLastRow = 71;
-inline constexpr int kHeadingRow = 72;
-inline constexpr int kFirstResultRow = 73;
+// The setup area's geometry (layout/setup_area.h) as the definitions read it.
+inline constexpr int kFirstReportCol = layout::kFirstReportCol;
+inline constexpr int kDefinitionLastRow = layout::row::kHeading - 1;
+inline constexpr int kHeadingRow = layout::row::kHeading;
+inline constexpr int kFirstResultRow = layout::row::kFirstResult;
 // A definition holds at most this many report columns (the grid's 500 columns less the
 // three setup columns).
 inline constexpr int kMaxDefinitionColumns = grid::kDefaultMaxCols - 3;
-inline constexpr int kMaxDimensions = 20;
+inline constexpr int kMaxDimensions = layout::kMaxDimensions;
 
 // A file or central text that is not a report definition (empty, binary, damaged).
 inline constexpr int32_t kBadReportDefinition = 62;

@@ -151,7 +151,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     win.setReportGrid(work.area);
     grid.ClearSetupArea(blankPrintingSpecs(s));
     // While a report runs the grid only shows: drops and double clicks would change it.
-    work.area->onDrop = [b, mw, session](const layout::DropValues& drop, int x, int y) {
+    work.area->onDrop = [b, mw, session](const layout::DragValues& drop, int x, int y) {
         if (b->run().running()) return;
         mw->runGuarded(QStringLiteral("SS_DragDrop"), [&] {
             // A drop that finds no place says why instead of doing nothing unseen.
@@ -160,7 +160,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
                                                   layout::ColumnBuilder::refusedDropText(drop));
         });
     };
-    work.area->dropTarget = [b](const layout::DropValues& drop, int x) {
+    work.area->dropTarget = [b](const layout::DragValues& drop, int x) {
         return b->columns().dropTarget(drop, x);
     };
     work.area->onDoubleClick = [b, mw](int col, int row) {
@@ -261,7 +261,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
 
     // ---- Restart hooks of the window ----
-    window::RestartHooks& rh = s.restartHooks;
+    reports::RestartHooks& rh = s.restartHooks;
     rh.clearTitles = [w, b] {
         w->texts = {};
         b->family().timeDimensionTableName.clear();
@@ -273,7 +273,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
     // An opened report's title is the window's: the title panel shows it in black and the
     // title command offers it.
-    rh.applyHeader = [w, applyHeader = rh.applyHeader](const window::ReportHeader& header) {
+    rh.applyHeader = [w, applyHeader = rh.applyHeader](const reports::ReportHeader& header) {
         if (applyHeader) applyHeader(header);
         w->texts.title = header.title;
         w->texts.descriptor = header.descriptor;

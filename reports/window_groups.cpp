@@ -9,7 +9,7 @@
 #include "app/window/startup.h"
 #include "display/star_display.h"
 #include "groups/forms/browser_form.h"
-#include "groups/forms/study_commands.h"
+#include "display/study_commands.h"
 #include "groups/forms/study_defn_form.h"
 #include "reports/report_window.h"
 

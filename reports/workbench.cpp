@@ -8,6 +8,7 @@
 #include "connection/star_schema.h"
 #include "metadata/family_check.h"
 #include "layout/headings.h"
+#include "layout/setup_area.h"
 #include "metadata/readfamily.h"
 #include "query/setup_cells.h"
 #include "reports/report_grid_io.h"
@@ -22,7 +23,8 @@ namespace {
 class GridFamilyCell : public FamilyDisplay {
 public:
     explicit GridFamilyCell(grid::GridModel& g) : grid_(g) {}
-    void setReportFamily(const QString& familyName) override { grid_.setText(2, 6, familyName); }
+    void setReportFamily(const QString& familyName) override { grid_.setText(layout::kReportValueCol, layout::row::kFamily, familyName);
+    }
     void setFactCaption(const QString&) override {}
     void drawschema(const FamilyModel&, int, bool, int) override {}
 
@@ -318,12 +320,12 @@ QStringList ReportWorkbench::openFaults() {
 }
 
 void ReportWorkbench::fillRestartHooks() {
-    window::RestartHooks& h = env_.restartHooks;
+    reports::RestartHooks& h = env_.restartHooks;
     h.positionSpreadToZero = [this] { grid_->PositionSpreadToZero(); };
     h.getReportToSpread = [this](const QString& name) {
         return lifecycle_->GetReportToSpread(name);
     };
-    h.applyHeader = [this](const window::ReportHeader& header) {
+    h.applyHeader = [this](const reports::ReportHeader& header) {
         lifecycle_->applyHeader(header);
     };
     h.readfamily = [this] {
@@ -346,7 +348,7 @@ void ReportWorkbench::fillRestartHooks() {
                           QStringLiteral("readfamily"));
     };
     h.dimensions = [this] {
-        std::vector<window::DimensionInfo> out;
+        std::vector<reports::DimensionInfo> out;
         for (const FamilyDimension& d : family_.dimensions)
             out.push_back({d.name, d.groupTable, d.joinText});
         return out;

@@ -18,7 +18,7 @@
 #include "app/statement_log.h"
 #include "app/status_display.h"
 #include "app/utility.h"
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "calc/calc_report.h"
 #include "connection/connection.h"
 #include "connection/login.h"
@@ -53,8 +53,8 @@ struct WorkbenchEnv {
     StatusBar& bar;
     TaskTimer& timer;
     const KeyState& keys;
-    window::RestartHooks& restartHooks;
-    window::RestartProcedures& restart;
+    reports::RestartHooks& restartHooks;
+    reports::RestartProcedures& restart;
     // The Login form of server families (empty: the windowless form).
     LoginFormFactory makeLoginForm;
     // The batch login settings file (empty: the installation's default file).

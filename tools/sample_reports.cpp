@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/errors.h"
+#include "engine/engine.h"
 #include "grid/grid_model.h"
 #include "layout/setup_area.h"
 #include "reports/report_definition.h"
@@ -114,7 +115,7 @@ QString compose(const Def& def) {
         const int m = static_cast<int>(dc.atoms.size());
         g.setText(c, kTableName, "SALES_FACT");
         g.setText(c, kFieldName, !dc.field.isEmpty() ? dc.field : dc.atoms.value(0));
-        g.setText(c, kDataType, "6");
+        g.setText(c, kDataType, QString::number(engine::kNumber));
         g.setText(c, kAggregationType, dc.agg);
         g.setText(c, kCompareType, dc.compare);
         g.setText(c, kFormatSpec, dc.format);

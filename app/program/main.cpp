@@ -10,6 +10,7 @@
 
 #include "app/window/startup.h"
 #include "reports/headless.h"
+#include "tools/sample_startup.h"
 #include "ui/qt_interaction.h"
 
 namespace {
@@ -28,7 +29,8 @@ std::optional<int> runWithoutWindow(int argc, char** argv) {
     if (!vl::window::runsWithoutWindow(args)) return std::nullopt;
     QCoreApplication app(argc, argv);
     nameTheApplication();
-    return vl::window::runWithoutWindow(QCoreApplication::arguments());
+    return vl::window::runWithoutWindow(QCoreApplication::arguments(),
+                                        vl::sample::runSampleCommand);
 }
 
 }  // namespace
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
 
     vl::QtInteraction ui;
     vl::window::StartupServices services = vl::window::defaultServices();
+    vl::sample::addSampleServices(services);
     services.attachSubsystems = [&ui](vl::window::Session& s) {
         ui.setParent(s.window.get());
         vl::reports::attachInteractiveReports(s);

@@ -14,8 +14,6 @@
 #include "app/shell_commands.h"
 #include "app/forms/shell_windows.h"
 #include "app/window/splash.h"
-#include "tools/sample.h"
-#include "tools/sample_reports.h"
 #include "ui/qt_interaction.h"
 
 namespace vl::window {
@@ -225,7 +223,6 @@ StartupServices defaultServices() {
         splash.showFor(ms);
     };
     s.createEngine = [] { return engine::createEngine(); };
-    s.prepareSample = sampleOnFirstRun;
     s.createMetadataStore = createMetaStore;
     s.setupRegistryInfo = shellSetupRegistryInfo;
     s.openEnvironment = openDataEnvironment;
@@ -253,38 +250,6 @@ void shellSetupRegistryInfo(Session& s) {
     s.optionsForm = std::make_unique<OptionsForm>(
         *s.optionsLogic, [session] { return session->print.printerFonts; });
     SetupRegistryInfo(s.errors, *s.registry, s.settings, *s.optionsForm, s.metadata.get());
-}
-
-void sampleOnFirstRun(Session& s) {
-    if (auto install = openInstallationStore()) s.install = loadInstallationSettings(*install);
-    if (!s.store) s.store = Registry::openUserStore();
-    Registry registry(*s.store, s.app.applicationFolder);
-    registry.SetDefaultRegEntries();
-    Settings configured;
-    registry.GetGlobalRegEntries(configured);
-    // A settings file that cannot be written ends the start with the file and the reason,
-    // before anything is built on values that would not last.
-    if (!registry.writeProblem().isEmpty())
-        throw VlError(errnum::kFileIo, registry.writeProblem(), QStringLiteral("Registry"));
-    // The sample comes with its local report folder when that is the default one too.
-    // The reports are written before the metadata takes its name: a start that ends
-    // half-way writes the whole sample again.
-    const QString defaultQueryPath = s.app.applicationFolder + "/Query";
-    std::function<void(const QString&)> withReports;
-    if (QFileInfo(configured.localQueryPath).absoluteFilePath() ==
-        QFileInfo(defaultQueryPath).absoluteFilePath()) {
-        withReports = [&defaultQueryPath](const QString& metadata) {
-            try {
-                QDir().mkpath(defaultQueryPath);
-                sample::writeSampleReports(defaultQueryPath, metadata);
-            } catch (const VlError&) {
-                // The warehouse is usable without its sample reports.
-            }
-        };
-    }
-    sample::createSampleIfMissing(s.app.applicationFolder, configured.metadataPath,
-                                  configured.systemDB, s.install.workgroupUser,
-                                  s.install.workgroupPassword, withReports);
 }
 
 void createMetaStore(Session& s) {
@@ -466,7 +431,7 @@ bool runsWithoutWindow(const QStringList& args) {
     return !options || options->help || (!options->sampleDir.isEmpty() && !options->headless());
 }
 
-std::optional<int> runWithoutWindow(const QStringList& args) {
+std::optional<int> runWithoutWindow(const QStringList& args, const SampleCommand& runSample) {
     QString error;
     const auto options = parseCommandLine(args, &error);
     QTextStream err(stderr);
@@ -480,34 +445,16 @@ std::optional<int> runWithoutWindow(const QStringList& args) {
     }
     // Scheduled runs come before the sample.
     if (options->sampleDir.isEmpty() || options->headless()) return std::nullopt;
-    sample::SampleOptions o;
-    o.folder = options->sampleDir;
-    if (options->factRows) o.factRows = *options->factRows;
-    if (auto store = openInstallationStore()) {
-        const InstallationSettings install = loadInstallationSettings(*store);
-        o.workgroupUser = install.workgroupUser;
-        o.workgroupPassword = install.workgroupPassword;
+    if (!runSample) {
+        err << "This program cannot create the sample warehouse.\n";
+        return 2;
     }
-    o.progress = [&err](const QString& line) {
-        err << line << "\n";
-        err.flush();
-    };
-    // The sample reports go into the metadata before it takes its name.
-    o.completeMetadata = [&o](const QString& metadata) {
-        sample::writeSampleReports(o.folder + "/Query", metadata);
-    };
-    try {
-        QDir().mkpath(o.folder);
-        sample::generate(o);
-    } catch (const VlError& e) {
-        err << e.description() << "\n";
-        return 1;
-    }
-    return 0;
+    return runSample(*options);
 }
 
 int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
-    if (const auto done = runWithoutWindow(QCoreApplication::arguments())) return *done;
+    if (const auto done = runWithoutWindow(QCoreApplication::arguments(), services.runSample))
+        return *done;
     const auto options = parseCommandLine(QCoreApplication::arguments(), nullptr);
     if (options->headless()) {
         if (!services.runHeadless) {

@@ -27,13 +27,13 @@
 #include "app/statement_log.h"
 #include "app/status_display.h"
 #include "app/utility.h"
+#include "app/window/main_window.h"
+#include "app/window/window_commands.h"
 #include "connection/connection.h"
 #include "engine/engine.h"
 #include "metadata/meta_handler.h"
-#include "app/window/main_window.h"
-#include "app/window/print_defaults.h"
-#include "app/window/restart.h"
-#include "app/window/window_commands.h"
+#include "print/print_defaults.h"
+#include "reports/restart.h"
 #include "ui/interaction.h"
 
 class QApplication;
@@ -89,6 +89,9 @@ QString usersDataFolder();
 
 struct Session;
 
+// --sample DIR: creates the sample warehouse; returns the exit code.
+using SampleCommand = std::function<int(const StartupOptions&)>;
+
 struct StartupServices {
     // Step 6: true when a printer driver answers (default: always, as a PDF file can be
     // printed without a system printer).
@@ -104,7 +107,8 @@ struct StartupServices {
     std::function<QString()> engineVersion;
     std::function<bool(const QString&)> engineVersionSupported;
     // Before step 12: on a first run with default settings whose metadata database does
-    // not exist, create the sample warehouse in the application folder.
+    // not exist, create the sample warehouse in the application folder (given by the
+    // sample warehouse's start-up side, tools/sample_startup.h).
     std::function<void(Session&)> prepareSample;
     // Before step 12: the metadata store's start-up side (Session::metadata), when built.
     std::function<void(Session&)> createMetadataStore;
@@ -120,6 +124,9 @@ struct StartupServices {
     // --batch / --run: runs the scheduled work instead of the event loop and returns the
     // exit code (given by the report subsystem).
     std::function<int(const StartupOptions&, StartupServices&)> runHeadless;
+    // --sample DIR: writes the sample warehouse and returns the exit code (given by the
+    // sample warehouse's start-up side).
+    SampleCommand runSample;
 };
 
 // The desktop's printer probe, printer fonts, splash window and the settings step.
@@ -130,9 +137,6 @@ StartupServices defaultServices();
 // the settings step (with the session's metadata store when there is one).
 void shellSetupRegistryInfo(Session& s);
 
-// First run: with default settings whose metadata database does not exist, creates the
-// sample warehouse in the application folder.
-void sampleOnFirstRun(Session& s);
 // The metadata store over the session's engine (MetaHandler and its start-up side).
 void createMetaStore(Session& s);
 // OpenEnvironment: the data workspace; a failure ends the start-up.
@@ -162,8 +166,8 @@ struct Session {
     std::unique_ptr<MetadataStartup> metadata;   // its start-up side (SetupRegistryInfo)
     std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
     StatementLog statements;                     // what the last report run sent, timed
-    RestartHooks restartHooks;
-    RestartProcedures restart;
+    reports::RestartHooks restartHooks;
+    reports::RestartProcedures restart;
     std::unique_ptr<MainWindow> window;
     int exitCode = 0;
     bool ended = false;  // the program end was decided (exitCode holds the code)
@@ -186,9 +190,9 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& se
 
 // The command-line modes that open no window and need no display: a refused command
 // line (the reason and the usage on the standard error, 2), --help (the usage, 0) and
-// --sample DIR (the sample warehouse, 0 or 1). Nothing for the other modes. Needs only a
-// QCoreApplication.
-std::optional<int> runWithoutWindow(const QStringList& args);
+// --sample DIR (runSample's code; 2 when there is none). Nothing for the other modes.
+// Needs only a QCoreApplication.
+std::optional<int> runWithoutWindow(const QStringList& args, const SampleCommand& runSample);
 // Whether `args` (the first is the program) ask for one of those modes.
 bool runsWithoutWindow(const QStringList& args);
 

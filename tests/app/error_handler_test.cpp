@@ -139,6 +139,10 @@ struct HandlerFixture : ::testing::Test {
         Procedure p(*h, name, "Orlin1");
         return p.step(fn);
     }
+    bool runAs(Operation owner, const std::function<void()>& fn) {
+        Procedure p(*h, owner);
+        return p.step(fn);
+    }
 };
 
 void fail(int32_t n, const QString& text = "Something broke") { throw VlError(n, text, "Engine"); }
@@ -216,7 +220,7 @@ TEST_F(HandlerFixture, ErrorDeepInARunShowsOnceAndUnwindsToDoCreateReport) {
     app.flags.reportRunning = true;
     bool innerRest = false, middleRest = false, runRest = false, runExit = false;
     {
-        Procedure run(*h, "DoCreateReport", "Orlin1");
+        Procedure run(*h, Operation::CreateReport);
         run.step([&] {
             Procedure middle(*h, "LoadResults", "Orlin1");
             middle.step([&] {
@@ -243,25 +247,25 @@ TEST_F(HandlerFixture, ErrorDeepInARunShowsOnceAndUnwindsToDoCreateReport) {
 struct AbortCase {
     const char* name;
     int32_t offset;
-    const char* owner;
+    Operation owner;
     bool ownerGoesOn;  // decision next at the owner
 };
 
 TEST_F(HandlerFixture, EachAbortErrorReachesItsOwnerSilently) {
     const AbortCase cases[] = {
-        {"abort report", kAbortReport, "DoCreateReport", false},
-        {"abort open at blank", kAbortOpen, "DoOpenBlankReport", false},
-        {"abort open at existing", kAbortOpen, "DoOpenExistingReport", false},
-        {"login failure", kLoginFailure, "DoOpenExistingReport", false},
-        {"abort close", kAbortClose, "CloseReport", true},
-        {"abort batch", kAbortBatch, "DoRunBatchReports", true},
+        {"abort report", kAbortReport, Operation::CreateReport, false},
+        {"abort open at blank", kAbortOpen, Operation::OpenBlankReport, false},
+        {"abort open at existing", kAbortOpen, Operation::OpenExistingReport, false},
+        {"login failure", kLoginFailure, Operation::OpenExistingReport, false},
+        {"abort close", kAbortClose, Operation::CloseReport, true},
+        {"abort batch", kAbortBatch, Operation::RunBatchReports, true},
     };
     for (const auto& c : cases) {
         ui.clearRecord();
         bool afterAtOwner = false, afterInner = false;
         int32_t seenAtOwner = 0;
         {
-            Procedure owner(*h, c.owner, "Orlin1");
+            Procedure owner(*h, c.owner);
             owner.step([&] {
                 Procedure outer(*h, "globalRestart", "Orlin1");
                 outer.step([&] {
@@ -281,6 +285,41 @@ TEST_F(HandlerFixture, EachAbortErrorReachesItsOwnerSilently) {
     EXPECT_TRUE(logsUnder(appDir).isEmpty());
 }
 
+// The owner of an abort is its typed operation, not a procedure that happens to carry the
+// same name; the owner's procedure and module names still reach the log from its table.
+TEST_F(HandlerFixture, AbortOwnersAreOperationsNotProcedureNames) {
+    bool afterAtNamesake = false;
+    EXPECT_THROW(
+        {
+            Procedure namesake(*h, "DoCreateReport", "Orlin1");
+            namesake.step([&] { fail(appError(kAbortReport), "any"); });
+            namesake.step([&] { afterAtNamesake = true; });
+        },
+        VlError);
+    EXPECT_FALSE(afterAtNamesake);
+
+    const struct {
+        Operation op;
+        const char* procedure;
+        const char* module;
+    } owners[] = {{Operation::CreateReport, "DoCreateReport", "Orlin1"},
+                  {Operation::OpenBlankReport, "DoOpenBlankReport", "Reports"},
+                  {Operation::OpenExistingReport, "DoOpenExistingReport", "Reports"},
+                  {Operation::CloseReport, "CloseReport", "Reports"},
+                  {Operation::RunBatchReports, "DoRunBatchReports", "Batch"}};
+    for (const auto& o : owners) {
+        for (const QString& f : logsUnder(appDir)) QFile::remove(f);
+        EXPECT_FALSE(runAs(o.op, [] { fail(3021, "No current record."); })) << o.procedure;
+        ASSERT_EQ(logsUnder(appDir).size(), 1) << o.procedure;
+        EXPECT_TRUE(read(logsUnder(appDir)[0])
+                        .contains(QString("Error occured in Module:%1 and procedure:%2")
+                                      .arg(o.module, o.procedure)))
+            << o.procedure;
+        EXPECT_EQ(state.failingOperation, o.op);
+    }
+    EXPECT_TRUE(operationNames(Operation::None).procedure.isEmpty());
+}
+
 TEST_F(HandlerFixture, RaisedAbortCarriesItsOwnDescription) {
     try {
         runAs("globalRestart", [] { fail(appError(kAbortOpen), "whatever"); });
@@ -295,7 +334,7 @@ TEST_F(HandlerFixture, ErrorWhileOpeningRaisesAbortOpenAfterOneMessage) {
     app.flags.reportOpening = true;
     bool after = false;
     {
-        Procedure owner(*h, "DoOpenExistingReport", "Reports");
+        Procedure owner(*h, Operation::OpenExistingReport);
         owner.step([&] { runAs("GetRepDefFromFile", [] { fail(53, "File not found"); }); });
         owner.step([&] { after = true; });
     }
@@ -308,9 +347,9 @@ TEST_F(HandlerFixture, BatchErrorsAreLoggedInResultsAndTheBatchGoesOn) {
     app.flags.batchRunning = true;
     int reportsRun = 0;
     {
-        Procedure batch(*h, "DoRunBatchReports", "Reports");
+        Procedure batch(*h, Operation::RunBatchReports);
         batch.step([&] {
-            Procedure run(*h, "DoCreateReport", "Orlin1");
+            Procedure run(*h, Operation::CreateReport);
             run.step([&] { runAs("LoadResults", [] { fail(3021); }); });
         });
         batch.step([&] { ++reportsRun; });
@@ -323,7 +362,7 @@ TEST_F(HandlerFixture, BatchErrorsAreLoggedInResultsAndTheBatchGoesOn) {
     settings.localQueryPath.clear();
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(appDir);
-    runAs("DoRunBatchReports", [] { fail(3021); });
+    runAs(Operation::RunBatchReports, [] { fail(3021); });
     QDir::setCurrent(cwd);
     EXPECT_EQ(QFileInfo(state.lastLogFile).absoluteFilePath(),
               QFileInfo(appDir + "/Results/36510_45296.txt").absoluteFilePath());
@@ -342,9 +381,9 @@ TEST_F(HandlerFixture, AbortsInsideABatchMoveOnToTheNextReport) {
         for (const QString& f : logsUnder(appDir)) QFile::remove(f);
         int next = 0;
         {
-            Procedure batch(*h, "DoRunBatchReports", "Reports");
+            Procedure batch(*h, Operation::RunBatchReports);
             batch.step([&] {
-                Procedure run(*h, "DoCreateReport", "Orlin1");
+                Procedure run(*h, Operation::CreateReport);
                 run.step([&] { runAs("LoadResults", [&] { fail(appError(c.offset)); }); });
             });
             batch.step([&] { ++next; });
@@ -406,7 +445,7 @@ TEST_F(HandlerFixture, SuppressedErrorDuringARunStillAbortsTheRun) {
     app.flags.reportRunning = true;
     bool after = false;
     {
-        Procedure run(*h, "DoCreateReport", "Orlin1");
+        Procedure run(*h, Operation::CreateReport);
         run.step([&] { runAs("LoadResults", [] { fail(3021); }); });
         run.step([&] { after = true; });
     }
@@ -619,8 +658,9 @@ TEST_F(HandlerFixture, TheMessageOnlyPointsAtALogThatWasWritten) {
     // During a batch: no box at all; the problem is kept for the batch log.
     ui.clearRecord();
     app.flags.batchRunning = true;
-    EXPECT_THROW(runAs("DoCreateReport", [] { fail(3078, "The table FACT was not found."); }),
-                 VlError);
+    EXPECT_THROW(
+        runAs(Operation::CreateReport, [] { fail(3078, "The table FACT was not found."); }),
+        VlError);
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(state.lastLogFile.isEmpty());
     EXPECT_TRUE(state.lastLogProblem.contains("could not be written"))

@@ -97,7 +97,7 @@ TEST_F(StatusFixture, F10YesAbortsTheRunAtItsOwner) {
     bool runExitSection = false;
     bool laterStepRan = false;
     {
-        Procedure run(handler, "DoCreateReport", "Orlin1");
+        Procedure run(handler, Operation::CreateReport);
         run.step([&] {
             Procedure load(handler, "LoadResults", "Orlin1");
             load.step(

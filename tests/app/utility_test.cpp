@@ -78,28 +78,28 @@ struct FoundCase {
     const char* name;
     QString value, list;
     int type;
-    QString db;
+    QChar dateDelimiter;
     bool found;
 };
 
 TEST(TextHelpers, FoundIn) {
     const FoundCase cases[] = {
-        {"text item", "East", "'West', 'East'", 10, "ACCESS", true},
-        {"text part of item", "East", "'NorthEast'", 10, "ACCESS", false},
-        {"text with apostrophe", "O'Neil", "'O''Neil'", 10, "ACCESS", true},
-        {"date access", "1/2/1996", "#1/2/1996#, #1/3/1996#", 8, "ACCESS", true},
-        {"date access quoted", "1/2/1996", "'1/2/1996'", 8, "ACCESS", false},
-        {"date server", "1996-01-02", "'1996-01-02'", 8, "INFORMIX", true},
-        {"number first", "12", "12, 13", 4, "ACCESS", true},
-        {"number last", "13", "12, 13", 7, "ACCESS", true},
-        {"number only", "5", "5", 2, "ACCESS", true},
-        {"number prefix of item", "1", "12, 13", 4, "ACCESS", false},
-        {"number suffix of item", "2", "12, 13", 4, "ACCESS", false},
-        {"number inside later item", "3", "12, 13", 6, "ACCESS", false},
-        {"unknown type", "1", "1", 12, "ACCESS", false},
+        {"text item", "East", "'West', 'East'", 10, '#', true},
+        {"text part of item", "East", "'NorthEast'", 10, '#', false},
+        {"text with apostrophe", "O'Neil", "'O''Neil'", 10, '#', true},
+        {"date access", "1/2/1996", "#1/2/1996#, #1/3/1996#", 8, '#', true},
+        {"date access quoted", "1/2/1996", "'1/2/1996'", 8, '#', false},
+        {"date server", "1996-01-02", "'1996-01-02'", 8, '\'', true},
+        {"number first", "12", "12, 13", 4, '#', true},
+        {"number last", "13", "12, 13", 7, '#', true},
+        {"number only", "5", "5", 2, '#', true},
+        {"number prefix of item", "1", "12, 13", 4, '#', false},
+        {"number suffix of item", "2", "12, 13", 4, '#', false},
+        {"number inside later item", "3", "12, 13", 6, '#', false},
+        {"unknown type", "1", "1", 12, '#', false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FoundIn(c.value, c.list, c.type, c.db), c.found) << c.name;
+        EXPECT_EQ(FoundIn(c.value, c.list, c.type, c.dateDelimiter), c.found) << c.name;
 }
 
 TEST(TextHelpers, CountLines) {

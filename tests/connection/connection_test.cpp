@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "app/redact.h"
 #include "connection/connection.h"
 #include "connection/dialect.h"
 #include "connection/login.h"
@@ -24,15 +25,27 @@ TEST(Dialect, OneRowPerType) {
         bool login;
         QChar dateDelimiter;
         vl::IdentifierQuoting quoting;
+        const char* date;   // the literal of 2 January 1996
+        const char* table;  // the SQL name of the table "Store Dim"
+        bool databaseDisplay;
     } cases[] = {
         {"ACCESS", "LONGDIMENSIONNAME_WITH_MORE_THAN_21", false, '#',
-         vl::IdentifierQuoting::Brackets},
-        {"INFORMIX", "LONGDIMEN", true, '\'', vl::IdentifierQuoting::Brackets},
-        {"MSSQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
-        {"SYBASE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
-        {"REDBRICK", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets},
-        {"ORACLE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::None},
-        {"POSTGRESQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::DoubleQuotes},
+         vl::IdentifierQuoting::Brackets, "#1/2/1996#", "Store Dim", false},
+        {"INFORMIX", "LONGDIMEN", true, '\'', vl::IdentifierQuoting::Brackets, "'1/2/1996'",
+         "Store_Dim", false},
+        {"MSSQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets,
+         "'1/2/1996'", "Store_Dim", false},
+        {"SYBASE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets,
+         "'1/2/1996'", "Store_Dim", false},
+        {"REDBRICK", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets,
+         "'1/2/1996'", "Store_Dim", true},
+        {"ORACLE", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::None, "'1/2/1996'",
+         "Store_Dim", false},
+        {"POSTGRESQL", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::DoubleQuotes,
+         "'1996-01-02'", "Store_Dim", false},
+        // An unknown word: the row of a generic server.
+        {"TERADATA", "LONGDIMENSIONNAME_WIT", true, '\'', vl::IdentifierQuoting::Brackets,
+         "'1/2/1996'", "Store_Dim", false},
     };
     for (const Case& c : cases) {
         const vl::Dialect d = vl::dialectFor(c.type);
@@ -43,7 +56,14 @@ TEST(Dialect, OneRowPerType) {
         EXPECT_EQ(d.dateDelimiter, c.dateDelimiter) << c.type;
         EXPECT_EQ(d.quoting, c.quoting) << c.type;
         EXPECT_EQ(d.likeWildcard, QChar('*'));
+        EXPECT_EQ(d.dateLiteral(QDate(1996, 1, 2)), c.date) << c.type;
+        EXPECT_EQ(d.tableName("Store Dim"), c.table) << c.type;
+        EXPECT_EQ(d.databaseDisplayFunctions, c.databaseDisplay) << c.type;
     }
+    // A date shown in the type's own format becomes the same literal.
+    EXPECT_EQ(vl::dialectFor("ACCESS").dateLiteral(QStringLiteral("1/2/1996")), "#1/2/1996#");
+    EXPECT_EQ(vl::dialectFor("POSTGRESQL").dateLiteral(QStringLiteral("1996-01-02")),
+              "'1996-01-02'");
     EXPECT_EQ(vl::dialectFor("sybase").batchLoginKey, vl::dialectFor("MSSQL").batchLoginKey);
     EXPECT_EQ(vl::dialectFor("POSTGRESQL").dateFormat, "yyyy-MM-dd");
     EXPECT_EQ(vl::dialectFor("POSTGRESQL").backend, vl::engine::Backend::PostgreSQL);

@@ -106,7 +106,7 @@ TEST(LoginConnect, BatchRunTakesTheBatchLoginWithoutADialog) {
     store.write("POSTGRESQL", {"batch", "Hidden1"});
     auto s = services(f, &store);
     {
-        vl::Procedure batch(*f.handler, "DoRunBatchReports", "Reports");
+        vl::Procedure batch(*f.handler, vl::Operation::RunBatchReports);
         batch.step([&] { vl::LoginConnect(s); });
     }
     for (const auto& d : f.ui.shown()) EXPECT_NE(d.kind, vl::ShownDialog::Kind::Form);

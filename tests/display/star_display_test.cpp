@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "layout/column_build.h"
 #include "layout/report_grid.h"
 #include "tests/metadata/meta_fixture.h"
@@ -466,11 +466,11 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     DisplayFixture d("display_clear");
     ASSERT_TRUE(d.read(vl::sample::kSalesFamily));
     StarDisplay& s = *d.star;
-    vl::window::RestartHooks hooks;
+    vl::reports::RestartHooks hooks;
     s.installRestartHooks(hooks);
     hooks.clearFamilyModel = [&] { d.fx.model.clear(); };
     EXPECT_TRUE(hooks.singleDimensionDisplay());
-    vl::window::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, hooks);
+    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, hooks);
     restart.clearandhide();
     EXPECT_EQ(s.panelCount(), 1);
     EXPECT_FALSE(s.factPanel()->isVisible());

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/status_display.h"
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "calc/calc_report.h"
 #include "drill/drill_across.h"
 #include "drill/drill_analysis.h"
@@ -101,7 +101,7 @@ struct DrillFixture {
     void fillRestartHooks() {
         restartHooks.positionSpreadToZero = [this] { grid.PositionSpreadToZero(); };
         restartHooks.getReportToSpread = [this](const QString& name) {
-            vl::window::ReportHeader h;
+            vl::reports::ReportHeader h;
             grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
             EXPECT_TRUE(
                 vl::reports::FileToSpread(*meta.handler, current, meta.folder + "/" + name));
@@ -114,7 +114,7 @@ struct DrillFixture {
             h.attributeCount = current.header.attributes;
             return h;
         };
-        restartHooks.applyHeader = [this](const vl::window::ReportHeader& h) {
+        restartHooks.applyHeader = [this](const vl::reports::ReportHeader& h) {
             setCounts(h.columnCount, h.attributeCount);
             distributeSingleAtoms();
         };
@@ -123,7 +123,7 @@ struct DrillFixture {
             vl::readfamily(s);
         };
         restartHooks.dimensions = [this] {
-            std::vector<vl::window::DimensionInfo> out;
+            std::vector<vl::reports::DimensionInfo> out;
             for (const auto& d : meta.model.dimensions)
                 out.push_back({d.name, d.groupTable, d.joinText});
             return out;
@@ -205,8 +205,8 @@ struct DrillFixture {
     vl::StatusDisplay status;
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
-    vl::window::RestartHooks restartHooks;
-    vl::window::RestartProcedures restart;
+    vl::reports::RestartHooks restartHooks;
+    vl::reports::RestartProcedures restart;
     vl::reports::CurrentReport current;
     vl::layout::Formats formats;
     vl::layout::FormulaColumns formulas;

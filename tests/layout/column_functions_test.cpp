@@ -63,7 +63,7 @@ class FunctionsTest : public LayoutTest {
             rg.setColumnCount(1);
         else
             builder.InsertCol(p);
-        DropValues v;
+        DragValues v;
         v.kind = "Field";
         v.table = table;
         v.field = field;

@@ -11,12 +11,12 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(DragText, RoundTripAndRefusals) {
-    const DropValues v{"Group", "", "", "", 0, "West Region", 2, true};
-    EXPECT_EQ(DropValues::fromDragText(v.toDragText()), v);
-    EXPECT_EQ(v.toDragText(), "VELMORA-DRAG\tGroup\t\t\t\t0\tWest Region\t2\t1");
-    EXPECT_FALSE(DropValues::fromDragText("Dollar_Sales"));
-    EXPECT_FALSE(DropValues::fromDragText("VELMORA-DRAG\tField\tA\tB\tSum\t1\t\t-1"));
-    EXPECT_FALSE(DropValues::fromDragText("VELMORA-DRAG\tField\tA\tB\tSum\tx\t\t-1\t0"));
+    const DragValues v{"Group", "", "", "", 0, "West Region", 2, true};
+    EXPECT_EQ(DragValues::fromMimeText(v.toMimeText()), v);
+    EXPECT_EQ(v.toMimeText(), "VELMORA-DRAG\tGroup\t\t\t\t0\tWest Region\t2\t1");
+    EXPECT_FALSE(DragValues::fromMimeText("Dollar_Sales"));
+    EXPECT_FALSE(DragValues::fromMimeText("VELMORA-DRAG\tField\tA\tB\tSum\t1\t\t-1"));
+    EXPECT_FALSE(DragValues::fromMimeText("VELMORA-DRAG\tField\tA\tB\tSum\tx\t\t-1\t0"));
 }
 
 TEST(FormulaLetters, RenumberingAndReferences) {
@@ -123,7 +123,7 @@ TEST_F(ColumnsTest, DropsThatFindNoPlaceChangeNothing) {
     const QString before = snapshot();
     struct Case {
         const char* what;
-        DropValues drop;
+        DragValues drop;
         int x;
     } cases[] = {
         {"fact on a row header", fact("Unit_Sales"), inside(4)},

@@ -34,13 +34,13 @@ class ColumnsTest : public LayoutTest {
         h.setSpreadSize = [this](SpreadMode m) { modes << spreadModeText(m); };
     }
 
-    static DropValues attribute(const QString& table, const QString& field) {
+    static DragValues attribute(const QString& table, const QString& field) {
         return {QStringLiteral("Field"), table, field, QString(), 0, QString(), -1, false};
     }
     // A fact list entry by its text, as the fact list drags it.
-    DropValues fact(const QString& entry) const {
+    DragValues fact(const QString& entry) const {
         const int pos = int(family.factList.indexOf(entry)) + 1;
-        DropValues v{QStringLiteral("Field"),
+        DragValues v{QStringLiteral("Field"),
                      family.factTableName,
                      entry,
                      QStringLiteral("Sum"),
@@ -57,7 +57,7 @@ class ColumnsTest : public LayoutTest {
         }
         return v;
     }
-    static DropValues group(const QString& name, int dimension, bool shift = false) {
+    static DragValues group(const QString& name, int dimension, bool shift = false) {
         return {
             QStringLiteral("Group"), QString(), QString(), QString(), 0, name, dimension, shift};
     }
@@ -71,8 +71,8 @@ class ColumnsTest : public LayoutTest {
     int inside(int col) const { return leftEdge(col) + rg.model().colWidth(col) / 2; }
     int rightOfEnd() const { return leftEdge(rg.lastReportCol() + 1) + 50; }
 
-    int drop(const DropValues& v, int x) { return builder.SS_DragDrop(v, x, 100); }
-    int append(const DropValues& v) { return drop(v, rightOfEnd()); }
+    int drop(const DragValues& v, int x) { return builder.SS_DragDrop(v, x, 100); }
+    int append(const DragValues& v) { return drop(v, rightOfEnd()); }
 
     // Everything the setup area and the results hold, to show that nothing changed.
     QString snapshot() const {

@@ -121,7 +121,7 @@ TEST(ReadFamily, FamilyWithoutDatabaseRowEndsTheOpenQuietly) {
     bool ranAfter = false;
     {
         // The open procedure leaves quietly on the login failure.
-        vl::Procedure open(*f.handler, "DoOpenBlankReport", "Orlin1");
+        vl::Procedure open(*f.handler, vl::Operation::OpenBlankReport);
         open.step([&] {
             auto s = f.services();
             vl::readfamily(s);
@@ -137,7 +137,7 @@ TEST(ReadFamily, FamilyWithoutDatabaseRowEndsTheOpenQuietly) {
     // In a batch run there is no message.
     f.ui.clearRecord();
     f.app.currentOperation = "Run Batch";
-    vl::Procedure batch(*f.handler, "DoRunBatchReports", "Reports");
+    vl::Procedure batch(*f.handler, vl::Operation::RunBatchReports);
     batch.step([&] {
         auto s = f.services();
         vl::readfamily(s);
@@ -170,7 +170,7 @@ TEST(ReadFamily, MissingDimensionTableInABatchIsLoggedAndTheBatchGoesOn) {
     f.app.flags.batchRunning = true;
     bool nextReport = false;
     {
-        vl::Procedure batch(*f.handler, "DoRunBatchReports", "Reports");
+        vl::Procedure batch(*f.handler, vl::Operation::RunBatchReports);
         batch.step([&] {
             auto s = f.services();
             vl::readfamily(s);
@@ -274,7 +274,7 @@ TEST(ReadFamily, UnusableMetadataFileEndsTheOpenWithOneMessage) {
         f.app.flags.reportOpening = true;
         bool ranAfter = false;
         {
-            vl::Procedure open(*f.handler, "DoOpenBlankReport", "Orlin1");
+            vl::Procedure open(*f.handler, vl::Operation::OpenBlankReport);
             open.step([&] {
                 auto s = f.services();
                 vl::readfamily(s);

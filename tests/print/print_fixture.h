@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/settings.h"
-#include "app/window/print_defaults.h"
+#include "print/print_defaults.h"
 #include "grid/text_measurer.h"
 #include "layout/report_grid.h"
 #include "print/print_surface.h"

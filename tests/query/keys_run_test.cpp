@@ -144,7 +144,7 @@ struct Bench {
         for (int i = 0; i < fam.factList.size(); ++i)
             if (fam.factList[i].compare(field, Qt::CaseInsensitive) == 0) pos = i + 1;
         EXPECT_GT(pos, 0) << field.toStdString();
-        vl::layout::DropValues v{
+        vl::layout::DragValues v{
             "Field", fam.factTableName, fam.factList[pos - 1], "Sum", pos, QString(), -1, false};
         const vl::grid::GridModel& m = grid().model();
         int x = m.colWidth(0);

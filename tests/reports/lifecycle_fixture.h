@@ -10,7 +10,7 @@
 #include "app/error_handler.h"
 #include "app/status_display.h"
 #include "app/utility.h"
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "connection/connection.h"
 #include "engine/engine.h"
 #include "metadata/meta_handler.h"
@@ -77,7 +77,7 @@ struct WorkbenchFixture {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         status = std::make_unique<vl::StatusDisplay>(app, ui, keys);
-        restart = std::make_unique<vl::window::RestartProcedures>(app, *handler, ui, hooks);
+        restart = std::make_unique<vl::reports::RestartProcedures>(app, *handler, ui, hooks);
         vl::reports::WorkbenchEnv env{*handler, app,   settings, ui,    *meta,
                                       *connection, *status, bar, timer, keys,
                                       hooks,   *restart, {},  folder + "/batch-logins"};
@@ -104,8 +104,8 @@ struct WorkbenchFixture {
     std::unique_ptr<vl::MetaHandler> meta;
     std::unique_ptr<vl::Connection> connection;
     std::unique_ptr<vl::StatusDisplay> status;
-    vl::window::RestartHooks hooks;
-    std::unique_ptr<vl::window::RestartProcedures> restart;
+    vl::reports::RestartHooks hooks;
+    std::unique_ptr<vl::reports::RestartProcedures> restart;
     std::unique_ptr<vl::reports::ReportWorkbench> bench;
 };
 

@@ -55,7 +55,7 @@ class NewReportTest : public test::WindowFixture {
 
     QString statusVariable() const { return panel(QStringLiteral("Variable")); }
 
-    layout::DropValues dollarSales(Session& s) {
+    layout::DragValues dollarSales(Session& s) {
         return {"Field",
                 "SALES_FACT",
                 "Dollar_Sales",
@@ -129,13 +129,13 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     const auto dragged = star->FamilyList_MouseDown(
         int(work->bench.family().factList.indexOf("Dollar_Sales")), false);
     ASSERT_TRUE(dragged);
-    const auto read = layout::DropValues::fromDragText(dragged->toMimeText());
+    const auto read = layout::DragValues::fromMimeText(dragged->toMimeText());
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, dollarSales(*s));
     const int panel = star->state().currentPanel;  // the panel on show lists its fields
     const auto attr = star->DimensionList_MouseDown(panel, 0, true);
     ASSERT_TRUE(attr);
-    const auto attrRead = layout::DropValues::fromDragText(attr->toMimeText());
+    const auto attrRead = layout::DragValues::fromMimeText(attr->toMimeText());
     ASSERT_TRUE(attrRead);
     EXPECT_EQ(attrRead->kind, "Field");
     EXPECT_EQ(attrRead->table, work->bench.family().dimensions[size_t(panel)].name);

@@ -248,11 +248,8 @@ class WindowFixture : public ::testing::Test {
     void dropOnGrid(const QString& text, QPoint pos) {
         dragAndDrop(work->area->view()->viewport(), text, pos);
     }
-    void dropOnGrid(const layout::DropValues& drop, QPoint pos) {
-        dropOnGrid(drop.toDragText(), pos);
-    }
-    void dropOnGrid(const display::DragValues& drag, QPoint pos) {
-        dropOnGrid(drag.toMimeText(), pos);
+    void dropOnGrid(const layout::DragValues& drop, QPoint pos) {
+        dropOnGrid(drop.toMimeText(), pos);
     }
 
     // A point inside report column `col` (grid column) of the view, or right of the last.

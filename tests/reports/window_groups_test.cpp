@@ -103,7 +103,7 @@ class WindowGroupsTest : public test::WindowFixture {
 
     // A drop on the report grid's view at the middle of grid column `col` (or, for a column
     // not on show, just right of the last column shown).
-    void dropOnGridColumn(const layout::DropValues& drop, int col) {
+    void dropOnGridColumn(const layout::DragValues& drop, int col) {
         grid::GridView* view = work->area->view();
         QWidget* viewport = view->viewport();
         int lo = -1, hi = -1;

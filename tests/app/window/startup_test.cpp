@@ -9,6 +9,7 @@
 
 #include "app/window/startup.h"
 #include "tests/support/test_env.h"
+#include "tools/sample_startup.h"
 #include "ui/scripted_interaction.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(StartupTest, NormalStartShowsTheWindowInCloseReport) {
     EXPECT_TRUE(app.printerAvailable);
     EXPECT_FALSE(app.resultsPresent);
     EXPECT_EQ(app.commandState, "CLOSE REPORT");
-    EXPECT_EQ(s->print.titleFont, "Courier");
+    EXPECT_EQ(s->print.specs.fontName, "Courier");
     EXPECT_EQ(s->print.pageWidth, 612);
     EXPECT_EQ(s->print.pageHeight, 792);
     EXPECT_EQ(s->print.printerFonts, (QStringList{"Courier", "Times"}));
@@ -168,8 +169,7 @@ TEST_F(StartupTest, BadSettingsShowTheRegistryMessageAndTheOptionsForm) {
     EXPECT_EQ(formsShown, 1);
     EXPECT_TRUE(s->settings.metadataPathBad);
     // The settings' font replaces the start-up default in every printed element.
-    EXPECT_EQ(s->print.titleFont, "Times New Roman");
-    EXPECT_EQ(s->print.bodyFont, "Times New Roman");
+    EXPECT_EQ(s->print.specs.fontName, "Times New Roman");
     EXPECT_EQ(s->print.pageWidth, 612);
 
     // With the three paths in place and European paper the start is silent.
@@ -231,6 +231,7 @@ TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
 TEST_F(StartupTest, FirstRunStartsOnTheSampleWarehouse) {
     QSettings("Velmora", "Velmora").clear();
     StartupServices real = defaultServices();
+    vl::sample::addSampleServices(real);
     real.probePrinter = [] { return true; };
     real.printerFonts = [] { return QStringList{"Courier"}; };
     services = real;

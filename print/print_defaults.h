@@ -1,28 +1,21 @@
 #pragma once
 // The print defaults that start-up sets before the settings are read. Printing owns and
-// edits them afterwards; the settings replace the font names ("Default Font") and, for
-// "Euro Paper?" = yes, the page size.
+// edits them afterwards; the settings replace the font name ("Default Font") and, for
+// "Euro Paper?" = yes, the page size. The printing settings themselves are the setup
+// area's one type (layout::PrintingSpecs); this adds the page and the printer.
 #include <QString>
 #include <QStringList>
+
+#include "layout/setup_area.h"
 
 namespace vl {
 
 struct PrintDefaults {
-    QString titleFont = QStringLiteral("Courier");
-    QString headerFont = QStringLiteral("Courier");
-    QString footerFont = QStringLiteral("Courier");
-    QString bodyFont = QStringLiteral("Courier");
-    QString columnHeadingFont = QStringLiteral("Courier");
-    QString extraFont = QStringLiteral("Courier");
-    int headerSize = 8;
-    int footerSize = 8;
-    int titleSize = 14;
-    int columnHeadingSize = 10;
-    int bodySize = 10;
-    int pageMargin = 36;      // points
+    // The printing settings of a report whose cell is empty: one font for every printed
+    // element, the sizes in points, the margin and the extra column gap in points.
+    layout::PrintingSpecs specs{QStringLiteral("Courier"), 8, 8, 14, 10, 10, 36, 12};
     int pageWidth = 612;      // US letter in points
     int pageHeight = 792;
-    int columnGap = 12;
     int belowHeaderSpace = 8;      // below the page header
     int constraintsToHeadings = 36;
     int textOffset = 14;           // horizontal and vertical offset of printed text
@@ -31,9 +24,7 @@ struct PrintDefaults {
     QStringList printerFonts;      // the print setup's font list, in the printer's order
 
     // Applies the settings' font name to every printed element.
-    void setAllFonts(const QString& name) {
-        titleFont = headerFont = footerFont = bodyFont = columnHeadingFont = extraFont = name;
-    }
+    void setAllFonts(const QString& name) { specs.fontName = name; }
     // "Euro Paper?" = yes: an A4 page in points.
     void useEuroPaper() {
         pageWidth = 583;

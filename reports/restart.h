@@ -24,7 +24,7 @@ namespace vl {
 class ErrorHandler;
 }
 
-namespace vl::window {
+namespace vl::reports {
 
 // The header of a report definition as the report reader returns it.
 struct ReportHeader {
@@ -105,4 +105,4 @@ private:
     RestartHooks& hooks_;
 };
 
-}  // namespace vl::window
+}  // namespace vl::reports

@@ -1,9 +1,9 @@
-#include "app/window/restart.h"
+#include "reports/restart.h"
 
 #include "app/error_handler.h"
 #include "app/errors.h"
 
-namespace vl::window {
+namespace vl::reports {
 
 namespace {
 
@@ -149,4 +149,4 @@ void RestartProcedures::globalRestart() {
     }
 }
 
-}  // namespace vl::window
+}  // namespace vl::reports

@@ -5,13 +5,13 @@
 #include <QMap>
 
 #include "app/error_handler.h"
-#include "app/window/restart.h"
+#include "reports/restart.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
 
 namespace {
 
-using namespace vl::window;
+using namespace vl::reports;
 
 struct Write {
     int dim;

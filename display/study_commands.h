@@ -1,5 +1,6 @@
 #pragma once
-// The wiring of the study commands into the main window and the dimension panels.
+// The wiring of the study commands into the main window and the star display's dimension
+// panels (the study logic itself is in groups/studies.h).
 //
 //   attachStudyCommands(window.actions(), studies, display);  // the two menu entries
 //   connectStudyButtons(display, studies);  // after each drawschema that creates panels

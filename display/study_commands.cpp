@@ -1,4 +1,4 @@
-#include "groups/forms/study_commands.h"
+#include "display/study_commands.h"
 
 #include <QLineEdit>
 #include <QListWidget>
