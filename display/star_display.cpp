@@ -836,6 +836,16 @@ void StarDisplay::resetDisplayState() {
     drag_.reset();
 }
 
+void StarDisplay::clearExpandedDimension() {
+    state_.expanded = false;
+    state_.expandedIndex = -1;
+}
+
+void StarDisplay::resetDimensionListColours() {
+    for (int i = 0; i < panelCount(); ++i)
+        if (QListWidget* l = dimensionList(i)) setColour(l, Qt::black);
+}
+
 void StarDisplay::installRestartHooks(reports::RestartHooks& hooks) {
     hooks.hideFamilyDisplay = [this] { MakeFamilyPanelVisible(0, false); };
     hooks.removeFamilyPanels = [this] { removeFamilyPanels(); };

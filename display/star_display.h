@@ -132,6 +132,10 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     // The fact list, dimension list 0 and SSList1 emptied.
     void clearFamilyLists();
     void resetDisplayState();
+    // No expanded dimension panel (the drill across clears it before it opens a report).
+    void clearExpandedDimension();
+    // The text of every dimension list back to black (a report opened or made new).
+    void resetDimensionListColours();
     // Fills the family-display hooks of clearandhide and globalRestart (hideFamilyDisplay,
     // removeFamilyPanels, clearFamilyLists, resetDisplayState, singleDimensionDisplay,
     // setLegendLabels); the other hooks are left as they are.

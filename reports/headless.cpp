@@ -245,6 +245,36 @@ QString signalName(int signo) {
 
 }  // namespace
 
+CommandLineSession startCommandLineSession(const window::StartupOptions& o,
+                                           const window::StartupServices& services,
+                                           HeadlessInteraction& ui) {
+    CommandLineSession out;
+    window::StartupServices sv = services;
+    sv.showSplash = {};
+    if (!o.addFamily.isEmpty()) {
+        // Describing an own warehouse needs no sample: a missing metadata database or
+        // workgroup file at the configured paths is created empty.
+        auto sample = sv.prepareSample;
+        sv.prepareSample = [sample](window::Session& s) {
+            if (sample) sample(s);
+            prepareOwnMetadata(s);
+        };
+        auto store = sv.createMetadataStore;
+        sv.createMetadataStore = [store](window::Session& s) {
+            if (store) store(s);
+            if (s.meta) s.meta->acceptNoFamilies(true);
+        };
+    }
+    // The windowless composition replaces the window's: one workbench, one report grid.
+    sv.attachSubsystems = [&out, &ui](window::Session& s) {
+        out.bench = &attachReportWorkbench(s, false);
+        // A failed step quotes the messages shown during it as its reason.
+        out.bench->batch().hooks().messagesShown = [&ui] { return ui.messages(); };
+    };
+    out.session = window::startVelmora(ui, sv, o, &out.code);
+    return out;
+}
+
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services) {
     StopSignals stopSignals;
     QTextStream err(stderr);
@@ -277,27 +307,9 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
         }
     }
     if (!o.stepLogs.isEmpty()) o.stepLogs = QFileInfo(o.stepLogs).absoluteFilePath();
-    window::StartupServices sv = services;
-    sv.showSplash = {};
-    if (!o.addFamily.isEmpty()) {
-        // Describing an own warehouse needs no sample: a missing metadata database or
-        // workgroup file at the configured paths is created empty.
-        auto sample = sv.prepareSample;
-        sv.prepareSample = [sample](window::Session& s) {
-            if (sample) sample(s);
-            prepareOwnMetadata(s);
-        };
-        auto store = sv.createMetadataStore;
-        sv.createMetadataStore = [store](window::Session& s) {
-            if (store) store(s);
-            if (s.meta) s.meta->acceptNoFamilies(true);
-        };
-    }
-    ReportWorkbench* bench = nullptr;
-    // The windowless composition replaces the window's: one workbench, one report grid.
-    sv.attachSubsystems = [&](window::Session& s) { bench = &attachReportWorkbench(s, false); };
-    int code = 0;
-    std::unique_ptr<window::Session> session = window::startVelmora(ui, sv, o, &code);
+    CommandLineSession started = startCommandLineSession(o, services, ui);
+    std::unique_ptr<window::Session>& session = started.session;
+    ReportWorkbench* bench = started.bench;
     // A start-up that ended the program (settings, metadata database, engine) ran no
     // report: its own code, never one that a report's outcome could also give.
     if (stopSignals.signal() != 0) {
@@ -324,8 +336,6 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
         err.flush();
         return 128 + signo;
     };
-    // A failed step quotes the messages shown during it as its reason.
-    bench->batch().hooks().messagesShown = [&ui] { return ui.messages(); };
 
     if (!o.addFamily.isEmpty()) return runAddFamily(o, *session, out, err);
     if (!o.checkFamily.isEmpty()) return runCheckFamily(o, *session, out, err);

@@ -78,6 +78,19 @@ QString refusedOutputPath(const QString& reportPath, const QString& outPath);
 // file is never written over.
 QString refusedStatementsPath(const QString& reportPath, const QString& sqlPath);
 
+// The command line's session: the program's start-up (with `services`) on `ui` with the
+// windowless composition, one workbench and no dialogs, as the scheduled runs use it.
+// `session` is null when the start-up ended the program (`code` says how); `bench` is
+// the workbench when it was attached.
+struct CommandLineSession {
+    std::unique_ptr<window::Session> session;
+    ReportWorkbench* bench = nullptr;
+    int code = 0;
+};
+CommandLineSession startCommandLineSession(const window::StartupOptions& options,
+                                           const window::StartupServices& services,
+                                           HeadlessInteraction& ui);
+
 int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
 
 }  // namespace vl::reports

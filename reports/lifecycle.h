@@ -94,8 +94,6 @@ struct LifecycleHooks {
     // The chooser, shown modally in a mode ("New", "Open", "Delete", "Drill Across") with
     // an optional caption. See reports/chooser.h.
     std::function<void(const QString& mode, const QString& caption)> showChooser;
-    // The new-report half of the chooser (another subsystem's): NewReport.
-    std::function<void()> newReport;
     std::function<void(bool busy)> busyPointer;
     // Status bar: the prompt and message panels (empty texts clear them).
     std::function<void(const QString& prompt, const QString& message)> status;

@@ -119,6 +119,15 @@ void attachFamilyDisplay(ReportWindow& work) {
     ch.showOpenDimensionPanel = [widget](bool shown) {
         widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
     };
+    // An opened or new report starts with every dimension list in black.
+    work.bench.lifecycle().hooks().resetDimensionListColours = [widget] {
+        widget->resetDimensionListColours();
+    };
+    work.bench.newReport().hooks().resetDimensionListColours = [widget] {
+        widget->resetDimensionListColours();
+    };
+    // A batch shows each report's family as it opens it.
+    work.bench.batch().hooks().refreshFamilyList = [widget] { widget->familyList()->repaint(); };
 }
 
 
@@ -178,12 +187,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
                                 const std::optional<QString>& family) {
         session->status->DisplayStatusBar(mw->panels(), prompt, variable, family);
     };
-    auto resize = [mw] {
-        if (mw->hooks().doResizeSpread)
-            mw->hooks().doResizeSpread();
-        else
-            mw->layoutWorkArea();
-    };
+    auto resize = [mw] { mw->layoutWorkArea(); };
 
     // ---- Column building ----
     layout::ColumnHooks& ch = bench.columns().hooks();
@@ -224,6 +228,11 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     nh.expandReport = [b] { b->columns().ExpandReport(); };
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
     bench.lifecycle().hooks().busyPointer = busyPointer;
+    // The hourglass while a report runs and is calculated.
+    bench.run().env().hooks.busyPointer = busyPointer;
+    bench.calcHooks().busyPointer = busyPointer;
+    // A batch repaints the window after each report it ran.
+    bench.batch().hooks().refreshWindow = [mw] { mw->repaint(); };
     // Save As of an untitled report asks for the title first; the save goes on whatever
     // the answer, as an untitled report is still worth keeping.
     bench.lifecycle().hooks().askReportTitle = [w] {

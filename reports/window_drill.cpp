@@ -59,6 +59,9 @@ drill::DrillParts& attachDrill(ReportWindow& work) {
         if (d && slot >= 0 && slot < d->panelCount() && d->legendLabel(slot))
             d->legendLabel(slot)->setText(text);
     };
+    ah.clearExpandedDimension = [star] {
+        if (display::StarDisplay* d = star()) d->clearExpandedDimension();
+    };
     ah.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
     ah.buildColLabels = [session, b] { layout::BuildColLabels(b->grid(), session->errors, true); };
 

@@ -79,6 +79,8 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     };
     lh.distributeColumnNames = [this] { columns_->DistributeColumnNames(); };
     lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*grid_); };
+    // Opening a report ends a drill down: its row constraint belongs to the report left.
+    lh.clearDrillDownConstraint = [this] { grid_->setDrillDownConstraint(QString()); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
     columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_,
                                                        env_.errors, env_.ui);
@@ -87,7 +89,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     nh.clearandhide = lh.clearandhide;
     nh.positionSpreadToZero = lh.moveGridTopLeft;
     nh.globalRestart = lh.globalRestart;
-    nh.clearDrillDownConstraint = [this] { grid_->setDrillDownConstraint(QString()); };
+    nh.clearDrillDownConstraint = lh.clearDrillDownConstraint;
     nh.status = [this](const std::optional<QString>& prompt,
                        const std::optional<QString>& variable,
                        const std::optional<QString>& family) {

@@ -88,6 +88,7 @@ public:
     query::ReportRun& run() { return *run_; }
     // The statements the last run sent, with their times.
     StatementLog& statements() { return env_.statements ? *env_.statements : ownStatements_; }
+    calc::CalcHooks& calcHooks() { return calcEnv_->hooks; }
 
     // The report's counts: the grid's (the one copy the run reads too) and the state's.
     void setCounts(int columns, int attributes);

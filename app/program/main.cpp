@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "app/program/program.h"
 #include "app/window/startup.h"
-#include "reports/headless.h"
 #include "tools/sample_startup.h"
 #include "ui/qt_interaction.h"
 
@@ -48,12 +48,5 @@ int main(int argc, char** argv) {
     nameTheApplication();
 
     vl::QtInteraction ui;
-    vl::window::StartupServices services = vl::window::defaultServices();
-    vl::sample::addSampleServices(services);
-    services.attachSubsystems = [&ui](vl::window::Session& s) {
-        ui.setParent(s.window.get());
-        vl::reports::attachInteractiveReports(s);
-    };
-    services.runHeadless = vl::reports::runHeadless;
-    return vl::window::velmoraMain(app, std::move(services), ui);
+    return vl::window::velmoraMain(app, vl::program::programServices(ui), ui);
 }

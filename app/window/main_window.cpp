@@ -269,7 +269,7 @@ void MainWindow::makeRptSpreadVisible(bool visible) {
         reportFrame_->hide();
         if (reportGrid_) reportGrid_->hide();
     }
-    if (!hooks_.doResizeSpread) layoutWorkArea();
+    layoutWorkArea();
 }
 
 bool MainWindow::formKeyPress(int charCode) {
@@ -376,7 +376,7 @@ void MainWindow::endProgram(int code) {
 void MainWindow::setReportSplit(double split, bool remember) {
     split_ = std::clamp(split, kMinReportSplit, kMaxReportSplit);
     if (remember) rememberWindowSetting(QStringLiteral("Report Split"), split_);
-    if (!hooks_.doResizeSpread) layoutWorkArea();
+    layoutWorkArea();
 }
 
 void MainWindow::layoutWorkArea() {
@@ -418,10 +418,7 @@ void MainWindow::formActivate() {
 
 void MainWindow::formResize() {
     runGuarded("Form_Resize", [this] {
-        if (hooks_.doResizeSpread)
-            hooks_.doResizeSpread();
-        else
-            layoutWorkArea();
+        layoutWorkArea();
         toolbar_->show();
         status_->show();
         if (hooks_.displayStatusBar) {
@@ -464,7 +461,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == workArea_ && e->type() == QEvent::Resize) {
         startHint_->setGeometry(workArea_->rect().adjusted(20, 20, -20, -20));
-        if (!hooks_.doResizeSpread) layoutWorkArea();
+        layoutWorkArea();
         return false;
     }
     // Edits end on a click, a key or a drop; the title follows once the event is done.

@@ -6,9 +6,9 @@
 //   built from the command table; a subsystem attaches its handlers by control name
 //   (actions().attach("mnuSave", ...)). setCommandState() switches them by state.
 // - widgets: setFamilyDisplay() places the star diagram and dimension panels in the upper
-//   work area, setReportGrid() the report grid inside the report frame. The report area's
-//   half / full layout is the report grid's own (hooks().doResizeSpread); until a grid
-//   attaches one, the window splits the work area itself by AppState::reportAreaMode.
+//   work area, setReportGrid() the report grid inside the report frame. The window splits
+//   the work area itself by AppState::reportAreaMode (layoutWorkArea) on every resize and
+//   whenever the report is shown or hidden: that is the report frame's resize.
 // - events: hooks() holds the calls the window's events make into other subsystems
 //   (ExpandReport, SaveChangedReport, ...). An unset hook does nothing (the save
 //   question then answers No: nothing to save).
@@ -43,7 +43,6 @@ struct WindowHooks {
     std::function<void()> expandReport;          // Esc; toggles the report area
     std::function<void()> jumpToResultEnd;       // Ctrl+E: column 4, last data row - 5
     std::function<void()> positionSpreadToZero;  // Backspace: first result row and column
-    std::function<void()> doResizeSpread;        // first step of every resize
     std::function<Answer()> saveChangedReport;   // Yes / No / Cancel
     // Form_Activate hands the panel texts to the status-bar writer's memory.
     std::function<void(const QString& prompt, const QString& variable)> rememberStatus;
@@ -131,8 +130,7 @@ class MainWindow : public QMainWindow {
     // the loop when none is).
     void whenIdle(std::function<void()> fn);
 
-    // The work area's layout by AppState::reportAreaMode (reportFrameRect), used while no
-    // grid attaches doResizeSpread.
+    // The work area's layout by AppState::reportAreaMode (reportFrameRect).
     void layoutWorkArea();
 
     // The share of the work area's height above the report frame in "Half" (the family

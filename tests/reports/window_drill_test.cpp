@@ -9,6 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QListWidget>
 #include <QSqlDatabase>
 #include <QStyle>
 #include <QTest>
@@ -484,6 +487,91 @@ TEST_F(WindowDrillTest, CtrlClickedCellsDrillOnThoseCellsOnly) {
     trigger("mnuDrillDown");
     EXPECT_EQ(session->app.reportName, "rep00005.qry");
     EXPECT_EQ(grid().drillDownConstraint(), constraint);
+}
+
+// Opening another report ends a drill down: the row constraint belonged to the report left
+// (the Open command clears it first, and the open starts from a blank setup area).
+TEST_F(WindowDrillTest, OpeningAnotherReportEndsTheDrillDown) {
+    openReport("rep00001.qry");
+    const QString constraint = "(([STORE].[SALES_REGION] = 'East'))";
+    grid().setDrillDownConstraint(constraint);
+    work->bench.lifecycle().hooks().clearDrillDownConstraint();
+    EXPECT_EQ(grid().drillDownConstraint(), "");
+    grid().setDrillDownConstraint(constraint);
+    openReport("rep00002.qry");
+    EXPECT_EQ(grid().drillDownConstraint(), "");
+}
+
+// The window's parts the report side reaches through its hooks: the dimension lists back
+// to black, the expanded panel cleared before a drill across, the hourglass while a report
+// runs, and a batch's repaints of the family list and the window.
+TEST_F(WindowDrillTest, TheWindowsHooksReachTheirParts) {
+    openReport("rep00001.qry");
+    ASSERT_GT(star().panelCount(), 1);
+    const auto redden = [this] {
+        for (int i = 0; i < star().panelCount(); ++i) {
+            QPalette p = star().dimensionList(i)->palette();
+            p.setColor(QPalette::Text, Qt::red);
+            star().dimensionList(i)->setPalette(p);
+        }
+    };
+    const auto allBlack = [this] {
+        for (int i = 0; i < star().panelCount(); ++i)
+            if (star().dimensionList(i)->palette().color(QPalette::Text) != QColor(Qt::black))
+                return false;
+        return true;
+    };
+    redden();
+    work->bench.lifecycle().hooks().resetDimensionListColours();
+    EXPECT_TRUE(allBlack());
+    redden();
+    work->bench.newReport().hooks().resetDimensionListColours();
+    EXPECT_TRUE(allBlack());
+
+    // Drill across: the expanded panel is cleared before the chooser opens.
+    star().cmdExpand_Click(1);
+    ASSERT_TRUE(star().state().expanded);
+    std::optional<bool> expandedAtChooser;
+    onChooser([&](ReportChooser&) {
+        expandedAtChooser = star().state().expanded;
+        return 0;
+    });
+    trigger("mnuDrillAcross");
+    ASSERT_TRUE(expandedAtChooser.has_value());
+    EXPECT_FALSE(*expandedAtChooser);
+
+    // The run shows the hourglass while it calculates, and takes it back.
+    openReport("rep00001.qry");
+    query::RunHooks& run = work->bench.run().env().hooks;
+    std::optional<Qt::CursorShape> during;
+    const auto calc = run.calcReport;
+    run.calcReport = [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        during = c ? c->shape() : Qt::ArrowCursor;
+        calc();
+    };
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A batch's refreshes paint the family list and the window.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } listPaints, windowPaints;
+    star().familyList()->installEventFilter(&listPaints);
+    session->window->installEventFilter(&windowPaints);
+    ASSERT_TRUE(star().familyList()->isVisible());
+    work->bench.batch().hooks().refreshFamilyList();
+    work->bench.batch().hooks().refreshWindow();
+    EXPECT_GT(listPaints.paints, 0);
+    EXPECT_GT(windowPaints.paints, 0);
+    star().familyList()->removeEventFilter(&listPaints);
+    session->window->removeEventFilter(&windowPaints);
 }
 
 }  // namespace

@@ -1,0 +1,358 @@
+// The program's wiring, built as the program builds it (app/program/program.h): every
+// hook of the composition's hook structs is set in the window session and in the
+// command-line session, except the optional ones listed here with their reason. A struct
+// that gains a hook does not compile here until the hook is listed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "app/program/program.h"
+#include "drill/drill_wiring.h"
+#include "reports/headless.h"
+#include "reports/report_window.h"
+#include "tests/support/test_env.h"
+#include "tools/sample.h"
+#include "tools/sample_reports.h"
+#include "ui/qt_interaction.h"
+
+namespace vl {
+namespace {
+
+// The unset hooks of `s`, by name. Every member of a hook struct is a std::function, all
+// of one size: a struct with a hook that is not listed fails the size check.
+template <class S, class... M>
+QStringList unsetHooks(const char* structName, const S& s,
+                       const std::pair<const char*, M S::*>&... members) {
+    static_assert(sizeof(S) == sizeof...(M) * sizeof(std::function<void()>),
+                  "list every hook of the struct");
+    QStringList out;
+    ((s.*(members.second) ? void() : void(out << QString("%1::%2").arg(structName, members.first))),
+     ...);
+    return out;
+}
+#define HOOK(S, name) std::pair<const char*, decltype(&S::name)>{#name, &S::name}
+
+QStringList unset(const window::StartupServices& x) {
+    return unsetHooks("StartupServices", x,
+        HOOK(window::StartupServices, probePrinter),
+        HOOK(window::StartupServices, printerFonts),
+        HOOK(window::StartupServices, showSplash),
+        HOOK(window::StartupServices, createEngine),
+        HOOK(window::StartupServices, engineVersion),
+        HOOK(window::StartupServices, engineVersionSupported),
+        HOOK(window::StartupServices, prepareSample),
+        HOOK(window::StartupServices, createMetadataStore),
+        HOOK(window::StartupServices, setupRegistryInfo),
+        HOOK(window::StartupServices, openEnvironment),
+        HOOK(window::StartupServices, attachSubsystems),
+        HOOK(window::StartupServices, openDocument),
+        HOOK(window::StartupServices, memoryFigures),
+        HOOK(window::StartupServices, runHeadless),
+        HOOK(window::StartupServices, runSample));
+}
+QStringList unset(const window::WindowHooks& x) {
+    return unsetHooks("WindowHooks", x,
+        HOOK(window::WindowHooks, expandReport),
+        HOOK(window::WindowHooks, jumpToResultEnd),
+        HOOK(window::WindowHooks, positionSpreadToZero),
+        HOOK(window::WindowHooks, saveChangedReport),
+        HOOK(window::WindowHooks, rememberStatus),
+        HOOK(window::WindowHooks, displayStatusBar),
+        HOOK(window::WindowHooks, endProgram),
+        HOOK(window::WindowHooks, cancelActivity),
+        HOOK(window::WindowHooks, holdCommand));
+}
+QStringList unset(const reports::RestartHooks& x) {
+    return unsetHooks("RestartHooks", x,
+        HOOK(reports::RestartHooks, hideReport),
+        HOOK(reports::RestartHooks, hideFamilyDisplay),
+        HOOK(reports::RestartHooks, removeFamilyPanels),
+        HOOK(reports::RestartHooks, clearFamilyLists),
+        HOOK(reports::RestartHooks, resetCounts),
+        HOOK(reports::RestartHooks, clearFamilyModel),
+        HOOK(reports::RestartHooks, clearSetupArea),
+        HOOK(reports::RestartHooks, clearTitles),
+        HOOK(reports::RestartHooks, resetDisplayState),
+        HOOK(reports::RestartHooks, setBusyPointer),
+        HOOK(reports::RestartHooks, positionSpreadToZero),
+        HOOK(reports::RestartHooks, getReportToSpread),
+        HOOK(reports::RestartHooks, applyHeader),
+        HOOK(reports::RestartHooks, readfamily),
+        HOOK(reports::RestartHooks, dimensions),
+        HOOK(reports::RestartHooks, defaultGroupName),
+        HOOK(reports::RestartHooks, reportBaseGroup),
+        HOOK(reports::RestartHooks, drillValue),
+        HOOK(reports::RestartHooks, writeBaseGroupCells),
+        HOOK(reports::RestartHooks, fixUpColumns),
+        HOOK(reports::RestartHooks, singleDimensionDisplay),
+        HOOK(reports::RestartHooks, setLegendLabels),
+        HOOK(reports::RestartHooks, fillInGroupPanel));
+}
+QStringList unset(const reports::LifecycleHooks& x) {
+    return unsetHooks("LifecycleHooks", x,
+        HOOK(reports::LifecycleHooks, globalRestart),
+        HOOK(reports::LifecycleHooks, clearandhide),
+        HOOK(reports::LifecycleHooks, closeDataConnection),
+        HOOK(reports::LifecycleHooks, resetDimensionListColours),
+        HOOK(reports::LifecycleHooks, distributeColumnNames),
+        HOOK(reports::LifecycleHooks, distributeVersusGroups),
+        HOOK(reports::LifecycleHooks, setCommandState),
+        HOOK(reports::LifecycleHooks, clearDrillDownConstraint),
+        HOOK(reports::LifecycleHooks, collapseExpandedReport),
+        HOOK(reports::LifecycleHooks, moveGridTopLeft),
+        HOOK(reports::LifecycleHooks, showReport),
+        HOOK(reports::LifecycleHooks, askReportTitle),
+        HOOK(reports::LifecycleHooks, showChooser),
+        HOOK(reports::LifecycleHooks, busyPointer),
+        HOOK(reports::LifecycleHooks, status),
+        HOOK(reports::LifecycleHooks, showFamily),
+        HOOK(reports::LifecycleHooks, dimensionTable),
+        HOOK(reports::LifecycleHooks, cancelDrillAcross));
+}
+QStringList unset(const reports::NewReportHooks& x) {
+    return unsetHooks("NewReportHooks", x,
+        HOOK(reports::NewReportHooks, busyPointer),
+        HOOK(reports::NewReportHooks, setCommandState),
+        HOOK(reports::NewReportHooks, status),
+        HOOK(reports::NewReportHooks, expandReport),
+        HOOK(reports::NewReportHooks, clearandhide),
+        HOOK(reports::NewReportHooks, positionSpreadToZero),
+        HOOK(reports::NewReportHooks, globalRestart),
+        HOOK(reports::NewReportHooks, showReport),
+        HOOK(reports::NewReportHooks, resetDimensionListColours),
+        HOOK(reports::NewReportHooks, drillAcrossColumns),
+        HOOK(reports::NewReportHooks, clearDrillDownConstraint));
+}
+QStringList unset(const reports::BatchHooks& x) {
+    return unsetHooks("BatchHooks", x,
+        HOOK(reports::BatchHooks, saveChangedReport),
+        HOOK(reports::BatchHooks, openReport),
+        HOOK(reports::BatchHooks, runReport),
+        HOOK(reports::BatchHooks, runNote),
+        HOOK(reports::BatchHooks, incompleteReasons),
+        HOOK(reports::BatchHooks, messagesShown),
+        HOOK(reports::BatchHooks, copyToFile),
+        HOOK(reports::BatchHooks, clearandhide),
+        HOOK(reports::BatchHooks, closeReport),
+        HOOK(reports::BatchHooks, refreshFamilyList),
+        HOOK(reports::BatchHooks, refreshWindow),
+        HOOK(reports::BatchHooks, processEvents),
+        HOOK(reports::BatchHooks, clearStatus),
+        HOOK(reports::BatchHooks, now),
+        HOOK(reports::BatchHooks, runCancelled),
+        HOOK(reports::BatchHooks, stopRequested));
+}
+QStringList unset(const layout::ColumnHooks& x) {
+    return unsetHooks("ColumnHooks", x,
+        HOOK(layout::ColumnHooks, setCommandState),
+        HOOK(layout::ColumnHooks, status),
+        HOOK(layout::ColumnHooks, busyPointer),
+        HOOK(layout::ColumnHooks, enterColumnCalculation),
+        HOOK(layout::ColumnHooks, runReport),
+        HOOK(layout::ColumnHooks, setHideChecked),
+        HOOK(layout::ColumnHooks, clearStudyArgument),
+        HOOK(layout::ColumnHooks, setSpreadSize),
+        HOOK(layout::ColumnHooks, enableFamilyList),
+        HOOK(layout::ColumnHooks, showOpenDimensionPanel),
+        HOOK(layout::ColumnHooks, openPanelShowsStudies),
+        HOOK(layout::ColumnHooks, clearStudyChoice));
+}
+QStringList unset(const drill::DrillAcrossHooks& x) {
+    return unsetHooks("DrillAcrossHooks", x,
+        HOOK(drill::DrillAcrossHooks, expandReport),
+        HOOK(drill::DrillAcrossHooks, clearExpandedDimension),
+        HOOK(drill::DrillAcrossHooks, showChooser),
+        HOOK(drill::DrillAcrossHooks, openBlankReport),
+        HOOK(drill::DrillAcrossHooks, status),
+        HOOK(drill::DrillAcrossHooks, showFamily),
+        HOOK(drill::DrillAcrossHooks, setCounts),
+        HOOK(drill::DrillAcrossHooks, legendShown),
+        HOOK(drill::DrillAcrossHooks, setLegend),
+        HOOK(drill::DrillAcrossHooks, setOriginCounts),
+        HOOK(drill::DrillAcrossHooks, fillInGroupPanel),
+        HOOK(drill::DrillAcrossHooks, buildColLabels));
+}
+QStringList unset(const drill::DrillHooks& x) {
+    return unsetHooks("DrillHooks", x,
+        HOOK(drill::DrillHooks, saveChangedReport),
+        HOOK(drill::DrillHooks, chooseReport),
+        HOOK(drill::DrillHooks, reportTitle),
+        HOOK(drill::DrillHooks, openDrillTarget),
+        HOOK(drill::DrillHooks, applyCommandState),
+        HOOK(drill::DrillHooks, runReport),
+        HOOK(drill::DrillHooks, refresh),
+        HOOK(drill::DrillHooks, busyPointer),
+        HOOK(drill::DrillHooks, status),
+        HOOK(drill::DrillHooks, makeChooseForm),
+        HOOK(drill::DrillHooks, cancelDrillAcross));
+}
+QStringList unset(const query::RunHooks& x) {
+    return unsetHooks("RunHooks", x,
+        HOOK(query::RunHooks, calcReport),
+        HOOK(query::RunHooks, applyCommandState),
+        HOOK(query::RunHooks, setFormat),
+        HOOK(query::RunHooks, checkDimensionConflict),
+        HOOK(query::RunHooks, busyPointer),
+        HOOK(query::RunHooks, processEvents));
+}
+QStringList unset(const calc::CalcHooks& x) {
+    return unsetHooks("CalcHooks", x,
+        HOOK(calc::CalcHooks, buildColLabels),
+        HOOK(calc::CalcHooks, busyPointer),
+        HOOK(calc::CalcHooks, runStart),
+        HOOK(calc::CalcHooks, groupTotal));
+}
+QStringList unset(const layout::HeadingHooks& x) {
+    return unsetHooks("HeadingHooks", x,
+        HOOK(layout::HeadingHooks, showTitle),
+        HOOK(layout::HeadingHooks, showGroupPanel),
+        HOOK(layout::HeadingHooks, status),
+        HOOK(layout::HeadingHooks, makeColEditForm),
+        HOOK(layout::HeadingHooks, windowSize));
+}
+QStringList unset(const layout::FunctionHooks& x) {
+    return unsetHooks("FunctionHooks", x,
+        HOOK(layout::FunctionHooks, status),
+        HOOK(layout::FunctionHooks, busyPointer),
+        HOOK(layout::FunctionHooks, enterColumnCalculation));
+}
+
+// The hooks of the workbench, shared by both sessions.
+QStringList workbenchUnset(reports::ReportWorkbench& b) {
+    return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) +
+           unset(b.batch().hooks()) + unset(b.columns().hooks()) + unset(b.run().env().hooks) +
+           unset(b.calcHooks()) + unset(b.functions().hooks());
+}
+
+// The hooks that may stay unset, and why.
+const std::set<QString> kOptional = {
+    // Test seams: another engine version text and its check, another clock.
+    "StartupServices::engineVersion",
+    "StartupServices::engineVersionSupported",
+    "BatchHooks::now",
+    // A seam with a default: the title is read from the report file.
+    "DrillHooks::reportTitle",
+};
+// Optional in the window session only.
+const std::set<QString> kOptionalInWindow = {
+    // The window shows its messages; only the command line quotes them in the batch log.
+    "BatchHooks::messagesShown",
+};
+// Optional in the command-line session only: what only a window shows, asks or does.
+// "S::*" stands for every hook of S.
+const std::set<QString> kOptionalInCommandLine = {
+    // Column building, the keys of the report area and the activity strip are the window's.
+    "ColumnHooks::*",
+    "WindowHooks::expandReport",
+    "WindowHooks::jumpToResultEnd",
+    "WindowHooks::positionSpreadToZero",
+    "WindowHooks::cancelActivity",
+    "WindowHooks::holdCommand",
+    // The star diagram, its legends, the title and group panels are not built.
+    "RestartHooks::hideFamilyDisplay",
+    "RestartHooks::removeFamilyPanels",
+    "RestartHooks::clearFamilyLists",
+    "RestartHooks::clearTitles",
+    "RestartHooks::resetDisplayState",
+    "RestartHooks::setLegendLabels",
+    "RestartHooks::fillInGroupPanel",
+    "LifecycleHooks::resetDimensionListColours",
+    "NewReportHooks::resetDimensionListColours",
+    "BatchHooks::refreshFamilyList",
+    // Nothing is shown: no pointer, no report area, no window to repaint, no title dialog.
+    "RestartHooks::setBusyPointer",
+    "LifecycleHooks::busyPointer",
+    "NewReportHooks::busyPointer",
+    "RunHooks::busyPointer",
+    "CalcHooks::busyPointer",
+    "FunctionHooks::busyPointer",
+    "LifecycleHooks::showReport",
+    "NewReportHooks::showReport",
+    "NewReportHooks::expandReport",
+    "NewReportHooks::setCommandState",
+    "LifecycleHooks::askReportTitle",
+    "BatchHooks::refreshWindow",
+    // Drill analysis and drill across are window commands.
+    "RestartHooks::drillValue",
+    "LifecycleHooks::cancelDrillAcross",
+    "NewReportHooks::drillAcrossColumns",
+};
+
+QStringList notAllowed(const QStringList& unsetHooks, const std::set<QString>& sessionOptional) {
+    QStringList out;
+    for (const QString& h : unsetHooks) {
+        const QString all = h.section(QStringLiteral("::"), 0, 0) + QStringLiteral("::*");
+        if (!kOptional.count(h) && !sessionOptional.count(h) && !sessionOptional.count(all))
+            out << h;
+    }
+    return out;
+}
+
+class WiringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The program file's folder is the application folder: the sample warehouse there
+        // (small, with its reports) is what a first run would find.
+        folder = vltest::freshDir(QString("wiring_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        programFile = folder + "/velmora";
+        sample::SampleOptions o;
+        o.folder = folder;
+        o.factRows = 2000;
+        sample::generate(o);
+        sample::writeSampleReports(folder + "/Query", folder + "/VLMETA.MDB");
+        QSettings("Velmora", "Velmora").clear();
+    }
+
+    QString folder;
+    QString programFile;
+};
+
+TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
+    QtInteraction ui;
+    reports::ReportWindow* attached = nullptr;
+    window::StartupServices services = program::programServices(ui, &attached);
+    window::StartupOptions options;
+    options.splash = false;
+    int code = 0;
+    auto s = window::startVelmora(ui, services, options, &code, programFile);
+    ASSERT_NE(s, nullptr) << code;
+    ASSERT_NE(attached, nullptr);
+    ASSERT_NE(attached->drill, nullptr);
+
+    QStringList all = unset(services) + unset(s->window->hooks()) + unset(s->restartHooks) +
+                      workbenchUnset(attached->bench) + unset(attached->drill->across->hooks()) +
+                      unset(attached->drill->analysis->hooks()) +
+                      unset(attached->headings.hooks());
+    const QStringList missing = notAllowed(all, kOptionalInWindow);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+    // Every menu entry a user can choose has its command.
+    EXPECT_TRUE(s->window->actions().unattached().isEmpty())
+        << s->window->actions().unattached().join(", ").toStdString();
+}
+
+TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
+    QtInteraction windowUi;
+    window::StartupServices services = program::programServices(windowUi);
+    reports::HeadlessInteraction ui([](const QString&) {});
+    window::StartupOptions options;
+    options.runFile = folder + "/Query/rep00001.qry";
+    options.outFile = folder + "/out.txt";
+    reports::CommandLineSession started = reports::startCommandLineSession(options, services, ui);
+    ASSERT_NE(started.session, nullptr) << started.code;
+    ASSERT_NE(started.bench, nullptr);
+
+    QStringList all = unset(started.session->window->hooks()) +
+                      unset(started.session->restartHooks) + workbenchUnset(*started.bench);
+    const QStringList missing = notAllowed(all, kOptionalInCommandLine);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace vl
