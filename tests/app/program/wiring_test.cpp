@@ -66,7 +66,8 @@ QStringList unset(const window::WindowHooks& x) {
         HOOK(window::WindowHooks, displayStatusBar),
         HOOK(window::WindowHooks, endProgram),
         HOOK(window::WindowHooks, cancelActivity),
-        HOOK(window::WindowHooks, holdCommand));
+        HOOK(window::WindowHooks, holdCommand),
+        HOOK(window::WindowHooks, reportCaption));
 }
 QStringList unset(const reports::RestartHooks& x) {
     return unsetHooks("RestartHooks", x,
@@ -146,7 +147,8 @@ QStringList unset(const reports::BatchHooks& x) {
         HOOK(reports::BatchHooks, clearStatus),
         HOOK(reports::BatchHooks, now),
         HOOK(reports::BatchHooks, runCancelled),
-        HOOK(reports::BatchHooks, stopRequested));
+        HOOK(reports::BatchHooks, stopRequested),
+        HOOK(reports::BatchHooks, runStatements));
 }
 QStringList unset(const layout::ColumnHooks& x) {
     return unsetHooks("ColumnHooks", x,
@@ -199,14 +201,16 @@ QStringList unset(const query::RunHooks& x) {
         HOOK(query::RunHooks, setFormat),
         HOOK(query::RunHooks, checkDimensionConflict),
         HOOK(query::RunHooks, busyPointer),
-        HOOK(query::RunHooks, processEvents));
+        HOOK(query::RunHooks, processEvents),
+        HOOK(query::RunHooks, runStarted));
 }
 QStringList unset(const calc::CalcHooks& x) {
     return unsetHooks("CalcHooks", x,
         HOOK(calc::CalcHooks, buildColLabels),
         HOOK(calc::CalcHooks, busyPointer),
         HOOK(calc::CalcHooks, runStart),
-        HOOK(calc::CalcHooks, groupTotal));
+        HOOK(calc::CalcHooks, groupTotal),
+        HOOK(calc::CalcHooks, rowHeaderOrder));
 }
 QStringList unset(const layout::HeadingHooks& x) {
     return unsetHooks("HeadingHooks", x,
@@ -254,6 +258,7 @@ const std::set<QString> kOptionalInCommandLine = {
     "WindowHooks::positionSpreadToZero",
     "WindowHooks::cancelActivity",
     "WindowHooks::holdCommand",
+    "WindowHooks::reportCaption",
     // The star diagram, its legends, the title and group panels are not built.
     "RestartHooks::hideFamilyDisplay",
     "RestartHooks::removeFamilyPanels",
