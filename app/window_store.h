@@ -2,7 +2,7 @@
 // Where the windows keep what the user arranged (the splitter between the family diagram
 // and the report, the report chooser's size): a settings store of its own beside the
 // program's settings ("Velmora Window" of the organisation "Velmora"), so the settings of
-// the specification stay as they are. A value that was never stored reads as `fallback`.
+// the program stay as they are. A value that was never stored reads as `fallback`.
 #include <QSettings>
 #include <QString>
 #include <QVariant>

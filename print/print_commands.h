@@ -9,7 +9,7 @@
 //
 // mnuPrint_Click checks the stored font against the printer's fonts: a missing font of a
 // kind the desktop has (PrintServices::installedFont) prints in that font without a
-// question, and the stored specification stays as it is; any other missing font offers
+// question, and the stored printing settings stay as they are; any other missing font offers
 // the setup until an available font is chosen (Cancel there ends the command). It then
 // opens the printer through PrintServices::openPrinter (nothing printed when that
 // returns nullptr, for example a cancelled PDF file choice), counts the print job and
