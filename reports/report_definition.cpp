@@ -27,26 +27,6 @@ const QString kDescriptorLabel = QStringLiteral("Report Descriptor:");
 // Larger files are not report definitions (the widest definition is a few megabytes).
 constexpr qint64 kMaxReportFileBytes = 64LL * 1024 * 1024;
 
-int32_t fileErrorNumber(int err, int32_t fallback) {
-    switch (err) {
-        case ENOSPC:
-        case EFBIG:
-        case EDQUOT:
-            return errnum::kDiskFull;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return errnum::kPermissionDenied;
-        case ENOENT:
-        case ENOTDIR:
-            return errnum::kPathNotFound;
-        case EIO:
-            return errnum::kFileIo;
-        default:
-            return fallback;
-    }
-}
-
 // Finds `label` in `text` without regard to case. QString's case-insensitive search
 // folds character by character, so positions stay those of `text` (upper-casing a copy
 // would not: "ß" becomes "SS").
