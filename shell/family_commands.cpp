@@ -1,4 +1,4 @@
-#include "reports/family_commands.h"
+#include "shell/family_commands.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 //     only when the family is sound, 1 otherwise.
 #include <QTextStream>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 
 namespace vl::reports {
 

@@ -1,4 +1,4 @@
-#include "reports/headless.h"
+#include "shell/headless.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,9 +23,9 @@
 #include "connection/dialect.h"
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
-#include "reports/family_commands.h"
+#include "shell/family_commands.h"
 #include "reports/forms/chooser_form.h"
-#include "reports/report_window.h"
+#include "shell/report_window.h"
 #include "reports/run_window.h"
 
 namespace vl::reports {

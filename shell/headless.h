@@ -24,7 +24,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "reports/workbench.h"
 #include "ui/interaction.h"
 
@@ -63,7 +63,7 @@ ReportWorkbench& attachReportWorkbench(window::Session& session, bool interactiv
 
 struct ReportWindow;
 // The window program's composition: the interactive workbench and its window side (the
-// report area, column building, headings, the star diagram; reports/report_window.h).
+// report area, column building, headings, the star diagram; shell/report_window.h).
 ReportWindow& attachInteractiveReports(window::Session& session);
 
 inline constexpr int kExitBadArguments = 2;

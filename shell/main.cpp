@@ -1,5 +1,5 @@
 // The program's entry: creates the Qt application and hands over to the start-up
-// sequence (app/window/startup.h) with the desktop's services.
+// sequence (shell/startup.h) with the desktop's services.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <optional>
 
-#include "app/program/program.h"
-#include "app/window/startup.h"
-#include "tools/sample_startup.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "shell/sample_startup.h"
 #include "ui/qt_interaction.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "app/program/program.h"
+#include "shell/program.h"
 
-#include "reports/headless.h"
-#include "tools/sample_startup.h"
+#include "shell/headless.h"
+#include "shell/sample_startup.h"
 #include "ui/qt_interaction.h"
 
 namespace vl::program {

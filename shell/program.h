@@ -2,7 +2,7 @@
 // The program's composition: the start-up services the program runs with, wired to the
 // report subsystem (window and command line) and the sample warehouse. main() and the
 // wiring test build the program through this one function.
-#include "app/window/startup.h"
+#include "shell/startup.h"
 
 namespace vl {
 class QtInteraction;

@@ -1,4 +1,4 @@
-#include "reports/report_window.h"
+#include "shell/report_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/errors.h"
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "display/star_display.h"
 #include "layout/col_edit_form.h"
 #include "layout/fmt_finder.h"
@@ -21,10 +21,10 @@
 #include "print/print_specs.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
-#include "reports/window_chart.h"
-#include "reports/window_drill.h"
-#include "reports/window_family.h"
-#include "reports/window_groups.h"
+#include "shell/window_chart.h"
+#include "shell/window_drill.h"
+#include "shell/window_family.h"
+#include "shell/window_groups.h"
 
 namespace vl::reports {
 

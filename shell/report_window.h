@@ -49,9 +49,9 @@ struct ReportWindow {
     QPointer<layout::ReportArea> area;       // in the main window
     FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached
     QPointer<QWidget> familyWidget;          // the same, as the window's widget
-    drill::DrillParts* drill = nullptr;      // the drill commands (reports/window_drill.h)
-    charts::ReportChart* chart = nullptr;    // the report's chart (reports/window_chart.h)
-    // The page printed after the table (the chart's, reports/window_chart.h).
+    drill::DrillParts* drill = nullptr;      // the drill commands (shell/window_drill.h)
+    charts::ReportChart* chart = nullptr;    // the report's chart (shell/window_chart.h)
+    // The page printed after the table (the chart's, shell/window_chart.h).
     print::ExtraPage afterPrintedTable;
 };
 

@@ -1,4 +1,4 @@
-#include "tools/sample_startup.h"
+#include "shell/sample_startup.h"
 
 #include <QDir>
 #include <QFileInfo>

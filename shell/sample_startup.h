@@ -3,7 +3,7 @@
 // application folder, and the command line's --sample DIR. The start-up takes both as
 // services (StartupServices::prepareSample and ::runSample), so the main window's layer
 // does not depend on the generator; the program's entry passes them in.
-#include "app/window/startup.h"
+#include "shell/startup.h"
 
 namespace vl::sample {
 

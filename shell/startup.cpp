@@ -1,4 +1,4 @@
-#include "app/window/startup.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QDir>

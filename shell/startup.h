@@ -108,7 +108,7 @@ struct StartupServices {
     std::function<bool(const QString&)> engineVersionSupported;
     // Before step 12: on a first run with default settings whose metadata database does
     // not exist, create the sample warehouse in the application folder (given by the
-    // sample warehouse's start-up side, tools/sample_startup.h).
+    // sample warehouse's start-up side, shell/sample_startup.h).
     std::function<void(Session&)> prepareSample;
     // Before step 12: the metadata store's start-up side (Session::metadata), when built.
     std::function<void(Session&)> createMetadataStore;

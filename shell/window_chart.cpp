@@ -1,11 +1,11 @@
-#include "reports/window_chart.h"
+#include "shell/window_chart.h"
 
 #include <QAction>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "charts/report_chart.h"
 #include "print/print_surface.h"
-#include "reports/report_window.h"
+#include "shell/report_window.h"
 
 namespace vl::reports {
 

@@ -1,14 +1,14 @@
-#include "reports/window_drill.h"
+#include "shell/window_drill.h"
 
 #include <QLabel>
 
 #include "app/window/command_state.h"
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "display/star_display.h"
 #include "drill/drill_commands.h"
 #include "drill/forms/choose_form.h"
 #include "layout/headings.h"
-#include "reports/report_window.h"
+#include "shell/report_window.h"
 
 namespace vl::reports {
 

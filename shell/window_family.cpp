@@ -1,12 +1,12 @@
-#include "reports/window_family.h"
+#include "shell/window_family.h"
 
 #include <QFileInfo>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "connection/login_dialog.h"
 #include "reports/family_dialogs.h"
 #include "reports/forms/family_forms.h"
-#include "reports/report_window.h"
+#include "shell/report_window.h"
 
 namespace vl::reports {
 

@@ -1,4 +1,4 @@
-#include "reports/window_groups.h"
+#include "shell/window_groups.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "display/star_display.h"
 #include "groups/forms/browser_form.h"
 #include "display/study_commands.h"
 #include "groups/forms/study_defn_form.h"
-#include "reports/report_window.h"
+#include "shell/report_window.h"
 
 namespace vl::reports {
 

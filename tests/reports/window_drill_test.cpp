@@ -21,7 +21,7 @@
 
 #include "drill/forms/choose_form.h"
 #include "query/setup_cells.h"
-#include "reports/window_drill.h"
+#include "shell/window_drill.h"
 #include "tests/query/run_fixture.h"
 #include "tests/reports/window_fixture.h"
 

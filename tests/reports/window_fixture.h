@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "app/forms/shell_windows.h"
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "display/drag_values.h"
 #include "display/star_display.h"
 #include "engine/engine.h"
@@ -28,8 +28,8 @@
 #include "layout/column_build.h"
 #include "reports/chooser.h"
 #include "reports/forms/copy_report_form.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
+#include "shell/headless.h"
+#include "shell/report_window.h"
 #include "tests/reports/window_results.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"

@@ -28,14 +28,14 @@
 #include <map>
 
 #include "app/forms/shell_windows.h"
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "connection/login.h"
 #include "display/star_display.h"
 #include "engine/workgroup.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/forms/copy_report_form.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
+#include "shell/headless.h"
+#include "shell/report_window.h"
 #include "reports/text_codec.h"
 #include "tests/reports/window_fixture.h"
 #include "tests/support/pg_test_env.h"

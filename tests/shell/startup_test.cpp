@@ -7,9 +7,9 @@
 #include <QSettings>
 #include <QToolBar>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "tests/support/test_env.h"
-#include "tools/sample_startup.h"
+#include "shell/sample_startup.h"
 #include "ui/scripted_interaction.h"
 
 namespace {

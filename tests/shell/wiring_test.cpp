@@ -1,4 +1,4 @@
-// The program's wiring, built as the program builds it (app/program/program.h): every
+// The program's wiring, built as the program builds it (shell/program.h): every
 // hook of the composition's hook structs is set in the window session and in the
 // command-line session, except the optional ones listed here with their reason. A struct
 // that gains a hook does not compile here until the hook is listed.
@@ -12,10 +12,10 @@
 #include <set>
 #include <utility>
 
-#include "app/program/program.h"
+#include "shell/program.h"
 #include "drill/drill_wiring.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
+#include "shell/headless.h"
+#include "shell/report_window.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
 #include "tools/sample_reports.h"
