@@ -80,19 +80,11 @@ int HeadlessInteraction::showForm(NamedForm& form) {
     return 0;
 }
 
-ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
+namespace {
+
+// The workbench's commands and hooks on the main window.
+void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool interactive) {
     window::MainWindow& w = *s.window;
-    WorkbenchEnv env{s.errors,       s.app,        s.settings,    s.ui,
-                     *s.meta,        *s.connection, *s.status,    w.panels(),
-                     s.timer,        *s.keys,      s.restartHooks, s.restart,
-                     {},             {}};
-    if (interactive) env.makeLoginForm = qtLoginFormFactory();
-    env.statements = &s.statements;
-    auto bench = std::make_shared<ReportWorkbench>(env);
-    ReportWorkbench& b = *bench;
-    s.attachments.push_back(bench);
-    // Web pages show the report's chart.
-    b.chartSvg = [&b] { return charts::reportChartSvg(b.grid()); };
     if (interactive) {
         b.setChooserForm([&w](ReportChooser& c) -> std::unique_ptr<NamedForm> {
             return std::make_unique<ChooserQtForm>(c, &w);
@@ -125,6 +117,22 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     query::attachRunCommands(a, b.run());
     w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
     if (interactive) attachRunToWindow(w, b, s.ui);
+}
+
+}  // namespace
+
+ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
+    WorkbenchEnv env{s.errors,       s.app,     s.settings, s.ui,    *s.meta,
+                     *s.connection,  *s.status, s.panels(), s.timer, *s.keys,
+                     s.restartHooks, s.restart, {},         {}};
+    if (interactive) env.makeLoginForm = qtLoginFormFactory();
+    env.statements = &s.statements;
+    auto bench = std::make_shared<ReportWorkbench>(env);
+    ReportWorkbench& b = *bench;
+    s.attachments.push_back(bench);
+    // Web pages show the report's chart.
+    b.chartSvg = [&b] { return charts::reportChartSvg(b.grid()); };
+    if (s.window) attachWorkbenchToWindow(s, b, interactive);
     s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
     // A blank report takes its printing settings from the print defaults.
     window::Session* session = &s;
@@ -250,7 +258,6 @@ CommandLineSession startCommandLineSession(const window::StartupOptions& o,
                                            HeadlessInteraction& ui) {
     CommandLineSession out;
     window::StartupServices sv = services;
-    sv.showSplash = {};
     if (!o.addFamily.isEmpty()) {
         // Describing an own warehouse needs no sample: a missing metadata database or
         // workgroup file at the configured paths is created empty.
@@ -271,7 +278,7 @@ CommandLineSession startCommandLineSession(const window::StartupOptions& o,
         // A failed step quotes the messages shown during it as its reason.
         out.bench->batch().hooks().messagesShown = [&ui] { return ui.messages(); };
     };
-    out.session = window::startVelmora(ui, sv, o, &out.code);
+    out.session = window::startWithoutWindow(ui, sv, o, &out.code);
     return out;
 }
 
@@ -318,7 +325,6 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
         return 128 + stopSignals.signal();
     }
     if (!session || !bench) return kExitNotStarted;
-    session->window->hide();
     bench->setAlsoWebPages(o.html);
     stopSignals.watch(&bench->run());
     struct Unwatch {

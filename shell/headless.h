@@ -3,13 +3,14 @@
 // runs.
 //
 // attachReportWorkbench() composes the ReportWorkbench over a started session, keeps it
-// in the session and attaches Open, Save, Save As, Delete, Close and Run Batch to the
-// main window and the save question to its close.
+// in the session and, when the session has a main window, attaches Open, Save, Save As,
+// Delete, Close and Run Batch to it and the save question to its close.
 //
 // runHeadless() is `velmora --batch NAME` and `velmora --run FILE.QRY --out FILE
-// [--comma]`: the program starts as usual (settings, metadata, data workspace) on the
-// offscreen platform, with a HeadlessInteraction instead of dialogs, and runs the same
-// batch step as the window. Exit codes: 0 every report ran and was written whole; 1 a
+// [--comma]`: the program starts as usual (settings, metadata, data workspace) without a
+// window (window::startWithoutWindow: a status sink, no widget) on the offscreen
+// platform, with a HeadlessInteraction instead of dialogs, and runs the same batch step
+// as the window. Exit codes: 0 every report ran and was written whole; 1 a
 // report failed or the batch log could not be written; 2 bad arguments (an --out that is
 // a report file); 3 the batch did not start (its name has a log already or its results
 // would replace files, or the Results folder or the log cannot be created); 4 start-up
@@ -78,8 +79,8 @@ QString refusedOutputPath(const QString& reportPath, const QString& outPath);
 // file is never written over.
 QString refusedStatementsPath(const QString& reportPath, const QString& sqlPath);
 
-// The command line's session: the program's start-up (with `services`) on `ui` with the
-// windowless composition, one workbench and no dialogs, as the scheduled runs use it.
+// The command line's session: the program's start-up (with `services`) on `ui` without a
+// main window, one workbench and no dialogs, as the scheduled runs use it.
 // `session` is null when the start-up ended the program (`code` says how); `bench` is
 // the workbench when it was attached.
 struct CommandLineSession {

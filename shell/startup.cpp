@@ -241,11 +241,27 @@ Session::Session(Interaction& ui_)
     status->setProcessEvents([] { QCoreApplication::processEvents(); });
 }
 
+namespace {
+
+// The Options form of a session without a window: its name only, never shown.
+class UnshownOptionsForm : public NamedForm {
+  public:
+    QString formName() const override { return QStringLiteral("Options"); }
+    int exec() override { return 0; }
+};
+
+}  // namespace
+
 void shellSetupRegistryInfo(Session& s) {
     if (auto install = openInstallationStore()) s.install = loadInstallationSettings(*install);
     if (!s.store) s.store = Registry::openUserStore();
     s.registry = std::make_unique<Registry>(*s.store, s.app.applicationFolder);
     s.optionsLogic = std::make_unique<OptionsLogic>(*s.registry, s.settings, s.ui, s.app);
+    if (s.windowless) {
+        UnshownOptionsForm options;
+        SetupRegistryInfo(s.errors, *s.registry, s.settings, options, s.metadata.get());
+        return;
+    }
     Session* session = &s;
     s.optionsForm = std::make_unique<OptionsForm>(
         *s.optionsLogic, [session] { return session->print.printerFonts; });
@@ -309,10 +325,15 @@ Session::~Session() {
     while (!attachments.empty()) attachments.pop_back();
 }
 
-std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv,
+StatusBar& Session::panels() { return window ? window->panels() : *statusSink; }
+
+namespace {
+
+std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv,
                                       const StartupOptions& options, int* exitCode,
-                                      const QString& programFile) {
+                                      const QString& programFile, bool withWindow) {
     auto s = std::make_unique<Session>(ui);
+    s->windowless = !withWindow;
     s->startDirectory = QDir::currentPath();
     AppState& app = s->app;
     if (exitCode) *exitCode = 0;
@@ -396,8 +417,16 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
         });
         // 14.
         app.resultsPresent = false;
-        // 15. Main window.
+        // 15. Main window; the command line's session has none.
         p.step([&] {
+            if (!withWindow) {
+                s->statusSink = std::make_unique<StatusSink>();
+                loadFormState(app);
+                app.commandState = cmdstate::kClose;
+                if (sv.attachSubsystems) sv.attachSubsystems(*s);
+                s->restart.clearandhide();
+                return;
+            }
             s->window = std::make_unique<MainWindow>(app, ui, &s->errors);
             MainWindow& w = *s->window;
             Session* session = s.get();
@@ -424,6 +453,22 @@ std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& sv
         return nullptr;
     }
     return s;
+}
+
+}  // namespace
+
+std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& services,
+                                      const StartupOptions& options, int* exitCode,
+                                      const QString& programFile) {
+    return startSession(ui, services, options, exitCode, programFile, true);
+}
+
+std::unique_ptr<Session> startWithoutWindow(Interaction& ui, const StartupServices& services,
+                                            const StartupOptions& options, int* exitCode,
+                                            const QString& programFile) {
+    StartupServices sv = services;
+    sv.showSplash = {};
+    return startSession(ui, sv, options, exitCode, programFile, false);
 }
 
 bool runsWithoutWindow(const QStringList& args) {

@@ -10,6 +10,9 @@
 // On success it returns the running session (its main window shown). When the program
 // ends during start-up (engine refused, settings or metadata refused, any error while the
 // start-up flag is set) it returns nullptr and sets the exit code.
+//
+// startWithoutWindow() runs the same steps for the command line, whose last step creates
+// no window: the session's status texts go to a status sink, and no widget is created.
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +38,7 @@
 #include "print/print_defaults.h"
 #include "reports/restart.h"
 #include "ui/interaction.h"
+#include "ui/status_bar.h"
 
 class QApplication;
 
@@ -134,7 +138,8 @@ StartupServices defaultServices();
 
 // SetupRegistryInfo on the user's settings store: loads the installation settings,
 // creates the settings store, the Options dialog and its logic in the session, then runs
-// the settings step (with the session's metadata store when there is one).
+// the settings step (with the session's metadata store when there is one). A session
+// without a window gets no Options dialog: its interaction cancels every form unseen.
 void shellSetupRegistryInfo(Session& s);
 
 // The metadata store over the session's engine (MetaHandler and its start-up side).
@@ -168,7 +173,14 @@ struct Session {
     StatementLog statements;                     // what the last report run sent, timed
     reports::RestartHooks restartHooks;
     reports::RestartProcedures restart;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindow> window;  // null in the command line's session
+    // The command line's status bar instead of the window's panels: it keeps the texts
+    // and shows nothing.
+    std::unique_ptr<StatusSink> statusSink;
+    // Whether this session runs without a main window (startWithoutWindow).
+    bool windowless = false;
+    // The status panels the session's steps write: the main window's, or the sink.
+    StatusBar& panels();
     int exitCode = 0;
     bool ended = false;  // the program end was decided (exitCode holds the code)
     // The current directory the program was started in (reading a family later moves
@@ -187,6 +199,12 @@ QString engineRefusedMessage();
 std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& services,
                                       const StartupOptions& options, int* exitCode,
                                       const QString& programFile = {});
+// The same start-up without a main window (the command line): step 15 applies the loaded
+// window's start state (cmdstate "CLOSE REPORT", the start-up flag cleared), attaches the
+// subsystems and resets to "no family"; services.showSplash is not called.
+std::unique_ptr<Session> startWithoutWindow(Interaction& ui, const StartupServices& services,
+                                            const StartupOptions& options, int* exitCode,
+                                            const QString& programFile = {});
 
 // The command-line modes that open no window and need no display: a refused command
 // line (the reason and the usage on the standard error, 2), --help (the usage, 0) and

@@ -1,7 +1,8 @@
 #pragma once
 // A status bar with keyed panels ("Prompt", "Variable", "Family") followed by a date and
 // a time panel kept by the clock. The main window and the dimension browser each own one
-// (ui/qt_status_bar.h); RecordingStatusBar keeps what was written, for tests.
+// (ui/qt_status_bar.h); the command line has a StatusSink; RecordingStatusBar keeps what
+// was written, for tests.
 #include <QString>
 
 #include <functional>
@@ -40,6 +41,22 @@ class StatusBar {
     virtual void showActivity(const ActivityProgress& progress) { (void)progress; }
     // What the strip's Cancel button does; empty: nothing.
     virtual void setCancelAction(std::function<void()> action) { (void)action; }
+};
+
+// A status bar that shows nothing: the command line's. It keeps each panel's last text,
+// so what reads the panels back reads what a window would show.
+class StatusSink : public StatusBar {
+  public:
+    void setPanelText(const QString& key, const QString& text) override { panels_[key] = text; }
+    QString panelText(const QString& key) const override {
+        auto it = panels_.find(key);
+        return it == panels_.end() ? QString() : it->second;
+    }
+    void keepDateTimePanels() override {}
+    void refresh() override {}
+
+  private:
+    std::map<QString, QString> panels_;
 };
 
 // Records every write and repaint.

@@ -203,15 +203,19 @@ void MainWindow::setReportGrid(QWidget* grid) {
     grid->setVisible(reportFrame_->isVisible());
 }
 
+void loadFormState(AppState& app) {
+    app.reportAreaMode = QStringLiteral("Half");
+    app.startup = false;
+    app.reportStorageKind = QStringLiteral("Q");
+    app.databaseType = QStringLiteral("ACCESS");
+}
+
 void MainWindow::formLoad() {
     toolbar_->hide();
     status_->hide();
-    app_.reportAreaMode = QStringLiteral("Half");
     panels_->setPanelText(panel::kPrompt, QString());
     panels_->setPanelText(panel::kVariable, QString());
-    app_.startup = false;
-    app_.reportStorageKind = QStringLiteral("Q");
-    app_.databaseType = QStringLiteral("ACCESS");
+    loadFormState(app_);
     setWindowTitle("Velmora");
     setCommandState(cmdstate::kClose);
 }

@@ -81,6 +81,10 @@ std::optional<QRect> reportFrameRect(QSize workArea, bool full, double split = 0
 inline constexpr double kMinReportSplit = 0.15;
 inline constexpr double kMaxReportSplit = 0.85;
 
+// Form_Load's part that belongs to no window: the application state a loaded main window
+// starts from (the command line, which has no window, starts from it too).
+void loadFormState(AppState& app);
+
 class MainWindow : public QMainWindow {
   public:
     MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors = nullptr,

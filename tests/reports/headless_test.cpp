@@ -59,6 +59,7 @@ struct Program {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");  // the program chooses offscreen itself
+        for (const auto& [name, value] : environment) env.insert(name, value);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder);
         const int limit = fileSizeLimit;
@@ -103,6 +104,7 @@ struct Program {
     // The program under test (scripts/tsan.sh names its ThreadSanitizer build).
     QString program = qEnvironmentVariable("VELMORA_PROGRAM", QStringLiteral(VELMORA_PROGRAM));
     int fileSizeLimit = -1;  // bytes a file of the program may hold; -1: no limit
+    std::map<QString, QString> environment;  // variables set for the program's runs
 };
 
 // Runs SQL statements on a SQLite file of the copied sample.
@@ -288,6 +290,33 @@ TEST(Headless, RunWritesTheWarehouseFigures) {
     const QString logFile = p.errors.mid(at + 11, p.errors.indexOf(')', at) - at - 11);
     EXPECT_TRUE(logFile.startsWith(p.query + "/Results/")) << logFile.toStdString();
     EXPECT_TRUE(vltest::readAll(logFile).contains("NO_SUCH_FIELD")) << logFile.toStdString();
+}
+
+// A scheduled run writes nothing on the standard error but its outcome: no window is
+// created, so no window system warns about one (cron mails every line). The results are
+// those of the window's run.
+TEST(Headless, ASucceedingRunLeavesTheStandardErrorEmpty) {
+    Program p("headless-quiet");
+    // A runtime folder as a login session has one: without it the Qt platform says so,
+    // which is the environment's, not the run's.
+    const QString runtime = p.folder + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    p.environment["XDG_RUNTIME_DIR"] = runtime;
+    p.completeSettings();
+    const QString warehouse = p.folder + "/s/RETAIL.MDB";
+    // A text result, its web page with the report's chart, and a workbook.
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt", "--html"}),
+              0)
+        << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.isEmpty()) << p.errors.toStdString();
+    expectWrittenRows(vl::reports::decodeReportText(vltest::readAll(p.folder + "/out.txt")), '\t',
+                      2, sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2));
+    EXPECT_TRUE(QFileInfo(p.folder + "/out.html").size() > 0);
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.xlsx"}), 0)
+        << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.isEmpty()) << p.errors.toStdString();
+    EXPECT_TRUE(QFileInfo(p.folder + "/out.xlsx").size() > 0);
 }
 
 TEST(Headless, BatchOverAScratchFolderWritesEachResult) {

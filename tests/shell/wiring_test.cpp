@@ -4,6 +4,7 @@
 // that gains a hook does not compile here until the hook is listed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -251,14 +252,14 @@ const std::set<QString> kOptionalInWindow = {
 // Optional in the command-line session only: what only a window shows, asks or does.
 // "S::*" stands for every hook of S.
 const std::set<QString> kOptionalInCommandLine = {
-    // Column building, the keys of the report area and the activity strip are the window's.
+    // Column building is the window's.
     "ColumnHooks::*",
-    "WindowHooks::expandReport",
-    "WindowHooks::jumpToResultEnd",
-    "WindowHooks::positionSpreadToZero",
-    "WindowHooks::cancelActivity",
-    "WindowHooks::holdCommand",
-    "WindowHooks::reportCaption",
+    // There are no menus: the run and the lifecycle record the command state themselves,
+    // the hooks only switch the window's commands. No report area to hide or collapse.
+    "LifecycleHooks::setCommandState",
+    "RunHooks::applyCommandState",
+    "LifecycleHooks::collapseExpandedReport",
+    "RestartHooks::hideReport",
     // The star diagram, its legends, the title and group panels are not built.
     "RestartHooks::hideFamilyDisplay",
     "RestartHooks::removeFamilyPanels",
@@ -353,10 +354,24 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     ASSERT_NE(started.session, nullptr) << started.code;
     ASSERT_NE(started.bench, nullptr);
 
-    QStringList all = unset(started.session->window->hooks()) +
-                      unset(started.session->restartHooks) + workbenchUnset(*started.bench);
+    QStringList all = unset(started.session->restartHooks) + workbenchUnset(*started.bench);
     const QStringList missing = notAllowed(all, kOptionalInCommandLine);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+
+    // The command line has no window: a run through its session, as --run makes it,
+    // creates no widget at all (no window system warns about one), and its status texts
+    // go to the session's sink.
+    EXPECT_EQ(started.session->window, nullptr);
+    QString why;
+    QStringList incomplete;
+    ASSERT_TRUE(started.bench->batch().runSingle(options.runFile, options.outFile, false, &why,
+                                                 &incomplete))
+        << why.toStdString();
+    EXPECT_TRUE(QFileInfo(options.outFile).size() > 0);
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty())
+        << QApplication::allWidgets().size() << " widgets, the first a "
+        << QApplication::allWidgets().value(0)->metaObject()->className();
+    EXPECT_EQ(&started.session->panels(), started.session->statusSink.get());
 }
 
 }  // namespace
