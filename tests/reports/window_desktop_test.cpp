@@ -670,3 +670,63 @@ TEST_F(WindowSettingsTest, BreakRowsExceptionsAndMonthsReadWell) {
 
 }  // namespace
 }  // namespace vl::reports
+
+namespace vl::reports {
+namespace {
+
+// Dark pixels of a widget as drawn now: its text, when it shows any.
+int ink(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++dark;
+    return dark;
+}
+
+// While a dialog of a column command is open over a run report (its caller's repaint
+// switch off for Format Column Data), the title and group panels and the grid's cells
+// still draw what they hold.
+TEST_F(WindowDesktopTest, ReportAreaDrawsWhileAColumnDialogIsOpen) {
+    openReport("rep00001.qry");
+    trigger("mnuCreateReport");
+    ASSERT_EQ(session->app.commandState, "RUN REPORT");
+    grid().model().setSelection(grid::Block::columns(6, 6));
+    QCoreApplication::processEvents();
+    layout::ReportArea& area = *work->area;
+    const int title = ink(area.titlePanel()), group = ink(area.groupPanel()),
+              cells = ink(view()->viewport());
+    ASSERT_GT(title, 0);
+    ASSERT_GT(group, 0);
+    ASSERT_GT(cells, 0);
+    QStringList opened;
+    for (const char* name : {"FmtFinder", "Exceptn"}) {
+        ui.onForm(name, [&, name](NamedForm& f) {
+            auto* dialog = dynamic_cast<QDialog*>(&f);
+            if (!dialog) return 0;
+            QTimer::singleShot(50, dialog, [&, dialog, name] {
+                opened << name;
+                SCOPED_TRACE(name);
+                // Drawn on screen at all: grab() draws even what the screen would not.
+                for (QWidget* part :
+                     {static_cast<QWidget*>(area.titlePanel()),
+                      static_cast<QWidget*>(area.groupPanel()), view()->viewport()}) {
+                    EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+                    EXPECT_TRUE(part->updatesEnabled()) << part->objectName().toStdString();
+                }
+                EXPECT_EQ(ink(area.titlePanel()), title);
+                EXPECT_EQ(ink(area.groupPanel()), group);
+                EXPECT_EQ(ink(view()->viewport()), cells);
+                dialog->reject();
+            });
+            return f.exec();
+        });
+    }
+    trigger("mnuFormat");
+    trigger("mnuException");
+    EXPECT_EQ(opened, QStringList({"FmtFinder", "Exceptn"}));
+    EXPECT_EQ(ui.unanswered(), 0);
+}
+
+}  // namespace
+}  // namespace vl::reports

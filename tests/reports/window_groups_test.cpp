@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -11,11 +12,13 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "grid/view/grid_view.h"
 #include "groups/forms/browser_form.h"
+#include "groups/forms/study_defn_form.h"
 #include "groups/studies.h"
 #include "reports/forms/chooser_form.h"
 #include "tests/groups/groups_fixture.h"
@@ -399,6 +402,76 @@ TEST_F(WindowGroupsTest, DoubleClickInAConstraintBoxAppliesIt) {
     EXPECT_TRUE(before.contains("West"));
     EXPECT_EQ(status, "Double Click to apply Constraints");
     EXPECT_EQ(after, QStringList({"West"}));
+}
+
+}  // namespace
+}  // namespace vl::reports
+
+namespace vl::reports {
+namespace {
+
+// Dark pixels of a widget as drawn now: its text, when it shows any.
+int ink(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++dark;
+    return dark;
+}
+
+// Create Study in the open Browser, with the real study name dialog over it: the window
+// keeps its caption and its caption text, and shows them, during and after.
+TEST_F(WindowGroupsTest, BrowserKeepsItsCaptionThroughCreateStudy) {
+    showPanel(kStore, 2);
+    struct Seen {
+        QString legend, title;
+        int ink = 0;
+    } before, during, after;
+    auto look = [](QWidget* browser) {
+        auto* legend = browser->findChild<QLabel*>("LegendLabel");
+        return Seen{legend ? legend->text() : QString(), browser->windowTitle(),
+                    legend && legend->isVisible() ? ink(legend) : 0};
+    };
+    ui.onForm("StudyDefn", [&](NamedForm& f) {
+        auto& dialog = dynamic_cast<StudyDefnDialog&>(f);
+        QTimer::singleShot(50, &dialog, [&] {
+            if (QWidget* browser = dialog.parentWidget()) during = look(browser);
+            dialog.tableNameBox()->setText("SUPERSTORES");
+            dialog.descriptionBox()->setText("Superstores only");
+            dialog.pressOK();
+        });
+        return dialog.exec();
+    });
+    ui.onForm("Browser", [&](NamedForm& f) {
+        auto& form = dynamic_cast<BrowserForm&>(f);
+        QTimer::singleShot(50, &form, [&] {
+            QListWidget* list = form.dimensionList();
+            list->setCurrentRow(static_cast<int>(form.logic().listEntries().indexOf("STORE_TYPE")));
+            emit list->itemDoubleClicked(list->currentItem());
+            if (auto* values = form.findChild<QListWidget*>("Attribute0"))
+                emit values->itemClicked(
+                    values->findItems("Superstore", Qt::MatchExactly).value(0));
+            before = look(&form);
+            form.action("mnuCreateStudy")->trigger();
+            QTimer::singleShot(50, &form, [&] {
+                after = look(&form);
+                form.action("mnuExit")->trigger();
+            });
+        });
+        return form.exec();
+    });
+    star->browseButton(kStore)->click();
+    EXPECT_EQ(ui.unanswered(), 0);
+    EXPECT_EQ(column("SELECT STUDY_DIMENSION FROM STUDY_DICT WHERE STUDY_TABLE_NAME = "
+                     "'SUPERSTORES'"),
+              QStringList{"STORE"});
+    for (const Seen* s : {&before, &during, &after}) {
+        EXPECT_EQ(s->legend, "STORE: All Stores");
+        EXPECT_EQ(s->title, "Browser");
+        EXPECT_GT(s->ink, 0);
+    }
+    EXPECT_EQ(after.ink, before.ink);
 }
 
 }  // namespace
