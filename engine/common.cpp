@@ -402,6 +402,7 @@ public:
 // ---- result sets ----------------------------------------------------------------------
 
 thread_local std::atomic<long>* tlSnapshotRows = nullptr;
+thread_local SnapshotFilter* tlSnapshotFilter = nullptr;
 
 class ResultSetImpl final : public ResultSet {
 public:
@@ -420,16 +421,26 @@ public:
             read_ = atEnd_ ? 0 : 1;
         } else {
             std::atomic<long>* const progress = tlSnapshotRows;
-            while (cursor_->next()) {
-                for (int i = 0; i < cols_; ++i) rows_.push_back(cursor_->value(i));
-                ++count_;
-                if (progress) progress->store(count_, std::memory_order_relaxed);
-            }
+            SnapshotFilter* const filter = tlSnapshotFilter;
+            if (filter && filter->keyFields() <= cols_ &&
+                filter->start(std::vector<int>(types_.begin(), types_.begin() + filter->keyFields())))
+                readFiltered(*filter, progress);
+            else
+                while (cursor_->next()) {
+                    for (int i = 0; i < cols_; ++i) rows_.push_back(cursor_->value(i));
+                    ++count_;
+                    if (progress) progress->store(count_, std::memory_order_relaxed);
+                }
             cursor_.reset();  // everything is in memory: release the statement now
             pos_ = 0;
         }
         for (int i = 0; i < cols_; ++i) {
             if (types_[i] >= 0) continue;
+            if (i < int(seenTypes_.size())) {
+                // Decided while a filter chose the rows: the first value of all rows.
+                types_[i] = seenTypes_[size_t(i)] >= 0 ? seenTypes_[size_t(i)] : int(kText);
+                continue;
+            }
             // No declared type (an expression): the first value that is not Null decides.
             types_[i] = kText;
             if (forward_) {
@@ -544,6 +555,42 @@ public:
     }
 
 private:
+    // The snapshot's rows as `filter` chooses them. The type of a field without a declared
+    // one is taken from the first non-Null value in the database's order, as when every
+    // row is kept, so rows that are passed over are looked at for that too.
+    void readFiltered(SnapshotFilter& filter, std::atomic<long>* progress) {
+        const int k = filter.keyFields();
+        seenTypes_.assign(size_t(cols_), -1);
+        int undecided = 0;
+        for (int i = 0; i < cols_; ++i)
+            if (types_[size_t(i)] < 0) ++undecided;
+            else seenTypes_[size_t(i)] = types_[size_t(i)];
+        const auto see = [this, &undecided](int i, const QVariant& v) {
+            if (seenTypes_[size_t(i)] >= 0 || v.isNull()) return;
+            seenTypes_[size_t(i)] = typeCodeOfValue(v);
+            --undecided;
+        };
+        std::vector<QVariant> key(static_cast<size_t>(k));
+        while (cursor_->next()) {
+            for (int i = 0; i < k; ++i) {
+                key[size_t(i)] = cursor_->value(i);
+                see(i, key[size_t(i)]);
+            }
+            if (!filter.keep(key)) {
+                for (int i = k; i < cols_ && undecided > 0; ++i)
+                    if (seenTypes_[size_t(i)] < 0) see(i, cursor_->value(i));
+                continue;
+            }
+            for (int i = 0; i < k; ++i) rows_.push_back(std::move(key[size_t(i)]));
+            for (int i = k; i < cols_; ++i) {
+                rows_.push_back(cursor_->value(i));
+                see(i, rows_.back());
+            }
+            ++count_;
+            if (progress) progress->store(count_, std::memory_order_relaxed);
+        }
+    }
+
     void checkOpen() const {
         if (closed_) fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), source_);
     }
@@ -560,6 +607,7 @@ private:
     int cols_ = 0;
     std::vector<QString> names_;
     std::vector<int> types_;
+    std::vector<int> seenTypes_;  // with a filter: each field's type as the rows showed it
     std::vector<QVariant> rows_;  // snapshot rows, row-major
     long count_ = 0;
     long pos_ = 0;
@@ -582,5 +630,7 @@ std::unique_ptr<ResultSet> makeResultSet(std::unique_ptr<Cursor> cursor, bool fo
 namespace vl::engine {
 
 void countSnapshotRows(std::atomic<long>* rows) { detail::tlSnapshotRows = rows; }
+
+void filterSnapshotRows(SnapshotFilter* filter) { detail::tlSnapshotFilter = filter; }
 
 }  // namespace vl::engine

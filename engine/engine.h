@@ -85,6 +85,29 @@ public:
 // counter must outlive the openRecordset call.
 void countSnapshotRows(std::atomic<long>* rows);
 
+// Decides, while a snapshot fills, which rows it keeps: a reader that will use only some
+// rows (a grid that holds so many) says so before each row is read whole, so rows it
+// cannot use cost neither their other fields nor memory. The snapshot still steps through
+// every row, so the filter sees them all (and may count them); rows it keeps keep their
+// order. Fields without a declared type still take their type from the first non-Null
+// value of all rows, kept or not.
+class SnapshotFilter {
+public:
+    virtual ~SnapshotFilter() = default;
+    // How many leading fields keep() looks at.
+    virtual int keyFields() const = 0;
+    // Once, before the first row, with the declared type codes of the leading fields (-1
+    // where a field has none). False: keep every row without asking.
+    virtual bool start(const std::vector<int>& types) = 0;
+    // Whether the row whose leading fields are `key` is kept.
+    virtual bool keep(const std::vector<QVariant>& key) = 0;
+};
+
+// While set, a snapshot opened on the calling thread asks `filter` about each row;
+// nullptr stops it. The filter must outlive the openRecordset call. Forward-only results
+// do not ask.
+void filterSnapshotRows(SnapshotFilter* filter);
+
 class Database {
 public:
     virtual ~Database() = default;

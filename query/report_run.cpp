@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "query/result_keys.h"
+#include "query/shown_rows.h"
 
 namespace vl::query {
 
@@ -133,7 +134,13 @@ void ReportRun::showProgress(bool force) {
 }
 
 std::unique_ptr<engine::ResultSet> ReportRun::open(const QString& sql) {
-    if (!env_.openResultsOn) return env_.openResults(sql);
+    if (!env_.openResultsOn) {
+        engine::filterSnapshotRows(fetchFilter_);
+        struct Unfilter {
+            ~Unfilter() { engine::filterSnapshotRows(nullptr); }
+        } unfilter;
+        return env_.openResults(sql);
+    }
     return env_.openResultsOn(
         sql, [this](const SessionSource& source, const QString& sent, int type, int options) {
             return runOnWorker(source, sent, type, options);
@@ -144,7 +151,8 @@ std::unique_ptr<engine::ResultSet> ReportRun::runOnWorker(const SessionSource& s
                                                           const QString& sent, int type,
                                                           int options) {
     if (stopRequested()) throw abortError();
-    const std::shared_ptr<StatementJob> job = worker_->submit(source, sent, type, options);
+    const std::shared_ptr<StatementJob> job =
+        worker_->submit(source, sent, type, options, fetchFilter_);
     waitFor(*job, kTick, [this, &job] { tick(*job); });
     rowsInFlight_ = 0;
     if (stopRequested()) throw abortError();
@@ -273,10 +281,39 @@ std::unique_ptr<engine::ResultSet> ReportRun::CreateReport_Aggregate(const QStri
     return open(sent);
 }
 
+// The rows of the next report statement the grid can still show (query/shown_rows.h);
+// nullptr (every row read) when a shown row has no kept key to merge by.
+std::unique_ptr<ShownRowsFilter> ReportRun::shownRowsFilter() const {
+    const ReportGrid& rg = env_.grid;
+    const int A = rg.attributeCount();
+    std::vector<int> types(size_t(std::max(A, 0)));
+    for (int i = 0; i < A; ++i) types[size_t(i)] = rg.GetColDataType(kFirstReportCol + i);
+    const int existing = resultRowCount(rg);
+    std::vector<std::vector<KeyValue>> shown(static_cast<size_t>(existing));
+    for (int r = 0; r < existing; ++r) {
+        shown[size_t(r)].reserve(size_t(A));
+        for (int i = 0; i < A; ++i) {
+            const auto kept = storedKey(rg, kFirstReportCol + i, kFirstResultRow + r);
+            if (!kept) return nullptr;
+            shown[size_t(r)].push_back(*kept);
+        }
+    }
+    return std::make_unique<ShownRowsFilter>(std::move(types), std::move(shown),
+                                             maxResultRows(rg) - existing);
+}
+
 int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attributesOnly) {
     ReportGrid& rg = env_.grid;
     grid::GridModel& g = rg.model();
+    // Rows the grid cannot show are passed over while the result is read.
+    const std::unique_ptr<ShownRowsFilter> filter = readEveryRow_ ? nullptr : shownRowsFilter();
+    fetchFilter_ = filter.get();
+    struct Unset {
+        engine::SnapshotFilter*& f;
+        ~Unset() { f = nullptr; }
+    } unset{fetchFilter_};
     auto rs = CreateReport_Aggregate(batch.sql);
+    fetchFilter_ = nullptr;
     if (!rs) return -1;
     const int P = batch.owner > 0 ? batch.owner : kFirstReportCol;
     if (rs->eof()) {
@@ -299,13 +336,10 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     for (int i = 0; i < A; ++i) {
         const int col = kFirstReportCol + i;
         const int rt = rs->fieldType(i);
-        if (rt != rg.GetColDataType(col)) {
-            if (rt == 8) {
-                rg.SetColDataType(col, engine::kDate);
-                rg.SetFormatSpec(col, QStringLiteral("mmm d, yyyy"));
-            } else if (rt == 6 || rt == 7) {
-                rg.SetColDataType(col, engine::kNumber);
-            }
+        const int dt = rg.GetColDataType(col);
+        if (const int adopted = adoptedHeaderType(dt, rt); adopted != dt) {
+            rg.SetColDataType(col, adopted);
+            if (adopted == engine::kDate) rg.SetFormatSpec(col, QStringLiteral("mmm d, yyyy"));
         }
         kinds[i] = keyKindFor(rg.GetColDataType(col), rt);
     }
@@ -356,7 +390,11 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         rows.push_back(std::move(row));
     }
     rs->close();
-    summary_.rowsFetched += int(rows.size());
+    // With the rows chosen while they were read: the database had the rows the filter saw,
+    // and those it passed over are cut as the merge below cuts the rest.
+    const bool chosen = filter && filter->decided();
+    const long had = chosen ? filter->seen() : long(rows.size());
+    summary_.rowsFetched += int(had);
     std::stable_sort(rows.begin(), rows.end(), [](const FetchedRow& a, const FetchedRow& b) {
         return compareKeyRows(a.key, b.key) < 0;
     });
@@ -405,7 +443,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     int inserts = 0;
     for (const Place& p : plan) inserts += p.match ? 0 : 1;
     std::vector<bool> keep(rows.size(), true);
-    int cut = 0;
+    int cut = chosen ? int(filter->passed()) : 0;
     for (size_t r = rows.size(); r-- > 0 && inserts > room;) {
         if (plan[r].match) continue;
         keep[r] = false;
@@ -501,10 +539,12 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
 
     if (cut > 0) {
         summary_.rowsCut += cut;
+        summary_.rowsHad << QString::number(had) + " result rows for column " + columnLetter(P);
         env_.handler.ui().msgBox(
             "The report was cut: it has more result rows than the grid can hold (" +
                 QString::number(maxResultRows(rg)) + "). " + QString::number(cut) +
-                " result rows of column " + columnLetter(P) + " were not loaded.",
+                " result rows of column " + columnLetter(P) +
+                " were not loaded; the database had " + QString::number(had) + " result rows.",
             Buttons::OK, Icon::Exclamation);
     }
     (void)counter;

@@ -34,7 +34,11 @@
 // collation and numeric keys merge in numeric order. The statement keeps its ORDER BY.
 //
 // Capacity. The grid holds at most 9928 result rows; rows past that are not loaded and
-// the run says so ("The report was cut ...") instead of dropping them silently.
+// the run says so ("The report was cut ...", with the number of rows the database had)
+// instead of dropping them silently. Rows the grid cannot show are passed over while the
+// result is read on the worker (query/shown_rows.h): they cost neither their fields nor
+// memory, the progress stops counting once the grid is full, and the rows shown, their
+// values and the messages are those of reading every row.
 //
 // Threads. With RunEnv::openResultsOn set (the window and the command line), every
 // statement of the run (the report's own, the group reads, the day counts, the break
@@ -75,6 +79,8 @@
 
 namespace vl::query {
 
+class ShownRowsFilter;
+
 struct RunHooks {
     // Called first by every run (the log of the statements it sends starts anew).
     std::function<void()> runStarted;
@@ -113,6 +119,9 @@ struct RunSummary {
     int statements = 0;      // statements sent
     int rowsFetched = 0;     // result rows read from the database
     int rowsCut = 0;         // result rows that did not fit into the grid
+    // Per statement that was cut: "<n> result rows for column <letter>", the rows the
+    // database had.
+    QStringList rowsHad;
     bool completed = false;  // reached the calculation pass
     double startedAt = 0;    // the timer's reading when the run started ("TOTAL." counts from it)
     // Letters of the columns whose statement returned no rows while others had rows (the
@@ -142,6 +151,8 @@ class ReportRun {
     // What the run is doing: "<phase>, statement i of n, r rows, s.s s".
     QString progressText() const;
     RunWorker& worker() { return *worker_; }
+    // Reads every row of a result, also rows the grid cannot show (for comparisons).
+    void setReadEveryRow(bool on) { readEveryRow_ = on; }
 
     // Appends the statement and CR LF to the report SQL, records it as the last SQL with
     // the prefix "CreateReport: ", removes its CRs and opens it read-only. nullptr when
@@ -165,6 +176,7 @@ class ReportRun {
 
   private:
     std::unique_ptr<engine::ResultSet> open(const QString& sql);
+    std::unique_ptr<ShownRowsFilter> shownRowsFilter() const;
     std::unique_ptr<engine::ResultSet> runOnWorker(const SessionSource& source, const QString& sent,
                                                    int type, int options);
     void tick(StatementJob& job);
@@ -186,6 +198,9 @@ class ReportRun {
     qint64 shownAt_ = -1;
     int statementCount_ = 0;
     long rowsInFlight_ = 0;
+    bool readEveryRow_ = false;
+    // The rows the statement being opened keeps (set by CreateReportMain around its open).
+    engine::SnapshotFilter* fetchFilter_ = nullptr;
 };
 
 // Command handlers behind "Run &Report" (F2), the toolbar button "Run Report" and "Clear

@@ -64,9 +64,11 @@ void RunWorker::start() {
 }
 
 std::shared_ptr<StatementJob> RunWorker::submit(const SessionSource& source, const QString& sent,
-                                                int type, int options) {
+                                                int type, int options,
+                                                engine::SnapshotFilter* filter) {
     auto job = std::make_shared<StatementJob>();
     job->source_ = source;
+    job->filter_ = filter;
     job->sql_ = sent;
     // Always a snapshot: a forward-only result would read its rows on the caller's thread.
     job->type_ = type == engine::kForwardOnlyType ? engine::kSnapshot : type;
@@ -168,8 +170,12 @@ void RunWorker::runJob(StatementJob& job) {
             return;
         }
         engine::countSnapshotRows(&job.rows_);
+        engine::filterSnapshotRows(job.filter_);
         struct Uncount {
-            ~Uncount() { engine::countSnapshotRows(nullptr); }
+            ~Uncount() {
+                engine::countSnapshotRows(nullptr);
+                engine::filterSnapshotRows(nullptr);
+            }
         } uncount;
         job.result_ = session_->openRecordset(job.sql_, job.type_, job.options_);
     } catch (const VlError& e) {

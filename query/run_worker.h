@@ -44,7 +44,8 @@ namespace vl::query {
 class StatementJob {
   public:
     bool done() const { return done_.load(std::memory_order_acquire); }
-    // Rows read so far (updated by the worker while the snapshot fills).
+    // Rows read so far (updated by the worker while the snapshot fills; with a filter,
+    // the rows kept).
     long rowsRead() const { return rows_.load(std::memory_order_relaxed); }
     // Once done: the rows, or the statement's error thrown again on the calling thread.
     std::unique_ptr<engine::ResultSet> take();
@@ -60,6 +61,7 @@ class StatementJob {
     QString sql_;
     int type_ = engine::kSnapshot;
     int options_ = 0;
+    engine::SnapshotFilter* filter_ = nullptr;
     std::atomic<long> rows_{0};
     std::atomic<bool> done_{false};
     std::unique_ptr<engine::ResultSet> result_;
@@ -77,9 +79,11 @@ class RunWorker {
     RunWorker& operator=(const RunWorker&) = delete;
 
     // Queues one statement (already converted for its database) for the worker's session
-    // of `source`. Forward-only requests are read as snapshots all the same.
+    // of `source`. Forward-only requests are read as snapshots all the same. With
+    // `filter`, the snapshot keeps only the rows it chooses (engine::SnapshotFilter; it
+    // is used on the worker and must live until the job is done).
     std::shared_ptr<StatementJob> submit(const SessionSource& source, const QString& sent, int type,
-                                         int options);
+                                         int options, engine::SnapshotFilter* filter = nullptr);
 
     // Any thread: see the header comment.
     void cancel();

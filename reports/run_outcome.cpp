@@ -7,13 +7,16 @@
 namespace vl::reports {
 
 QStringList incompleteResultReasons(const layout::ReportGrid& grid, const FamilyModel& family,
-                                    int rowsCut) {
+                                    int rowsCut, const QStringList& rowsHad) {
     QStringList out;
     if (rowsCut > 0)
         out << QStringLiteral(
                    "The report was cut: %1 result rows did not fit into the grid and were not "
-                   "loaded.")
-                   .arg(rowsCut);
+                   "loaded")
+                       .arg(rowsCut) +
+                   (rowsHad.isEmpty() ? QString()
+                                      : "; the database had " + rowsHad.join(QStringLiteral(", "))) +
+                   ".";
     for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c) {
         const QString agg = grid.GetAggregationType(c);
         const QString field = grid.GetColField(c);

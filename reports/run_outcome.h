@@ -18,8 +18,9 @@ namespace vl::reports {
 
 // The reasons the result of the run just made is not the whole report, one text each,
 // naming the column; empty when it is whole. `rowsCut`: result rows the run could not
-// load (RunSummary::rowsCut).
+// load (RunSummary::rowsCut); `rowsHad`: the rows the database had, per statement cut
+// (RunSummary::rowsHad).
 QStringList incompleteResultReasons(const layout::ReportGrid& grid, const FamilyModel& family,
-                                    int rowsCut);
+                                    int rowsCut, const QStringList& rowsHad = {});
 
 }  // namespace vl::reports

@@ -252,7 +252,8 @@ bool ReportWorkbench::runReport() {
 }
 
 QStringList ReportWorkbench::incompleteReasons() const {
-    return incompleteResultReasons(*grid_, family_, run_->summary().rowsCut);
+    return incompleteResultReasons(*grid_, family_, run_->summary().rowsCut,
+                                   run_->summary().rowsHad);
 }
 
 bool ReportWorkbench::exportTo(ExportKind kind, const QString& path) {
