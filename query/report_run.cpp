@@ -444,6 +444,7 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
     for (const Place& p : plan) inserts += p.match ? 0 : 1;
     std::vector<bool> keep(rows.size(), true);
     int cut = chosen ? int(filter->passed()) : 0;
+    summary_.rowsPassed += cut;
     for (size_t r = rows.size(); r-- > 0 && inserts > room;) {
         if (plan[r].match) continue;
         keep[r] = false;

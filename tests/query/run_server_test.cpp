@@ -3,6 +3,8 @@
 // text collation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "connection/login.h"
 #include "query/result_keys.h"
 #include "tests/query/aggregate_scenarios.h"
@@ -138,6 +140,93 @@ TEST_F(ServerRun, MergeDoesNotDependOnTheServerCollation) {
         if (row > 73)
             EXPECT_LT(QString::compare(f_->grid.text(4, row - 1), brand, Qt::CaseSensitive), 0);
         ASSERT_TRUE(sums.count(brand)) << brand.toStdString();
+        EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number,
+                                 sums.at(brand)[0].toDouble()));
+        auto w = westUnits.find(brand);
+        if (w == westUnits.end())
+            EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));
+        else
+            EXPECT_EQ(f_->grid.value(f_->companion(6), row).number, w->second[0].toDouble())
+                << brand.toStdString();
+    }
+}
+
+// More rows than the grid holds, in an order the server's collation and its place for
+// Nulls (after every value) make different from the program's (Null first, character
+// codes): the rows passed over while the result is read leave the grid as reading every
+// row leaves it, the later statement still merges into the rows shown, and the rows shown
+// are the first ones in the program's order.
+TEST_F(ServerRun, ACutReportKeepsTheRowsOfReadingEveryRow) {
+    prepare("cut");
+    QSqlQuery q(hand_);
+    ASSERT_TRUE(q.exec(
+        "ALTER TABLE \"PRODUCT\" ALTER COLUMN \"BRAND\" TYPE VARCHAR(30) COLLATE \"und-x-icu\""))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(
+        "UPDATE \"PRODUCT\" SET \"BRAND\" = lower(\"BRAND\") WHERE \"PRODUCT_KEY\" % 2 = 0"));
+    ASSERT_TRUE(q.exec("UPDATE \"PRODUCT\" SET \"BRAND\" = NULL WHERE \"PRODUCT_KEY\" % 7 = 0"));
+    const auto sums = vltest::handQuery(
+        hand_,
+        "SELECT COALESCE(p.\"BRAND\", ''), SUM(f.\"DOLLAR_SALES\") FROM \"SALES_FACT\" f "
+        "JOIN \"PRODUCT\" p ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" GROUP BY 1",
+        1);
+    const auto westUnits = vltest::handQuery(
+        hand_,
+        "SELECT COALESCE(p.\"BRAND\", ''), SUM(f.\"UNIT_SALES\") FROM \"SALES_FACT\" f "
+        "JOIN \"PRODUCT\" p ON f.\"PRODUCT_KEY\" = p.\"PRODUCT_KEY\" JOIN \"STORE\" s "
+        "ON f.\"STORE_KEY\" = s.\"STORE_KEY\" WHERE s.\"SALES_REGION\" = 'West' GROUP BY 1",
+        1);
+    ASSERT_TRUE(sums.count(""));  // the Null brand
+    const int room = int(sums.size()) / 2;
+    ASSERT_GT(room, 3);
+    f_->grid.setMaxRows(72 + room);
+
+    vltest::ReportDef r;
+    r.headers = {{"PRODUCT", "BRAND"}};
+    vltest::DataColDef all, west;
+    all.atoms = {"DOLLAR_SALES"};
+    west.atoms = {"UNIT_SALES"};
+    west.base["STORE"] = "West Region";
+    r.data = {all, west};
+    f_->define(r);
+    const auto cells = [this] {
+        QStringList out;
+        for (int row = 73; row <= f_->grid.lastUsedRow(); ++row)
+            for (int c = 1; c <= f_->grid.lastUsedCol(); ++c)
+                out << f_->grid.text(c, row) + "#" +
+                           QString::number(f_->grid.value(c, row).number, 'g', 17);
+        return out;
+    };
+    f_->run->setReadEveryRow(true);
+    vl::query::mnuClearAndRun_Click(*f_->run);
+    f_->run->setReadEveryRow(false);
+    ASSERT_TRUE(f_->run->summary().completed);
+    const QStringList every = cells();
+    const auto everyMessages = meta_->ui.messages();
+    meta_->ui.clearRecord();
+    vl::query::mnuClearAndRun_Click(*f_->run);
+    ASSERT_TRUE(f_->run->summary().completed);
+    EXPECT_EQ(f_->run->summary().statements, 2);
+    EXPECT_GT(f_->run->summary().rowsPassed, 0);
+    EXPECT_EQ(f_->run->summary().rowsFetched, int(sums.size() + westUnits.size()));
+    EXPECT_EQ(cells(), every);
+    EXPECT_EQ(meta_->ui.messages(), everyMessages);
+    ASSERT_FALSE(everyMessages.empty());
+    EXPECT_TRUE(everyMessages[0].endsWith("; the database had " + QString::number(sums.size()) +
+                                          " result rows."))
+        << everyMessages[0].toStdString();
+
+    // The first rows in the program's order, with the values of hand-written SQL.
+    std::vector<QString> brands;
+    for (const auto& [brand, v] : sums) brands.push_back(brand);
+    std::sort(brands.begin(), brands.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;  // '' (Null) first
+    });
+    ASSERT_EQ(f_->resultRows(), room);
+    for (int i = 0; i < room; ++i) {
+        const int row = 73 + i;
+        const QString brand = f_->grid.text(4, row);
+        EXPECT_EQ(brand, brands[size_t(i)]);
         EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number,
                                  sums.at(brand)[0].toDouble()));
         auto w = westUnits.find(brand);
