@@ -255,6 +255,20 @@ QList<SampleReport> sampleReports() {
     return out;
 }
 
+SampleReport wideReport() {
+    Def d{"wide.qry", 8, "Sales measures by customer and product", "Sales Measures"};
+    d.headers = {{"CUSTOMER", "CUSTOMER_ID"}, {"PRODUCT", "SKU"}};
+    for (const char* agg : {"Sum", "Max"})
+        for (const char* atom : {"DOLLAR_SALES", "UNIT_SALES", "DOLLAR_COST", "DISCOUNT_AMOUNT"}) {
+            Data c;
+            c.agg = agg;
+            c.atoms = {atom};
+            c.format = "#,##0.00";
+            d.data.push_back(c);
+        }
+    return {d.fileName, d.title, compose(d)};
+}
+
 void writeSampleReports(const QString& queryFolder, const QString& metadataPath, bool replace) {
     if (!QDir().mkpath(queryFolder))
         throw VlError(errnum::kPathNotFound, "Cannot create the report folder " + queryFolder,

@@ -28,6 +28,11 @@ struct SampleReport {
 QList<SampleReport> sampleReports();
 inline const QString kCentralReportName = QStringLiteral("Units by Brand");
 
+// A report of 10 columns (customer and product, then four measures' sums and maxima)
+// whose result on a sample of 12,000 sales or more is larger than the grid: not one of
+// the sample's reports (writeSampleReports leaves it out), for measuring a full grid.
+SampleReport wideReport();
+
 void writeSampleReports(const QString& queryFolder, const QString& metadataPath,
                         bool replace = false);
 

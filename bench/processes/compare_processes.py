@@ -12,6 +12,13 @@ gives a fair ratio. Not a test: the figures go into the README.
                                                        written by pg_sample, pg.env of
                                                        tests/support/pg_server.sh)
   compare_processes.py jobs     SAMPLE_DIR            --batch --jobs 0 vs --jobs 1
+  compare_processes.py window   SAMPLE_DIR [REPORT]   the report run in the window (the
+                                                       window_load program: the real window
+                                                       offscreen, Open, Run Report) vs --run
+                                                       to a file; REPORT defaults to the
+                                                       wide report (10 columns, a full grid
+                                                       on a sample of 12,000 sales or more),
+                                                       which it writes into Query/
 
 SAMPLE_DIR holds VLMETA.MDB, NodalGrp.MDW and Query/ (velmora --sample DIR); the
 settings of each run point there (XDG_CONFIG_HOME in a scratch folder). Options:
@@ -41,12 +48,12 @@ def settings_home(sample, scratch):
     return cfg
 
 
-def timed(cmd, env=None, stdin=None):
+def timed(cmd, env=None, stdin=None, ok=(0,)):
     start = time.perf_counter()
     with open(os.devnull, "wb") as null:
         rc = subprocess.run(cmd, env=env, stdin=stdin, stdout=null, stderr=null).returncode
     wall = time.perf_counter() - start
-    if rc != 0:
+    if rc not in ok:
         sys.exit("failed (%d): %s" % (rc, " ".join(cmd)))
     return wall
 
@@ -83,12 +90,12 @@ class Velmora:
                         QT_QPA_PLATFORM="offscreen")
         self.env.pop("DISPLAY", None)
 
-    def run(self, report, sql=None):
+    def run(self, report, sql=None, ok=(0,)):
         out = os.path.join(self.scratch, "out.txt")
         cmd = [self.program, "--run", os.path.join(self.sample, "Query", report), "--out", out]
         if sql:
             cmd += ["--sql", sql]
-        return timed(cmd, self.env)
+        return timed(cmd, self.env, ok=ok)
 
 
 def own(args):
@@ -191,9 +198,28 @@ def jobs(args):
                                        if f.lower().endswith(".qry")]))
 
 
+def window(args):
+    load = os.path.join(os.path.dirname(args.program), "..", "bench", "window", "window_load")
+    if args.report == "rep00001.qry" and not args.rest:
+        args.report = "wide.qry"
+        subprocess.run([load, "--write-wide", os.path.join(args.sample, "Query")], check=True,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                       stderr=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as scratch:
+        v = Velmora(args.program, args.sample, scratch)
+        report = os.path.join(args.sample, "Query", args.report)
+        phases = subprocess.run([load, report], env=v.env, capture_output=True, text=True)
+        if phases.returncode != 0:
+            sys.exit("window_load failed: " + phases.stderr.strip())
+        # A cut report's result is written but incomplete (exit code 5).
+        versus("window load", lambda: timed([load, report], v.env),
+               "velmora --run", lambda: v.run(args.report, ok=(0, 5)), args.runs)
+        print("  window: " + phases.stdout.strip())
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("what", choices=["own", "sqlite", "psql", "jobs"])
+    p.add_argument("what", choices=["own", "sqlite", "psql", "jobs", "window"])
     p.add_argument("sample")
     p.add_argument("rest", nargs="*")
     p.add_argument("--runs", type=int, default=5)
@@ -211,7 +237,7 @@ def main():
     if args.what in ("sqlite",) and not shutil.which("sqlite3"):
         sys.exit("sqlite3 not found")
     print("cores: %d" % os.cpu_count())
-    {"own": own, "sqlite": sqlite, "psql": psql, "jobs": jobs}[args.what](args)
+    {"own": own, "sqlite": sqlite, "psql": psql, "jobs": jobs, "window": window}[args.what](args)
 
 
 if __name__ == "__main__":

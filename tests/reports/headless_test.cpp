@@ -846,6 +846,16 @@ TEST(Headless, IncompleteResultsHaveTheirOwnOutcome) {
         EXPECT_EQ(code, 5) << p.errors.toStdString();
         EXPECT_TRUE(p.errors.contains("is incomplete")) << p.errors.toStdString();
         EXPECT_TRUE(p.errors.contains(c.reason)) << p.errors.toStdString();
+        if (QString(c.file) == "b-cut.qry") {
+            // The rows cut and the rows the database had differ by the grid's capacity.
+            const auto m = QRegularExpression(
+                               "The report was cut: (\\d+) result rows did not fit into the grid "
+                               "and were not loaded; the database had (\\d+) result rows for "
+                               "column C\\.")
+                               .match(p.errors);
+            ASSERT_TRUE(m.hasMatch()) << p.errors.toStdString();
+            EXPECT_EQ(m.captured(2).toInt() - m.captured(1).toInt(), 9928);
+        }
         EXPECT_FALSE(p.output.contains("Written: ")) << p.output.toStdString();
     }
 
