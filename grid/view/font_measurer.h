@@ -2,6 +2,7 @@
 // Measures texts in a window's font for the grid model (widest line, in twips).
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 
 #include "grid/text_measurer.h"
 
@@ -15,8 +16,14 @@ class FontMeasurer : public TextMeasurer {
     int lineHeightTwips() const override;
 
   private:
+    int measure(const QString& text) const;
+
     QFontMetricsF metrics_;
     double twipsPerPixel_;
+    // Widths already measured: fitting a column measures each of its cells, and the run
+    // fits the same columns more than once; shaping a text costs microseconds. Used on the
+    // grid's (the window's) thread only; emptied when it grows large.
+    mutable QHash<QString, int> widths_;
 };
 
 }  // namespace vl::grid
