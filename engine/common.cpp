@@ -423,7 +423,8 @@ public:
             std::atomic<long>* const progress = tlSnapshotRows;
             SnapshotFilter* const filter = tlSnapshotFilter;
             if (filter && filter->keyFields() <= cols_ &&
-                filter->start(std::vector<int>(types_.begin(), types_.begin() + filter->keyFields())))
+                filter->start(
+                    std::vector<int>(types_.begin(), types_.begin() + filter->keyFields())))
                 readFiltered(*filter, progress);
             else
                 while (cursor_->next()) {
@@ -562,9 +563,12 @@ private:
         const int k = filter.keyFields();
         seenTypes_.assign(size_t(cols_), -1);
         int undecided = 0;
-        for (int i = 0; i < cols_; ++i)
-            if (types_[size_t(i)] < 0) ++undecided;
-            else seenTypes_[size_t(i)] = types_[size_t(i)];
+        for (int i = 0; i < cols_; ++i) {
+            if (types_[size_t(i)] < 0)
+                ++undecided;
+            else
+                seenTypes_[size_t(i)] = types_[size_t(i)];
+        }
         const auto see = [this, &undecided](int i, const QVariant& v) {
             if (seenTypes_[size_t(i)] >= 0 || v.isNull()) return;
             seenTypes_[size_t(i)] = typeCodeOfValue(v);

@@ -32,8 +32,7 @@ class ShownRowsFilter final : public engine::SnapshotFilter {
   public:
     // `dataTypes`: the row-header columns' Data Types before the statement; `shown`: the
     // kept keys of the result rows shown; `room`: how many new rows the grid can take.
-    ShownRowsFilter(std::vector<int> dataTypes, std::vector<std::vector<KeyValue>> shown,
-                    int room);
+    ShownRowsFilter(std::vector<int> dataTypes, std::vector<std::vector<KeyValue>> shown, int room);
 
     int keyFields() const override { return int(dataTypes_.size()); }
     bool start(const std::vector<int>& types) override;

@@ -14,8 +14,9 @@ QStringList incompleteResultReasons(const layout::ReportGrid& grid, const Family
                    "The report was cut: %1 result rows did not fit into the grid and were not "
                    "loaded")
                        .arg(rowsCut) +
-                   (rowsHad.isEmpty() ? QString()
-                                      : "; the database had " + rowsHad.join(QStringLiteral(", "))) +
+                   (rowsHad.isEmpty()
+                        ? QString()
+                        : "; the database had " + rowsHad.join(QStringLiteral(", "))) +
                    ".";
     for (int c = grid.firstDataCol(); c <= grid.lastReportCol(); ++c) {
         const QString agg = grid.GetAggregationType(c);

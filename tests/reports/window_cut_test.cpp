@@ -24,7 +24,8 @@ QStringList resultCells(layout::ReportGrid& g) {
         for (int c = 1; c <= m.lastUsedCol(); ++c) {
             const grid::CellValue v = m.value(c, r);
             QString cell = m.text(c, r);
-            if (v.kind == grid::CellValue::Kind::Number) cell += "#" + QString::number(v.number, 'g', 17);
+            if (v.kind == grid::CellValue::Kind::Number)
+                cell += "#" + QString::number(v.number, 'g', 17);
             out << QString("%1,%2:%3").arg(c).arg(r).arg(cell);
         }
     return out;
@@ -63,7 +64,8 @@ class WindowCut : public WindowFixture {
         QFile in(folder + "/Query/" + from);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QString text = decodeReportText(in.readAll());
-        for (const auto& [at, value] : headerCells) text = withCell(text, at / 100, at % 100, value);
+        for (const auto& [at, value] : headerCells)
+            text = withCell(text, at / 100, at % 100, value);
         QFile out(folder + "/Query/" + file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(encodeReportText(text));
@@ -99,8 +101,7 @@ class WindowCut : public WindowFixture {
 
 TEST_F(WindowCut, ALargeReportShowsWhatReadingEveryRowShowsAndCountsTheDatabasesRows) {
     // Sales and units by customer and product: one statement.
-    openVariant("rep00001.qry", "cut.qry",
-                {{411, "CUSTOMER"}, {412, "CUSTOMER_ID"}, {512, "SKU"}});
+    openVariant("rep00001.qry", "cut.qry", {{411, "CUSTOMER"}, {412, "CUSTOMER_ID"}, {512, "SKU"}});
     const int had = count(
         "SELECT COUNT(*) FROM (SELECT DISTINCT c.CUSTOMER_ID, p.SKU FROM SALES_FACT f "
         "JOIN CUSTOMER c ON f.CUSTOMER_KEY = c.CUSTOMER_KEY "
@@ -110,8 +111,9 @@ TEST_F(WindowCut, ALargeReportShowsWhatReadingEveryRowShowsAndCountsTheDatabases
     ASSERT_GT(had, room);
     const QString message =
         "The report was cut: it has more result rows than the grid can hold (9928). " +
-        QString::number(had - room) + " result rows of column C were not loaded; the database had " +
-        QString::number(had) + " result rows.";
+        QString::number(had - room) +
+        " result rows of column C were not loaded; the database had " + QString::number(had) +
+        " result rows.";
 
     const Outcome every = run(true);
     const Outcome passing = run(false);
@@ -155,14 +157,14 @@ TEST_F(WindowCut, RowsOfALaterStatementStillMergeIntoTheShownRows) {
     EXPECT_EQ(passing.cells, every.cells);
 
     // The shown rows' growth agrees with hand-written SQL.
-    const Rows sql = sqlRows(
-        hand,
-        "SELECT c.CUSTOMER_ID, (SUM(CASE WHEN t.YEAR = 2023 THEN f.DOLLAR_SALES END) - "
-        "SUM(CASE WHEN t.YEAR = 2022 THEN f.DOLLAR_SALES END)) / "
-        "SUM(CASE WHEN t.YEAR = 2022 THEN f.DOLLAR_SALES END) FROM SALES_FACT f "
-        "JOIN CUSTOMER c ON f.CUSTOMER_KEY = c.CUSTOMER_KEY "
-        "JOIN PERIOD t ON f.PERIOD_KEY = t.PERIOD_KEY GROUP BY c.CUSTOMER_ID",
-        1);
+    const Rows sql =
+        sqlRows(hand,
+                "SELECT c.CUSTOMER_ID, (SUM(CASE WHEN t.YEAR = 2023 THEN f.DOLLAR_SALES END) - "
+                "SUM(CASE WHEN t.YEAR = 2022 THEN f.DOLLAR_SALES END)) / "
+                "SUM(CASE WHEN t.YEAR = 2022 THEN f.DOLLAR_SALES END) FROM SALES_FACT f "
+                "JOIN CUSTOMER c ON f.CUSTOMER_KEY = c.CUSTOMER_KEY "
+                "JOIN PERIOD t ON f.PERIOD_KEY = t.PERIOD_KEY GROUP BY c.CUSTOMER_ID",
+                1);
     const Shown s = shown();
     ASSERT_EQ(s.keys.size(), 300);
     int compared = 0;
