@@ -15,12 +15,12 @@
 
 #include <cstdio>
 
-#include "app/window/startup.h"
+#include "shell/startup.h"
 #include "query/report_run.h"
 #include "query/setup_cells.h"
 #include "reports/chooser.h"
-#include "reports/headless.h"
-#include "reports/report_window.h"
+#include "shell/headless.h"
+#include "shell/report_window.h"
 #include "reports/text_codec.h"
 #include "tools/sample_reports.h"
 #include "ui/scripted_interaction.h"
