@@ -74,24 +74,49 @@ bool Connection::OpenEnvironment() {
     });
 }
 
+std::unique_ptr<engine::Database> Connection::openSession(engine::Workspace& ws,
+                                                           const OpenedWith& o, bool readOnly,
+                                                           std::shared_ptr<engine::SharedNames> names) {
+    const Dialect d = dialectFor(o.type);
+    std::unique_ptr<engine::Database> db =
+        d.fileDatabase
+            ? ws.openDatabase(accessDatabasePath(o.connectionData, o.description), false, readOnly,
+                              QString())
+            : ws.openDatabase(o.description, false, readOnly,
+                              serverConnectText(d, o.connectionData, o.user, o.password));
+    db->shareNames(std::move(names));
+    return db;
+}
+
 void Connection::openDb(const QString& user, const QString& password) {
     if (!workspace_)
         throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Workspace");
     db_.reset();
     writeDb_.reset();
     ++generation_;
-    const Dialect d = dialectFor(opened_.type);
-    auto open = [&](bool readOnly) {
-        if (d.fileDatabase)
-            return workspace_->openDatabase(
-                accessDatabasePath(opened_.connectionData, opened_.description), false, readOnly,
-                QString());
-        return workspace_->openDatabase(opened_.description, false, readOnly,
-                                        serverConnectText(d, opened_.connectionData, user, password));
-    };
-    auto session = open(true);
-    writeDb_ = open(false);
-    db_ = std::move(session);
+    // A new login's sessions share the names they read (the old ones may be stale).
+    names_ = std::make_shared<engine::SharedNames>();
+    OpenedWith o = opened_;
+    o.user = user;
+    o.password = password;
+    // Only the read-only session: the write connection is opened by the first write.
+    db_ = openSession(*workspace_, o, true, names_);
+}
+
+engine::Database& Connection::requireWriteDb() {
+    requireDb();
+    if (!writeDb_) {
+        if (!workspace_)
+            throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Workspace");
+        writeDb_ = openSession(*workspace_, opened_, false, names_);
+        ++writeOpens_;
+    }
+    return *writeDb_;
+}
+
+engine::Database* Connection::writeDatabase() {
+    if (!db_) return nullptr;
+    return &requireWriteDb();
 }
 
 bool Connection::OpenConnection(const QString& databaseType, const QString& connectionData,
@@ -101,6 +126,7 @@ bool Connection::OpenConnection(const QString& databaseType, const QString& conn
     return p.step([&] {
         opened_ = OpenedWith{false, databaseType, connectionData, description, user, password};
         lost_ = false;
+        writeOpens_ = 0;
         openDb(user, password);
         opened_.valid = true;
     });
@@ -116,6 +142,7 @@ bool Connection::CloseConnection() {
     opened_ = OpenedWith{};
     lost_ = false;
     writeDb_.reset();
+    names_.reset();
     ++generation_;
     return true;
 }
@@ -125,8 +152,9 @@ bool Connection::CloseConnection() {
 bool Connection::connectionLost() {
     if (!db_ || !opened_.valid || dialectFor(opened_.type).fileDatabase) return false;
     try {
+        // The write connection only when it was opened: it is opened again when needed.
         for (engine::Database* db : {db_.get(), writeDb_.get()}) {
-            if (!db) return true;
+            if (!db) continue;
             auto rs = db->openRecordset(QStringLiteral("SELECT 1"), engine::kSnapshot, 0);
             rs->close();
         }
@@ -200,10 +228,9 @@ bool Connection::ExecuteStatement(const QString& sql) {
     Procedure p(handler_, "ExecuteStatement", "Connection");
     return p.step([&] {
         withReconnect([&](engine::Database& session) {
-            if (!writeDb_)
-                throw VlError(kNoDatabase, "Object invalid or no longer set.", "DAO.Database");
-            writeDb_->execute(DoJetConvert(sql));
+            requireWriteDb().execute(DoJetConvert(sql));
             session.namesChanged();
+            if (names_) names_->changed();
             ++namesGeneration_;
         });
     });
@@ -244,27 +271,32 @@ SessionSource Connection::sessionSource() const {
     if (!db_ || !workspace_ || !opened_.valid) return src;
     engine::Workspace* ws = workspace_.get();
     const OpenedWith o = opened_;
-    src.open = [ws, o]() -> std::unique_ptr<engine::Database> {
-        const Dialect d = dialectFor(o.type);
-        if (d.fileDatabase)
-            return ws->openDatabase(accessDatabasePath(o.connectionData, o.description), false,
-                                    true, QString());
-        return ws->openDatabase(o.description, false, true,
-                                serverConnectText(d, o.connectionData, o.user, o.password));
-    };
+    // The sessions share the names this one read: a report's session does not read the
+    // catalogue again.
+    const std::shared_ptr<engine::SharedNames> names = names_;
+    src.open = [ws, o, names]() { return openSession(*ws, o, true, names); };
     return src;
 }
 
 std::vector<engine::TableDef> Connection::OpenDBTables() {
     std::vector<engine::TableDef> defs;
     Procedure p(handler_, "OpenDBTables", "Connection");
-    p.step([&] { defs = requireDb().tableDefs(); });
+    p.step([&] { defs = tableDefs(); });
     return defs;
 }
 
 bool Connection::IsOrdinaryTable(const engine::TableDef& table) {
     return (table.attributes & engine::kSystemObjectMask) == 0 &&
            !table.name.startsWith("MSys", Qt::CaseInsensitive);
+}
+
+std::vector<engine::TableDef> Connection::tableDefs() {
+    engine::Database& db = requireDb();
+    // A server's catalogue: read once for the sessions of a login, and again after each of
+    // the program's own changes (ExecuteStatement); a file's is read on every call.
+    if (names_ && !dialectFor(opened_.type).fileDatabase)
+        if (const engine::SharedNames::Defs known = names_->get()) return *known;
+    return db.tableDefs();
 }
 
 engine::TableDef* Connection::findTable(std::vector<engine::TableDef>& defs, const QString& table) {
@@ -277,7 +309,7 @@ QString Connection::GetTableColumn(const QString& table, int index) {
     QString name;
     Procedure p(handler_, "GetTableColumn", "Connection");
     p.step([&] {
-        auto defs = requireDb().tableDefs();
+        auto defs = tableDefs();
         const engine::TableDef* t = findTable(defs, table);
         if (t && index >= 0 && index < static_cast<int>(t->columns.size()))
             name = t->columns[index].name;
@@ -289,7 +321,7 @@ int Connection::GetTableColumnwidth(const QString& table, int index) {
     int width = 0;
     Procedure p(handler_, "GetTableColumnwidth", "Connection");
     p.step([&] {
-        auto defs = requireDb().tableDefs();
+        auto defs = tableDefs();
         const engine::TableDef* t = findTable(defs, table);
         if (t && index >= 0 && index < static_cast<int>(t->columns.size()))
             width = t->columns[index].definedSize;
@@ -302,7 +334,7 @@ bool Connection::GetTableFields(const QString& table, std::vector<engine::Column
     if (!db_) return false;
     std::vector<engine::TableDef> defs;
     try {
-        defs = db_->tableDefs();
+        defs = tableDefs();
     } catch (const VlError&) {
         return false;  // the caller decides; no message here
     }

@@ -6,7 +6,10 @@
 // The family's database is opened twice: a read-only session, through which every query
 // runs (openResults: reports, lists, the browser; OpenDBTables and the column look-ups),
 // and a write connection, through which only ExecuteStatement runs (the group, study and
-// star-schema writes the program makes). A statement the program sends is one statement:
+// star-schema writes the program makes). The write connection is opened by the first
+// write (or writeDatabase()), so that a run that writes nothing logs in once. The sessions
+// of one login share the table definitions they read (engine::SharedNames): a server's
+// catalogue is read once, not per session and look-up. A statement the program sends is one statement:
 // a text that holds a second one is refused by the engine, and a write sent as a query
 // fails on the read-only session, so nothing a report holds can change the warehouse.
 //
@@ -66,15 +69,16 @@ class Connection {
     // Creates the data workspace "DATA" with the workgroup account. True on success;
     // false when the error handler left it.
     bool OpenEnvironment();
-    // Opens the data database, its read-only session and its write connection (closing
-    // one that is open). False when either open failed and the error handler left it;
-    // then neither is open.
+    // Opens the data database's read-only session (closing one that is open); the write
+    // connection follows at the first write. False when the open failed and the error
+    // handler left it; then nothing is open.
     bool OpenConnection(const QString& databaseType, const QString& connectionData,
                         const QString& description, const QString& user, const QString& password);
     // Closes the data database (nothing to do when none is open). Always true.
     bool CloseConnection();
-    // Executes one statement that returns no rows on the write connection; false when it
-    // failed. The read-only session then reads the table names again.
+    // Executes one statement that returns no rows on the write connection (opening it
+    // first when this is the first write); false when it, or the open, failed. The
+    // sessions then read the table names again.
     bool ExecuteStatement(const QString& sql);
     // Opens a result set of one SQL statement (after DoJetConvert) on the read-only
     // session; nullptr when it failed (a second statement or a write is refused).
@@ -88,7 +92,10 @@ class Connection {
                                                      int options = engine::kPassThrough);
     // The recipe of another session on the open data database (see SessionSource).
     SessionSource sessionSource() const;
-    // The data database's table definitions, refreshed; empty when it failed.
+    // The data database's table definitions; empty when it failed. A file database's are
+    // read on every call; a server's are read once per login and again after each of the
+    // program's own changes (ExecuteStatement), for every session of the login (a table
+    // another program creates meanwhile is seen from the next open of the family on).
     std::vector<engine::TableDef> OpenDBTables();
     static bool IsOrdinaryTable(const engine::TableDef& table);
     // Name and defined size of the column at `index` (0 based) of a table; empty / 0
@@ -96,7 +103,7 @@ class Connection {
     QString GetTableColumn(const QString& table, int index);
     int GetTableColumnwidth(const QString& table, int index);
     // The columns of a table, in table order. False, without a message, when the table
-    // cannot be found.
+    // cannot be found. The table definitions are those of OpenDBTables.
     bool GetTableFields(const QString& table, std::vector<engine::ColumnDef>& fields);
     // The engine's error list of the last failing call.
     const std::vector<EngineErrorEntry>& GetErrors() const;
@@ -119,14 +126,19 @@ class Connection {
 
     bool isOpen() const { return db_ != nullptr; }
     // The read-only session (every query) and the write connection (ExecuteStatement).
+    // Both nullptr while no database is open; writeDatabase() opens the write connection
+    // when it is not open yet and throws the engine's error when that fails.
     engine::Database* database() { return db_.get(); }
-    engine::Database* writeDatabase() { return writeDb_.get(); }
+    engine::Database* writeDatabase();
+    // How many times the write connection was opened since OpenConnection.
+    int writeOpens() const { return writeOpens_; }
     engine::Engine& engine() { return engine_; }
     ErrorHandler& handler() { return handler_; }
     AppState& app() { return app_; }
 
   private:
     engine::Database& requireDb();
+    engine::Database& requireWriteDb();
     // Runs `call` on the data database, making a lost server connection again once.
     template <typename Call>
     auto withReconnect(Call call) -> decltype(call(std::declval<engine::Database&>()));
@@ -138,6 +150,10 @@ class Connection {
         bool valid = false;
         QString type, connectionData, description, user, password;
     };
+    static std::unique_ptr<engine::Database> openSession(engine::Workspace& ws,
+                                                         const OpenedWith& o, bool readOnly,
+                                                         std::shared_ptr<engine::SharedNames> names);
+    std::vector<engine::TableDef> tableDefs();
     engine::TableDef* findTable(std::vector<engine::TableDef>& defs, const QString& table);
 
     engine::Engine& engine_;
@@ -151,6 +167,8 @@ class Connection {
     bool lost_ = false;  // the server dropped the connection and it is not made again yet
     quint64 generation_ = 0;       // counts opens, closes and reconnections
     quint64 namesGeneration_ = 0;  // counts the write connection's statements
+    std::shared_ptr<engine::SharedNames> names_;  // of the sessions of the current login
+    int writeOpens_ = 0;
     LoginPrompt loginPrompt_;
 };
 

@@ -637,4 +637,25 @@ void countSnapshotRows(std::atomic<long>* rows) { detail::tlSnapshotRows = rows;
 
 void filterSnapshotRows(SnapshotFilter* filter) { detail::tlSnapshotFilter = filter; }
 
+SharedNames::Defs SharedNames::get() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return defs_;
+}
+
+quint64 SharedNames::stamp() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return stamp_;
+}
+
+void SharedNames::put(Defs defs, quint64 stamp) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (stamp == stamp_) defs_ = std::move(defs);
+}
+
+void SharedNames::changed() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++stamp_;
+    defs_.reset();
+}
+
 }  // namespace vl::engine

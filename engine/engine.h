@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/errors.h"
@@ -108,6 +109,28 @@ public:
 // do not ask.
 void filterSnapshotRows(SnapshotFilter* filter);
 
+// The table definitions the sessions of one database share, so that the catalogue is read
+// once for all of them: a server session given this (Database::shareNames) matches its
+// statements' names against what any of them read last, and offers what it reads itself.
+// Safe to use from the sessions' several threads.
+class SharedNames {
+public:
+    using Defs = std::shared_ptr<const std::vector<TableDef>>;
+    // The definitions read since the names last changed; null when there are none.
+    Defs get() const;
+    // Taken before a read: a read whose names changed meanwhile is not offered.
+    quint64 stamp() const;
+    // What a read that began at `stamp` found; dropped when the names changed since.
+    void put(Defs defs, quint64 stamp);
+    // A table was created, dropped or altered: the next use reads the catalogue again.
+    void changed();
+
+private:
+    mutable std::mutex mutex_;
+    Defs defs_;
+    quint64 stamp_ = 0;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -123,8 +146,12 @@ public:
     // with a syntax error (3075) and nothing of it runs.
     virtual void execute(const QString& sql) = 0;
     // Another connection may have created or dropped tables: a server backend reads the
-    // names again before its next statement.
+    // names again before its next statement (and drops the shared ones, see shareNames).
     virtual void namesChanged() {}
+    // Makes this database one of the sessions sharing `names` (a server backend; the
+    // others ignore it): it uses and offers the shared table definitions instead of
+    // reading the catalogue for each session, and tableDefs() still reads it afresh.
+    virtual void shareNames(std::shared_ptr<SharedNames> names) { (void)names; }
     // Asks the statement in flight to stop; it then fails with a Cancelled error (engine
     // number of ErrorKind::Cancelled) and the database stays usable. May be called from
     // any thread while another thread runs the statement, but not while one closes or
@@ -146,8 +173,9 @@ inline constexpr int kMaxSessionThreads = 8;
 int sqliteSessionThreads();
 
 // A database opened read-only refuses every write: an SQLite file is opened with
-// SQLITE_OPEN_READONLY; a PostgreSQL session's transactions are read only (set again
-// before each statement); an ODBC connection asks the driver for SQL_MODE_READ_ONLY.
+// SQLITE_OPEN_READONLY; a PostgreSQL session runs each statement in a transaction block
+// begun READ ONLY (sent with the statement, in one round trip); an ODBC connection asks
+// the driver for SQL_MODE_READ_ONLY.
 //
 // Connect texts of Workspace::openDatabase:
 // - empty: `source` is the path of an existing SQLite database file. A missing file is

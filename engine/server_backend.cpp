@@ -204,6 +204,8 @@ PGconn* pgHandle(const ConnPtr& c) {
 
 using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+[[noreturn]] void pgRaise(const ConnPtr& c, PGconn* conn, const PGresult* res);
+
 // Runs one statement through libpq's extended protocol (PQexecParams without
 // parameters): the server parses it as a single command and refuses a text that holds
 // several. Throws the server's error.
@@ -215,11 +217,71 @@ PgResult pgExec(const ConnPtr& c, const QString& sql) {
     PgResult res(PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), &PQclear);
     const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return res;
-    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(conn)).trimmed();
+    pgRaise(c, conn, res.get());
+}
+
+// The error of a failed result (or of the connection when there is none).
+[[noreturn]] void pgRaise(const ConnPtr& c, PGconn* conn, const PGresult* res) {
+    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
     if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     fail(c->sink, classifyMessage(msg, state ? QString::fromLatin1(state) : QString(), ErrorKind::ServerCallFailed),
          msg, c->source);
+}
+
+// Runs one statement of a read-only session inside a transaction block of its own that
+// is read only from its start: BEGIN READ ONLY, the statement, COMMIT, sent together in
+// libpq's pipeline mode (one round trip) through the extended protocol, which refuses a
+// text holding several statements. Whatever an earlier statement did to the session's
+// defaults (a set_config, a RESET, a BEGIN READ WRITE) this one cannot write, and inside
+// the block a DO or CALL cannot COMMIT its way out of it. A block left aborted is rolled
+// back. Throws the statement's error (or that of BEGIN or COMMIT).
+PgResult pgExecReadOnly(const ConnPtr& c, const QString& sql) {
+    PGconn* conn = pgHandle(c);
+    if (!conn)
+        fail(c->sink, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), c->source);
+    auto rollbackIfOpen = [conn] {
+        if (PQtransactionStatus(conn) == PQTRANS_INTRANS || PQtransactionStatus(conn) == PQTRANS_INERROR)
+            PgResult(PQexec(conn, "ROLLBACK"), &PQclear);
+    };
+    rollbackIfOpen();
+    const QByteArray text = sql.toUtf8();
+    const char* texts[] = {"BEGIN READ ONLY", text.constData(), "COMMIT"};
+    if (!PQenterPipelineMode(conn)) pgRaise(c, conn, nullptr);
+    bool sent = true;
+    for (const char* t : texts)
+        sent = sent && PQsendQueryParams(conn, t, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQpipelineSync(conn) == 1;
+    // Every result up to the Sync is read, also after a failure, before the pipeline ends.
+    PgResult results[3] = {PgResult(nullptr, &PQclear), PgResult(nullptr, &PQclear),
+                           PgResult(nullptr, &PQclear)};
+    bool broken = !sent;
+    for (int i = 0; i < 3 && !broken; ++i) {
+        while (PGresult* r = PQgetResult(conn)) {
+            if (!results[i]) results[i].reset(r);
+            else PQclear(r);
+        }
+        if (!results[i]) broken = true;
+    }
+    if (!broken) {
+        PgResult sync(PQgetResult(conn), &PQclear);
+        broken = !sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC;
+    }
+    if (broken) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        // The connection is of no further use in this state; it is lost for the caller.
+        PQexitPipelineMode(conn);
+        fail(c->sink, classifyMessage(msg, QString(), ErrorKind::ServerCallFailed), msg, c->source);
+    }
+    PQexitPipelineMode(conn);
+    // The first failure is the one to report: a later step was skipped because of it.
+    for (PgResult& r : results) {
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) continue;
+        rollbackIfOpen();
+        pgRaise(c, conn, r.get());
+    }
+    return std::move(results[1]);
 }
 
 // The rows of one PostgreSQL result, in the text form the server sends them.
@@ -302,10 +364,7 @@ public:
 
     std::vector<TableDef> tableDefs() override {
         const ConnPtr c = live();
-        std::vector<TableDef> defs =
-            c->backend == Backend::PostgreSQL ? pgTableDefs(c) : odbcTableDefs(c);
-        learnSpellings(defs);
-        return defs;
+        return readNames(c);
     }
 
     std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
@@ -326,14 +385,28 @@ public:
         // read again for the next statement.
         static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|DROP|ALTER)\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
-        if (ddl.match(sql).hasMatch()) spellings_.reset();
+        const bool names = ddl.match(sql).hasMatch();
+        if (names) spellings_.reset();
+        // The other sessions learn of it once the statement ran, whether it failed or not:
+        // one that read the names meanwhile may have read the old ones.
+        struct Changed {
+            SharedNames* shared;
+            ~Changed() {
+                if (shared) shared->changed();
+            }
+        } changed{names ? shared_.get() : nullptr};
         if (c->backend == Backend::PostgreSQL)
             runPg(c, sent);
         else
             runOne(c, sent);
     }
 
-    void namesChanged() override { spellings_.reset(); }
+    void namesChanged() override {
+        spellings_.reset();
+        if (shared_) shared_->changed();
+    }
+
+    void shareNames(std::shared_ptr<SharedNames> names) override { shared_ = std::move(names); }
 
     void interrupt() override {
         if (!conn_) return;
@@ -361,11 +434,15 @@ private:
     // the statement names (of every table when it names none that exists).
     QString translate(const ConnPtr& c, const QString& sql) {
         if (!spellings_) {
-            try {
-                learnSpellings(c->backend == Backend::PostgreSQL ? pgTableDefs(c)
-                                                                 : odbcTableDefs(c));
-            } catch (const VlError&) {
-                spellings_.emplace();  // the statement still goes, as written
+            // What another session of the database read, else the catalogue itself.
+            if (const SharedNames::Defs known = shared_ ? shared_->get() : nullptr) {
+                learnSpellings(*known);
+            } else {
+                try {
+                    readNames(c);
+                } catch (const VlError&) {
+                    spellings_.emplace();  // the statement still goes, as written
+                }
             }
         }
         const Spellings& sp = *spellings_;
@@ -399,6 +476,15 @@ private:
             }
             return found.isEmpty() ? name : found;
         });
+    }
+    // Reads the catalogue, learns its spellings and offers it to the sessions sharing it.
+    std::vector<TableDef> readNames(const ConnPtr& c) {
+        const quint64 stamp = shared_ ? shared_->stamp() : 0;
+        std::vector<TableDef> defs =
+            c->backend == Backend::PostgreSQL ? pgTableDefs(c) : odbcTableDefs(c);
+        learnSpellings(defs);
+        if (shared_) shared_->put(std::make_shared<const std::vector<TableDef>>(defs), stamp);
+        return defs;
     }
     void learnSpellings(const std::vector<TableDef>& defs) {
         Spellings sp;
@@ -450,17 +536,11 @@ private:
         if (!ok) c->raise(q.lastError());
     }
 
-    // One statement of the program on PostgreSQL. On a read-only session the read-only
-    // default is set again first, so that no earlier statement can have lifted it for
-    // this one.
+    // One statement of the program on PostgreSQL; on a read-only session in a read-only
+    // transaction block of its own (pgExecReadOnly).
     static PgResult runPg(const ConnPtr& c, const QString& sql) {
         c->cancel = false;
-        // Inside a transaction block its read-only mode was fixed when it began (and an
-        // aborted one must still take its ROLLBACK).
-        PGconn* conn = pgHandle(c);
-        if (c->readOnly && conn && PQtransactionStatus(conn) == PQTRANS_IDLE)
-            pgExec(c, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        return pgExec(c, sql);
+        return c->readOnly ? pgExecReadOnly(c, sql) : pgExec(c, sql);
     }
 
     // One statement of the program through ODBC, once the text was found to be one
@@ -579,6 +659,7 @@ private:
     SinkPtr sink_;
     QString source_;
     std::optional<Spellings> spellings_;
+    std::shared_ptr<SharedNames> shared_;
 };
 
 ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {
@@ -731,16 +812,14 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         // Dates are read in ISO form (the driver parses nothing else); setting only the
         // output style keeps the server's day/month order, which the program never
         // relies on: its date literals are written in ISO form too.
+        // A read-only session's transactions are read only from the start. The settings go
+        // in one round trip: a fixed text of the program's own, sent as a simple query.
+        QString sets = QStringLiteral("SET standard_conforming_strings = on; SET DateStyle = ISO");
+        if (readOnly) sets += QStringLiteral("; SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
         QSqlQuery q(c->db());
-        for (const char* set : {"SET standard_conforming_strings = on", "SET DateStyle = ISO"})
-            if (!q.exec(QString::fromLatin1(set))) c->raise(q.lastError());
+        if (!q.exec(sets)) c->raise(q.lastError());
     }
     c->readOnly = readOnly;
-    if (readOnly) {
-        QSqlQuery q(c->db());
-        if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
-            c->raise(q.lastError());
-    }
     return std::make_unique<ServerDatabase>(source.isEmpty() ? dbname : source, c);
 }
 

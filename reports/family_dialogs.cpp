@@ -448,8 +448,16 @@ bool CheckFamilyLogic::check() {
     }
 
     OpenWarehouse use;
-    if (currentWarehouse_ && !currentFamily_.isEmpty() && same(family, currentFamily_))
-        use = currentWarehouse_();
+    if (currentWarehouse_ && !currentFamily_.isEmpty() && same(family, currentFamily_)) {
+        try {
+            use = currentWarehouse_();  // opens the write connection when it is not open yet
+        } catch (const VlError& e) {
+            lines_ << "Fault: " + mf + " Database row DBName='" + rows->databaseName +
+                          "' columns DBConn, DBDesc - the database does not connect: " +
+                          redactSecrets(e.description());
+            return false;
+        }
+    }
     std::unique_ptr<engine::Workspace> workspace;
     std::unique_ptr<engine::Database> ownRead, ownWrite;
     if (!use.read) {

@@ -239,10 +239,33 @@ TEST_P(ServerEngine, OneStatementPerCallAndNoWriteOnAReadOnlySession) {
         auto ro = ws_->openDatabase("Warehouse", false, true, connect());
         expectError([&] { ro->openRecordset("DELETE FROM [T] RETURNING [A]"); }, 3027);
         expectError([&] { ro->execute("DROP TABLE [T]"); }, 3027);
-        ro->openRecordset("SELECT set_config('default_transaction_read_only', 'off', false)");
-        expectError([&] { ro->openRecordset("WITH d AS (DELETE FROM [T] RETURNING [A]) SELECT * FROM d"); },
-                    3027);
-        EXPECT_EQ(db->openRecordset("SELECT [A] FROM [T]")->recordCount(), 1);
+        // Each statement that lifts the session's read-only default (or begins a block
+        // that writes), followed by writes: none of them writes.
+        const char* lifts[] = {
+            "SELECT set_config('default_transaction_read_only', 'off', false)",
+            "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE",
+            "SET default_transaction_read_only = off",
+            "RESET default_transaction_read_only",
+            "RESET ALL",
+            "DISCARD ALL",
+            "BEGIN READ WRITE",
+            "START TRANSACTION ISOLATION LEVEL SERIALIZABLE, READ WRITE",
+            "DO $$BEGIN PERFORM set_config('default_transaction_read_only', 'off', false); "
+            "COMMIT; DELETE FROM \"T\"; END$$",
+        };
+        for (const char* lift : lifts) {
+            SCOPED_TRACE(lift);
+            try {
+                ro->execute(lift);
+            } catch (const VlError&) {
+                // refused: as good as lifting nothing
+            }
+            expectError([&] { ro->openRecordset("WITH d AS (DELETE FROM [T] RETURNING [A]) SELECT * FROM d"); },
+                        3027);
+            expectError([&] { ro->execute("INSERT INTO [T] ([A]) VALUES (2)"); }, 3027);
+            ro->execute("ROLLBACK");  // ends a block begun above (a warning otherwise)
+            EXPECT_EQ(db->openRecordset("SELECT [A] FROM [T]")->recordCount(), 1);
+        }
     }
 }
 
