@@ -109,6 +109,44 @@ TEST_F(GroupsOnServer, SampleStudyHasTheDimensionKeyColumn) {
     EXPECT_FALSE(rec->first.empty());
 }
 
+// A family opened for reading logs in once: the write connection waits for the first
+// write, which then works as before.
+TEST_F(GroupsOnServer, TheWriteConnectionOpensAtTheFirstWrite) {
+    vltest::MetaFixture& f = *f_;
+    auto sessions = [this] {
+        return column("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + db_ +
+                      "' AND pid <> pg_backend_pid()")
+            .value(0)
+            .toInt();
+    };
+    EXPECT_EQ(sessions(), 1);
+    EXPECT_EQ(f.connection->writeOpens(), 0);
+    auto rs = f.connection->openResults("SELECT Count(*) AS N FROM [STORE]");
+    ASSERT_TRUE(rs);
+    EXPECT_GT(rs->value(0).toInt(), 0);
+    EXPECT_EQ(sessions(), 1);
+
+    vl::layout::ReportGrid grid(*f.handler);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    vl::BrowserLogic b(bs);
+    b.Form_Load(2);
+    b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("SALES_REGION")));
+    b.DimensionList_DblClick();
+    b.Attribute_Click(0, 0);
+    b.Attribute_DblClick(0);
+    f.ui.typeInput(QString("First Write"));
+    b.mnuCreateVariable_Click();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(f.connection->writeOpens(), 1);
+    EXPECT_EQ(sessions(), 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM \"STORE_GP\" WHERE \"STORE_GRP_NAME\" = 'First Write'")
+                  .value(0)
+                  .toInt(),
+              1);
+    // The new group is read back through the read-only session.
+    EXPECT_FALSE(vl::SelectGroupTab(*f.connection, "STORE_GP", "First Write").isEmpty());
+}
+
 TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     vltest::MetaFixture& f = *f_;
     ASSERT_EQ(f.app.databaseType, "POSTGRESQL");

@@ -23,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QThread>
 #include <QUuid>
 
 #include <map>
@@ -421,6 +422,58 @@ TEST_F(WindowPgTest, CommandLineBatchLogsInFromTheBatchLoginFile) {
     }
     EXPECT_EQ(seen.size(), sql.size());
     EXPECT_THAT(filesHolding(pg->password, loginFile), ::testing::IsEmpty());
+}
+
+// `velmora --run` of a report logs in twice, both for reading: the family's read-only
+// session (the catalogue, the group names) and the run's own; no write connection.
+TEST_F(WindowPgTest, CommandLineRunOpensNoWriteConnection) {
+    sample::writeSampleReports(query, folder + "/" + sample::kMetadataFile);
+    const QString config = folder + "/cfg";
+    QDir().mkpath(config + "/Velmora");
+    {
+        QFile conf(config + "/Velmora/Velmora.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(("[General]\nMetadata%20Path=" + folder + "/" + sample::kMetadataFile +
+                    "\nSystemDB=" + folder + "/" + sample::kWorkgroupFile +
+                    "\nLocal%20Query%20Path=" + query + "\n")
+                       .toUtf8());
+    }
+    BatchLoginStore(config + "/Velmora/batch-logins")
+        .write(QStringLiteral("POSTGRESQL"), Credentials{pg->user, pg->password});
+    // The run's first report once creates the group tables it lacks (a write): a run
+    // before the counted one leaves nothing to repair.
+    auto run = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral(VELMORA_PROGRAM),
+                {"--run", query + "/rep00001.qry", "--out", folder + "/out.txt"});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    // Sessions begun on the database so far, once every other one has ended.
+    auto sessionsBegun = [&] {
+        QSqlQuery q(hand);
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_TRUE(q.exec("SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
+                               database + "' AND pid <> pg_backend_pid()"));
+            if (q.next() && q.value(0).toInt() == 0) break;
+            QThread::msleep(50);
+        }
+        EXPECT_TRUE(q.exec("SELECT pg_stat_clear_snapshot()"));
+        EXPECT_TRUE(q.exec("SELECT sessions FROM pg_stat_database WHERE datname = '" + database + "'"));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    run();
+    const qint64 before = sessionsBegun();
+    run();
+    EXPECT_EQ(sessionsBegun() - before, 2);
+    EXPECT_TRUE(QFileInfo(folder + "/out.txt").size() > 0);
 }
 
 }  // namespace
