@@ -57,15 +57,15 @@ struct DisplayServices {
     Connection& connection;
     FamilyModel& model;
     layout::ReportGrid* grid = nullptr;  // none: no base group cells to write
-    ReportHooks report;
+    ReportHooks report{};
     // BrowseButton_Click: opens the dimension browser for a dimension (none yet: nothing).
-    std::function<void(int dimension)> browse;
+    std::function<void(int dimension)> browse{};
     // Starts the drag of `values` from `source`. Default: a QDrag whose text mime data is
     // values.toMimeText(), run with the copy action.
-    std::function<void(const DragValues& values, QWidget* source)> startDrag;
+    std::function<void(const DragValues& values, QWidget* source)> startDrag{};
     // The work area's size (H) for the layout. Default: the central widget of the main
     // window holding the display, or, for a display on its own, its height / 0.4.
-    std::function<double()> workAreaHeight;
+    std::function<double()> workAreaHeight{};
 };
 
 // The display state: which panel is current, the expanded panel and the flags.

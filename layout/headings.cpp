@@ -20,10 +20,6 @@ QString groupOf(const QString& cellText) {
     return p.ok() ? p.cell->groupText : QString();
 }
 
-bool isColumnCalculation(const ReportGrid& g, int c) {
-    return g.GetAggregationType(c) == QLatin1String("Column Calculation");
-}
-
 // Whether any data column other than `except` has a versus group in dimension j.
 bool otherColumnHasVersus(const ReportGrid& g, int except, int j) {
     for (int c = g.firstDataCol(); c <= g.lastReportCol(); ++c)

@@ -28,12 +28,12 @@ struct FamilyServices {
     FamilyModel& model;
     DateFieldTable& dateFields;
     FamilyDisplay* display = nullptr;  // none: nothing is drawn
-    StatusFn status;                   // the status bar text
+    StatusFn status{};                 // the status bar text
     const BatchLoginStore* batchLogins = nullptr;
-    LoginFormFactory makeForm;  // empty: the windowless Login form
+    LoginFormFactory makeForm{};  // empty: the windowless Login form
     // The family check's faults on the connected warehouse, one line each, for the
     // message of an open that fails (empty: the message says only what failed).
-    std::function<QStringList()> familyFaults;
+    std::function<QStringList()> familyFaults{};
 };
 
 // The letter formula of a calculated measure's expression: each {field} becomes the

@@ -64,8 +64,8 @@ struct Def {
     int number = 0;
     QString description;
     QString title;
-    std::vector<Header> headers;
-    std::vector<Data> data;
+    std::vector<Header> headers{};
+    std::vector<Data> data{};
 };
 
 void setCommonRows(grid::GridModel& g, int c) {

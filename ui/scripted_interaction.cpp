@@ -2,6 +2,20 @@
 
 namespace vl {
 
+namespace {
+
+// Takes the first queued answer out. Swapped out rather than copied: GCC 12 at -O2 reports
+// a copied optional string as possibly uninitialised, a false report that -Werror would
+// turn into a failed build.
+std::optional<QString> takeFront(std::deque<std::optional<QString>>& queue) {
+    std::optional<QString> first;
+    first.swap(queue.front());
+    queue.pop_front();
+    return first;
+}
+
+}  // namespace
+
 Answer defaultAnswer(Buttons buttons) {
     switch (buttons) {
         case Buttons::OK:
@@ -34,9 +48,7 @@ std::optional<QString> ScriptedInteraction::inputBox(const QString& prompt, cons
         ++unanswered_;
         return std::nullopt;
     }
-    auto a = inputs_.front();
-    inputs_.pop_front();
-    return a;
+    return takeFront(inputs_);
 }
 
 std::optional<QString> ScriptedInteraction::openFileDialog(const FileDialogSpec& spec) {
@@ -45,9 +57,7 @@ std::optional<QString> ScriptedInteraction::openFileDialog(const FileDialogSpec&
         ++unanswered_;
         return std::nullopt;
     }
-    auto a = files_.front();
-    files_.pop_front();
-    return a;
+    return takeFront(files_);
 }
 
 std::optional<QString> ScriptedInteraction::saveFileDialog(const FileDialogSpec& spec) {
@@ -56,9 +66,7 @@ std::optional<QString> ScriptedInteraction::saveFileDialog(const FileDialogSpec&
         ++unanswered_;
         return std::nullopt;
     }
-    auto a = files_.front();
-    files_.pop_front();
-    return a;
+    return takeFront(files_);
 }
 
 int ScriptedInteraction::showForm(NamedForm& form) {

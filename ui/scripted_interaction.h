@@ -17,11 +17,11 @@ namespace vl {
 struct ShownDialog {
     enum class Kind { Message, Input, OpenFile, SaveFile, Form };
     Kind kind = Kind::Message;
-    QString text;   // message text, input prompt, dialog title or form name
-    QString title;
+    QString text{};  // message text, input prompt, dialog title or form name
+    QString title{};
     Buttons buttons = Buttons::OK;
     Icon icon = Icon::None;
-    QString defaultText;  // input boxes: the answer offered
+    QString defaultText{};  // input boxes: the answer offered
 };
 
 class ScriptedInteraction : public Interaction {

@@ -100,7 +100,9 @@ TEST_F(ChartsTest, ChartSettingsLiveInARowOlderReadersLeaveAlone) {
     ASSERT_EQ(after.size(), 72);  // 71 rows and the final CR LF
     for (int i = 0; i < 71; ++i) {
         EXPECT_EQ(after[i].count('\t'), n + 2) << i + 1;
-        if (i != 70) EXPECT_EQ(after[i], before[i]) << i + 1;
+        if (i != 70) {
+            EXPECT_EQ(after[i], before[i]) << i + 1;
+        }
     }
     EXPECT_EQ(after[70].section('\t', 0, 1), "Chart Settings:\t" + s.toText());
 

@@ -88,7 +88,9 @@ TEST(LoginConnect, UnreachableServerIsReportedWithoutThePassword) {
             EXPECT_FALSE(file.readAll().contains("Secret")) << file.fileName().toStdString();
             ++files;
         }
-        if (root == f.folder) EXPECT_GT(files, 0);
+        if (root == f.folder) {
+            EXPECT_GT(files, 0);
+        }
     }
     EXPECT_FALSE(f.connection->isOpen());
     EXPECT_EQ(f.app.databaseType, "POSTGRESQL");

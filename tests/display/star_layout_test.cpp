@@ -183,8 +183,9 @@ TEST(StarLayout, AVerySmallWindowKeepsTheLastPositions) {
             layoutDimensions(w, c, m, 4, 1, p);
             EXPECT_EQ(p, before) << int(m);
         }
-        if (tiny.innerHeight < 100)
+        if (tiny.innerHeight < 100) {
             EXPECT_FALSE(tabStripHeight(w, c, DisplayMode::Normal, Tab::Fields).has_value());
+        }
         PanelLayout p = before[0];
         layoutTab(w, c, DisplayMode::Normal, Tab::Groups, p);
         EXPECT_EQ(p, before[0]);

@@ -131,9 +131,10 @@ class DrillOnDatabase : public ::testing::TestWithParam<Via> {
             }
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
             QSqlQuery q(db);
-            if (GetParam() == Via::PostgresEscapes)
+            if (GetParam() == Via::PostgresEscapes) {
                 ASSERT_TRUE(
                     q.exec("ALTER DATABASE " + dbName + " SET standard_conforming_strings = off"));
+            }
             ASSERT_TRUE(
                 q.exec("CREATE TABLE shop (name VARCHAR(60), opened DATE, code INTEGER, "
                        "price NUMERIC(10, 2))"))

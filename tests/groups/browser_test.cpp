@@ -566,7 +566,7 @@ TEST_F(BrowserTest, ClustersAreCreatedAndDeletedByPrefix) {
               QStringList{"You must include an asterisk (*) in your template. Each value of "
                           "SALES_REGION will be substituted in turn for the asterisk in the group "
                           "names."});
-    for (const QString& r : {"Central", "East", "South", "West"})
+    for (const QString& r : QStringList{"Central", "East", "South", "West"})
         EXPECT_EQ(vl::SelectGroupTab(*f.meta.connection, "STORE_GP", "Region " + r),
                   "[STORE].[SALES_REGION] in ('" + r + "')");
     // A numeric cluster.

@@ -302,8 +302,9 @@ TEST_P(SequenceEntry, RecordsDisplayTypeAndEmptiesException) {
     EXPECT_FALSE(hasResults(c));
     EXPECT_EQ(setupOf(h), headerBefore);  // the row header is passed over
     EXPECT_TRUE(hasResults(h));
-    if (*k.display)
+    if (*k.display) {
         EXPECT_TRUE(rg.cellText(c, row::kHeading).startsWith(QString(k.display) + " of"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEntries, SequenceEntry,

@@ -137,8 +137,9 @@ TEST_F(ServerRun, MergeDoesNotDependOnTheServerCollation) {
     ASSERT_EQ(f_->resultRows(), int(sums.size()));
     for (int row = 73; row < 73 + int(sums.size()); ++row) {
         const QString brand = f_->grid.text(4, row);
-        if (row > 73)
+        if (row > 73) {
             EXPECT_LT(QString::compare(f_->grid.text(4, row - 1), brand, Qt::CaseSensitive), 0);
+        }
         ASSERT_TRUE(sums.count(brand)) << brand.toStdString();
         EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number,
                                  sums.at(brand)[0].toDouble()));

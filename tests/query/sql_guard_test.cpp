@@ -41,7 +41,7 @@ TEST_F(SqlGuard, CellsAreCheckedBeforeAnythingIsSent) {
         d.table = "INVENTORY_FACT";
         d.atoms = {"QUANTITY_ON_HAND"};
     };
-    auto withoutSalesOnlyDimensions = [B](vl::layout::ReportGrid& g) {
+    auto withoutSalesOnlyDimensions = [](vl::layout::ReportGrid& g) {
         for (int col : {B, B + g.stride()})
             for (int slot : {3, 4}) g.setBaseGroupCell(col, slot, QString());
     };
@@ -122,7 +122,7 @@ TEST_F(SqlGuard, CellsAreCheckedBeforeAnythingIsSent) {
          true,
          true,
          {},
-         [B](vl::layout::ReportGrid& g) {
+         [](vl::layout::ReportGrid& g) {
              g.setBaseGroupCell(B + g.stride(), 4,
                                 "WAREHOUSE!!!All***[WAREHOUSE_KEY]=[WAREHOUSE_KEY]\\\\\\");
          },

@@ -151,7 +151,9 @@ TEST_F(CopyReport, HeadersOptionsChooseHeadingLinesAndRowHeaders) {
         const auto lines = tabLines(clip.text);
         ASSERT_EQ(lines.size(), c.headingLines + 10);
         for (const QStringList& l : lines) EXPECT_EQ(l.size(), c.fields);
-        if (c.headingLines) EXPECT_EQ(lines[2].front(), c.fields == 5 ? "Region" : "Total");
+        if (c.headingLines) {
+            EXPECT_EQ(lines[2].front(), c.fields == 5 ? "Region" : "Total");
+        }
         EXPECT_EQ(lines.back().front(), c.fields == 5 ? "Region 9" : "1,239.50");
     }
 }

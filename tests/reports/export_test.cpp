@@ -214,8 +214,9 @@ TEST_P(Export, WorkbookHoldsTheGridsNumbersFormatsWeightsAndFills) {
         for (size_t b = 0; b < cols.size(); ++b) {
             const QString la(QChar('A' + int(a))), lb(QChar('A' + int(b)));
             ASSERT_TRUE(widths.contains(la));
-            if (g.model().colWidth(cols[a].gridCol) > g.model().colWidth(cols[b].gridCol) + 15)
+            if (g.model().colWidth(cols[a].gridCol) > g.model().colWidth(cols[b].gridCol) + 15) {
                 EXPECT_GT(widths.value(la).toDouble(), widths.value(lb).toDouble());
+            }
         }
 
     // The definition sheet says what the numbers are.

@@ -49,17 +49,17 @@ struct SampleSpec {
 // How the program is started on the sample.
 struct ProgramSpec {
     // The report folder of the settings (the sample folder, or its Query folder).
-    QString queryFolder;
+    QString queryFolder{};
     // Where the program's own file is said to be (its folder holds its settings and logs).
-    QString programFile;
+    QString programFile{};
     QStringList printerFonts = {QStringLiteral("Courier")};
     // The program's settings store and its settings step, instead of settings set directly.
     bool shellSettings = false;
     // Runs on the session before the interactive reports attach.
-    std::function<void(window::Session&)> beforeAttach;
+    std::function<void(window::Session&)> beforeAttach{};
     // The window on screen: resized when `size` is valid, shown, and with `settle` its
     // pending events processed.
-    QSize size;
+    QSize size{};
     bool show = false;
     bool settle = false;
 };

@@ -236,10 +236,13 @@ TEST_F(CommandStateTest, MenuBarHoldsEveryCommandWithItsCaptionAndShortcut) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->objectName(), QString(e.control));
         EXPECT_TRUE(menu->actions().contains(a)) << e.control << " not in " << e.menu;
-        if (e.caption) EXPECT_EQ(a->text(), QString(e.caption)) << e.control;
-        if (e.shortcut)
+        if (e.caption) {
+            EXPECT_EQ(a->text(), QString(e.caption)) << e.control;
+        }
+        if (e.shortcut) {
             EXPECT_EQ(a->shortcut(), QKeySequence(QString(e.shortcut), QKeySequence::PortableText))
                 << e.control;
+        }
         EXPECT_TRUE(a->isVisible()) << e.control;
     }
     // The About box is the Help menu's last entry.
