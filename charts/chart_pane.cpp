@@ -140,20 +140,20 @@ void ChartPane::showMessage(const QString& text, const ChartSettings& settings) 
     note_->clear();
 }
 
-void ChartPane::showChart(const ChartData& data, const ChartSettings& settings,
+void ChartPane::showChart(const ChartData& chartData, const ChartSettings& settings,
                           const std::vector<std::pair<QString, QString>>& dataColumns) {
     showSettings(settings, dataColumns);
-    QChart* chart = buildChart(data, settings);
+    QChart* chart = buildChart(chartData, settings);
     setChart(chart);
-    note_->setText(data.note);
-    const QStringList categories = data.categories;
+    note_->setText(chartData.note);
+    const QStringList categories = chartData.categories;
 
     // Tooltips in the column's own display format.
     const QList<QAbstractSeries*> all = chart->series();
     for (QAbstractSeries* series : all) {
         if (auto* bars = qobject_cast<QBarSeries*>(series)) {
             std::vector<QString> specs;
-            for (const ChartSeriesData& s : data.series) specs.push_back(s.formatSpec);
+            for (const ChartSeriesData& s : chartData.series) specs.push_back(s.formatSpec);
             connect(bars, &QBarSeries::hovered, view_,
                     [bars, specs, categories](bool on, int index, QBarSet* set) {
                         const int k = int(bars->barSets().indexOf(set));
@@ -162,7 +162,7 @@ void ChartPane::showChart(const ChartData& data, const ChartSettings& settings,
                     });
         } else if (auto* line = qobject_cast<QLineSeries*>(series)) {
             const int k = int(all.indexOf(series));
-            const QString spec = data.series[size_t(k)].formatSpec;
+            const QString spec = chartData.series[size_t(k)].formatSpec;
             connect(line, &QLineSeries::hovered, view_,
                     [line, spec, categories](const QPointF& p, bool on) {
                         const int index = int(std::lround(p.x()));
@@ -170,7 +170,7 @@ void ChartPane::showChart(const ChartData& data, const ChartSettings& settings,
                         tip(categories[index], line->name(), p.y(), spec);
                     });
         } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
-            const QString spec = data.series.front().formatSpec;
+            const QString spec = chartData.series.front().formatSpec;
             connect(pie, &QPieSeries::hovered, view_, [pie, spec](QPieSlice* slice, bool on) {
                 slice->setExploded(on);
                 if (on)

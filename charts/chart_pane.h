@@ -26,9 +26,9 @@ class ChartPane : public QWidget {
   public:
     explicit ChartPane(QWidget* parent = nullptr);
 
-    // Shows a new chart of `data`; the option boxes show `settings`. `dataColumns` are
+    // Shows a new chart of `chartData`; the option boxes show `settings`. `dataColumns` are
     // the letters and headings a pie may show.
-    void showChart(const ChartData& data, const ChartSettings& settings,
+    void showChart(const ChartData& chartData, const ChartSettings& settings,
                    const std::vector<std::pair<QString, QString>>& dataColumns);
     // Shows `text` instead of a chart (a report without results).
     void showMessage(const QString& text, const ChartSettings& settings);

@@ -366,11 +366,11 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
 
     // The time dimension and its date field.
     auto dateColumns = [&](const QString& table) {
-        QStringList out;
+        QStringList dates;
         if (const CatalogTable* t = cat.table(table))
             for (const CatalogColumn& c : t->columns)
-                if (c.typeCode == engine::kDate) out << c.name;
-        return out;
+                if (c.typeCode == engine::kDate) dates << c.name;
+        return dates;
     };
     QString time;
     if (!r.timeDimension.isEmpty()) {

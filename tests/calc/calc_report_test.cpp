@@ -177,8 +177,8 @@ TEST_F(CalcReportTest, F10AbortClimbsToTheRunAndRestoresTheGrid) {
     try {
         calc.CalcReport();
         FAIL() << "the abort must climb out";
-    } catch (const VlError& e) {
-        EXPECT_EQ(e.number(), appError(kAbortReport));
+    } catch (const VlError& error) {
+        EXPECT_EQ(error.number(), appError(kAbortReport));
     }
     EXPECT_EQ(ui.messages(), std::vector<QString>{"Do you want to abort running report?"});
     EXPECT_EQ(state.failingProcedure, "CalcReport");

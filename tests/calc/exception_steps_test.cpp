@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"Overlap", "1,4,1,3,0,G,0,0", "RRGRGG"},
         // The six-field form reads its colour from the final character.
         ColourCase{"SixFields", "1,1,1,1,0,R", ".GR..."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ExceptionTest, EmptyCellsAreNeitherTopNorBottom) {
     // Descending: 50, 30, empty. Top 1 paints 50; Bottom 1 the lowest value, 30.
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestrictCase{"OmitNulls", "0,,0,,0,G,0,1", "R1 R3 R4"},
         // Colouring alone keeps every row.
         RestrictCase{"NoRestriction", "1,1,0,,0,G,0,0", "R1 R2 R3 R4 R5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ExceptionTest, RestrictionThatLeavesNothingSaysSo) {
     build({30, 20}, "0,,0,,0,G,1,0");

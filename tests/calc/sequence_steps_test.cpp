@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quartile",
                   {80, 70, 60, 50, 40, 30, 30, 10},
                   {"1st", "1st", "2nd", "2nd", "3rd", "3rd", "3rd", "4th"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SequenceTest, BreakRowsSortLastAndAreNotLabelledOrCounted) {
     fill({10, 30, 20, 40});

@@ -201,8 +201,8 @@ TEST_P(ServerFamily, WrongPasswordIsReportedAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerFamily, ::testing::Values(Via::QPSQL, Via::ODBC, Via::DSN),
-                         [](const auto& info) {
-                             return info.param == Via::QPSQL  ? std::string("QPSQL")
-                                    : info.param == Via::ODBC ? std::string("ODBC")
-                                                              : std::string("DSN");
+                         [](const auto& paramInfo) {
+                             return paramInfo.param == Via::QPSQL  ? std::string("QPSQL")
+                                    : paramInfo.param == Via::ODBC ? std::string("ODBC")
+                                                                   : std::string("DSN");
                          });

@@ -234,8 +234,8 @@ TEST_P(DrillOnDatabase, EachRowFindsItselfWhateverItsValues) {
 INSTANTIATE_TEST_SUITE_P(Databases, DrillOnDatabase,
                          ::testing::Values(Via::Access, Via::Postgres, Via::PostgresEscapes,
                                            Via::OdbcServer, Via::OdbcOracle),
-                         [](const ::testing::TestParamInfo<Via>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<Via>& paramInfo) {
+                             switch (paramInfo.param) {
                                  case Via::Access:
                                      return std::string("Access");
                                  case Via::Postgres:

@@ -311,7 +311,9 @@ TEST_P(ServerEngine, UnreachableServerAndWrongPasswordAreOdbcErrorsWithoutThePas
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerEngine, ::testing::Values(Via::QPSQL, Via::ODBC),
-                         [](const auto& info) { return info.param == Via::QPSQL ? "QPSQL" : "ODBC"; });
+                         [](const auto& paramInfo) {
+                             return paramInfo.param == Via::QPSQL ? "QPSQL" : "ODBC";
+                         });
 
 }  // namespace
 }  // namespace vl::engine

@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"BothNulls", 1, "3", 0, "", true, true,
                "You cannot restrict the report to null values at the same time as omitting null "
                "values. Please turn one or both settings off."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SortBreakCommandTest, ExceptnLoadsADefinition) {
     ExceptnLogic l(handler, app);

@@ -69,9 +69,9 @@ inline void writeDataColumn(vl::layout::ReportGrid& g, const vl::FamilyModel& fa
     g.SetAtomCount(
         c, def.formula.isEmpty() ? QString::number(m) : QString::number(m) + "," + def.formula);
     auto baseCellOf = [&](const vl::FamilyDimension& d) {
-        auto g = def.base.find(d.name);
+        auto base = def.base.find(d.name);
         auto st = def.study.find(d.name);
-        return groupCell(d, g == def.base.end() ? d.defaultGroup : g->second,
+        return groupCell(d, base == def.base.end() ? d.defaultGroup : base->second,
                          st == def.study.end() ? QString() : st->second);
     };
     for (int slot = 0; slot < fam.dimensionCount(); ++slot) {

@@ -255,7 +255,9 @@ TEST_P(RunCancel, F10AsksAndYesStopsTheStatementInFlight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunCancel, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const auto& paramInfo) {
+                             return paramInfo.param ? "PostgreSQL" : "SQLite";
+                         });
 
 // A run of many rows repaints the status bar a few times a second, not once per row, and
 // its numbers are those of the run on the calling thread.

@@ -301,7 +301,7 @@ TEST_P(Export, WebPageShowsTheGridsTextsAndIsSelfContained) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleReports, Export, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ExportFailure, AnUnwritablePlaceKeepsTheOldFileAndGoesThroughTheProtocol) {
     WorkbenchFixture f("export-unwritable");
