@@ -216,7 +216,7 @@ class GridObserver {
     virtual ~GridObserver() = default;
     virtual void gridChanged(const GridChange& change) = 0;
     // The upper-left visible cell changed (setTopLeft, scrollActiveToTopLeft).
-    virtual void topLeftChanged(int leftCol, int topRow) {}
+    virtual void topLeftChanged(int /*leftCol*/, int /*topRow*/) {}
     // The active cell or the selection changed by code.
     virtual void selectionChanged() {}
 };

@@ -62,8 +62,7 @@ QString installedFontLike(const QString& family) {
     return QFontInfo(font).family();
 }
 
-QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer, const PageGeometry& page)
-    : printer_(std::move(printer)) {
+QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
     if (!painter_.begin(printer_.get()))
         printerError(QStringLiteral("The printer could not start the document."));
     scale_ = printer_->resolution() / 72.0;
@@ -135,7 +134,7 @@ std::unique_ptr<PrintSurface> openPdfPrinter(const QString& path, const PageGeom
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(path);
     setUpPage(*printer, page, title);
-    return std::make_unique<QtPrintSurface>(std::move(printer), page);
+    return std::make_unique<QtPrintSurface>(std::move(printer));
 }
 
 FileDialogSpec pdfFileDialogSpec(const QString& title) {
@@ -158,7 +157,7 @@ std::unique_ptr<PrintSurface> openSystemPrinter(Interaction& ui, const PageGeome
     if (!info.isNull()) {
         auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         setUpPage(*printer, page, title);
-        return std::make_unique<QtPrintSurface>(std::move(printer), page);
+        return std::make_unique<QtPrintSurface>(std::move(printer));
     }
     const auto chosen = ui.saveFileDialog(pdfFileDialogSpec(title));
     if (!chosen || chosen->isEmpty()) return nullptr;

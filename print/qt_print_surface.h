@@ -23,8 +23,8 @@ namespace vl::print {
 
 class QtPrintSurface : public PrintSurface {
   public:
-    // Takes the printer (set up by the caller) and starts the document on it.
-    QtPrintSurface(std::unique_ptr<QPrinter> printer, const PageGeometry& page);
+    // Takes the printer (its page set up by the caller) and starts the document on it.
+    explicit QtPrintSurface(std::unique_ptr<QPrinter> printer);
     ~QtPrintSurface() override;
 
     void setFont(const QString& name, double sizePoints) override;

@@ -388,8 +388,8 @@ std::optional<QString> GetRepDefFromMetaDB(ErrorHandler& eh, const MetadataOpene
 namespace {
 
 // The shared part of FileToSpread and MetaToSpread: header, check, publication.
-bool checkAndPublish(ErrorHandler& eh, Procedure& p, CurrentReport& current,
-                     const std::optional<QString>& text, const QString& what) {
+bool checkAndPublish(Procedure& p, CurrentReport& current, const std::optional<QString>& text,
+                     const QString& what) {
     if (!text || p.leaving()) return false;
     DefinitionHeader header;
     QString why;
@@ -422,8 +422,7 @@ bool FileToSpread(ErrorHandler& eh, CurrentReport& current, const QString& path)
     Procedure p(eh, QStringLiteral("FileToSpread"), kModule);
     std::optional<QString> text;
     p.step([&] { text = GetRepDefFromFile(eh, path); });
-    return checkAndPublish(eh, p, current, text,
-                           "The report file " + QDir::toNativeSeparators(path));
+    return checkAndPublish(p, current, text, "The report file " + QDir::toNativeSeparators(path));
 }
 
 bool MetaToSpread(ErrorHandler& eh, CurrentReport& current, const MetadataOpener& openMeta,
@@ -431,7 +430,7 @@ bool MetaToSpread(ErrorHandler& eh, CurrentReport& current, const MetadataOpener
     Procedure p(eh, QStringLiteral("MetaToSpread"), kModule);
     std::optional<QString> text;
     p.step([&] { text = GetRepDefFromMetaDB(eh, openMeta, reportName); });
-    return checkAndPublish(eh, p, current, text, "The central report \"" + reportName + "\"");
+    return checkAndPublish(p, current, text, "The central report \"" + reportName + "\"");
 }
 
 bool LoadSSFromRepDef(ErrorHandler& eh, grid::GridModel& grid, const CurrentReport& current,

@@ -55,7 +55,7 @@ class NewReportTest : public test::WindowFixture {
 
     QString statusVariable() const { return panel(QStringLiteral("Variable")); }
 
-    layout::DragValues dollarSales(Session& s) {
+    layout::DragValues dollarSales() {
         return {"Field",
                 "SALES_FACT",
                 "Dollar_Sales",
@@ -71,7 +71,7 @@ class NewReportTest : public test::WindowFixture {
         chooseFamily(sample::kSalesFamily);
         s.window->actions().trigger("mnuNewReport");
         ASSERT_EQ(s.app.commandState, "SOME COLUMNS REPORT");
-        dropOnGrid(dollarSales(s), QPoint(40, 10));
+        dropOnGrid(dollarSales(), QPoint(40, 10));
         ASSERT_EQ(work->bench.grid().columnCount(), 1);
     }
 
@@ -131,7 +131,7 @@ TEST_F(NewReportTest, NewReportOnTheSampleWritesTheDefaultGroups) {
     ASSERT_TRUE(dragged);
     const auto read = layout::DragValues::fromMimeText(dragged->toMimeText());
     ASSERT_TRUE(read);
-    EXPECT_EQ(*read, dollarSales(*s));
+    EXPECT_EQ(*read, dollarSales());
     const int panel = star->state().currentPanel;  // the panel on show lists its fields
     const auto attr = star->DimensionList_MouseDown(panel, 0, true);
     ASSERT_TRUE(attr);
