@@ -14,6 +14,7 @@ VELMORA_PACKAGES=(
   postgresql postgresql-client libpq-dev
   unixodbc unixodbc-dev odbc-postgresql
   xdg-utils
+  clang-format  # scripts/check_format.sh: the formatting of .clang-format is clang-format 14's
 )
 
 # The sanitizer and fuzzing builds (scripts/sanitize.sh, scripts/fuzz.sh): clang, its
