@@ -250,8 +250,8 @@ TEST_P(ServerEngine, OneStatementPerCallAndNoWriteOnAReadOnlySession) {
             "DISCARD ALL",
             "BEGIN READ WRITE",
             "START TRANSACTION ISOLATION LEVEL SERIALIZABLE, READ WRITE",
-            "DO $$BEGIN PERFORM set_config('default_transaction_read_only', 'off', false); "
-            "COMMIT; DELETE FROM \"T\"; END$$",
+            ("DO $$BEGIN PERFORM set_config('default_transaction_read_only', 'off', false); "
+             "COMMIT; DELETE FROM \"T\"; END$$"),  // one statement over two lines
         };
         for (const char* lift : lifts) {
             SCOPED_TRACE(lift);
