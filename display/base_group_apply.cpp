@@ -7,7 +7,7 @@
 namespace vl::display {
 
 int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimension,
-                   const QString& group, const ReportHooks& hooks) {
+                   const QString& group, ReportEdits& edits) {
     const QString remembered = grid.reportBaseGroup(dimension).group.trimmed();
     EnterGroupName(grid, layout::kReportValueCol, dimension, group);
 
@@ -32,16 +32,16 @@ int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimen
     // user headings and drops a drill-down row constraint. The other data columns were
     // brought along above when they followed the report's base group; one with a base
     // group of its own keeps it.
-    if (hooks.replaceGroupName && grid.firstDataCol() <= grid.lastReportCol())
-        hooks.replaceGroupName(grid.firstDataCol(), QStringLiteral("Base"));
-    if (hooks.fillInGroupPanel) hooks.fillInGroupPanel();
+    if (grid.firstDataCol() <= grid.lastReportCol())
+        edits.replaceGroupName(grid.firstDataCol(), QStringLiteral("Base"));
+    edits.fillInGroupPanel();
     grid.DeleteAllRows();
-    if (hooks.buildColLabels) hooks.buildColLabels(false);
+    edits.buildColLabels(false);
     return changed;
 }
 
 int applyBaseStudy(layout::ReportGrid& grid, int dimension, const QString& study,
-                   const ReportHooks& hooks) {
+                   ReportEdits& edits) {
     EnterStudyName(grid, layout::kReportValueCol, dimension, study);
     int changed = 0;
     const int last = grid.model().lastUsedCol();
@@ -52,8 +52,8 @@ int applyBaseStudy(layout::ReportGrid& grid, int dimension, const QString& study
             if (EnterStudyName(grid, k, dimension, study)) ++changed;
         }
     }
-    if (hooks.enableRemoveStudy) hooks.enableRemoveStudy(true);
-    if (hooks.fillInGroupPanel) hooks.fillInGroupPanel();
+    edits.enableRemoveStudy(true);
+    edits.fillInGroupPanel();
     grid.DeleteAllRows();
     return changed;
 }

@@ -3,11 +3,9 @@
 // report grid: the group (or study) becomes the report's base group (or study) for that
 // dimension, in grid column 2 and in the report's data columns, and the report's results
 // are cleared. Plain logic over the report grid; the calls into the column and heading
-// code are hooks (an unset hook is skipped). Nothing here fails on bad cells: a cell
-// that cannot be read is left as it is.
+// code go through ReportEdits. Nothing here fails on bad cells: a cell that cannot be
+// read is left as it is.
 #include <QString>
-
-#include <functional>
 
 namespace vl {
 struct FamilyModel;
@@ -18,12 +16,20 @@ class ReportGrid;
 
 namespace vl::display {
 
-struct ReportHooks {
-    // ReplaceGroupName(column, "Base"): applies the group being dragged to a data column.
-    std::function<void(int column, const QString& kind)> replaceGroupName;
-    std::function<void()> fillInGroupPanel;               // FillInGroupPanel
-    std::function<void(bool reset)> buildColLabels;       // BuildColLabels
-    std::function<void(bool enabled)> enableRemoveStudy;  // "Remove Study from Report"
+// What a group or study applied from the star diagram asks of the report around the
+// grid. Required: the report window implements it (tests a fake); the display keeps a
+// reference, so the implementation outlives the display.
+class ReportEdits {
+  public:
+    virtual ~ReportEdits() = default;
+    // ReplaceGroupName(column, kind): applies the group being dragged to a data column.
+    virtual void replaceGroupName(int column, const QString& kind) = 0;
+    // FillInGroupPanel: the group panel's caption again.
+    virtual void fillInGroupPanel() = 0;
+    // BuildColLabels(suspend): the column headings again.
+    virtual void buildColLabels(bool suspend) = 0;
+    // The "Remove Study from Report" command on or off.
+    virtual void enableRemoveStudy(bool enabled) = 0;
 };
 
 // The Groups branch of DimensionList_DblClick for dimension `dimension`:
@@ -37,13 +43,13 @@ struct ReportHooks {
 //    BuildColLabels(False).
 // Returns the number of report-column cells changed in step 3.
 int applyBaseGroup(layout::ReportGrid& grid, const FamilyModel& model, int dimension,
-                   const QString& group, const ReportHooks& hooks);
+                   const QString& group, ReportEdits& edits);
 
 // The Studies branch: EnterStudyName in column 2, then in every data column and each of its
 // companion columns (stride N + 15, up to the last used column) that has a field name;
 // "Remove Study from Report" enabled; FillInGroupPanel; DeleteAllRows. Returns the number
 // of report-column cells changed.
 int applyBaseStudy(layout::ReportGrid& grid, int dimension, const QString& study,
-                   const ReportHooks& hooks);
+                   ReportEdits& edits);
 
 }  // namespace vl::display

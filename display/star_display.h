@@ -57,7 +57,8 @@ struct DisplayServices {
     Connection& connection;
     FamilyModel& model;
     layout::ReportGrid* grid = nullptr;  // none: no base group cells to write
-    ReportHooks report{};
+    // The report around the grid, for an applied group or study (outlives the display).
+    ReportEdits& report;
     // BrowseButton_Click: opens the dimension browser for a dimension (none yet: nothing).
     std::function<void(int dimension)> browse{};
     // Starts the drag of `values` from `source`. Default: a QDrag whose text mime data is

@@ -196,13 +196,8 @@ void ColEditLogic::pressCancel() {
 // ---- Commands ----
 
 HeadingCommands::HeadingCommands(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
-                                 Interaction& ui, ReportTexts& texts, HeadingHooks hooks)
-    : grid_(grid),
-      family_(family),
-      handler_(handler),
-      ui_(ui),
-      texts_(texts),
-      hooks_(std::move(hooks)) {}
+                                 Interaction& ui, ReportTexts& texts, HeadingView& view)
+    : grid_(grid), family_(family), handler_(handler), ui_(ui), texts_(texts), view_(view) {}
 
 void HeadingCommands::mnuTitle_Click() {
     handler_.RecordAction(QStringLiteral("Report Title"));
@@ -212,13 +207,12 @@ void HeadingCommands::mnuTitle_Click() {
             ui_.inputBox(QStringLiteral("Enter Report Title:"), QString(), texts_.title);
         if (!answer || answer->isEmpty()) return;
         texts_.title = *answer;
-        if (hooks_.showTitle) hooks_.showTitle(texts_.title);
+        view_.showTitle(texts_.title);
         grid_.setHeaderValue(row::kReportTitle, texts_.title);
         AppState& app = handler_.app();
         app.reportChanged = true;
-        if (app.resultsPresent && hooks_.status)
-            hooks_.status(QStringLiteral("Report Changed "),
-                          QStringLiteral("Please re-run Report"));
+        if (app.resultsPresent)
+            view_.status(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
     });
 }
 
@@ -239,14 +233,10 @@ void HeadingCommands::mnuColEdit_Click() {
         handler_.app().currentOperation = kEditHeadingOperation;
         grid_.model().setBlockMode(false);
         grid_.model().setCurrentCell(grid_.firstSelectedCol(), row::kHeading);
-        std::unique_ptr<ColEditForm> form = hooks_.makeColEditForm
-                                                ? hooks_.makeColEditForm(grid_, handler_)
-                                                : std::make_unique<ColEditForm>(grid_, handler_);
+        std::unique_ptr<ColEditForm> form = view_.makeColEditForm(grid_, handler_);
         double left = editorLeft_, top = editorTop_;
-        if (hooks_.windowSize) {
-            const auto [w, h] = hooks_.windowSize();
-            if (left < 0 || top < 0 || left > w || top > h) left = top = 100;
-        }
+        const auto [w, h] = view_.windowSize();
+        if (left < 0 || top < 0 || left > w || top > h) left = top = 100;
         form->left = left;
         form->top = top;
         form->logic().activate();
@@ -261,9 +251,9 @@ void HeadingCommands::mnuColEdit_Click() {
 void HeadingCommands::FillInGroupPanel() {
     Procedure p(handler_, QStringLiteral("FillInGroupPanel"), kModule);
     p.step([&] {
-        if (hooks_.showGroupPanel) hooks_.showGroupPanel(QString(), 0x000000);
+        view_.showGroupPanel(QString(), 0x000000);
         const QString caption = groupPanelCaption(grid_, family_);
-        if (hooks_.showGroupPanel) hooks_.showGroupPanel(caption, 0x000000);
+        view_.showGroupPanel(caption, 0x000000);
     });
 }
 

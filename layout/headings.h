@@ -100,23 +100,31 @@ class ColEditForm : public NamedForm {
     ColEditLogic logic_;
 };
 
-struct HeadingHooks {
-    std::function<void(const QString& title)> showTitle;                       // TitlePanel caption
-    std::function<void(const QString& caption, uint32_t rgb)> showGroupPanel;  // GroupPanel
-    std::function<void(const std::optional<QString>& prompt,
-                       const std::optional<QString>& variable)>
-        status;
-    // The heading editor to show (default: the windowless form).
-    std::function<std::unique_ptr<ColEditForm>(ReportGrid&, ErrorHandler&)> makeColEditForm;
+// What the heading commands need from the window around the report grid. Required: the
+// report window implements it (tests a fake); HeadingCommands keeps a reference, so the
+// view outlives the commands. Nothing here owns a widget.
+class HeadingView {
+  public:
+    virtual ~HeadingView() = default;
+    // The title panel shows `title`.
+    virtual void showTitle(const QString& title) = 0;
+    // The group panel shows `caption` in colour `rgb` (0xRRGGBB).
+    virtual void showGroupPanel(const QString& caption, uint32_t rgb) = 0;
+    // The status bar's prompt and variable panels (nullopt: left as they are).
+    virtual void status(const std::optional<QString>& prompt,
+                        const std::optional<QString>& variable) = 0;
+    // A new heading editor over `grid`, owned by the caller (the windowless ColEditForm
+    // where no window shows one).
+    virtual std::unique_ptr<ColEditForm> makeColEditForm(ReportGrid& grid,
+                                                         ErrorHandler& handler) = 0;
     // The main window's size in twips, to keep the editor inside it.
-    std::function<std::pair<double, double>()> windowSize;
+    virtual std::pair<double, double> windowSize() const = 0;
 };
 
 class HeadingCommands {
   public:
     HeadingCommands(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
-                    Interaction& ui, ReportTexts& texts, HeadingHooks hooks = {});
-    HeadingHooks& hooks() { return hooks_; }
+                    Interaction& ui, ReportTexts& texts, HeadingView& view);
 
     // "Report Title": asks for the title; an empty answer or cancel changes nothing.
     void mnuTitle_Click();
@@ -133,7 +141,7 @@ class HeadingCommands {
     ErrorHandler& handler_;
     Interaction& ui_;
     ReportTexts& texts_;
-    HeadingHooks hooks_;
+    HeadingView& view_;
     double editorLeft_ = 100, editorTop_ = 100;
 };
 

@@ -60,42 +60,76 @@ layout::DeleteFocus deleteFocus(const ReportWindow& w) {
     return layout::DeleteFocus::Other;
 }
 
+// The headings in the window: the report area's title and group panels, the window's
+// status bar and the heading editor over the main window.
+class WindowHeadingView final : public layout::HeadingView {
+  public:
+    explicit WindowHeadingView(ReportWindow& w) : w_(w) {}
+    void showTitle(const QString& title) override {
+        if (w_.area) w_.area->setTitle(title);
+    }
+    void showGroupPanel(const QString& caption, uint32_t rgb) override {
+        if (w_.area) w_.area->setGroupCaption(caption, rgb);
+    }
+    void status(const std::optional<QString>& prompt,
+                const std::optional<QString>& variable) override {
+        w_.session.status->DisplayStatusBar(w_.session.window->panels(), prompt, variable,
+                                            std::nullopt);
+    }
+    std::unique_ptr<layout::ColEditForm> makeColEditForm(layout::ReportGrid& grid,
+                                                         ErrorHandler& handler) override {
+        return std::make_unique<layout::QtColEditForm>(grid, handler, w_.session.window.get());
+    }
+    std::pair<double, double> windowSize() const override {
+        const window::MainWindow& mw = *w_.session.window;
+        return {mw.width() * 15.0, mw.height() * 15.0};
+    }
+
+  private:
+    ReportWindow& w_;
+};
+
+// A group or study applied from the star diagram, in the window's report: the column
+// builder replaces the data columns' group by the one dragged, the headings' group panel
+// and labels follow, and the study command follows the study.
+class WindowReportEdits final : public display::ReportEdits {
+  public:
+    explicit WindowReportEdits(ReportWindow& w) : w_(w) {}
+    void replaceGroupName(int column, const QString& kind) override {
+        const auto& drag = star->dragValues();
+        if (drag && drag->kind == display::kKindGroup)
+            w_.bench.columns().ReplaceGroupName(column, kind, drag->group, drag->dimension);
+    }
+    void fillInGroupPanel() override { w_.headings.FillInGroupPanel(); }
+    void buildColLabels(bool suspend) override {
+        layout::BuildColLabels(w_.bench.grid(), w_.session.errors, suspend);
+    }
+    void enableRemoveStudy(bool on) override {
+        if (QAction* a = w_.session.window->actions().action(QStringLiteral("mnuRemoveStudy")))
+            a->setEnabled(on);
+    }
+    display::StarDisplay* star = nullptr;  // the diagram whose drag is applied
+
+  private:
+    ReportWindow& w_;
+};
+
 }  // namespace
 
 void attachFamilyDisplay(ReportWindow& work) {
     window::Session& s = work.session;
     if (!s.connection) return;
-    ReportWindow* w = &work;
     window::MainWindow* mw = s.window.get();
-    auto star = std::make_shared<display::StarDisplay*>(nullptr);
-    display::DisplayServices ds{s.errors,
-                                s.app,
-                                s.settings,
-                                *s.connection,
-                                work.bench.family(),
-                                &work.bench.grid(),
-                                {},
-                                {},
-                                {},
-                                {}};
+    auto edits = std::make_shared<WindowReportEdits>(work);
+    s.attachments.push_back(edits);
+    display::DisplayServices ds{
+        s.errors, s.app, s.settings, *s.connection, work.bench.family(), &work.bench.grid(), *edits,
+        {},       {},    {}};
     // The diagram's band is the share of the work area above the report that the
     // splitter between them leaves (0.4 of it unless the user dragged the splitter).
     ds.workAreaHeight = [mw] { return mw->workArea()->height() * mw->reportSplit() / 0.4; };
-    // The double click on a group applies it to every data column as their base group.
-    ds.report.replaceGroupName = [w, star](int column, const QString& kind) {
-        const auto& drag = (*star)->dragValues();
-        if (drag && drag->kind == display::kKindGroup)
-            w->bench.columns().ReplaceGroupName(column, kind, drag->group, drag->dimension);
-    };
-    ds.report.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
-    ds.report.buildColLabels = [w](bool suspend) {
-        layout::BuildColLabels(w->bench.grid(), w->session.errors, suspend);
-    };
-    ds.report.enableRemoveStudy = [mw](bool on) {
-        if (QAction* a = mw->actions().action(QStringLiteral("mnuRemoveStudy"))) a->setEnabled(on);
-    };
     auto* widget = new display::StarDisplay(std::move(ds));
-    *star = widget;
+    edits->star = widget;
     mw->setFamilyDisplay(widget);
     widget->installRestartHooks(s.restartHooks);
     work.familyDisplay = widget;
@@ -130,9 +164,11 @@ void attachFamilyDisplay(ReportWindow& work) {
     work.bench.batch().hooks().refreshFamilyList = [widget] { widget->familyList()->repaint(); };
 }
 
-
 ReportWindow::ReportWindow(window::Session& s, ReportWorkbench& b)
-    : session(s), bench(b), headings(b.grid(), b.family(), s.errors, s.ui, texts) {}
+    : session(s),
+      bench(b),
+      headingView(std::make_unique<WindowHeadingView>(*this)),
+      headings(b.grid(), b.family(), s.errors, s.ui, texts, *headingView) {}
 
 ReportWindow::~ReportWindow() {
     bench.setFamilyDisplay(nullptr);
@@ -206,18 +242,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     ch.setSpreadSize = [session, resize](layout::SpreadMode mode) {
         session->app.reportAreaMode = layout::spreadModeText(mode);
         resize();
-    };
-
-    // ---- Headings ----
-    layout::HeadingHooks& hh = work.headings.hooks();
-    hh.showTitle = [w](const QString& t) { w->area->setTitle(t); };
-    hh.showGroupPanel = [w](const QString& c, uint32_t rgb) { w->area->setGroupCaption(c, rgb); };
-    hh.status = ch.status;
-    hh.makeColEditForm = [mw](layout::ReportGrid& g, ErrorHandler& h) {
-        return std::make_unique<layout::QtColEditForm>(g, h, mw);
-    };
-    hh.windowSize = [mw] {
-        return std::pair<double, double>(mw->width() * 15.0, mw->height() * 15.0);
     };
 
     // ---- New Report's window side ----

@@ -45,6 +45,8 @@ struct ReportWindow {
     window::Session& session;
     ReportWorkbench& bench;
     layout::ReportTexts texts;
+    // The headings' window side (the report area's panels, the status bar, the editor).
+    std::unique_ptr<layout::HeadingView> headingView;
     layout::HeadingCommands headings;
     QPointer<layout::ReportArea> area;       // in the main window
     FamilyDisplay* familyDisplay = nullptr;  // the star diagram, when one is attached

@@ -33,16 +33,12 @@ QStringList entries(QListWidget* list) {
 
 const QString kBs = "\\\\\\";
 
-struct DisplayFixture {
+// The display over a real family and grid; the report around the grid records what the
+// display asked of it.
+struct DisplayFixture : ReportEdits {
     explicit DisplayFixture(const QString& dir) : fx(dir), grid(*fx.handler) {
-        DisplayServices s{*fx.handler, fx.app, fx.settings, *fx.connection, fx.model, &grid};
-        s.report.replaceGroupName = [this](int c, const QString& kind) {
-            replaced << QString::number(c) + kind;
-            if (replace) replace(c, kind);
-        };
-        s.report.fillInGroupPanel = [this] { ++groupPanelFills; };
-        s.report.buildColLabels = [this](bool reset) { labels << reset; };
-        s.report.enableRemoveStudy = [this](bool on) { removeStudyEnabled = on; };
+        DisplayServices s{*fx.handler, fx.app, fx.settings, *fx.connection, fx.model, &grid, *this,
+                          {},          {},     {}};
         s.startDrag = [this](const DragValues& v, QWidget* source) {
             drags.push_back(v);
             dragSources << source->objectName();
@@ -62,6 +58,13 @@ struct DisplayFixture {
         return vl::readfamily(fs);
     }
     // Selects a tab of panel i as a click on the strip would.
+    void replaceGroupName(int c, const QString& kind) override {
+        replaced << QString::number(c) + kind;
+        if (replace) replace(c, kind);
+    }
+    void fillInGroupPanel() override { ++groupPanelFills; }
+    void buildColLabels(bool reset) override { labels << reset; }
+    void enableRemoveStudy(bool on) override { removeStudyEnabled = on; }
     void clickTab(int i, int tab) { emit star->dimTabs(i)->tabBarClicked(tab); }
     void selectEntry(int i, const QString& text) {
         QListWidget* list = star->dimensionList(i);

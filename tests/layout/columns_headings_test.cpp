@@ -36,6 +36,24 @@ TEST(DisplayBroken, BreaksLongNamesAtBlanksThenUnderscores) {
 }
 
 // Report columns written directly into the setup area.
+// The window around the headings, as a test sees it: what the panels and the status bar
+// were told, and the windowless heading editor in a window of the given size.
+struct RecordedHeadingView : HeadingView {
+    void showTitle(const QString& title) override { titles << title; }
+    void showGroupPanel(const QString& caption, uint32_t rgb) override {
+        EXPECT_EQ(rgb, 0u);
+        captions << caption;
+    }
+    void status(const std::optional<QString>& p, const std::optional<QString>& v) override {
+        statuses << p.value_or("-") + "|" + v.value_or("-");
+    }
+    std::unique_ptr<ColEditForm> makeColEditForm(ReportGrid& g, ErrorHandler& h) override {
+        return std::make_unique<ColEditForm>(g, h);
+    }
+    std::pair<double, double> windowSize() const override { return {15000, 10000}; }
+    QStringList titles, captions, statuses;
+};
+
 class HeadingsTest : public ColumnsTest {
   protected:
     void rowHeader(int c, const char* field) {
@@ -181,7 +199,8 @@ TEST_F(HeadingsTest, HeadingEditorStoresTypedLinesAsUserHeading) {
     sum(5, "Units");
     BuildColLabels(rg, handler, true);
     ReportTexts texts;
-    HeadingCommands cmds(rg, family, handler, ui, texts);
+    RecordedHeadingView view;
+    HeadingCommands cmds(rg, family, handler, ui, texts, view);
 
     m().setActiveCell(2, 72);
     cmds.mnuColEdit_Click();
@@ -217,14 +236,10 @@ TEST_F(HeadingsTest, HeadingEditorStoresTypedLinesAsUserHeading) {
 TEST_F(HeadingsTest, ReportTitleAndItsPanel) {
     ReportTexts texts;
     texts.title = "Old";
-    QStringList shown;
-    HeadingHooks hooks;
-    hooks.showTitle = [&](const QString& t) { shown << t; };
-    QStringList statuses;
-    hooks.status = [&](const std::optional<QString>& p, const std::optional<QString>& v) {
-        statuses << p.value_or("-") + "|" + v.value_or("-");
-    };
-    HeadingCommands cmds(rg, family, handler, ui, texts, hooks);
+    RecordedHeadingView view;
+    const QStringList& shown = view.titles;
+    const QStringList& statuses = view.statuses;
+    HeadingCommands cmds(rg, family, handler, ui, texts, view);
 
     ui.typeInput(std::nullopt);  // cancel
     ui.typeInput(QString());     // empty
@@ -256,15 +271,10 @@ TEST_F(HeadingsTest, GroupPanelNamesTheNonDefaultBaseGroups) {
     EXPECT_EQ(groupPanelCaption(rg, family), "for 2023, All Stores in WESTSTORES");
 
     ReportTexts texts;
-    QStringList captions;
-    HeadingHooks hooks;
-    hooks.showGroupPanel = [&](const QString& c, uint32_t rgb) {
-        EXPECT_EQ(rgb, 0u);
-        captions << c;
-    };
-    HeadingCommands cmds(rg, family, handler, ui, texts, hooks);
+    RecordedHeadingView view;
+    HeadingCommands cmds(rg, family, handler, ui, texts, view);
     cmds.FillInGroupPanel();
-    EXPECT_THAT(captions, ElementsAre("", "for 2023, All Stores in WESTSTORES"));
+    EXPECT_THAT(view.captions, ElementsAre("", "for 2023, All Stores in WESTSTORES"));
 }
 
 }  // namespace

@@ -213,14 +213,6 @@ QStringList unset(const calc::CalcHooks& x) {
         HOOK(calc::CalcHooks, groupTotal),
         HOOK(calc::CalcHooks, rowHeaderOrder));
 }
-QStringList unset(const layout::HeadingHooks& x) {
-    return unsetHooks("HeadingHooks", x,
-        HOOK(layout::HeadingHooks, showTitle),
-        HOOK(layout::HeadingHooks, showGroupPanel),
-        HOOK(layout::HeadingHooks, status),
-        HOOK(layout::HeadingHooks, makeColEditForm),
-        HOOK(layout::HeadingHooks, windowSize));
-}
 QStringList unset(const layout::FunctionHooks& x) {
     return unsetHooks("FunctionHooks", x,
         HOOK(layout::FunctionHooks, status),
@@ -334,8 +326,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
 
     QStringList all = unset(services) + unset(s->window->hooks()) + unset(s->restartHooks) +
                       workbenchUnset(attached->bench) + unset(attached->drill->across->hooks()) +
-                      unset(attached->drill->analysis->hooks()) +
-                      unset(attached->headings.hooks());
+                      unset(attached->drill->analysis->hooks());
     const QStringList missing = notAllowed(all, kOptionalInWindow);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     // Every menu entry a user can choose has its command.
