@@ -19,9 +19,9 @@ const QString kNoResults = QStringLiteral("Run the report to see its chart.");
 
 }  // namespace
 
-ReportChart::ReportChart(layout::ReportGrid& grid, ErrorHandler& errors, ReportChartHooks hooks,
+ReportChart::ReportChart(layout::ReportGrid& grid, ErrorHandler& errors, ChartHost& host,
                          QWidget* paneParent)
-    : grid_(grid), errors_(errors), hooks_(std::move(hooks)), pane_(new ChartPane(paneParent)) {
+    : grid_(grid), errors_(errors), host_(host), pane_(new ChartPane(paneParent)) {
     pane_->hide();
     pane_->onSettingsChanged = [this](const ChartSettings& s) { setSettings(s); };
     pane_->onSavePng = [this] { savePicture(false); };
@@ -30,7 +30,7 @@ ReportChart::ReportChart(layout::ReportGrid& grid, ErrorHandler& errors, ReportC
     timer_.setSingleShot(true);
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (hooks_.running && hooks_.running()) {
+        if (host_.running()) {
             timer_.start(100);  // a report is running: look again shortly
             return;
         }
@@ -57,11 +57,9 @@ void ReportChart::mnuChart_Click() {
     if (hasChart()) {
         writeChartSettings(grid_, std::nullopt);
     } else {
-        writeChartSettings(
-            grid_, defaultChartSettings(
-                       grid_, hooks_.timeDimensionTable ? hooks_.timeDimensionTable() : QString()));
+        writeChartSettings(grid_, defaultChartSettings(grid_, host_.timeDimensionTable()));
     }
-    if (hooks_.reportChanged) hooks_.reportChanged();
+    host_.reportChanged();
     refresh();
 }
 
@@ -69,7 +67,7 @@ void ReportChart::setSettings(const ChartSettings& s) {
     if (settings() == s) return;
     errors_.RecordAction(QStringLiteral("Chart Options"));
     writeChartSettings(grid_, s);
-    if (hooks_.reportChanged) hooks_.reportChanged();
+    host_.reportChanged();
     refresh();
 }
 
@@ -92,16 +90,16 @@ void ReportChart::refresh() {
     if (!s) {
         pane_->hide();
         placedAt_.reset();
-        if (shown_ && hooks_.chartShown) hooks_.chartShown(false);
+        if (shown_) host_.chartShown(false);
         shown_ = false;
         return;
     }
     if (!placedAt_ || *placedAt_ != s->placement) {
-        if (hooks_.placePane) hooks_.placePane(pane_, s->placement == ChartPlacement::Below);
+        host_.placePane(pane_, s->placement == ChartPlacement::Below);
         placedAt_ = s->placement;
     }
     pane_->show();
-    if (!shown_ && hooks_.chartShown) hooks_.chartShown(true);
+    if (!shown_) host_.chartShown(true);
     shown_ = true;
     const ChartData d = chartData(grid_, *s);
     if (d.empty())
@@ -151,13 +149,8 @@ bool ReportChart::copyToClipboard() {
     const ChartData d = chartData(grid_, *s);
     if (d.empty()) return false;
     const QImage image = chartImage(d, *s, kChartPictureSize);
-    if (hooks_.setClipboardImage) {
-        hooks_.setClipboardImage(image);
-    } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QGuiApplication::clipboard()->setImage(image);
-    } else {
-        return false;
-    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    QGuiApplication::clipboard()->setImage(image);
     return true;
 }
 

@@ -17,7 +17,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 #include "charts/chart_data.h"
@@ -36,25 +35,29 @@ class ReportGrid;
 
 namespace vl::charts {
 
-struct ReportChartHooks {
+// What the chart needs from the window that shows the report. Required: the report
+// window implements it; the chart keeps a reference, so the host outlives the chart. The
+// host owns the report area the pane is placed in.
+class ChartHost {
+  public:
+    virtual ~ChartHost() = default;
     // The family's time dimension table (a line chart is offered for its fields).
-    std::function<QString()> timeDimensionTable;
+    virtual QString timeDimensionTable() const = 0;
     // Puts the pane beside (below = false) or below the report grid and shows it.
-    std::function<void(QWidget* pane, bool below)> placePane;
+    virtual void placePane(QWidget* pane, bool below) = 0;
     // The chart was added to or removed from the report (the command's check mark).
-    std::function<void(bool shown)> chartShown;
+    virtual void chartShown(bool shown) = 0;
     // True while a report runs: the refresh waits.
-    std::function<bool()> running;
-    // The report's definition changed (chart added, removed or its options changed).
-    std::function<void()> reportChanged;
-    // Where the clipboard takes the picture (default: the desktop's clipboard).
-    std::function<void(const QImage&)> setClipboardImage;
+    virtual bool running() const = 0;
+    // The report's definition changed (chart added, removed or its options changed): the
+    // report is then saved or asked about as any changed report.
+    virtual void reportChanged() = 0;
 };
 
 class ReportChart : public QObject, public grid::GridObserver {
   public:
     // `paneParent` owns the pane (the report area).
-    ReportChart(layout::ReportGrid& grid, ErrorHandler& errors, ReportChartHooks hooks,
+    ReportChart(layout::ReportGrid& grid, ErrorHandler& errors, ChartHost& host,
                 QWidget* paneParent);
     ~ReportChart() override;
 
@@ -97,7 +100,7 @@ class ReportChart : public QObject, public grid::GridObserver {
 
     layout::ReportGrid& grid_;
     ErrorHandler& errors_;
-    ReportChartHooks hooks_;
+    ChartHost& host_;
     QPointer<ChartPane> pane_;
     QTimer timer_;
     bool shown_ = false;

@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include <memory>
+
 #include "shell/startup.h"
 #include "charts/report_chart.h"
 #include "print/print_surface.h"
@@ -9,31 +11,45 @@
 
 namespace vl::reports {
 
-charts::ReportChart& attachChart(ReportWindow& work) {
-    window::Session& s = work.session;
-    window::MainWindow* mw = s.window.get();
-    ReportWorkbench* b = &work.bench;
-    ReportWindow* w = &work;
-    AppState* app = &s.app;
+namespace {
 
-    charts::ReportChartHooks hooks;
-    hooks.timeDimensionTable = [b] { return b->family().timeDimensionTableName; };
-    hooks.placePane = [w](QWidget* pane, bool below) {
-        if (w->area) w->area->setSidePane(pane, below);
-    };
-    hooks.chartShown = [mw](bool shown) {
+// The chart in the window: the pane in the report area, the check mark of the Chart
+// commands, the session's run state and report flag. Owns the chart, which it outlives.
+class WindowChart final : public charts::ChartHost {
+  public:
+    explicit WindowChart(ReportWindow& w)
+        : w_(w),
+          chart(std::make_unique<charts::ReportChart>(w.bench.grid(), w.session.errors, *this,
+                                                      w.area.data())) {}
+    QString timeDimensionTable() const override { return w_.bench.family().timeDimensionTableName; }
+    void placePane(QWidget* pane, bool below) override {
+        if (w_.area) w_.area->setSidePane(pane, below);
+    }
+    void chartShown(bool shown) override {
         for (const char* name : {"mnuChart", "Chart"})
-            if (QAction* a = mw->actions().action(QLatin1String(name))) {
+            if (QAction* a = w_.session.window->actions().action(QLatin1String(name))) {
                 a->setCheckable(true);
                 a->setChecked(shown);
             }
-    };
-    hooks.running = [app] { return app->commandState == cmdstate::kRunning; };
-    hooks.reportChanged = [app] { app->reportChanged = true; };
-    auto chart = std::make_shared<charts::ReportChart>(b->grid(), s.errors, std::move(hooks),
-                                                       work.area.data());
-    s.attachments.push_back(chart);
-    charts::ReportChart* c = chart.get();
+    }
+    bool running() const override { return w_.session.app.commandState == cmdstate::kRunning; }
+    void reportChanged() override { w_.session.app.reportChanged = true; }
+
+  private:
+    ReportWindow& w_;
+
+  public:
+    const std::unique_ptr<charts::ReportChart> chart;
+};
+
+}  // namespace
+
+charts::ReportChart& attachChart(ReportWindow& work) {
+    window::Session& s = work.session;
+    window::MainWindow* mw = s.window.get();
+    auto host = std::make_shared<WindowChart>(work);
+    s.attachments.push_back(host);
+    charts::ReportChart* c = host->chart.get();
     work.chart = c;
 
     window::ActionRegistry& a = mw->actions();
