@@ -7,7 +7,7 @@
 namespace vl {
 
 qint64 StatusDisplay::now() const {
-    if (clock_) return clock_();
+    if (hooks_.clock) return hooks_.clock();
     static QElapsedTimer steady = [] {
         QElapsedTimer t;
         t.start();
@@ -48,7 +48,7 @@ void StatusDisplay::DisplayStatusBar(StatusBar& bar, const std::optional<QString
         if (family) bar.setPanelText(panel::kFamily, *family);
         bar.keepDateTimePanels();
         bar.refresh();
-        if (processEvents_) processEvents_();
+        if (hooks_.processEvents) hooks_.processEvents();
         repaintRequest_ = 0;
     }
     pollAbort();
@@ -59,17 +59,17 @@ bool StatusDisplay::askAbort() {
     const Answer a = ui_.msgBox(QStringLiteral("Do you want to abort running report?"),
                                 Buttons::YesNo, Icon::Exclamation, {});
     if (a == Answer::Yes) return true;
-    if (refreshWindow_) refreshWindow_();
+    if (hooks_.refreshWindow) hooks_.refreshWindow();
     return false;
 }
 
 void StatusDisplay::pollAbort() {
     if (!app_.flags.reportRunning) return;
-    const bool stop = stopRequested_ && stopRequested_();
+    const bool stop = hooks_.stopRequested && hooks_.stopRequested();
     if (!stop && !askAbort()) return;
-    if (deleteAllRows_) deleteAllRows_();
+    if (hooks_.deleteAllRows) hooks_.deleteAllRows();
     app_.commandState = cmdstate::kSomeColumns;
-    if (applyCommandState_) applyCommandState_(cmdstate::kSomeColumns);
+    if (hooks_.applyCommandState) hooks_.applyCommandState(cmdstate::kSomeColumns);
     throw VlError(appError(kAbortReport), QStringLiteral("Abort Report"),
                   QStringLiteral("DisplayStatusBar"));
 }

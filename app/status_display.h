@@ -29,20 +29,31 @@ class StatusDisplay {
         : app_(app), ui_(ui), keys_(keys) {}
 
     // Lets pending window events run (QCoreApplication::processEvents in the program).
-    void setProcessEvents(std::function<void()> fn) { processEvents_ = std::move(fn); }
+    void setProcessEvents(std::function<void()> fn) { hooks_.processEvents = std::move(fn); }
     // Deletes the result rows of the report grid (DeleteAllRows).
-    void setDeleteAllRows(std::function<void()> fn) { deleteAllRows_ = std::move(fn); }
+    void setDeleteAllRows(std::function<void()> fn) { hooks_.deleteAllRows = std::move(fn); }
     // Applies a command state to the menus (SetCommandState); app.commandState is set first.
     void setCommandStateApplier(std::function<void(const QString&)> fn) {
-        applyCommandState_ = std::move(fn);
+        hooks_.applyCommandState = std::move(fn);
     }
     // Refreshes the window that holds the bar (after "No" to the abort question).
-    void setWindowRefresh(std::function<void()> fn) { refreshWindow_ = std::move(fn); }
+    void setWindowRefresh(std::function<void()> fn) { hooks_.refreshWindow = std::move(fn); }
     // Whether the running report was asked to stop (the report run sets it).
-    void setStopRequested(std::function<bool()> fn) { stopRequested_ = std::move(fn); }
+    void setStopRequested(std::function<bool()> fn) { hooks_.stopRequested = std::move(fn); }
     // The clock of the throttle in milliseconds (tests set it; default a steady clock).
-    void setClock(std::function<qint64()> msNow) { clock_ = std::move(msNow); }
+    void setClock(std::function<qint64()> msNow) { hooks_.clock = std::move(msNow); }
     static constexpr qint64 kThrottleMs = 100;
+
+    // What the setters above set (the wiring test checks them).
+    struct Hooks {
+        std::function<void()> processEvents;
+        std::function<void()> deleteAllRows;
+        std::function<void(const QString&)> applyCommandState;
+        std::function<void()> refreshWindow;
+        std::function<bool()> stopRequested;
+        std::function<qint64()> clock;
+    };
+    const Hooks& hooks() const { return hooks_; }
 
     // While a report runs and F10 is held down: asks "Do you want to abort running
     // report?"; true on Yes (nothing else is done), false otherwise (after No the window
@@ -68,12 +79,7 @@ class StatusDisplay {
     AppState& app_;
     Interaction& ui_;
     const KeyState& keys_;
-    std::function<void()> processEvents_;
-    std::function<void()> deleteAllRows_;
-    std::function<void(const QString&)> applyCommandState_;
-    std::function<void()> refreshWindow_;
-    std::function<bool()> stopRequested_;
-    std::function<qint64()> clock_;
+    Hooks hooks_;
     qint64 lastRepaint_ = -1;  // the clock at the last repaint during a run, -1: none yet
     QString prompt_;
     QString variable_;

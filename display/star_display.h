@@ -152,6 +152,8 @@ class StarDisplay : public QWidget, public FamilyDisplay {
 
     // ---- What the display shows (for the window and tests) ----
     const DisplayState& state() const { return state_; }
+    // What the display was given.
+    const DisplayServices& services() const { return s_; }
     int panelCount() const { return static_cast<int>(panels_.size()); }
     QWidget* factPanel() const { return factPanel_; }
     QLabel* familyLegend() const { return familyLegend_; }

@@ -96,6 +96,7 @@ class FormulaColumns {
                    TaskTimer& timer, FormulaHooks hooks = {});
 
     void setHooks(FormulaHooks hooks) { hooks_ = std::move(hooks); }
+    const FormulaHooks& hooks() const { return hooks_; }
 
     // The grid formula that computes cell (c, r): a column calculation's formula, or the
     // base-and-comparison formula of any other data column; " " when an atom cell is empty

@@ -80,6 +80,9 @@ class PrintCommands {
     bool mnuSetup_Click();
     std::optional<PrintOutcome> mnuPrint_Click();
 
+    // What the commands were given (with the module's defaults filled in).
+    const PrintServices& services() const { return services_; }
+
     // The dimensions' constraints as the first page's constraints line reads them.
     std::vector<DimensionConstraint> dimensionConstraints() const;
 

@@ -280,7 +280,7 @@ bool ReportWorkbench::copyToFile(const QString& path, bool comma) {
                     fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".html"));
 }
 
-void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
+ChooserEnv ReportWorkbench::chooserEnv() {
     ChooserEnv ce{env_.errors, env_.app, env_.settings, {}, {}, {}, {}, {}};
     ce.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
     ce.currentDatabaseDescription = [this] { return env_.app.databaseDescription; };
@@ -288,12 +288,24 @@ void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
         env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
     };
     ce.processEvents = [] { QCoreApplication::processEvents(); };
+    // The hourglass while the chooser lists the reports, where the lifecycle has one.
+    ce.busyPointer = [this](bool on) {
+        if (lifecycle_->hooks().busyPointer) lifecycle_->hooks().busyPointer(on);
+    };
+    return ce;
+}
+
+ChooserActions ReportWorkbench::chooserActions() {
     ChooserActions actions;
     actions.openReport = [this](const QString& tag) { return lifecycle_->cmdOpenRep(tag); };
     actions.deleteReport = [this](const QString& tag) { return lifecycle_->cmdDelRep(tag); };
     actions.newReport = newReportFromChooser;
     actions.drillAcross = drillAcrossFromChooser;
-    ReportChooser chooser(ce, actions);
+    return actions;
+}
+
+void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
+    ReportChooser chooser(chooserEnv(), chooserActions());
     chooser.setOpenMode(mode);
     std::unique_ptr<NamedForm> form =
         chooserForm_ ? chooserForm_(chooser) : std::make_unique<WindowlessChooserForm>(chooser);

@@ -115,6 +115,9 @@ public:
     // makes. `newReport` and `drillAcross` are the chooser buttons other subsystems own.
     void setChooserForm(ChooserFormFactory factory) { chooserForm_ = std::move(factory); }
     void showChooser(const QString& mode, const QString& caption);
+    // What showChooser gives the chooser: its services and its buttons' actions.
+    ChooserEnv chooserEnv();
+    ChooserActions chooserActions();
     std::function<bool(const QString&)> newReportFromChooser;
     std::function<bool(const QString&)> drillAcrossFromChooser;
 

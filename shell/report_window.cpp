@@ -334,6 +334,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         },
         [mw] { mw->update(); }});
     s.attachments.push_back(formatEnv);
+    work.formatting = formatEnv.get();
     a.attach(QStringLiteral("mnuFormat"), [formatEnv] { layout::mnuFormat_Click(*formatEnv); });
 
     // ---- Copy Report ----
@@ -398,6 +399,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     std::shared_ptr<print::PrintModule> printing =
         print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, ps, mw);
     s.attachments.push_back(printing);
+    work.printing = printing.get();
 
     // The empty window offers the families of the metadata database to start on.
     try {

@@ -34,6 +34,19 @@ namespace vl::charts {
 class ReportChart;
 }
 
+namespace vl::print {
+class PrintModule;
+}
+
+namespace vl::layout {
+struct FormatCommandEnv;
+}
+
+namespace vl {
+struct StudyServices;
+struct BrowserServices;
+}  // namespace vl
+
 namespace vl::reports {
 
 struct ReportWindow {
@@ -55,6 +68,12 @@ struct ReportWindow {
     charts::ReportChart* chart = nullptr;    // the report's chart (shell/window_chart.h)
     // The page printed after the table (the chart's, shell/window_chart.h).
     print::ExtraPage afterPrintedTable;
+    // The print and format commands, the studies' and the browser's services (all owned by the
+    // session), as attached; null until they are (the browser's without a connection).
+    print::PrintModule* printing = nullptr;
+    layout::FormatCommandEnv* formatting = nullptr;
+    StudyServices* studies = nullptr;
+    const BrowserServices* browser = nullptr;
 };
 
 // The printing settings of a blank report from the session's print defaults.

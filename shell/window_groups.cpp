@@ -42,6 +42,7 @@ void attachGroupsAndStudies(ReportWindow& work) {
                                                                  {},
                                                                  {}});
     s.attachments.push_back(studies);
+    work.studies = studies.get();
     studies->refreshStudies = [star](int d) { star->StudiesTab(d); };
     studies->selectStudiesTab = [star](int d) {
         if (d < 0 || d >= star->panelCount()) return;
@@ -56,20 +57,16 @@ void attachGroupsAndStudies(ReportWindow& work) {
     star->setPanelsCreated([star, studies] { connectStudyButtons(*star, *studies); });
 
     // ---- The dimension browser ----
-    BrowserServices browser{s.errors,
-                            s.app,
-                            s.settings,
-                            *s.connection,
-                            work.bench.family(),
-                            &work.bench.grid(),
-                            qtStudyDefnFormFactory(s.ui),
-                            [mw](const QString& text) {
-                                // Twips at 15 per pixel, in the window's font.
-                                return QFontMetrics(mw->font()).horizontalAdvance(text) * 15;
-                            }};
+    auto browser = std::make_shared<BrowserServices>(BrowserServices{
+        s.errors, s.app, s.settings, *s.connection, work.bench.family(), &work.bench.grid(),
+        qtStudyDefnFormFactory(s.ui), [mw](const QString& text) {
+            // Twips at 15 per pixel, in the window's font.
+            return QFontMetrics(mw->font()).horizontalAdvance(text) * 15;
+        }});
+    s.attachments.push_back(browser);
+    work.browser = browser.get();
     // Groups and studies made in the browser show in the panel's lists once it closes.
-    star->setBrowse(
-        makeBrowseHandler(std::move(browser), s.ui, [star](int d) { star->StarDimTabs(d); }));
+    star->setBrowse(makeBrowseHandler(*browser, s.ui, [star](int d) { star->StarDimTabs(d); }));
 }
 
 }  // namespace vl::reports

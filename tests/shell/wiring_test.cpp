@@ -1,7 +1,9 @@
 // The program's wiring, built as the program builds it (shell/program.h): every
 // hook of the composition's hook structs is set in the window session and in the
 // command-line session, except the optional ones listed here with their reason. A struct
-// that gains a hook does not compile here until the hook is listed.
+// that gains a hook does not compile here until the hook is listed. Required
+// collaborators that are interfaces (HeadingView, ReportEdits, ChartHost, ...) need no
+// check here: a missing one does not compile.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,9 +15,14 @@
 #include <set>
 #include <utility>
 
-#include "shell/program.h"
+#include "display/star_display.h"
 #include "drill/drill_wiring.h"
+#include "groups/browser_logic.h"
+#include "layout/fmt_finder.h"
+#include "print/print_module.h"
+#include "reports/chooser.h"
 #include "shell/headless.h"
+#include "shell/program.h"
 #include "shell/report_window.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
@@ -25,18 +32,26 @@
 namespace vl {
 namespace {
 
-// The unset hooks of `s`, by name. Every member of a hook struct is a std::function, all
-// of one size: a struct with a hook that is not listed fails the size check.
-template <class S, class... M>
-QStringList unsetHooks(const char* structName, const S& s,
-                       const std::pair<const char*, M S::*>&... members) {
-    static_assert(sizeof(S) == sizeof...(M) * sizeof(std::function<void()>),
+// The unset hooks of `s`, by name. Every hook is a std::function, all of one size; the
+// struct's other members (references, pointers, values) take `restBytes`. A struct with a
+// hook that is not listed fails the size check.
+template <std::size_t restBytes, class S, class... M>
+QStringList unsetHooksBeside(const char* structName, const S& s,
+                             const std::pair<const char*, M S::*>&... members) {
+    static_assert(sizeof(S) == restBytes + sizeof...(M) * sizeof(std::function<void()>),
                   "list every hook of the struct");
     QStringList out;
     ((s.*(members.second) ? void() : void(out << QString("%1::%2").arg(structName, members.first))),
      ...);
     return out;
 }
+template <class S, class... M>
+QStringList unsetHooks(const char* structName, const S& s,
+                       const std::pair<const char*, M S::*>&... members) {
+    return unsetHooksBeside<0>(structName, s, members...);
+}
+// The bytes of `n` references or pointers.
+constexpr std::size_t refs(std::size_t n) { return n * sizeof(void*); }
 #define HOOK(S, name) std::pair<const char*, decltype(&S::name)>{#name, &S::name}
 
 QStringList unset(const window::StartupServices& x) {
@@ -220,19 +235,102 @@ QStringList unset(const layout::FunctionHooks& x) {
         HOOK(layout::FunctionHooks, enterColumnCalculation));
 }
 
+QStringList unset(const layout::FormulaHooks& x) {
+    return unsetHooks("FormulaHooks", x, HOOK(layout::FormulaHooks, deleteCol));
+}
+QStringList unset(const layout::SortBreakEnv& x) {
+    return unsetHooksBeside<refs(4)>(
+        "SortBreakEnv", x, HOOK(layout::SortBreakEnv, buildColLabels),
+        HOOK(layout::SortBreakEnv, busyPointer), HOOK(layout::SortBreakEnv, refreshWindow),
+        HOOK(layout::SortBreakEnv, runReport), HOOK(layout::SortBreakEnv, makeExceptnForm));
+}
+QStringList unset(const reports::ChooserEnv& x) {
+    return unsetHooksBeside<refs(3)>(
+        "ChooserEnv", x, HOOK(reports::ChooserEnv, openMetaDB),
+        HOOK(reports::ChooserEnv, currentDatabaseDescription), HOOK(reports::ChooserEnv, status),
+        HOOK(reports::ChooserEnv, processEvents), HOOK(reports::ChooserEnv, busyPointer));
+}
+QStringList unset(const reports::ChooserActions& x) {
+    return unsetHooks("ChooserActions", x, HOOK(reports::ChooserActions, newReport),
+                      HOOK(reports::ChooserActions, openReport),
+                      HOOK(reports::ChooserActions, deleteReport),
+                      HOOK(reports::ChooserActions, drillAcross));
+}
+QStringList unset(const StatusDisplay::Hooks& x) {
+    return unsetHooks("StatusDisplay", x, HOOK(StatusDisplay::Hooks, processEvents),
+                      HOOK(StatusDisplay::Hooks, deleteAllRows),
+                      HOOK(StatusDisplay::Hooks, applyCommandState),
+                      HOOK(StatusDisplay::Hooks, refreshWindow),
+                      HOOK(StatusDisplay::Hooks, stopRequested), HOOK(StatusDisplay::Hooks, clock));
+}
+QStringList unset(const print::ExtraPage& x) {
+    return unsetHooks("ExtraPage", x, HOOK(print::ExtraPage, wanted), HOOK(print::ExtraPage, draw));
+}
+QStringList unset(const print::PrintServices& x) {
+    return unsetHooksBeside<sizeof(print::ExtraPage)>(
+               "PrintServices", x, HOOK(print::PrintServices, openPrinter),
+               HOOK(print::PrintServices, defaultGroupName),
+               HOOK(print::PrintServices, processEvents), HOOK(print::PrintServices, progress),
+               HOOK(print::PrintServices, cancelRequested), HOOK(print::PrintServices, setBusy),
+               HOOK(print::PrintServices, installedFont), HOOK(print::PrintServices, today)) +
+           unset(x.extraPage);
+}
+QStringList unset(const StudyServices& x) {
+    return unsetHooksBeside<refs(5)>(
+        "StudyServices", x, HOOK(StudyServices, makeForm), HOOK(StudyServices, refreshStudies),
+        HOOK(StudyServices, selectStudiesTab), HOOK(StudyServices, fillInGroupPanel),
+        HOOK(StudyServices, runReport));
+}
+QStringList unset(const BrowserServices& x) {
+    return unsetHooksBeside<refs(6)>("BrowserServices", x, HOOK(BrowserServices, makeStudyForm),
+                                     HOOK(BrowserServices, textWidth));
+}
+QStringList unset(const display::DisplayServices& x) {
+    return unsetHooksBeside<refs(7)>("DisplayServices", x, HOOK(display::DisplayServices, browse),
+                                     HOOK(display::DisplayServices, startDrag),
+                                     HOOK(display::DisplayServices, workAreaHeight));
+}
+QStringList unset(const layout::FormatCommandEnv& x) {
+    return unsetHooksBeside<refs(6)>("FormatCommandEnv", x,
+                                     HOOK(layout::FormatCommandEnv, makeForm),
+                                     HOOK(layout::FormatCommandEnv, refreshWindow));
+}
+// The hooks of a widget or of the workbench, which are members among others: named one
+// by one (no size check can see a new one there).
+QStringList unsetMembers(const char* owner,
+                         std::initializer_list<std::pair<const char*, bool>> members) {
+    QStringList out;
+    for (const auto& [name, set] : members)
+        if (!set) out << QString("%1::%2").arg(owner, name);
+    return out;
+}
+QStringList unset(const layout::ReportArea& x) {
+    return unsetMembers("ReportArea", {{"onDrop", bool(x.onDrop)},
+                                       {"onDoubleClick", bool(x.onDoubleClick)},
+                                       {"dropTarget", bool(x.dropTarget)},
+                                       {"onTitleDoubleClick", bool(x.onTitleDoubleClick)}});
+}
+
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
-    return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) +
-           unset(b.batch().hooks()) + unset(b.columns().hooks()) + unset(b.run().env().hooks) +
-           unset(b.calcHooks()) + unset(b.functions().hooks());
+    return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
+           unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
+           unset(b.functions().hooks()) + unset(b.formulas().hooks()) + unset(b.sortBreak()) +
+           unset(b.chooserEnv()) + unset(b.chooserActions()) +
+           unsetMembers("ReportWorkbench",
+                        {{"chartSvg", bool(b.chartSvg)},
+                         {"newReportFromChooser", bool(b.newReportFromChooser)},
+                         {"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
 }
 
 // The hooks that may stay unset, and why.
 const std::set<QString> kOptional = {
-    // Test seams: another engine version text and its check, another clock.
+    // Test seams: another engine version text and its check, another clock or date.
     "StartupServices::engineVersion",
     "StartupServices::engineVersionSupported",
     "BatchHooks::now",
+    "StatusDisplay::clock",
+    "PrintServices::today",
     // A seam with a default: the title is read from the report file.
     "DrillHooks::reportTitle",
 };
@@ -244,12 +342,16 @@ const std::set<QString> kOptionalInWindow = {
 // Optional in the command-line session only: what only a window shows, asks or does.
 // "S::*" stands for every hook of S.
 const std::set<QString> kOptionalInCommandLine = {
-    // Column building is the window's.
+    // Column building, sorting and break rows are the window's.
     "ColumnHooks::*",
+    "SortBreakEnv::busyPointer",
+    "SortBreakEnv::refreshWindow",
+    "SortBreakEnv::makeExceptnForm",
     // There are no menus: the run and the lifecycle record the command state themselves,
     // the hooks only switch the window's commands. No report area to hide or collapse.
     "LifecycleHooks::setCommandState",
     "RunHooks::applyCommandState",
+    "StatusDisplay::applyCommandState",
     "LifecycleHooks::collapseExpandedReport",
     "RestartHooks::hideReport",
     // The star diagram, its legends, the title and group panels are not built.
@@ -276,10 +378,13 @@ const std::set<QString> kOptionalInCommandLine = {
     "NewReportHooks::setCommandState",
     "LifecycleHooks::askReportTitle",
     "BatchHooks::refreshWindow",
+    "StatusDisplay::refreshWindow",
     // Drill analysis and drill across are window commands.
     "RestartHooks::drillValue",
     "LifecycleHooks::cancelDrillAcross",
     "NewReportHooks::drillAcrossColumns",
+    "ChooserActions::drillAcross",
+    "ReportWorkbench::drillAcrossFromChooser",
 };
 
 QStringList notAllowed(const QStringList& unsetHooks, const std::set<QString>& sessionOptional) {
@@ -324,9 +429,20 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     ASSERT_NE(attached, nullptr);
     ASSERT_NE(attached->drill, nullptr);
 
+    ASSERT_NE(attached->printing, nullptr);
+    ASSERT_NE(attached->formatting, nullptr);
+    ASSERT_NE(attached->studies, nullptr);
+    ASSERT_NE(attached->browser, nullptr);
+    ASSERT_NE(attached->area, nullptr);
+    auto* star = dynamic_cast<display::StarDisplay*>(attached->familyDisplay);
+    ASSERT_NE(star, nullptr);
+
     QStringList all = unset(services) + unset(s->window->hooks()) + unset(s->restartHooks) +
                       workbenchUnset(attached->bench) + unset(attached->drill->across->hooks()) +
-                      unset(attached->drill->analysis->hooks());
+                      unset(attached->drill->analysis->hooks()) + unset(s->status->hooks()) +
+                      unset(attached->printing->commands().services()) +
+                      unset(*attached->formatting) + unset(*attached->studies) +
+                      unset(*attached->browser) + unset(star->services()) + unset(*attached->area);
     const QStringList missing = notAllowed(all, kOptionalInWindow);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     // Every menu entry a user can choose has its command.
@@ -345,7 +461,8 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     ASSERT_NE(started.session, nullptr) << started.code;
     ASSERT_NE(started.bench, nullptr);
 
-    QStringList all = unset(started.session->restartHooks) + workbenchUnset(*started.bench);
+    QStringList all = unset(started.session->restartHooks) + workbenchUnset(*started.bench) +
+                      unset(started.session->status->hooks());
     const QStringList missing = notAllowed(all, kOptionalInCommandLine);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 
