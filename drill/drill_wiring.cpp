@@ -21,20 +21,29 @@ DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w)
         return app.drillDownReportName;
     };
     h.openDrillTarget = [&life] { return life.DoOpenExistingReport(); };
-    h.applyCommandState = w.applyCommandState;
+    DrillWindow* window = &w.window;
+    h.applyCommandState = [window](const QString& state) { window->applyCommandState(state); };
     h.runReport = [&bench] { bench.runReport(); };
-    h.status = w.status;
+    h.status = [window](const QString& prompt, const QString& variable) {
+        window->status(prompt, variable);
+    };
+    h.refresh = [window] { window->refresh(); };
+    h.busyPointer = [window](bool on) { window->busyPointer(on); };
+    h.makeChooseForm = [window](ChooseList& list) { return window->makeChooseForm(list); };
     parts.analysis =
         std::make_unique<DrillAnalysis>(DrillEnv{app, w.errors, w.ui, bench.grid(), w.settings}, h);
 
     DrillAcrossHooks ah;
     ah.showChooser = [&bench](const QString& mode) { bench.showChooser(mode, QString()); };
-    ah.openBlankReport = w.openBlankReport;
-    if (!ah.openBlankReport)
-        ah.openBlankReport = [&bench] { bench.newReport().DoOpenBlankReport(); };
-    ah.status = [status = w.status](const QString& prompt) {
-        if (status) status(prompt, QString());
-    };
+    ah.openBlankReport = [&bench] { bench.newReport().DoOpenBlankReport(); };
+    ah.status = [window](const QString& prompt) { window->status(prompt, QString()); };
+    ah.expandReport = [window] { window->expandReport(); };
+    ah.showFamily = [window](const QString& family) { window->showFamily(family); };
+    ah.legendShown = [window] { return window->legendShown(); };
+    ah.setLegend = [window](int slot, const QString& text) { window->setLegend(slot, text); };
+    ah.clearExpandedDimension = [window] { window->clearExpandedDimension(); };
+    ah.fillInGroupPanel = [window] { window->fillInGroupPanel(); };
+    ah.buildColLabels = [window] { window->buildColLabels(); };
     ah.setCounts = [&bench](int n, int a) { bench.setCounts(n, a); };
     ah.setOriginCounts = [&bench](int n, int a) {
         bench.state().drillAcrossColumns = n;

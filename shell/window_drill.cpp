@@ -12,62 +12,74 @@
 
 namespace vl::reports {
 
-drill::DrillParts& attachDrill(ReportWindow& work) {
-    window::Session& s = work.session;
-    window::Session* session = &s;
-    window::MainWindow* mw = s.window.get();
-    ReportWindow* w = &work;
-    ReportWorkbench* b = &work.bench;
+namespace {
 
-    auto status = [session, mw](const QString& prompt, const QString& variable) {
-        session->status->DisplayStatusBar(mw->panels(), prompt, variable);
-    };
-    drill::DrillWiring wiring{s.app,
-                              s.errors,
-                              s.ui,
-                              s.settings,
-                              s.restartHooks,
-                              // The drill is still the current operation when it sets the
-                              // menus of the report it opened.
-                              [session, mw](const QString& state) {
-                                  window::ApplyCommandState(mw->actions(), session->app,
-                                                            session->ui, state);
-                              },
-                              status,
-                              {}};
-    auto parts = std::make_shared<drill::DrillParts>(drill::makeDrillParts(work.bench, wiring));
-    s.attachments.push_back(parts);
+// The drill commands in the window: its menus, status bar and hourglass, the Choose
+// window over it, the report area's headings and the star diagram's legends. Owns the
+// drill parts, whose hooks call it.
+class WindowDrill final : public drill::DrillWindow {
+  public:
+    explicit WindowDrill(ReportWindow& w)
+        : w_(w),
+          parts(drill::makeDrillParts(
+              w.bench, drill::DrillWiring{w.session.app, w.session.errors, w.session.ui,
+                                          w.session.settings, w.session.restartHooks, *this})) {}
 
-    drill::DrillHooks& dh = parts->analysis->hooks();
-    dh.makeChooseForm = drill::qtChooseFormFactory(mw);
-    dh.refresh = [mw] { mw->update(); };
-    dh.busyPointer = [session](bool on) {
-        if (session->restartHooks.setBusyPointer) session->restartHooks.setBusyPointer(on);
-    };
-
-    drill::DrillAcrossHooks& ah = parts->across->hooks();
-    ah.expandReport = [b] { b->columns().ExpandReport(); };
-    ah.showFamily = [session, mw](const QString& family) {
-        session->status->DisplayStatusBar(mw->panels(), std::nullopt, std::nullopt, family);
-    };
+    // The drill is still the current operation when it sets the menus of the report it
+    // opened.
+    void applyCommandState(const QString& state) override {
+        window::ApplyCommandState(mw().actions(), w_.session.app, w_.session.ui, state);
+    }
+    void status(const QString& prompt, const QString& variable) override {
+        w_.session.status->DisplayStatusBar(mw().panels(), prompt, variable);
+    }
+    void showFamily(const QString& family) override {
+        w_.session.status->DisplayStatusBar(mw().panels(), std::nullopt, std::nullopt, family);
+    }
+    void busyPointer(bool on) override {
+        if (w_.session.restartHooks.setBusyPointer) w_.session.restartHooks.setBusyPointer(on);
+    }
+    void refresh() override { mw().update(); }
+    std::unique_ptr<drill::ChooseForm> makeChooseForm(drill::ChooseList& list) override {
+        return std::make_unique<drill::QtChooseForm>(list, &mw());
+    }
+    void expandReport() override { w_.bench.columns().ExpandReport(); }
     // The dimension legends are the star diagram's; a single-dimension display has one
     // legend for all of them and keeps it.
-    auto star = [w] { return dynamic_cast<display::StarDisplay*>(w->familyDisplay); };
-    ah.legendShown = [star, b] { return star() && !b->family().singleDimension; };
-    ah.setLegend = [star](int slot, const QString& text) {
+    bool legendShown() const override { return star() && !w_.bench.family().singleDimension; }
+    void setLegend(int slot, const QString& text) override {
         display::StarDisplay* d = star();
         if (d && slot >= 0 && slot < d->panelCount() && d->legendLabel(slot))
             d->legendLabel(slot)->setText(text);
-    };
-    ah.clearExpandedDimension = [star] {
+    }
+    void clearExpandedDimension() override {
         if (display::StarDisplay* d = star()) d->clearExpandedDimension();
-    };
-    ah.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
-    ah.buildColLabels = [session, b] { layout::BuildColLabels(b->grid(), session->errors, true); };
+    }
+    void fillInGroupPanel() override { w_.headings.FillInGroupPanel(); }
+    void buildColLabels() override {
+        layout::BuildColLabels(w_.bench.grid(), w_.session.errors, true);
+    }
 
-    drill::attachDrillCommands(mw->actions(), *parts->analysis, *parts->across);
-    work.drill = parts.get();
-    return *parts;
+  private:
+    window::MainWindow& mw() const { return *w_.session.window; }
+    display::StarDisplay* star() const {
+        return dynamic_cast<display::StarDisplay*>(w_.familyDisplay);
+    }
+    ReportWindow& w_;
+
+  public:
+    drill::DrillParts parts;
+};
+
+}  // namespace
+
+drill::DrillParts& attachDrill(ReportWindow& work) {
+    window::Session& s = work.session;
+    auto drill = std::make_shared<WindowDrill>(work);
+    s.attachments.push_back(drill);
+    drill::attachDrillCommands(s.window->actions(), *drill->parts.analysis, *drill->parts.across);
+    work.drill = &drill->parts;
+    return drill->parts;
 }
 
 }  // namespace vl::reports

@@ -48,10 +48,4 @@ int QtChooseForm::exec() {
     return list().selected() >= 0 ? 1 : 0;
 }
 
-std::function<std::unique_ptr<ChooseForm>(ChooseList&)> qtChooseFormFactory(QWidget* parent) {
-    return [parent](ChooseList& list) -> std::unique_ptr<ChooseForm> {
-        return std::make_unique<QtChooseForm>(list, parent);
-    };
-}
-
 }  // namespace vl::drill

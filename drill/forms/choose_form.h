@@ -30,7 +30,4 @@ class QtChooseForm : public ChooseForm {
     QPushButton* ok_ = nullptr;
 };
 
-// The factory DrillHooks::makeChooseForm takes in the window.
-std::function<std::unique_ptr<ChooseForm>(ChooseList&)> qtChooseFormFactory(QWidget* parent);
-
 }  // namespace vl::drill

@@ -14,12 +14,31 @@
 using namespace vltest;
 using vl::grid::Block;
 
+// A window without widgets: the command states the drill applies are recorded, the
+// Choose window is the windowless form, the rest shows nothing.
+struct RecordedDrillWindow : vl::drill::DrillWindow {
+    void applyCommandState(const QString& state) override { applied << state; }
+    void status(const QString&, const QString&) override {}
+    void showFamily(const QString&) override {}
+    void busyPointer(bool) override {}
+    void refresh() override {}
+    std::unique_ptr<vl::drill::ChooseForm> makeChooseForm(vl::drill::ChooseList& list) override {
+        return std::make_unique<vl::drill::ChooseForm>(list);
+    }
+    void expandReport() override {}
+    void clearExpandedDimension() override {}
+    bool legendShown() const override { return false; }
+    void setLegend(int, const QString&) override {}
+    void fillInGroupPanel() override {}
+    void buildColLabels() override {}
+    QStringList applied;
+};
+
 TEST(DrillWorkbench, DefineDrillAndRunTheTargetThroughTheLifecycle) {
     WorkbenchFixture w("drill-workbench");
-    QStringList applied;
-    vl::drill::DrillWiring wiring{w.app,      *w.handler, w.ui,
-                                  w.settings, w.hooks,    [&](const QString& s) { applied << s; },
-                                  {},         {}};
+    RecordedDrillWindow window;
+    const QStringList& applied = window.applied;
+    vl::drill::DrillWiring wiring{w.app, *w.handler, w.ui, w.settings, w.hooks, window};
     vl::drill::DrillParts drill = vl::drill::makeDrillParts(*w.bench, wiring);
     vl::layout::ReportGrid& g = w.bench->grid();
 
