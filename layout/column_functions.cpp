@@ -155,13 +155,8 @@ std::vector<QString> attachColumnFunctionCommands(
 // ---- ColumnFunctions ----
 
 ColumnFunctions::ColumnFunctions(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
-                                 Interaction& ui, FunctionHooks hooks)
-    : grid_(grid),
-      family_(family),
-      handler_(handler),
-      app_(handler.app()),
-      ui_(ui),
-      hooks_(std::move(hooks)) {}
+                                 Interaction& ui, FunctionView& view)
+    : grid_(grid), family_(family), handler_(handler), app_(handler.app()), ui_(ui), view_(view) {}
 
 bool ColumnFunctions::trigger(const QString& control) {
     for (const FunctionCommand& c : functionCommands()) {
@@ -177,12 +172,10 @@ void ColumnFunctions::recordAction(const QString& label) { handler_.RecordAction
 
 void ColumnFunctions::status(const std::optional<QString>& prompt,
                              const std::optional<QString>& variable) {
-    if (hooks_.status) hooks_.status(prompt, variable);
+    view_.status(prompt, variable);
 }
 
-void ColumnFunctions::busy(bool on) {
-    if (hooks_.busyPointer) hooks_.busyPointer(on);
-}
+void ColumnFunctions::busy(bool on) { view_.busyPointer(on); }
 
 // A column's definition was edited: the save question must come before the report goes.
 void ColumnFunctions::markChanged() { app_.reportChanged = true; }
@@ -518,9 +511,7 @@ void ColumnFunctions::SS_DblClick(int col, int /*row*/) {
     if (!calc) return;
     const QString formula = grid_.GetColField(col), format = grid_.GetFormatSpec(col);
     const int columns = grid_.columnCount();
-    p.step([&] {
-        if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(col);
-    });
+    p.step([&] { view_.enterColumnCalculation(col); });
     // A new formula, or the column gone with an emptied one, edits the definition.
     if (grid_.columnCount() != columns || grid_.GetColField(col) != formula ||
         grid_.GetFormatSpec(col) != format)

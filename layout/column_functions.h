@@ -74,15 +74,19 @@ std::optional<QString> compareFormatSpec(const QString& compareType);
 // text does not start with a number); nothing for an empty answer.
 std::optional<int> movingWindowAnswer(const QString& text);
 
-// What the commands need of the window; an unset hook is skipped.
-struct FunctionHooks {
+// What the commands need of the report around them. Required: the report workbench
+// implements it (tests a recording one); the commands keep a reference, so it outlives
+// them.
+class FunctionView {
+  public:
+    virtual ~FunctionView() = default;
     // DisplayStatusBar (nullopt keeps a panel's text).
-    std::function<void(const std::optional<QString>& prompt,
-                       const std::optional<QString>& variable)>
-        status;
-    std::function<void(bool busy)> busyPointer;  // hourglass on / normal pointer
+    virtual void status(const std::optional<QString>& prompt,
+                        const std::optional<QString>& variable) = 0;
+    // The hourglass on / the normal pointer (nothing where nothing is shown).
+    virtual void busyPointer(bool busy) = 0;
     // EnterColumnCalculation: asks again for the formula of a column calculation.
-    std::function<void(int column)> enterColumnCalculation;
+    virtual void enterColumnCalculation(int column) = 0;
 };
 
 // One menu entry: its control name and the call it makes.
@@ -99,9 +103,7 @@ class ColumnFunctions {
   public:
     // All references must outlive the object.
     ColumnFunctions(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
-                    Interaction& ui, FunctionHooks hooks = {});
-
-    FunctionHooks& hooks() { return hooks_; }
+                    Interaction& ui, FunctionView& view);
 
     // Runs the command of a control name as its menu entry does (records the log label
     // first); false for a name that is none of the entries.
@@ -163,7 +165,7 @@ class ColumnFunctions {
     ErrorHandler& handler_;
     AppState& app_;
     Interaction& ui_;
-    FunctionHooks hooks_;
+    FunctionView& view_;
 };
 
 // Attaches every entry of functionCommands() through `attach(controlName, handler)`;

@@ -44,6 +44,26 @@ private:
 
 }  // namespace
 
+// The column functions in the workbench: the status bar, the formula columns' calculation
+// entry and the lifecycle's hourglass (the window's; the command line shows none).
+class ReportWorkbench::FunctionsInWorkbench final : public layout::FunctionView {
+  public:
+    explicit FunctionsInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void status(const std::optional<QString>& prompt,
+                const std::optional<QString>& variable) override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, prompt, variable);
+    }
+    void busyPointer(bool on) override {
+        if (const auto& busy = b_.lifecycle_->hooks().busyPointer) busy(on);
+    }
+    void enterColumnCalculation(int column) override {
+        b_.formulas_->EnterColumnCalculation(column);
+    }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     batchLogins_ = std::make_unique<BatchLoginStore>(
@@ -171,13 +191,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         formulas_->EnterColumnCalculation(p);
     };
 
-    layout::FunctionHooks fh;
-    fh.status = [this](const std::optional<QString>& prompt,
-                       const std::optional<QString>& variable) {
-        env_.status.DisplayStatusBar(env_.bar, prompt, variable);
-    };
-    fh.enterColumnCalculation = columns_->hooks().enterColumnCalculation;
-    functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui, fh);
+    functionView_ = std::make_unique<FunctionsInWorkbench>(*this);
+    functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui,
+                                                           *functionView_);
     sortBreak_ = std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{
         *grid_, env_.errors, env_.status, env_.bar, calcEnv_->hooks.buildColLabels, {}, {},
         [this] { runReport(); }, {}});

@@ -133,33 +133,35 @@ public:
     QStringList openFaults();
 
 private:
-    void fillRestartHooks();
-    // A statement of the run opened by `open`, logged with its time in statements().
-    std::unique_ptr<engine::ResultSet> openTimed(
-        const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
+  class FunctionsInWorkbench;
+  void fillRestartHooks();
+  // A statement of the run opened by `open`, logged with its time in statements().
+  std::unique_ptr<engine::ResultSet> openTimed(
+      const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
 
-    WorkbenchEnv env_;
-    std::unique_ptr<layout::ReportGrid> grid_;
-    FamilyModel family_;
-    DateFieldTable dateFields_;
-    std::unique_ptr<BatchLoginStore> batchLogins_;
-    ReportState state_;
-    std::unique_ptr<ReportLifecycle> lifecycle_;
-    std::unique_ptr<layout::ColumnBuilder> columns_;
-    std::unique_ptr<NewReportCommand> newReport_;
-    std::unique_ptr<layout::ColumnFunctions> functions_;
-    std::unique_ptr<layout::SortBreakEnv> sortBreak_;
-    FamilyDisplay* familyDisplay_ = nullptr;
-    std::unique_ptr<BatchRunner> batch_;
-    std::unique_ptr<query::ReportRun> run_;
-    std::unique_ptr<query::RunEnv> runEnv_;
-    std::unique_ptr<layout::Formats> formats_;
-    std::unique_ptr<layout::FormulaColumns> formulas_;
-    std::unique_ptr<calc::CalcEnv> calcEnv_;
-    std::unique_ptr<calc::ReportCalc> calc_;
-    ChooserFormFactory chooserForm_;
-    bool alsoWebPages_ = false;
-    StatementLog ownStatements_;
+  WorkbenchEnv env_;
+  std::unique_ptr<layout::ReportGrid> grid_;
+  FamilyModel family_;
+  DateFieldTable dateFields_;
+  std::unique_ptr<BatchLoginStore> batchLogins_;
+  ReportState state_;
+  std::unique_ptr<ReportLifecycle> lifecycle_;
+  std::unique_ptr<layout::ColumnBuilder> columns_;
+  std::unique_ptr<NewReportCommand> newReport_;
+  std::unique_ptr<layout::FunctionView> functionView_;  // the column functions' view
+  std::unique_ptr<layout::ColumnFunctions> functions_;
+  std::unique_ptr<layout::SortBreakEnv> sortBreak_;
+  FamilyDisplay* familyDisplay_ = nullptr;
+  std::unique_ptr<BatchRunner> batch_;
+  std::unique_ptr<query::ReportRun> run_;
+  std::unique_ptr<query::RunEnv> runEnv_;
+  std::unique_ptr<layout::Formats> formats_;
+  std::unique_ptr<layout::FormulaColumns> formulas_;
+  std::unique_ptr<calc::CalcEnv> calcEnv_;
+  std::unique_ptr<calc::ReportCalc> calc_;
+  ChooserFormFactory chooserForm_;
+  bool alsoWebPages_ = false;
+  StatementLog ownStatements_;
 };
 
 }  // namespace vl::reports

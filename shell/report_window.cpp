@@ -314,7 +314,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     };
 
     // ---- Column functions (Aggregates, Comparisons, Sequences) and the double click ----
-    bench.functions().hooks().busyPointer = busyPointer;
     layout::attachColumnFunctionCommands(a, bench.functions(), grid);
 
     // ---- Sorting, break rows, exceptions ----

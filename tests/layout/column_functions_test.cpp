@@ -114,12 +114,17 @@ class FunctionsTest : public LayoutTest {
     ColumnBuilder builder{rg, family, nullptr, handler, ui};
     std::vector<std::pair<std::optional<QString>, std::optional<QString>>> statuses;
     std::vector<int> recalcEdits;
-    ColumnFunctions fns{
-        rg, family, handler, ui,
-        FunctionHooks{[this](const std::optional<QString>& p, const std::optional<QString>& v) {
-                          statuses.emplace_back(p, v);
-                      },
-                      nullptr, [this](int c) { recalcEdits.push_back(c); }}};
+    // The report around the commands records the status texts and the formula entries.
+    struct RecordedView : FunctionView {
+        explicit RecordedView(FunctionsTest& test) : t(test) {}
+        void status(const std::optional<QString>& p, const std::optional<QString>& v) override {
+            t.statuses.emplace_back(p, v);
+        }
+        void busyPointer(bool) override {}
+        void enterColumnCalculation(int c) override { t.recalcEdits.push_back(c); }
+        FunctionsTest& t;
+    } view{*this};
+    ColumnFunctions fns{rg, family, handler, ui, view};
 };
 
 // ---- Aggregates ----

@@ -228,13 +228,6 @@ QStringList unset(const calc::CalcHooks& x) {
         HOOK(calc::CalcHooks, groupTotal),
         HOOK(calc::CalcHooks, rowHeaderOrder));
 }
-QStringList unset(const layout::FunctionHooks& x) {
-    return unsetHooks("FunctionHooks", x,
-        HOOK(layout::FunctionHooks, status),
-        HOOK(layout::FunctionHooks, busyPointer),
-        HOOK(layout::FunctionHooks, enterColumnCalculation));
-}
-
 QStringList unset(const layout::FormulaHooks& x) {
     return unsetHooks("FormulaHooks", x, HOOK(layout::FormulaHooks, deleteCol));
 }
@@ -315,8 +308,8 @@ QStringList unset(const layout::ReportArea& x) {
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
     return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
            unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
-           unset(b.functions().hooks()) + unset(b.formulas().hooks()) + unset(b.sortBreak()) +
-           unset(b.chooserEnv()) + unset(b.chooserActions()) +
+           unset(b.formulas().hooks()) + unset(b.sortBreak()) + unset(b.chooserEnv()) +
+           unset(b.chooserActions()) +
            unsetMembers("ReportWorkbench",
                         {{"chartSvg", bool(b.chartSvg)},
                          {"newReportFromChooser", bool(b.newReportFromChooser)},
@@ -371,7 +364,6 @@ const std::set<QString> kOptionalInCommandLine = {
     "NewReportHooks::busyPointer",
     "RunHooks::busyPointer",
     "CalcHooks::busyPointer",
-    "FunctionHooks::busyPointer",
     "LifecycleHooks::showReport",
     "NewReportHooks::showReport",
     "NewReportHooks::expandReport",
