@@ -116,6 +116,21 @@ TEST(Chooser, ListsFamiliesCentralAndLocalReportsAndSkipsBadFiles) {
     EXPECT_EQ(f.app.commandState, vl::cmdstate::kClose);  // nothing was opened
 }
 
+// The chooser lists the reports under the lifecycle's hourglass (the window's), which is
+// off again before the chooser shows.
+TEST(Chooser, ListsUnderTheLifecyclesHourglass) {
+    WorkbenchFixture f("chooser-busy");
+    QList<bool> busy;
+    f.bench->lifecycle().hooks().busyPointer = [&](bool on) { busy << on; };
+    QList<bool> whenShown;
+    onChooser(f, [&](ReportChooser& c) {
+        whenShown = busy;
+        EXPECT_GT(c.tree().size(), 1);
+    });
+    f.bench->showChooser("Open", "Open Report");
+    EXPECT_EQ(whenShown, (QList<bool>{true, false}));
+}
+
 TEST(Chooser, ModesCaptionsAndDelete) {
     WorkbenchFixture f("chooser-modes");
     onChooser(f, [&](ReportChooser& c) {

@@ -237,6 +237,12 @@ QStringList unset(const layout::SortBreakEnv& x) {
         HOOK(layout::SortBreakEnv, busyPointer), HOOK(layout::SortBreakEnv, refreshWindow),
         HOOK(layout::SortBreakEnv, runReport), HOOK(layout::SortBreakEnv, makeExceptnForm));
 }
+QStringList unset(const reports::LifecycleEnv& x) {
+    return unsetHooksBeside<refs(5)>(
+        "LifecycleEnv", x, HOOK(reports::LifecycleEnv, columnCount),
+        HOOK(reports::LifecycleEnv, attributeCount), HOOK(reports::LifecycleEnv, dimensionCount),
+        HOOK(reports::LifecycleEnv, setCounts), HOOK(reports::LifecycleEnv, openMetaDB));
+}
 QStringList unset(const reports::ChooserEnv& x) {
     return unsetHooksBeside<refs(3)>(
         "ChooserEnv", x, HOOK(reports::ChooserEnv, openMetaDB),
@@ -306,10 +312,10 @@ QStringList unset(const layout::ReportArea& x) {
 
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
-    return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
-           unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
-           unset(b.formulas().hooks()) + unset(b.sortBreak()) + unset(b.chooserEnv()) +
-           unset(b.chooserActions()) +
+    return unset(b.lifecycle().hooks()) + unset(b.lifecycle().env()) +
+           unset(b.newReport().hooks()) + unset(b.batch().hooks()) + unset(b.columns().hooks()) +
+           unset(b.run().env().hooks) + unset(b.calcHooks()) + unset(b.formulas().hooks()) +
+           unset(b.sortBreak()) + unset(b.chooserEnv()) + unset(b.chooserActions()) +
            unsetMembers("ReportWorkbench",
                         {{"chartSvg", bool(b.chartSvg)},
                          {"newReportFromChooser", bool(b.newReportFromChooser)},
