@@ -37,13 +37,14 @@ QString interruptQuestion() {
 
 PrintCommands::PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid,
                              PrintDefaults& defaults, const KeyState& keys, PrintSetupLogic& setup,
-                             NamedForm& setupForm, PrintServices services)
+                             NamedForm& setupForm, PrintHost& host, PrintServices services)
     : errors_(errors),
       grid_(grid),
       defaults_(defaults),
       keys_(keys),
       setup_(setup),
       setupForm_(setupForm),
+      host_(host),
       services_(std::move(services)) {}
 
 bool PrintCommands::runSetup() {
@@ -70,8 +71,7 @@ std::vector<DimensionConstraint> PrintCommands::dimensionConstraints() const {
     std::vector<DimensionConstraint> dims;
     for (int d = 0; d < grid_.dimensionCount() && d < layout::kMaxDimensions; ++d) {
         const layout::ReportBaseGroup g = grid_.reportBaseGroup(d);
-        dims.push_back({g.group, g.study,
-                        services_.defaultGroupName ? services_.defaultGroupName(d) : QString()});
+        dims.push_back({g.group, g.study, host_.defaultGroupName(d)});
     }
     return dims;
 }
@@ -89,8 +89,7 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
             if (defaults_.printerFonts.isEmpty() || defaults_.printerFonts.contains(specs.fontName))
                 return;
             // A font of a kind the desktop has prints in the desktop's font of that kind.
-            const QString installed =
-                services_.installedFont ? services_.installedFont(specs.fontName) : QString();
+            const QString installed = host_.installedFont(specs.fontName);
             for (const QString& f : defaults_.printerFonts) {
                 if (!installed.isEmpty() && f.compare(installed, Qt::CaseInsensitive) == 0) {
                     specs.fontName = f;
@@ -112,8 +111,7 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
         job.constraintsLine = constraintsLine(dimensionConstraints());
         job.printedOn = services_.today ? services_.today() : QDate::currentDate();
         job.extraPage = services_.extraPage;
-        std::unique_ptr<PrintSurface> surface =
-            services_.openPrinter ? services_.openPrinter(job.page, job.title) : nullptr;
+        std::unique_ptr<PrintSurface> surface = host_.openPrinter(job.page, job.title);
         if (!surface) return;
         ++defaults_.printJobCounter;
         int page = 0;

@@ -43,13 +43,26 @@ inline const QString kModule = QStringLiteral("Orlin1");
 QString fontMissingMessage(const QString& font);
 QString interruptQuestion();
 
-struct PrintServices {
-    // A printer for pages of the given size, titled with the report title; nullptr when
-    // the user cancelled (e.g. the choice of a PDF file). Throws VlError on a printer error.
-    std::function<std::unique_ptr<PrintSurface>(const PageGeometry& page, const QString& title)>
-        openPrinter;
+// What printing needs from the report it prints and the machine it prints on. Required:
+// the report window implements it (tests a recording one); the commands keep a reference,
+// so the host outlives them.
+class PrintHost {
+  public:
+    virtual ~PrintHost() = default;
+    // A printer for pages of the given size, titled with the report title, owned by the
+    // caller; nullptr when the user cancelled (e.g. the choice of a PDF file). Throws
+    // VlError on a printer error.
+    virtual std::unique_ptr<PrintSurface> openPrinter(const PageGeometry& page,
+                                                      const QString& title) = 0;
     // The default group name of dimension d (the constraints line leaves those out).
-    std::function<QString(int d)> defaultGroupName;
+    virtual QString defaultGroupName(int d) const = 0;
+    // The installed font a font missing from the printer's fonts falls back to without a
+    // question ("" when it has none; the user is then asked to choose one).
+    virtual QString installedFont(const QString& family) const = 0;
+};
+
+// The printout's optional parts: notifications, seams and the page after the table.
+struct PrintServices {
     // Lets pending window events run before the F10 test (optional).
     std::function<void()> processEvents;
     // While the pages are generated: the progress strip shows page n with its Cancel
@@ -60,9 +73,6 @@ struct PrintServices {
     std::function<bool()> cancelRequested;
     // The busy pointer on and off (optional).
     std::function<void(bool busy)> setBusy;
-    // The installed font a font missing from the printer's fonts falls back to without a
-    // question ("" when it has none; the user is then asked to choose one).
-    std::function<QString(const QString& family)> installedFont;
     // Today (default: the system date).
     std::function<QDate()> today;
     // The page after the table (the report's chart), when there is one.
@@ -75,7 +85,7 @@ class PrintCommands {
     // PrintSetup form that shows `setup` (its exec() drives setup.ok() / setup.cancel()).
     PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid, PrintDefaults& defaults,
                   const KeyState& keys, PrintSetupLogic& setup, NamedForm& setupForm,
-                  PrintServices services);
+                  PrintHost& host, PrintServices services);
 
     bool mnuSetup_Click();
     std::optional<PrintOutcome> mnuPrint_Click();
@@ -95,6 +105,7 @@ class PrintCommands {
     const KeyState& keys_;
     PrintSetupLogic& setup_;
     NamedForm& setupForm_;
+    PrintHost& host_;
     PrintServices services_;
 };
 

@@ -16,11 +16,25 @@ class ActionRegistry;
 
 namespace vl::print {
 
+// The desktop's side of printing: its default printer, or a PDF file the user chooses when
+// it has none (over `ui`, which outlives the host), and its installed fonts. The report's
+// side (the default group names) is the deriving host's.
+class DesktopPrintHost : public PrintHost {
+  public:
+    explicit DesktopPrintHost(Interaction& ui) : ui_(ui) {}
+    std::unique_ptr<PrintSurface> openPrinter(const PageGeometry& page,
+                                              const QString& title) override;
+    QString installedFont(const QString& family) const override;
+
+  private:
+    Interaction& ui_;
+};
+
 class PrintModule {
   public:
-    // `services.openPrinter` unset: openSystemPrinter over the error handler's interaction.
+    // `host` outlives the module.
     PrintModule(ErrorHandler& errors, layout::ReportGrid& grid, PrintDefaults& defaults,
-                const KeyState& keys, PrintServices services, QWidget* formParent);
+                const KeyState& keys, PrintHost& host, PrintServices services, QWidget* formParent);
 
     PrintCommands& commands() { return commands_; }
     PrintSetupLogic& setupLogic() { return logic_; }
@@ -37,7 +51,7 @@ class PrintModule {
 std::unique_ptr<PrintModule> attachPrintCommands(window::ActionRegistry& actions,
                                                  ErrorHandler& errors, layout::ReportGrid& grid,
                                                  PrintDefaults& defaults, const KeyState& keys,
-                                                 PrintServices services,
+                                                 PrintHost& host, PrintServices services,
                                                  QWidget* formParent = nullptr);
 
 }  // namespace vl::print

@@ -114,6 +114,21 @@ class WindowReportEdits final : public display::ReportEdits {
     ReportWindow& w_;
 };
 
+// Printing in the window: the desktop's printer and fonts, the default group names of the
+// report's family. Owns the print commands, which call it.
+class WindowPrint final : public print::DesktopPrintHost {
+  public:
+    explicit WindowPrint(ReportWindow& w) : DesktopPrintHost(w.session.errors.ui()), w_(w) {}
+    QString defaultGroupName(int d) const override {
+        const FamilyModel& family = w_.bench.family();
+        return d < family.dimensionCount() ? family.dimensions[size_t(d)].defaultGroup : QString();
+    }
+    std::unique_ptr<print::PrintModule> module;
+
+  private:
+    ReportWindow& w_;
+};
+
 }  // namespace
 
 void attachFamilyDisplay(ReportWindow& work) {
@@ -358,10 +373,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- Printing ----
     print::PrintServices ps;
-    ps.defaultGroupName = [b](int d) {
-        return d < b->family().dimensionCount() ? b->family().dimensions[size_t(d)].defaultGroup
-                                                : QString();
-    };
     ps.processEvents = [] { QCoreApplication::processEvents(); };
     ps.setBusy = busyPointer;
     ps.extraPage.wanted = [w] {
@@ -395,10 +406,11 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         }
         return before && before();
     };
-    std::shared_ptr<print::PrintModule> printing =
-        print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, ps, mw);
+    auto printing = std::make_shared<WindowPrint>(work);
     s.attachments.push_back(printing);
-    work.printing = printing.get();
+    printing->module =
+        print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, *printing, ps, mw);
+    work.printing = printing->module.get();
 
     // The empty window offers the families of the metadata database to start on.
     try {

@@ -16,6 +16,30 @@ class SetupFormStandIn : public NamedForm {
     int exec() override { return 0; }
 };
 
+// The printer as the test sees it: each document it opens is recorded (or refused, or
+// fails); default groups "All<d>"; no installed font to fall back to.
+struct RecordingHost : PrintHost {
+    explicit RecordingHost(Recording& r) : rec(r) {}
+    std::unique_ptr<PrintSurface> openPrinter(const PageGeometry& page,
+                                              const QString& title) override {
+        ++opened;
+        openedPage = page;
+        openedTitle = title;
+        if (failing)
+            throw VlError(errnum::kPrinterError, "The printer could not start the document.",
+                          "Printer");
+        return cancelPrinter ? nullptr : std::make_unique<RecordingSurface>(rec);
+    }
+    QString defaultGroupName(int d) const override { return QStringLiteral("All%1").arg(d); }
+    QString installedFont(const QString&) const override { return QString(); }
+    Recording& rec;
+    int opened = 0;
+    PageGeometry openedPage;
+    QString openedTitle;
+    bool cancelPrinter = false;
+    bool failing = false;
+};
+
 class PrintCommandsTest : public PrintTest {
   protected:
     PrintCommandsTest() {
@@ -28,13 +52,6 @@ class PrintCommandsTest : public PrintTest {
 
     PrintServices services() {
         PrintServices s;
-        s.openPrinter = [this](const PageGeometry& page, const QString& title) {
-            ++opened;
-            openedPage = page;
-            openedTitle = title;
-            return cancelPrinter ? nullptr : std::make_unique<RecordingSurface>(rec);
-        };
-        s.defaultGroupName = [](int d) { return QStringLiteral("All%1").arg(d); };
         s.today = [] { return QDate(1996, 6, 3); };
         s.setBusy = [this](bool on) { busy.push_back(on); };
         return s;
@@ -42,7 +59,7 @@ class PrintCommandsTest : public PrintTest {
 
     PrintCommands& commands() {
         if (!cmds)
-            cmds = std::make_unique<PrintCommands>(handler, rg, defaults, keys, setup, form,
+            cmds = std::make_unique<PrintCommands>(handler, rg, defaults, keys, setup, form, host,
                                                    services());
         return *cmds;
     }
@@ -56,10 +73,11 @@ class PrintCommandsTest : public PrintTest {
     PrintSetupLogic setup{handler, defaults};
     SetupFormStandIn form;
     std::unique_ptr<PrintCommands> cmds;
-    int opened = 0;
-    PageGeometry openedPage;
-    QString openedTitle;
-    bool cancelPrinter = false;
+    RecordingHost host{rec};
+    int& opened = host.opened;
+    PageGeometry& openedPage = host.openedPage;
+    QString& openedTitle = host.openedTitle;
+    bool& cancelPrinter = host.cancelPrinter;
     std::vector<bool> busy;
 };
 
@@ -170,12 +188,8 @@ TEST_F(PrintCommandsTest, F10AsksBeforeEveryPageAndYesEndsTheDocument) {
 }
 
 TEST_F(PrintCommandsTest, APrinterErrorGoesToTheErrorProtocol) {
-    PrintServices s = services();
-    s.openPrinter = [](const PageGeometry&, const QString&) -> std::unique_ptr<PrintSurface> {
-        throw VlError(errnum::kPrinterError, "The printer could not start the document.",
-                      "Printer");
-    };
-    PrintCommands c(handler, rg, defaults, keys, setup, form, s);
+    host.failing = true;
+    PrintCommands c(handler, rg, defaults, keys, setup, form, host, services());
     EXPECT_FALSE(c.mnuPrint_Click());
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_TRUE(ui.messages()[0].startsWith("Type = Printer error\nNumber = 482\n"));

@@ -268,13 +268,20 @@ TEST_F(PrintUiTest, AnInterruptedJobLeavesThePagesGeneratedInTheRealPdf) {
     }
 }
 
+// The desktop's printer and fonts for a report whose groups have no default names.
+struct DesktopHost : DesktopPrintHost {
+    using DesktopPrintHost::DesktopPrintHost;
+    QString defaultGroupName(int) const override { return QString(); }
+};
+
 TEST_F(PrintUiTest, WithoutASystemPrinterPrintGoesToThePdfFileTheUserChooses) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer; the PDF fallback is not used";
     fillRows(70);
     ScriptedKeyState keys;
+    DesktopHost host(handler.ui());
     auto module =
-        std::make_unique<PrintModule>(handler, rg, defaults, keys, PrintServices{}, nullptr);
+        std::make_unique<PrintModule>(handler, rg, defaults, keys, host, PrintServices{}, nullptr);
     const QString base = vltest::freshDir("fallback") + QStringLiteral("/sales");
     ui.chooseFile(base);  // no suffix: ".pdf" is added
     const auto out = module->commands().mnuPrint_Click();
@@ -334,12 +341,20 @@ TEST_F(PrintUiTest, AttachedCommandsAnswerTheMenuEntries) {
     window::MainWindow w(app, ui, &handler);
     ScriptedKeyState keys;
     PrintServices s;
-    Recording wrec;
-    s.openPrinter = [&](const PageGeometry&, const QString&) {
-        return std::make_unique<RecordingSurface>(wrec);
+    // Every document goes to the recording.
+    struct RecordingHost : PrintHost {
+        explicit RecordingHost(Recording& r) : rec(r) {}
+        std::unique_ptr<PrintSurface> openPrinter(const PageGeometry&, const QString&) override {
+            return std::make_unique<RecordingSurface>(rec);
+        }
+        QString defaultGroupName(int) const override { return QString(); }
+        QString installedFont(const QString&) const override { return QString(); }
+        Recording& rec;
     };
+    Recording wrec;
+    RecordingHost host(wrec);
     s.setBusy = [](bool) {};
-    auto module = attachPrintCommands(w.actions(), handler, rg, defaults, keys, s, &w);
+    auto module = attachPrintCommands(w.actions(), handler, rg, defaults, keys, host, s, &w);
     EXPECT_TRUE(w.actions().isAttached("mnuPrint"));
     EXPECT_TRUE(w.actions().isAttached("mnuSetup"));
 

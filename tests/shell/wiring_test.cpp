@@ -267,11 +267,9 @@ QStringList unset(const print::ExtraPage& x) {
 }
 QStringList unset(const print::PrintServices& x) {
     return unsetHooksBeside<sizeof(print::ExtraPage)>(
-               "PrintServices", x, HOOK(print::PrintServices, openPrinter),
-               HOOK(print::PrintServices, defaultGroupName),
-               HOOK(print::PrintServices, processEvents), HOOK(print::PrintServices, progress),
-               HOOK(print::PrintServices, cancelRequested), HOOK(print::PrintServices, setBusy),
-               HOOK(print::PrintServices, installedFont), HOOK(print::PrintServices, today)) +
+               "PrintServices", x, HOOK(print::PrintServices, processEvents),
+               HOOK(print::PrintServices, progress), HOOK(print::PrintServices, cancelRequested),
+               HOOK(print::PrintServices, setBusy), HOOK(print::PrintServices, today)) +
            unset(x.extraPage);
 }
 QStringList unset(const StudyServices& x) {
