@@ -141,6 +141,9 @@ QStringList Registry::GetGlobalRegEntries(Settings& s) {
     bool ok = false;
     const int code = s.fieldSentinel.toInt(&ok);
     if (!ok || code < 1 || code > 255) s.fieldSentinel = repair(kFieldSentinel);
+    // An unreadable or negative count means the default.
+    const int connections = text(kRunConnections).trimmed().toInt(&ok);
+    s.runConnections = ok && connections > 0 ? connections : 0;
     if (!repaired.isEmpty()) sync();
     return repaired;
 }

@@ -33,6 +33,8 @@ inline const QString kDebugFlag = QStringLiteral("Debug Flag");
 inline const QString kSquareBraces = QStringLiteral("Square Braces to quote convert");
 inline const QString kDaoToRdo = QStringLiteral("DAO to RDO convert");
 inline const QString kFieldSentinel = QStringLiteral("Field Sentinel Character");
+// Read when present; not written by default (absent = one statement per core at once).
+inline const QString kRunConnections = QStringLiteral("Run Connections");
 }  // namespace regvalue
 
 // "mm-dd-yyyy" and the long time form the "Date" and "Time" values hold.

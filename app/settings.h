@@ -21,6 +21,10 @@ struct Settings {
     bool squareBracesToQuote = false;
     bool daoToRdo = false;
     QString fieldSentinel = QStringLiteral("124");
+    // "Run Connections": how many statements of one report run may be sent at once, each
+    // on a read-only session of its own; 0 (or absent) = one per core, 1 = one after
+    // another (a busy server). Never more than the cores.
+    int runConnections = 0;
 
     // Results of the last path check.
     bool metadataPathBad = false;

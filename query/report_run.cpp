@@ -1,14 +1,17 @@
 #include "query/report_run.h"
 
 #include <QLocale>
+#include <QThread>
 
 #include <chrono>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <map>
 #include <span>
 
+#include "app/settings.h"
 #include "engine/engine.h"
 #include "query/result_keys.h"
 #include "query/shown_rows.h"
@@ -79,6 +82,20 @@ constexpr std::chrono::milliseconds kTick{50};
 constexpr qint64 kProgressMs = 100;    // the strip's refresh, at most ten a second
 constexpr qint64 kStripAfterMs = 500;  // the strip appears once a run lasts this long
 
+// The foresight of the statements ends at whatever would speak to the user.
+struct StopForesight {};
+
+class SilentInteraction : public Interaction {
+  public:
+    Answer msgBox(const QString&, Buttons, Icon, const QString&) override { throw StopForesight{}; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override {
+        throw StopForesight{};
+    }
+    std::optional<QString> openFileDialog(const FileDialogSpec&) override { throw StopForesight{}; }
+    std::optional<QString> saveFileDialog(const FileDialogSpec&) override { throw StopForesight{}; }
+    int showForm(NamedForm&) override { throw StopForesight{}; }
+};
+
 }  // namespace
 
 ReportRun::ReportRun(RunEnv& env)
@@ -99,12 +116,124 @@ void ReportRun::requestCancel() {
     if (!running_.load()) return;
     int none = 0;
     stop_.compare_exchange_strong(none, 1);
-    worker_->cancel();
+    cancelAll();
 }
 
 void ReportRun::requestStop() {
     stop_.store(2);
+    cancelAll();
+}
+
+void ReportRun::cancelAll() {
     worker_->cancel();
+    const std::lock_guard<std::mutex> lock(poolMutex_);
+    for (const auto& w : pool_) w->cancel();
+}
+
+void ReportRun::closeSessions() {
+    worker_->closeSession();
+    const std::lock_guard<std::mutex> lock(poolMutex_);
+    for (const auto& w : pool_) w->closeSession();
+}
+
+int ReportRun::connectionLimit() const {
+    int n = env_.runConnections ? env_.runConnections() : 0;
+    bool ok = false;
+    const int forced = qEnvironmentVariableIntValue("VELMORA_RUN_CONNECTIONS", &ok);
+    if (ok) n = forced;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return n <= 0 || n > cores ? cores : n;
+}
+
+RunWorker& ReportRun::poolWorker(size_t i) {
+    const std::lock_guard<std::mutex> lock(poolMutex_);
+    while (pool_.size() <= i) {
+        pool_.push_back(std::make_unique<RunWorker>());
+        if (stop_.load() != 0) pool_.back()->cancel();
+    }
+    return *pool_[i];
+}
+
+void ReportRun::startAhead(const TableColumnsFn& tableColumns) {
+    const int limit = connectionLimit();
+    if (limit < 2 || !env_.openResultsOn || !env_.prepare || statementCount_ < 2) return;
+    ReportGrid& rg = env_.grid;
+    const int last = rg.model().lastUsedCol();
+    std::vector<QString> status;
+    for (int c = kFirstReportCol; c <= last; ++c) status.push_back(rg.GetStatus(c));
+
+    // A builder of its own: nothing it does is shown, asked, logged or kept.
+    AppState app = env_.app;
+    Settings settings;
+    InstallationSettings install;
+    ErrorState state;
+    SilentInteraction silent;
+    ErrorHandler quiet(app, settings, install, state, silent);
+    const auto open = [this](const QString& sql) -> std::unique_ptr<engine::ResultSet> {
+        if (stopRequested()) throw StopForesight{};
+        const PreparedStatement p = env_.prepare(sql);
+        if (!p.source.open) throw StopForesight{};
+        const auto job = worker_->submit(p.source, p.sent, engine::kSnapshot, engine::kPassThrough);
+        waitFor(*job, kTick, [this] {
+            if (stopRequested()) cancelAll();
+        });
+        try {
+            return job->take();
+        } catch (const VlError&) {
+            throw StopForesight{};
+        }
+    };
+    SqlEnv sqlEnv{rg,
+                  env_.family,
+                  quiet,
+                  open,
+                  {},
+                  nullptr,
+                  env_.drillConstraint ? env_.drillConstraint() : QString(),
+                  // The time dimension's conflict asks; a guess without it at worst
+                  // builds a text the run will not take.
+                  [] { return false; },
+                  tableColumns};
+    ReportSqlBuilder builder(sqlEnv);
+    size_t started = 0;
+    try {
+        for (;;) {
+            QueryBatch batch;
+            if (builder.buildNext(batch, false) != ReportSqlBuilder::Outcome::Statement) break;
+            QString sql = batch.sql;
+            sql.remove(QLatin1Char('\r'));
+            const PreparedStatement p = env_.prepare(sql);
+            if (!p.source.open) break;
+            RunWorker& w = poolWorker(started++ % size_t(limit));
+            Ahead a;
+            a.generation = p.source.generation;
+            a.names = p.source.names;
+            a.sent = p.sent;
+            a.worker = &w;
+            a.job = w.submit(p.source, p.sent, engine::kSnapshot, engine::kPassThrough);
+            ahead_.push_back(std::move(a));
+        }
+    } catch (...) {
+        // the foresight ends here; the run finds out for itself
+    }
+    for (int c = kFirstReportCol; c <= last; ++c) {
+        const QString& was = status[size_t(c - kFirstReportCol)];
+        if (rg.GetStatus(c) != was) rg.SetStatus(c, was);
+    }
+}
+
+void ReportRun::cancelAfterFailure() {
+    size_t i = 0;
+    while (i < ahead_.size() && !(ahead_[i].job->failed() && !ahead_[i].job->cancelled())) ++i;
+    for (size_t k = i + 1; k < ahead_.size(); ++k)
+        if (!ahead_[k].job->done()) ahead_[k].worker->cancelJob(*ahead_[k].job);
+}
+
+void ReportRun::dropAhead() {
+    for (const Ahead& a : ahead_) a.worker->cancelJob(*a.job);
+    for (const Ahead& a : ahead_)
+        waitFor(*a.job, kTick, [&a] { a.worker->cancelJob(*a.job); });
+    ahead_.clear();
 }
 
 QString ReportRun::progressText() const {
@@ -151,9 +280,28 @@ std::unique_ptr<engine::ResultSet> ReportRun::runOnWorker(const SessionSource& s
                                                           const QString& sent, int type,
                                                           int options) {
     if (stopRequested()) throw abortError();
-    const std::shared_ptr<StatementJob> job =
-        worker_->submit(source, sent, type, options, fetchFilter_);
-    waitFor(*job, kTick, [this, &job] { tick(*job); });
+    std::shared_ptr<StatementJob> job;
+    if (type == engine::kSnapshot && options == engine::kPassThrough)
+        for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+            if (it->sent != sent || it->generation != source.generation ||
+                it->names != source.names)
+                continue;
+            // Read whole (its rows were not known to be wanted yet): the merge keeps and
+            // cuts the same rows, and counts the same rows the database had.
+            job = it->job;
+            ahead_.erase(it);
+            waitFor(*job, kTick, [this, &job] { tick(*job); });
+            // Cancelled because an earlier statement failed, and needed all the same.
+            if (job->cancelled() && !stopRequested())
+                job.reset();
+            else
+                ++takenAhead_;
+            break;
+        }
+    if (!job) {
+        job = worker_->submit(source, sent, type, options, fetchFilter_);
+        waitFor(*job, kTick, [this, &job] { tick(*job); });
+    }
     rowsInFlight_ = 0;
     if (stopRequested()) throw abortError();
     return job->take();
@@ -164,9 +312,10 @@ std::unique_ptr<engine::ResultSet> ReportRun::runOnWorker(const SessionSource& s
 void ReportRun::tick(StatementJob& job) {
     try {
         if (stopRequested()) {
-            worker_->cancel();
+            cancelAll();
             return;
         }
+        cancelAfterFailure();
         rowsInFlight_ = job.rowsRead();
         if (rowsInFlight_ > 0)
             statusText("Query row " + QString::number(rowsInFlight_));
@@ -561,7 +710,12 @@ void ReportRun::DoCreateReport() {
     if (running_.load()) return;
     summary_ = RunSummary{};
     if (stop_.load() == 1) stop_.store(0);  // a cancel of an earlier run
-    if (stop_.load() == 0) worker_->clearCancel();
+    if (stop_.load() == 0) {
+        worker_->clearCancel();
+        const std::lock_guard<std::mutex> lock(poolMutex_);
+        for (const auto& w : pool_) w->clearCancel();
+    }
+    takenAhead_ = 0;
     clock_.start();
     shownAt_ = -1;
     statementCount_ = 0;
@@ -610,6 +764,16 @@ void ReportRun::DoCreateReport() {
                     if (!conflictAnswer) conflictAnswer = env_.hooks.checkDimensionConflict();
                     return *conflictAnswer;
                 };
+            // The catalogue is read once a run, for the statements foreseen and the run's own.
+            TableColumnsFn tableColumns;
+            if (env_.tableColumns)
+                tableColumns = [this, cache = std::make_shared<
+                                          std::map<QString, std::optional<QStringList>>>()](
+                                   const QString& table) {
+                    auto it = cache->find(table);
+                    if (it == cache->end()) it = cache->emplace(table, env_.tableColumns(table)).first;
+                    return it->second;
+                };
             SqlEnv sqlEnv{rg,
                           env_.family,
                           env_.handler,
@@ -618,10 +782,11 @@ void ReportRun::DoCreateReport() {
                           &env_.timer,
                           env_.drillConstraint ? env_.drillConstraint() : QString(),
                           dimensionConflict,
-                          env_.tableColumns};
+                          tableColumns};
             ReportSqlBuilder builder(sqlEnv);
             statementCount_ = builder.pendingStatements();
             totals_.clear();
+            if (!attributesOnly) startAhead(tableColumns);
             int counter = 0;
             int withRows = 0;    // statements of this run that returned rows
             int firstEmpty = 0;  // the column of the first statement without rows
@@ -690,6 +855,7 @@ void ReportRun::DoCreateReport() {
     // Exit section, also when an error the batch owns leaves the run: a run that did not
     // complete leaves its columns to be fetched again.
     const auto finish = [&] {
+        dropAhead();
         for (int c : loading) rg.SetStatus(c, layout::kStatusEmpty);
         // A cancelled run ends as the abort ends it: no result rows, every column to fetch.
         if (!summary_.completed && (aborted || stopRequested())) {

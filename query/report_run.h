@@ -47,6 +47,27 @@
 // served, and only it touches the grid, the menus and the widgets. Without it (tests of
 // the SQL and the merge alone) the statements run on the calling thread.
 //
+// Statements side by side. A report whose columns need several statements sends them at
+// once, each on a read-only session of its own (a pool of workers beside the run's own,
+// at most RunEnv::runConnections at once, never more than the cores; 1 = one after
+// another), and still loads and merges them one after another in statement order, so
+// the rows, the values, the messages, the report SQL and the statement log are those of
+// a run one statement at a time. The statements that will be needed are foreseen before
+// the first is loaded by building them on the setup area as it stands, quietly (a
+// builder whose messages and questions stop the foresight, whose group reads go to the
+// run's own session and are logged nowhere; the Status cells are put back). The run then
+// goes its ordinary way: each statement it builds after loading the previous ones is
+// taken from the statements already started only when its text (as sent), session and
+// kind are the same, else it is sent then. So a statement that depends on what an
+// earlier one loaded (a result type, a Status) is never taken from a guess: at worst it
+// runs twice. Every statement of a run only reads, so none depends on another's effect
+// on the database. A started statement that fails cancels those after it (they can no
+// longer be used); the run meets the failure, with its message, in statement order. A
+// statement cancelled that way and met by a run that went on (the error protocol's
+// retry, a reconnection) is sent again. Statements not taken when the run ends are
+// cancelled and waited for, so every session is idle and usable for the next run.
+// VELMORA_RUN_CONNECTIONS (a number) in the environment overrides the setting.
+//
 // Progress. The status bar keeps the steps' texts ("Setting Up SQL", "Fetching facts.",
 // "Query row n", ...), repainted at most ten times a second (app/status_display.h), and
 // the progress strip (StatusBar::showActivity) shows the phase, statement i of n, the
@@ -64,6 +85,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/app_state.h"
@@ -92,6 +114,13 @@ struct RunHooks {
     std::function<void()> processEvents;
 };
 
+// A statement as the connection would send it: the recipe of a session of the data
+// database and the text after DoJetConvert (Connection::sessionSource, DoJetConvert).
+struct PreparedStatement {
+    SessionSource source;
+    QString sent;
+};
+
 struct RunEnv {
     AppState& app;
     ErrorHandler& handler;
@@ -112,6 +141,11 @@ struct RunEnv {
     std::function<std::unique_ptr<engine::ResultSet>(const QString& sql,
                                                      const StatementRunner& runner)>
         openResultsOn = {};
+    // With openResultsOn: the statements of a run may start side by side (see Statements
+    // side by side above); without it they run one after another.
+    std::function<PreparedStatement(const QString& sql)> prepare = {};
+    // The "Run Connections" setting: statements sent at once; 0 = one per core.
+    std::function<int()> runConnections = {};
 };
 
 // What the last run did (for the caller's tests and the timing window).
@@ -154,6 +188,13 @@ class ReportRun {
     RunWorker& worker() { return *worker_; }
     // Reads every row of a result, also rows the grid cannot show (for comparisons).
     void setReadEveryRow(bool on) { readEveryRow_ = on; }
+    // Closes the run's sessions, its own and the pool's (the data database closes).
+    void closeSessions();
+    // How many statements a run may send at once (the setting, the environment, the
+    // cores); 1 = one after another.
+    int connectionLimit() const;
+    // Statements of the last run that were started ahead and taken by it (for tests).
+    int statementsTakenAhead() const { return takenAhead_; }
 
     // Appends the statement and CR LF to the report SQL, records it as the last SQL with
     // the prefix "CreateReport: ", removes its CRs and opens it read-only. nullptr when
@@ -181,6 +222,14 @@ class ReportRun {
     std::unique_ptr<engine::ResultSet> runOnWorker(const SessionSource& source, const QString& sent,
                                                    int type, int options);
     void tick(StatementJob& job);
+    void cancelAll();
+    RunWorker& poolWorker(size_t i);
+    // Starts, side by side, the statements the run will send (see above).
+    void startAhead(const TableColumnsFn& tableColumns);
+    // A started statement that failed: those started after it are cancelled.
+    void cancelAfterFailure();
+    // Cancels and waits for every started statement the run did not take.
+    void dropAhead();
     void showProgress(bool force = false);
     void statusText(const QString& prompt);
     void removeBreakRows();
@@ -192,6 +241,18 @@ class ReportRun {
     RunSummary summary_;
     GroupTotals totals_;
     std::unique_ptr<RunWorker> worker_;
+    // The pool of the statements sent side by side; grows up to connectionLimit(). Its
+    // mutex keeps a cancel from another thread off a growing vector.
+    mutable std::mutex poolMutex_;
+    std::vector<std::unique_ptr<RunWorker>> pool_;
+    struct Ahead {
+        quint64 generation = 0, names = 0;
+        QString sent;
+        std::shared_ptr<StatementJob> job;
+        RunWorker* worker = nullptr;
+    };
+    std::vector<Ahead> ahead_;  // in statement order; taken ones leave
+    int takenAhead_ = 0;
     std::atomic<int> stop_{0};  // 0: go on, 1: stop this run, 2: stop every run
     std::atomic<bool> running_{false};
     // Progress of the run in progress (the calling thread's).

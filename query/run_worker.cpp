@@ -27,6 +27,8 @@ std::unique_ptr<engine::ResultSet> StatementJob::take() {
     return std::move(result_);
 }
 
+bool StatementJob::cancelled() const { return failed() && isCancelled(*error_); }
+
 void StatementJob::finish() {
     {
         // The waiter's notification runs under the lock: the waiter clears it under the
@@ -90,6 +92,12 @@ void RunWorker::cancel() {
 
 void RunWorker::clearCancel() { cancel_.store(false); }
 
+void RunWorker::cancelJob(StatementJob& job) {
+    job.cancelled_.store(true);
+    const std::lock_guard<std::mutex> lock(sessionMutex_);
+    if (current_ == &job && session_) session_->interrupt();
+}
+
 void RunWorker::closeSession() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_) return;
@@ -142,7 +150,8 @@ void RunWorker::loop() {
 }
 
 void RunWorker::runJob(StatementJob& job) {
-    if (cancel_.load()) {
+    const auto stopped = [&] { return cancel_.load() || job.cancelled_.load(); };
+    if (stopped()) {
         job.error_ = cancelledError();
         return;
     }
@@ -164,8 +173,19 @@ void RunWorker::runJob(StatementJob& job) {
             session_->namesChanged();  // tables made or dropped through the write connection
             names_ = job.source_.names;
         }
+        {
+            const std::lock_guard<std::mutex> lock(sessionMutex_);
+            current_ = &job;
+        }
+        struct Uncurrent {
+            RunWorker& w;
+            ~Uncurrent() {
+                const std::lock_guard<std::mutex> lock(w.sessionMutex_);
+                w.current_ = nullptr;
+            }
+        } uncurrent{*this};
         // A cancel that came while the session opened: the statement does not start.
-        if (cancel_.load()) {
+        if (stopped()) {
             job.error_ = cancelledError();
             return;
         }
@@ -180,7 +200,7 @@ void RunWorker::runJob(StatementJob& job) {
         job.result_ = session_->openRecordset(job.sql_, job.type_, job.options_);
     } catch (const VlError& e) {
         job.result_.reset();
-        job.error_ = cancel_.load() ? cancelledError() : e;
+        job.error_ = stopped() ? cancelledError() : e;
         if (!isCancelled(*job.error_)) dropSession();
     } catch (const std::exception& e) {
         job.result_.reset();

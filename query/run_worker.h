@@ -15,7 +15,8 @@
 // job then ends with a Cancelled error and the session stays open and usable. An
 // interrupt that reaches the engine just before a statement starts does nothing, so a
 // waiter that wants the run stopped calls cancel() again while it waits (waitFor's tick).
-// clearCancel() lets the next jobs run.
+// clearCancel() lets the next jobs run. cancelJob() stops one job only (refused when not
+// yet started, interrupted when in flight), for a run that no longer needs its rows.
 //
 // Ownership and lifetime. The worker outlives its jobs' results; ~RunWorker waits for the
 // job in flight (after cancelling it), closes the session on its thread and ends the
@@ -49,6 +50,9 @@ class StatementJob {
     long rowsRead() const { return rows_.load(std::memory_order_relaxed); }
     // Once done: the rows, or the statement's error thrown again on the calling thread.
     std::unique_ptr<engine::ResultSet> take();
+    // Once done: whether it ended with an error, and whether that error is a cancel.
+    bool failed() const { return done() && error_.has_value(); }
+    bool cancelled() const;
 
   private:
     friend class RunWorker;
@@ -64,6 +68,7 @@ class StatementJob {
     engine::SnapshotFilter* filter_ = nullptr;
     std::atomic<long> rows_{0};
     std::atomic<bool> done_{false};
+    std::atomic<bool> cancelled_{false};  // cancelJob: this job alone
     std::unique_ptr<engine::ResultSet> result_;
     std::optional<VlError> error_;
     std::mutex mutex_;
@@ -88,6 +93,8 @@ class RunWorker {
     // Any thread: see the header comment.
     void cancel();
     void clearCancel();
+    // Any thread: stops `job` (one of this worker's) without touching the others.
+    void cancelJob(StatementJob& job);
     bool cancelled() const { return cancel_.load(); }
 
     // Closes the session now (on the worker's thread; waits until it is closed), e.g.
@@ -120,6 +127,7 @@ class RunWorker {
     // replacement and its interruption are kept apart by sessionMutex_.
     std::mutex sessionMutex_;
     std::unique_ptr<engine::Database> session_;
+    StatementJob* current_ = nullptr;  // the job whose statement may be in flight
     quint64 generation_ = 0;
     quint64 names_ = 0;
 };

@@ -81,7 +81,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     lh.clearandhide = [this] { env_.restart.clearandhide(); };
     lh.closeDataConnection = [this] {
         // The run's own session on the worker goes with the data database.
-        if (run_) run_->worker().closeSession();
+        if (run_) run_->closeSessions();
         env_.connection.CloseConnection();
     };
     lh.dimensionTable = [this](int j) {
@@ -133,6 +133,11 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     runEnv_->openResultsOn = [this](const QString& sql, const StatementRunner& runner) {
         return openTimed(sql, [&] { return env_.connection.openResultsOn(runner, sql); });
     };
+    runEnv_->prepare = [this](const QString& sql) {
+        return query::PreparedStatement{env_.connection.sessionSource(),
+                                        env_.connection.DoJetConvert(sql)};
+    };
+    runEnv_->runConnections = [this] { return env_.settings.runConnections; };
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
                                                          env_.status, env_.timer);
