@@ -12,12 +12,15 @@ namespace vl::engine::detail {
 
 void fail(const SinkPtr& sink, ErrorKind kind, const QString& message, const QString& source) {
     QString text = redactSecrets(message);
+    std::unique_lock<std::mutex> lock;
     if (sink) {
+        lock = std::unique_lock<std::mutex>(sink->mutex);
         for (const QString& s : sink->secrets) text.replace(s, QStringLiteral("****"));
     }
     EngineErrorEntry entry{errorNumber(kind), text, source};
     std::vector<EngineErrorEntry> list{entry};
     if (sink) sink->list = list;
+    if (lock.owns_lock()) lock.unlock();
     throw VlError(entry.number, entry.description, entry.source, std::move(list));
 }
 

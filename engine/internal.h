@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <memory>
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "app/errors.h"
@@ -17,11 +19,16 @@ namespace vl::engine::detail {
 
 // The engine's error list, shared by every object of one engine, and the secrets that
 // must never reach a description.
+// Shared by every database of an engine, which sessions on several threads open and fail
+// at once (a report run's statements side by side): the mutex keeps their writes apart.
 struct ErrorSink {
     std::vector<EngineErrorEntry> list;
     std::vector<QString> secrets;
+    std::mutex mutex;
     void addSecret(const QString& s) {
-        if (!s.isEmpty()) secrets.push_back(s);
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!s.isEmpty() && std::find(secrets.begin(), secrets.end(), s) == secrets.end())
+            secrets.push_back(s);
     }
 };
 using SinkPtr = std::shared_ptr<ErrorSink>;

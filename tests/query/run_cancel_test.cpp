@@ -2,7 +2,9 @@
 // real run with its worker, the calculation pass) on a SQLite warehouse and on the test
 // run's PostgreSQL server: the event loop keeps serving while a statement runs, Cancel
 // and F10 stop a statement that would run for hours, the connection serves the next run,
-// and the status bar is not repainted per row.
+// and the status bar is not repainted per row. Statements sent side by side: every sample
+// report and the correctness report show what the run one statement at a time shows; a
+// failing statement gives the same message; Cancel stops every statement in flight.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <optional>
 
 #include "groups/group_store.h"
+#include "query/report_sql.h"
 #include "query/setup_cells.h"
 #include "reports/report_definition.h"
 #include "tests/query/report_fixture.h"
@@ -293,5 +296,278 @@ TEST(RunProgress, StatusBarIsNotRepaintedPerRowAndTheResultIsTheSameOnEveryThrea
     ASSERT_TRUE(r.w.bench->runReport());
     EXPECT_EQ(cells(), threaded);
 }
+
+// What a run leaves: every cell of the grid (setup area and results), the messages, the
+// report SQL, the last SQL, the statement log's texts and rows, the command state, the
+// note.
+struct RunOutcome {
+    QStringList cells;
+    std::vector<QString> messages;
+    QString reportSQL, lastSQL, state, note;
+    QStringList statements;
+    bool operator==(const RunOutcome&) const = default;
+};
+
+RunOutcome outcomeOf(Runner& r) {
+    RunOutcome o;
+    const vl::grid::GridModel& m = r.w.bench->grid().model();
+    for (int row = 1; row <= m.lastUsedRow(); ++row)
+        for (int c = 1; c <= m.lastUsedCol(); ++c)
+            o.cells << QString("%1,%2=%3").arg(c).arg(row).arg(m.text(c, row));
+    o.messages = r.w.ui.messages();
+    o.reportSQL = r.w.errors.reportSQL;
+    o.lastSQL = r.w.errors.lastSQL;
+    o.state = r.w.app.commandState;
+    o.note = r.run().summary().note;
+    for (const vl::SentStatement& s : r.w.bench->statements().statements())
+        o.statements << s.sql + " -> " + QString::number(s.rows);
+    return o;
+}
+
+std::string lines(const std::vector<QString>& texts) {
+    return QStringList(texts.begin(), texts.end()).join("\n---\n").toStdString();
+}
+
+void expectSame(const RunOutcome& parallel, const RunOutcome& sequential) {
+    EXPECT_EQ(lines(parallel.messages), lines(sequential.messages));
+    EXPECT_EQ(parallel.reportSQL.toStdString(), sequential.reportSQL.toStdString());
+    EXPECT_EQ(parallel.lastSQL.toStdString(), sequential.lastSQL.toStdString());
+    EXPECT_EQ(parallel.state.toStdString(), sequential.state.toStdString());
+    EXPECT_EQ(parallel.note.toStdString(), sequential.note.toStdString());
+    EXPECT_EQ(parallel.statements.join("\n").toStdString(),
+              sequential.statements.join("\n").toStdString());
+    ASSERT_EQ(parallel.cells.size(), sequential.cells.size());
+    for (qsizetype i = 0; i < parallel.cells.size(); ++i)
+        if (parallel.cells[i] != sequential.cells[i]) {
+            ADD_FAILURE() << parallel.cells[i].toStdString() << " instead of "
+                          << sequential.cells[i].toStdString();
+            return;
+        }
+}
+
+// The correctness scenario's report: four statements merged into one set of rows (a
+// versus group, a base group of its own, a period average and the rest), a calculated
+// measure and a column calculation.
+vltest::ReportDef correctnessReport() {
+    vltest::ReportDef r;
+    r.headers = {{"PRODUCT", "DEPARTMENT"}, {"STORE", "SALES_REGION"}};
+    vltest::DataColDef sum;
+    sum.atoms = {"DOLLAR_SALES"};
+    vltest::DataColDef count;
+    count.agg = "Count";
+    count.atoms = {"UNIT_SALES"};
+    vltest::DataColDef avg;
+    avg.agg = "Avg";
+    avg.atoms = {"DOLLAR_COST"};
+    vltest::DataColDef versus;
+    versus.atoms = {"DOLLAR_SALES"};
+    versus.versus["PERIOD"] = "2023";
+    vltest::DataColDef perPeriod;
+    perPeriod.agg = "AvgPeriodSum";
+    perPeriod.atoms = {"UNIT_SALES"};
+    perPeriod.base["PERIOD"] = "2022";
+    vltest::DataColDef west;
+    west.atoms = {"DISCOUNT_AMOUNT"};
+    west.base["STORE"] = "West Region";
+    vltest::DataColDef margin;
+    margin.agg = "Calculation";
+    margin.atoms = {"DOLLAR_SALES", "DOLLAR_COST"};
+    margin.formula = "A-B";
+    vltest::DataColDef columnCalc;
+    columnCalc.agg = "Column Calculation";
+    columnCalc.formula = "C-(2*I)";
+    r.data = {sum, count, avg, versus, perPeriod, west, margin, columnCalc};
+    return r;
+}
+
+class RunSideBySide : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        qunsetenv("VELMORA_RUN_CONNECTIONS");
+        if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one core: nothing runs side by side";
+    }
+    // Opens a report (a sample report's file or central name, or a definition), runs it
+    // with `connections` statements at once, and returns what it left.
+    static RunOutcome runWith(Runner& r, int connections,
+                              const std::function<bool()>& open,
+                              const std::function<void()>& afterRun = {}) {
+        r.w.settings.runConnections = connections;
+        r.w.ui.clearRecord();
+        EXPECT_TRUE(open());
+        r.w.ui.clearRecord();
+        r.w.bench->runReport();
+        if (afterRun) {
+            afterRun();
+            r.w.bench->runReport();
+        }
+        return outcomeOf(r);
+    }
+};
+
+// Every sample report, the correctness report, and the correctness report run again
+// after a column was added (it fetches only the new column, merged into the rows shown).
+TEST_P(RunSideBySide, EveryReportShowsWhatTheRunOneStatementAtATimeShows) {
+    const bool pg = GetParam();
+    Runner r(pg ? "side_pg" : "side", pg);
+    if (pg) {
+        ASSERT_TRUE(r.server);
+    }
+    // The central report lives in the metadata database the runner wrote anew.
+    vl::sample::writeSampleReports(r.w.query, r.w.settings.metadataPath, true);
+    ASSERT_TRUE(r.openFile("rep00001.qry"));
+    struct Case {
+        std::string name;
+        std::function<bool()> open;
+        std::function<void()> afterRun;
+    };
+    std::vector<Case> cases;
+    for (const vl::sample::SampleReport& s : vl::sample::sampleReports()) {
+        const bool central = s.fileName.isEmpty();
+        const QString name = central ? vl::sample::kCentralReportName : s.fileName;
+        cases.push_back({name.toStdString(), [&r, name, central] {
+                             if (!central) return r.openFile(name);
+                             r.w.app.familyName = vl::sample::kSalesFamily;
+                             r.w.app.reportName = name;
+                             r.w.app.reportStorageKind = "D";
+                             r.w.app.currentOperation = "Open Existing Report";
+                             return r.w.life().DoOpenExistingReport();
+                         },
+                         {}});
+    }
+    cases.push_back({"correctness", [&r] { return r.open(correctnessReport()); }, {}});
+    cases.push_back({"correctness and an added column", [&r] { return r.open(correctnessReport()); },
+                     [&r] {
+                         vltest::DataColDef tv;
+                         tv.agg = "Max";
+                         tv.atoms = {"UNIT_SALES"};
+                         tv.base["PROMOTION"] = "TV Promotions";
+                         vltest::appendDataColumn(r.w.bench->grid(), r.w.bench->family(), tv);
+                     }});
+    int multi = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutcome sequential = runWith(r, 1, c.open, c.afterRun);
+        EXPECT_EQ(r.run().statementsTakenAhead(), 0);
+        const RunOutcome parallel = runWith(r, 0, c.open, c.afterRun);
+        const int sent = r.run().summary().statements;
+        // The statements after the first were started before it was loaded and taken.
+        if (!c.afterRun && sent >= 2) {
+            ++multi;
+            EXPECT_EQ(r.run().statementsTakenAhead(), sent);
+        }
+        EXPECT_EQ(parallel.state.toStdString(), vl::cmdstate::kRun.toStdString());
+        expectSame(parallel, sequential);
+    }
+    EXPECT_GE(multi, 2);  // the comparison covers reports of several statements
+}
+
+// Three statements, the second and the third failing: the message is the second's, as
+// one statement at a time gives it, and the columns are to be fetched again alike.
+TEST_P(RunSideBySide, AFailingStatementGivesTheMessageOfTheRunOneStatementAtATime) {
+    const bool pg = GetParam();
+    Runner r(pg ? "side_fail_pg" : "side_fail", pg);
+    if (pg) {
+        ASSERT_TRUE(r.server);
+    }
+    ASSERT_TRUE(r.openFile("rep00001.qry"));
+    // The error log's name comes from the clock: the same for both runs.
+    r.w.handler->setClock([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+    ASSERT_TRUE(vl::writeGroupConstraint(*r.w.connection, "STORE_GP", "Public", "Broken",
+                                         "[STORE].[NO_SUCH_FIELD] = 1"));
+    ASSERT_TRUE(vl::writeGroupConstraint(*r.w.connection, "PRODUCT_GP", "Public", "Broken too",
+                                         "[PRODUCT].[NOT_THERE_EITHER] = 2"));
+    vltest::ReportDef def;
+    def.headers = {{"STORE", "SALES_REGION"}};
+    vltest::DataColDef plain, broken, brokenToo;
+    plain.atoms = broken.atoms = brokenToo.atoms = {"DOLLAR_SALES"};
+    broken.base["STORE"] = "Broken";
+    brokenToo.base["PRODUCT"] = "Broken too";
+    def.data = {plain, broken, brokenToo};
+    const auto open = [&] { return r.open(def); };
+    const RunOutcome sequential = runWith(r, 1, open);
+    ASSERT_FALSE(sequential.messages.empty());
+    EXPECT_TRUE(sequential.messages[0].contains("NO_SUCH_FIELD"))
+        << sequential.messages[0].toStdString();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const RunOutcome parallel = runWith(r, 0, open);
+        EXPECT_EQ(r.run().summary().statements, 2);
+        expectSame(parallel, sequential);
+    }
+}
+
+// Cancel while three statements that would run for hours are in flight side by side:
+// the run ends, nothing is left running on any session, and the sessions serve the next
+// report of several statements side by side.
+TEST_P(RunSideBySide, CancelStopsEveryStatementInFlight) {
+    const bool pg = GetParam();
+    Runner r(pg ? "side_cancel_pg" : "side_cancel", pg);
+    if (pg) {
+        ASSERT_TRUE(r.server);
+    }
+    ASSERT_TRUE(r.openFile("rep00001.qry"));
+    vltest::ReportDef def;
+    def.headers = {{"STORE", "SALES_REGION"}};
+    for (int i = 1; i <= 3; ++i) {
+        const QString group = QString("Forever %1").arg(i);
+        QString constraint = kForever;
+        constraint.replace("> 0", QString("> %1").arg(i - 1));
+        ASSERT_TRUE(
+            vl::writeGroupConstraint(*r.w.connection, "STORE_GP", "Public", group, constraint));
+        vltest::DataColDef c;
+        c.atoms = {"DOLLAR_SALES"};
+        c.base["STORE"] = group;
+        def.data.push_back(c);
+    }
+    r.w.settings.runConnections = 0;
+    ASSERT_TRUE(r.open(def));
+    bool clicked = false;
+    qint64 clickedAt = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = r.runServing([&](qint64 ms) {
+        if (!clicked && ms >= 700) {
+            clicked = r.w.bar.clickCancel();
+            clickedAt = clock.elapsed();
+        }
+    });
+    const qint64 endedAt = clock.elapsed();
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(r.run().summary().cancelled);
+    EXPECT_LT(endedAt - clickedAt, 30000);
+    EXPECT_EQ(r.resultRows(), 0);
+    EXPECT_EQ(r.w.app.commandState, vl::cmdstate::kSomeColumns);
+    EXPECT_TRUE(r.w.ui.messages().empty());
+    if (pg) {
+        // No statement of the run is left working on the server.
+        QSqlDatabase probe = QSqlDatabase::addDatabase("QPSQL", "probe-" + QUuid::createUuid().toString());
+        probe.setHostName(r.server->host);
+        probe.setPort(r.server->port);
+        probe.setUserName(r.server->user);
+        probe.setPassword(r.server->password);
+        probe.setDatabaseName("postgres");
+        ASSERT_TRUE(probe.open());
+        QSqlQuery q(probe);
+        ASSERT_TRUE(q.exec("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
+                           "query ILIKE '%SALES_FACT%' AND pid <> pg_backend_pid()"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        q = QSqlQuery();
+        const QString name = probe.connectionName();
+        probe.close();
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // The same sessions serve the next run of several statements, side by side.
+    ASSERT_TRUE(r.open(correctnessReport()));
+    EXPECT_TRUE(r.w.bench->runReport()) << r.w.ui.messages().size();
+    EXPECT_GT(r.resultRows(), 0);
+    EXPECT_GE(r.run().statementsTakenAhead(), 2);
+    EXPECT_EQ(r.w.app.commandState, vl::cmdstate::kRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunSideBySide, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 }  // namespace
