@@ -304,6 +304,7 @@ std::unique_ptr<engine::ResultSet> ReportRun::runOnWorker(const SessionSource& s
     }
     rowsInFlight_ = 0;
     if (stopRequested()) throw abortError();
+    if (job->done()) statementSeconds_ = job->seconds();
     return job->take();
 }
 

@@ -86,6 +86,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -195,6 +196,10 @@ class ReportRun {
     int connectionLimit() const;
     // Statements of the last run that were started ahead and taken by it (for tests).
     int statementsTakenAhead() const { return takenAhead_; }
+    // The seconds the statement the last open sent took on its worker (a statement
+    // started ahead is mostly done when the run reaches it, so the wait says little);
+    // -1 when that open did not go to a worker. Reading it forgets it.
+    double takeStatementSeconds() { return std::exchange(statementSeconds_, -1.0); }
 
     // Appends the statement and CR LF to the report SQL, records it as the last SQL with
     // the prefix "CreateReport: ", removes its CRs and opens it read-only. nullptr when
@@ -253,6 +258,7 @@ class ReportRun {
     };
     std::vector<Ahead> ahead_;  // in statement order; taken ones leave
     int takenAhead_ = 0;
+    double statementSeconds_ = -1;
     std::atomic<int> stop_{0};  // 0: go on, 1: stop this run, 2: stop every run
     std::atomic<bool> running_{false};
     // Progress of the run in progress (the calling thread's).

@@ -1,6 +1,7 @@
 #include "query/run_worker.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -197,7 +198,10 @@ void RunWorker::runJob(StatementJob& job) {
                 engine::filterSnapshotRows(nullptr);
             }
         } uncount;
+        QElapsedTimer clock;
+        clock.start();
         job.result_ = session_->openRecordset(job.sql_, job.type_, job.options_);
+        job.seconds_ = double(clock.nsecsElapsed()) / 1e9;
     } catch (const VlError& e) {
         job.result_.reset();
         job.error_ = stopped() ? cancelledError() : e;

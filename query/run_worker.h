@@ -53,6 +53,8 @@ class StatementJob {
     // Once done: whether it ended with an error, and whether that error is a cancel.
     bool failed() const { return done() && error_.has_value(); }
     bool cancelled() const;
+    // Once done: the seconds the statement itself took on the worker (sent, rows read).
+    double seconds() const { return seconds_; }
 
   private:
     friend class RunWorker;
@@ -69,6 +71,7 @@ class StatementJob {
     std::atomic<long> rows_{0};
     std::atomic<bool> done_{false};
     std::atomic<bool> cancelled_{false};  // cancelJob: this job alone
+    double seconds_ = 0;
     std::unique_ptr<engine::ResultSet> result_;
     std::optional<VlError> error_;
     std::mutex mutex_;

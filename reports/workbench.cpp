@@ -251,9 +251,12 @@ std::unique_ptr<engine::ResultSet> ReportWorkbench::openTimed(
     const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open) {
     QElapsedTimer timer;
     timer.start();
+    if (run_) run_->takeStatementSeconds();
     std::unique_ptr<engine::ResultSet> rs = open();
     SentStatement sent;
     sent.seconds = double(timer.nsecsElapsed()) / 1e9;
+    // A statement started ahead of the run is timed by its worker.
+    if (const double own = run_ ? run_->takeStatementSeconds() : -1.0; own >= 0) sent.seconds = own;
     // A snapshot has read every row when it opens: its time is the statement's whole time.
     sent.rows = rs ? rs->recordCount() : -1;
     engine::Database* db = env_.connection.database();
