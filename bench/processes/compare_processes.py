@@ -19,6 +19,11 @@ gives a fair ratio. Not a test: the figures go into the README.
                                                        wide report (10 columns, a full grid
                                                        on a sample of 12,000 sales or more),
                                                        which it writes into Query/
+  compare_processes.py parallel SAMPLE_DIR            a report of four statements (two
+                                                       comparison columns, one under a
+                                                       store group), statements side by
+                                                       side vs the sum of their times one
+                                                       after another (VELMORA_RUN_CONNECTIONS=1)
 
 SAMPLE_DIR holds VLMETA.MDB, NodalGrp.MDW and Query/ (velmora --sample DIR); the
 settings of each run point there (XDG_CONFIG_HOME in a scratch folder). Options:
@@ -90,12 +95,15 @@ class Velmora:
                         QT_QPA_PLATFORM="offscreen")
         self.env.pop("DISPLAY", None)
 
-    def run(self, report, sql=None, ok=(0,)):
+    def run(self, report, sql=None, ok=(0,), connections=None):
         out = os.path.join(self.scratch, "out.txt")
         cmd = [self.program, "--run", os.path.join(self.sample, "Query", report), "--out", out]
         if sql:
             cmd += ["--sql", sql]
-        return timed(cmd, self.env, ok=ok)
+        env = self.env
+        if connections is not None:
+            env = dict(env, VELMORA_RUN_CONNECTIONS=str(connections))
+        return timed(cmd, env, ok=ok)
 
 
 def own(args):
@@ -215,11 +223,69 @@ def window(args):
         versus("window load", lambda: timed([load, report], v.env),
                "velmora --run", lambda: v.run(args.report, ok=(0, 5)), args.runs)
         print("  window: " + phases.stdout.strip())
+def four_statement_report(sample, scratch):
+    """rep00004.qry (2023 versus 2022 by region, two statements) with a second comparison
+    column, DOLLAR_COST under the store group West Region: four report statements."""
+    with open(os.path.join(sample, "Query", "rep00004.qry"), "rb") as f:
+        lines = f.read().decode("latin-1").split("\r\n")
+    out = []
+    for i, line in enumerate(lines):
+        fields = line.split("\t")
+        if 1 <= i <= 70 and len(fields) >= 5:
+            label, value = fields[0], fields[4]
+            if label == "Number of Columns:":
+                fields[1] = "3"
+            elif label == "Report Descriptor:":
+                fields[1] = "    7: four statements"
+            if label == "Field Name:":
+                value = "DOLLAR_COST"
+            elif label == "Base Group2:":
+                value = "STORE!!!West Region***[STORE_KEY]=[STORE_KEY]\\\\\\"
+            fields = fields[:5] + [value] + fields[5:]
+        out.append("\t".join(fields))
+    path = os.path.join(scratch, "four.qry")
+    with open(path, "wb") as f:
+        f.write("\r\n".join(out).encode("latin-1"))
+    return path
+
+
+def report_statements(path):
+    """The report's own statements of a --sql file (not the group reads)."""
+    return [s for s in statements_of(path) if "_GRP_NAME" not in s]
+
+
+def parallel(args):
+    with tempfile.TemporaryDirectory() as scratch:
+        v = Velmora(args.program, args.sample, scratch)
+        report = four_statement_report(args.sample, scratch)
+        seq_sql = os.path.join(scratch, "seq.sql")
+        par_sql = os.path.join(scratch, "par.sql")
+        v.run(report, seq_sql, 1), v.run(report, par_sql)  # warm-up
+        if len(report_statements(seq_sql)) < 4:
+            sys.exit("the bench report sent fewer than four statements")
+        par_walls, seq_walls, sums, ratios, wall_ratios = [], [], [], [], []
+        for _ in range(args.runs):
+            p = v.run(report, par_sql)
+            q = v.run(report, seq_sql, 1)
+            total = statements_total(seq_sql)
+            par_walls.append(p)
+            seq_walls.append(q)
+            sums.append(total)
+            ratios.append(p / total)
+            wall_ratios.append(p / q)
+        show("four-statement report: side by side vs one after another",
+             [("side by side: wall s", par_walls),
+              ("one after another: wall s", seq_walls),
+              ("one after another: statements s", sums),
+              ("wall side by side / statements", ratios),
+              ("wall side by side / wall", wall_ratios)])
+        print("  statements: %d (%d of the report)"
+              % (len(statements_of(seq_sql)), len(report_statements(seq_sql))))
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("what", choices=["own", "sqlite", "psql", "jobs", "window"])
+    p.add_argument("what", choices=["own", "sqlite", "psql", "jobs", "window", "parallel"])
     p.add_argument("sample")
     p.add_argument("rest", nargs="*")
     p.add_argument("--runs", type=int, default=5)
@@ -237,7 +303,8 @@ def main():
     if args.what in ("sqlite",) and not shutil.which("sqlite3"):
         sys.exit("sqlite3 not found")
     print("cores: %d" % os.cpu_count())
-    {"own": own, "sqlite": sqlite, "psql": psql, "jobs": jobs, "window": window}[args.what](args)
+    {"own": own, "sqlite": sqlite, "psql": psql, "jobs": jobs, "window": window,
+     "parallel": parallel}[args.what](args)
 
 
 if __name__ == "__main__":
