@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include "query/report_run.h"
@@ -149,12 +150,23 @@ TEST_F(WindowCut, RowsOfALaterStatementStillMergeIntoTheShownRows) {
     openVariant("rep00004.qry", "versus.qry", {{411, "CUSTOMER"}, {412, "CUSTOMER_ID"}});
     grid().model().setMaxRows(layout::row::kHeading + 300);
     const Outcome every = run(true);
+    // One statement after another: the later statement's rows are chosen while read. Side
+    // by side, the later statement starts before the earlier one's rows are known and is
+    // read whole; the merge keeps, cuts and counts the same rows.
+    qputenv("VELMORA_RUN_CONNECTIONS", "1");
     const Outcome passing = run(false);
+    qunsetenv("VELMORA_RUN_CONNECTIONS");
+    const Outcome sideBySide = run(false);
     EXPECT_EQ(passing.summary.statements, 2);
     EXPECT_GT(passing.summary.rowsPassed, 0);
-    EXPECT_EQ(passing.messages, every.messages);
-    EXPECT_EQ(passing.summary.rowsCut, every.summary.rowsCut);
-    EXPECT_EQ(passing.cells, every.cells);
+    for (const Outcome* o : {&passing, &sideBySide}) {
+        EXPECT_EQ(o->messages, every.messages);
+        EXPECT_EQ(o->summary.rowsCut, every.summary.rowsCut);
+        EXPECT_EQ(o->summary.rowsFetched, every.summary.rowsFetched);
+        EXPECT_EQ(o->cells, every.cells);
+    }
+    EXPECT_EQ(work->bench.run().statementsTakenAhead(),
+              QThread::idealThreadCount() > 1 ? 2 : 0);
 
     // The shown rows' growth agrees with hand-written SQL.
     const Rows sql =
