@@ -5,9 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
-#include <algorithm>
 #include <mutex>
 #include <vector>
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <map>
+#include <optional>
 #include <span>
 
 #include "app/settings.h"
@@ -231,8 +231,7 @@ void ReportRun::cancelAfterFailure() {
 
 void ReportRun::dropAhead() {
     for (const Ahead& a : ahead_) a.worker->cancelJob(*a.job);
-    for (const Ahead& a : ahead_)
-        waitFor(*a.job, kTick, [&a] { a.worker->cancelJob(*a.job); });
+    for (const Ahead& a : ahead_) waitFor(*a.job, kTick, [&a] { a.worker->cancelJob(*a.job); });
     ahead_.clear();
 }
 
@@ -768,13 +767,15 @@ void ReportRun::DoCreateReport() {
             // The catalogue is read once a run, for the statements foreseen and the run's own.
             TableColumnsFn tableColumns;
             if (env_.tableColumns)
-                tableColumns = [this, cache = std::make_shared<
-                                          std::map<QString, std::optional<QStringList>>>()](
-                                   const QString& table) {
-                    auto it = cache->find(table);
-                    if (it == cache->end()) it = cache->emplace(table, env_.tableColumns(table)).first;
-                    return it->second;
-                };
+                tableColumns =
+                    [this,
+                     cache = std::make_shared<std::map<QString, std::optional<QStringList>>>()](
+                        const QString& table) {
+                        auto it = cache->find(table);
+                        if (it == cache->end())
+                            it = cache->emplace(table, env_.tableColumns(table)).first;
+                        return it->second;
+                    };
             SqlEnv sqlEnv{rg,
                           env_.family,
                           env_.handler,

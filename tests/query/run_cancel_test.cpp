@@ -388,8 +388,7 @@ class RunSideBySide : public ::testing::TestWithParam<bool> {
     }
     // Opens a report (a sample report's file or central name, or a definition), runs it
     // with `connections` statements at once, and returns what it left.
-    static RunOutcome runWith(Runner& r, int connections,
-                              const std::function<bool()>& open,
+    static RunOutcome runWith(Runner& r, int connections, const std::function<bool()>& open,
                               const std::function<void()>& afterRun = {}) {
         r.w.settings.runConnections = connections;
         r.w.ui.clearRecord();
@@ -424,7 +423,8 @@ TEST_P(RunSideBySide, EveryReportShowsWhatTheRunOneStatementAtATimeShows) {
     for (const vl::sample::SampleReport& s : vl::sample::sampleReports()) {
         const bool central = s.fileName.isEmpty();
         const QString name = central ? vl::sample::kCentralReportName : s.fileName;
-        cases.push_back({name.toStdString(), [&r, name, central] {
+        cases.push_back({name.toStdString(),
+                         [&r, name, central] {
                              if (!central) return r.openFile(name);
                              r.w.app.familyName = vl::sample::kSalesFamily;
                              r.w.app.reportName = name;
@@ -435,7 +435,8 @@ TEST_P(RunSideBySide, EveryReportShowsWhatTheRunOneStatementAtATimeShows) {
                          {}});
     }
     cases.push_back({"correctness", [&r] { return r.open(correctnessReport()); }, {}});
-    cases.push_back({"correctness and an added column", [&r] { return r.open(correctnessReport()); },
+    cases.push_back({"correctness and an added column",
+                     [&r] { return r.open(correctnessReport()); },
                      [&r] {
                          vltest::DataColDef tv;
                          tv.agg = "Max";
@@ -540,7 +541,8 @@ TEST_P(RunSideBySide, CancelStopsEveryStatementInFlight) {
     EXPECT_TRUE(r.w.ui.messages().empty());
     if (pg) {
         // No statement of the run is left working on the server.
-        QSqlDatabase probe = QSqlDatabase::addDatabase("QPSQL", "probe-" + QUuid::createUuid().toString());
+        QSqlDatabase probe =
+            QSqlDatabase::addDatabase("QPSQL", "probe-" + QUuid::createUuid().toString());
         probe.setHostName(r.server->host);
         probe.setPort(r.server->port);
         probe.setUserName(r.server->user);
@@ -548,8 +550,9 @@ TEST_P(RunSideBySide, CancelStopsEveryStatementInFlight) {
         probe.setDatabaseName("postgres");
         ASSERT_TRUE(probe.open());
         QSqlQuery q(probe);
-        ASSERT_TRUE(q.exec("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                           "query ILIKE '%SALES_FACT%' AND pid <> pg_backend_pid()"));
+        ASSERT_TRUE(
+            q.exec("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
+                   "query ILIKE '%SALES_FACT%' AND pid <> pg_backend_pid()"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0);
         q = QSqlQuery();

@@ -165,8 +165,7 @@ TEST_F(WindowCut, RowsOfALaterStatementStillMergeIntoTheShownRows) {
         EXPECT_EQ(o->summary.rowsFetched, every.summary.rowsFetched);
         EXPECT_EQ(o->cells, every.cells);
     }
-    EXPECT_EQ(work->bench.run().statementsTakenAhead(),
-              QThread::idealThreadCount() > 1 ? 2 : 0);
+    EXPECT_EQ(work->bench.run().statementsTakenAhead(), QThread::idealThreadCount() > 1 ? 2 : 0);
 
     // The shown rows' growth agrees with hand-written SQL.
     const Rows sql =
