@@ -571,6 +571,8 @@ TEST_P(RunSideBySide, CancelStopsEveryStatementInFlight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunSideBySide, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+                         [](const auto& paramInfo) {
+                             return paramInfo.param ? "PostgreSQL" : "SQLite";
+                         });
 
 }  // namespace
