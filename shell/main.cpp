@@ -2,7 +2,11 @@
 // sequence (shell/startup.h) with the desktop's services.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +37,19 @@ std::optional<int> runWithoutWindow(int argc, char** argv) {
                                         vl::sample::runSampleCommand);
 }
 
+// A scheduled run (cron, a service) often has no XDG_RUNTIME_DIR; Qt's platform then takes
+// <temp>/runtime-<user> and warns about it on every run, into the scheduler's mail or log.
+// Naming that same folder keeps the run quiet and changes nothing else: Qt still creates
+// it owner-only and still warns when its permissions are wrong.
+void nameTheDefaultRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const passwd* user = getpwuid(geteuid());
+    const QString name = user != nullptr ? QString::fromLocal8Bit(user->pw_name)
+                                         : QString::number(geteuid());
+    const QByteArray folder = QDir::toNativeSeparators(QDir::tempPath() + "/runtime-" + name).toLocal8Bit();
+    setenv("XDG_RUNTIME_DIR", folder.constData(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,8 +59,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0 ||
             std::strcmp(argv[i], "--batch-step") == 0 ||
-            std::strcmp(argv[i], "--add-family") == 0 || std::strcmp(argv[i], "--check-family") == 0)
+            std::strcmp(argv[i], "--add-family") == 0 || std::strcmp(argv[i], "--check-family") == 0) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            nameTheDefaultRuntimeFolder();
+        }
     QApplication app(argc, argv);
     nameTheApplication();
 

@@ -297,8 +297,7 @@ TEST(Headless, RunWritesTheWarehouseFigures) {
 // those of the window's run.
 TEST(Headless, ASucceedingRunLeavesTheStandardErrorEmpty) {
     Program p("headless-quiet");
-    // A runtime folder as a login session has one: without it the Qt platform says so,
-    // which is the environment's, not the run's.
+    // A runtime folder as a login session has one (a run without one: the next test).
     const QString runtime = p.folder + "/runtime";
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -317,6 +316,27 @@ TEST(Headless, ASucceedingRunLeavesTheStandardErrorEmpty) {
         << p.errors.toStdString();
     EXPECT_TRUE(p.errors.isEmpty()) << p.errors.toStdString();
     EXPECT_TRUE(QFileInfo(p.folder + "/out.xlsx").size() > 0);
+}
+
+TEST(Headless, AScheduledRunWithoutARuntimeFolderSaysNothingAboutIt) {
+    // As cron starts it: no XDG_RUNTIME_DIR. The run takes the folder Qt would default to
+    // (under the temporary folder, owner-only) without a word on the standard error.
+    Program p("headless-cron");
+    const QString temp = p.folder + "/tmp";
+    QDir().mkpath(temp);
+    p.environment["TMPDIR"] = temp;
+    p.environment["XDG_RUNTIME_DIR"] = "";
+    p.completeSettings();
+    ASSERT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt"}), 0)
+        << p.errors.toStdString();
+    EXPECT_TRUE(p.errors.isEmpty()) << p.errors.toStdString();
+    const QStringList made = QDir(temp).entryList({"runtime-*"}, QDir::Dirs);
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(temp + "/" + made[0]).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFileDevice::Permissions{});
+    EXPECT_TRUE(QFileInfo(p.folder + "/out.txt").size() > 0);
 }
 
 TEST(Headless, BatchOverAScratchFolderWritesEachResult) {
