@@ -18,22 +18,6 @@ const QString kRemoveConstraints = QStringLiteral("Remove Drill Down Constraints
 
 using grid::RepaintOff;
 
-class Busy {
-  public:
-    explicit Busy(const std::function<void(bool)>& f) : f_(f) {
-        if (f_) f_(true);
-    }
-    ~Busy() {
-        try {
-            if (f_) f_(false);
-        } catch (...) {
-        }
-    }
-
-  private:
-    const std::function<void(bool)>& f_;
-};
-
 int lastResultRow(const grid::GridModel& g) {
     const int last = g.lastUsedRow();
     return last >= layout::row::kFirstResult ? last : layout::row::kHeading;
@@ -274,7 +258,7 @@ bool DrillAnalysis::mnuDrillDown_Click() {
 void DrillAnalysis::mnuRemoveDDConstraints_Click() {
     env_.errors.RecordAction(kRemoveConstraints);
     Procedure p(env_.errors, QStringLiteral("mnuRemoveDDConstraints_Click"), kModule);
-    Busy busy(hooks_.busyPointer);
+    BusyScope busy(env_.busy);
     p.step([&] { env_.grid.setDrillDownConstraint(QString()); });
     p.step([&] { env_.grid.DeleteAllRows(); });
     p.step([&] {

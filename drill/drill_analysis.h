@@ -35,6 +35,7 @@
 #include "app/settings.h"
 #include "drill/drill_constraint.h"
 #include "layout/report_grid.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
 namespace vl::drill {
@@ -107,7 +108,6 @@ struct DrillHooks {
     std::function<void()> runReport;
     // Refreshes the window.
     std::function<void()> refresh;
-    std::function<void(bool busy)> busyPointer;
     // The status bar's prompt and variable panels.
     std::function<void(const QString& prompt, const QString& variable)> status;
     // The Choose window's form (unset: the windowless ChooseForm).
@@ -122,6 +122,7 @@ struct DrillEnv {
     Interaction& ui;
     layout::ReportGrid& grid;
     const Settings& settings;
+    BusyPointer& busy;  // the hourglass while the drill target opens
 };
 
 // What the last mnuDrillDown_Click found (for the caller's status and for tests).

@@ -28,10 +28,9 @@ DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w)
         window->status(prompt, variable);
     };
     h.refresh = [window] { window->refresh(); };
-    h.busyPointer = [window](bool on) { window->busyPointer(on); };
     h.makeChooseForm = [window](ChooseList& list) { return window->makeChooseForm(list); };
-    parts.analysis =
-        std::make_unique<DrillAnalysis>(DrillEnv{app, w.errors, w.ui, bench.grid(), w.settings}, h);
+    parts.analysis = std::make_unique<DrillAnalysis>(
+        DrillEnv{app, w.errors, w.ui, bench.grid(), w.settings, bench.busy()}, h);
 
     DrillAcrossHooks ah;
     ah.showChooser = [&bench](const QString& mode) { bench.showChooser(mode, QString()); };

@@ -27,8 +27,7 @@ class DrillWindow {
     // The status bar's prompt and variable panels, and its family panel.
     virtual void status(const QString& prompt, const QString& variable) = 0;
     virtual void showFamily(const QString& family) = 0;
-    // The hourglass on or off, and the window repainted.
-    virtual void busyPointer(bool busy) = 0;
+    // The window repainted.
     virtual void refresh() = 0;
     // A new Choose window over `list`, owned by the caller (the windowless ChooseForm where
     // no window shows one).

@@ -69,22 +69,21 @@ std::optional<QChar> letterNaming(const QString& formula, int p) {
 
 ColumnBuilder::ColumnBuilder(ReportGrid& grid, const FamilyModel& family,
                              const DateFieldTable* dateFields, ErrorHandler& handler,
-                             Interaction& ui, ColumnHooks hooks)
+                             Interaction& ui, BusyPointer& busy, ColumnHooks hooks)
     : grid_(grid),
       family_(family),
       dateFields_(dateFields),
       handler_(handler),
       app_(handler.app()),
       ui_(ui),
+      busy_(busy),
       hooks_(std::move(hooks)) {}
 
 void ColumnBuilder::status(const QString& prompt, const QString& variable) {
     if (hooks_.status) hooks_.status(prompt, variable);
 }
 
-void ColumnBuilder::busy(bool on) {
-    if (hooks_.busyPointer) hooks_.busyPointer(on);
-}
+void ColumnBuilder::busy(bool on) { busy_.setBusy(on); }
 
 std::vector<ColumnBuilder::Walk> ColumnBuilder::walk() const {
     const grid::GridModel& m = grid_.model();

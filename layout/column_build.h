@@ -19,6 +19,7 @@
 
 #include "layout/drag_values.h"
 #include "layout/report_grid.h"
+#include "ui/busy_pointer.h"
 
 namespace vl {
 class ErrorHandler;
@@ -49,7 +50,6 @@ struct ColumnHooks {
     std::function<void(const std::optional<QString>& prompt,
                        const std::optional<QString>& variable)>
         status;
-    std::function<void(bool busy)> busyPointer;  // hourglass on / normal pointer
     // EnterColumnCalculation: asks for and stores the formula of a column calculation.
     std::function<void(int column)> enterColumnCalculation;
     std::function<void()> runReport;                   // DoCreateReport
@@ -74,9 +74,11 @@ inline const QString kCallerCreateReport = QStringLiteral("CreateReport");
 
 class ColumnBuilder {
   public:
-    // All references must outlive the builder. `dateFields` may be null (no date field).
+    // All references must outlive the builder. `dateFields` may be null (no date field);
+    // `busy` shows the hourglass while columns are built.
     ColumnBuilder(ReportGrid& grid, const FamilyModel& family, const DateFieldTable* dateFields,
-                  ErrorHandler& handler, Interaction& ui, ColumnHooks hooks = {});
+                  ErrorHandler& handler, Interaction& ui, BusyPointer& busy,
+                  ColumnHooks hooks = {});
 
     ColumnHooks& hooks() { return hooks_; }
 
@@ -152,6 +154,7 @@ class ColumnBuilder {
     ErrorHandler& handler_;
     AppState& app_;
     Interaction& ui_;
+    BusyPointer& busy_;
     ColumnHooks hooks_;
     bool conflict_ = false;
 };

@@ -155,8 +155,14 @@ std::vector<QString> attachColumnFunctionCommands(
 // ---- ColumnFunctions ----
 
 ColumnFunctions::ColumnFunctions(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
-                                 Interaction& ui, FunctionView& view)
-    : grid_(grid), family_(family), handler_(handler), app_(handler.app()), ui_(ui), view_(view) {}
+                                 Interaction& ui, BusyPointer& busy, FunctionView& view)
+    : grid_(grid),
+      family_(family),
+      handler_(handler),
+      app_(handler.app()),
+      ui_(ui),
+      busy_(busy),
+      view_(view) {}
 
 bool ColumnFunctions::trigger(const QString& control) {
     for (const FunctionCommand& c : functionCommands()) {
@@ -175,7 +181,7 @@ void ColumnFunctions::status(const std::optional<QString>& prompt,
     view_.status(prompt, variable);
 }
 
-void ColumnFunctions::busy(bool on) { view_.busyPointer(on); }
+void ColumnFunctions::busy(bool on) { busy_.setBusy(on); }
 
 // A column's definition was edited: the save question must come before the report goes.
 void ColumnFunctions::markChanged() { app_.reportChanged = true; }

@@ -6,7 +6,7 @@
 // carry the versus groups), clears the column's results and rebuilds the headings. The
 // double click on a column calculation edits its formula again.
 //
-//   ColumnFunctions fns(grid, family, handler, ui, hooks);
+//   ColumnFunctions fns(grid, family, handler, ui, busy, view);
 //   attachColumnFunctionCommands(window.actions(), fns);   // every entry by control name
 //
 // Success. A command changes only the selected columns (and, for an aggregate on row
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "layout/report_grid.h"
+#include "ui/busy_pointer.h"
 
 namespace vl {
 class ErrorHandler;
@@ -83,8 +84,6 @@ class FunctionView {
     // DisplayStatusBar (nullopt keeps a panel's text).
     virtual void status(const std::optional<QString>& prompt,
                         const std::optional<QString>& variable) = 0;
-    // The hourglass on / the normal pointer (nothing where nothing is shown).
-    virtual void busyPointer(bool busy) = 0;
     // EnterColumnCalculation: asks again for the formula of a column calculation.
     virtual void enterColumnCalculation(int column) = 0;
 };
@@ -103,7 +102,7 @@ class ColumnFunctions {
   public:
     // All references must outlive the object.
     ColumnFunctions(ReportGrid& grid, const FamilyModel& family, ErrorHandler& handler,
-                    Interaction& ui, FunctionView& view);
+                    Interaction& ui, BusyPointer& busy, FunctionView& view);
 
     // Runs the command of a control name as its menu entry does (records the log label
     // first); false for a name that is none of the entries.
@@ -165,6 +164,7 @@ class ColumnFunctions {
     ErrorHandler& handler_;
     AppState& app_;
     Interaction& ui_;
+    BusyPointer& busy_;
     FunctionView& view_;
 };
 

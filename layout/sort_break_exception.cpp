@@ -38,9 +38,9 @@ void repaint(SortBreakEnv& env) {
 }
 
 void busyDeleteBreakRows(SortBreakEnv& env) {
-    if (env.busyPointer) env.busyPointer(true);
+    env.busy.setBusy(true);
     DeleteBreakRows(env.grid);
-    if (env.busyPointer) env.busyPointer(false);
+    env.busy.setBusy(false);
 }
 
 // The first selected report column, or 0 after the "select a column" message.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
 namespace vl {
@@ -130,14 +131,14 @@ class ExceptnForm : public NamedForm {
 
 using ExceptnFormFactory = std::function<std::unique_ptr<ExceptnForm>(ErrorHandler&, AppState&)>;
 
-// What the commands work with. Empty hooks are skipped.
+// What the commands work with. The references are required; empty hooks are skipped.
 struct SortBreakEnv {
     ReportGrid& grid;
     ErrorHandler& handler;
     StatusDisplay& status;
     StatusBar& bar;
+    BusyPointer& busy;                              // the hourglass while break rows go
     std::function<void(bool flag)> buildColLabels;  // BuildColLabels of the headings code
-    std::function<void(bool busy)> busyPointer;     // hourglass on / normal pointer
     std::function<void()> refreshWindow;            // repaint the main window
     std::function<void()> runReport;                // run the report (after a removed sort)
     ExceptnFormFactory makeExceptnForm;             // empty: the windowless form

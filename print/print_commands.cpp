@@ -7,20 +7,6 @@ namespace vl::print {
 
 namespace {
 
-// The busy pointer for the length of a command, restored on every way out.
-class BusyGuard {
-  public:
-    explicit BusyGuard(const std::function<void(bool)>& fn) : fn_(fn) {
-        if (fn_) fn_(true);
-    }
-    ~BusyGuard() {
-        if (fn_) fn_(false);
-    }
-
-  private:
-    const std::function<void(bool)>& fn_;
-};
-
 }  // namespace
 
 QString fontMissingMessage(const QString& font) {
@@ -37,7 +23,8 @@ QString interruptQuestion() {
 
 PrintCommands::PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid,
                              PrintDefaults& defaults, const KeyState& keys, PrintSetupLogic& setup,
-                             NamedForm& setupForm, PrintHost& host, PrintServices services)
+                             NamedForm& setupForm, PrintHost& host, BusyPointer& busy,
+                             PrintServices services)
     : errors_(errors),
       grid_(grid),
       defaults_(defaults),
@@ -45,6 +32,7 @@ PrintCommands::PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid,
       setup_(setup),
       setupForm_(setupForm),
       host_(host),
+      busy_(busy),
       services_(std::move(services)) {}
 
 bool PrintCommands::runSetup() {
@@ -78,7 +66,7 @@ std::vector<DimensionConstraint> PrintCommands::dimensionConstraints() const {
 
 std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
     errors_.RecordAction(QStringLiteral("Print"));
-    BusyGuard busy(services_.setBusy);
+    BusyScope busy(busy_);
     std::optional<PrintOutcome> outcome;
     Procedure p(errors_, QStringLiteral("mnuPrint_Click"), kModule);
     PrintSpecs specs;

@@ -27,6 +27,7 @@
 #include "print/print_defaults.h"
 #include "print/print_setup_logic.h"
 #include "print/report_printer.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
 namespace vl {
@@ -71,8 +72,6 @@ struct PrintServices {
     // Whether the strip's Cancel or Esc asked the printout to stop since it began; the
     // document then ends as F10 + Yes ends it. Optional.
     std::function<bool()> cancelRequested;
-    // The busy pointer on and off (optional).
-    std::function<void(bool busy)> setBusy;
     // Today (default: the system date).
     std::function<QDate()> today;
     // The page after the table (the report's chart), when there is one.
@@ -82,10 +81,11 @@ struct PrintServices {
 class PrintCommands {
   public:
     // Everything passed by reference must outlive the commands. `setupForm` is the
-    // PrintSetup form that shows `setup` (its exec() drives setup.ok() / setup.cancel()).
+    // PrintSetup form that shows `setup` (its exec() drives setup.ok() / setup.cancel());
+    // `busy` shows the hourglass while a printout is made.
     PrintCommands(ErrorHandler& errors, layout::ReportGrid& grid, PrintDefaults& defaults,
                   const KeyState& keys, PrintSetupLogic& setup, NamedForm& setupForm,
-                  PrintHost& host, PrintServices services);
+                  PrintHost& host, BusyPointer& busy, PrintServices services);
 
     bool mnuSetup_Click();
     std::optional<PrintOutcome> mnuPrint_Click();
@@ -106,6 +106,7 @@ class PrintCommands {
     PrintSetupLogic& setup_;
     NamedForm& setupForm_;
     PrintHost& host_;
+    BusyPointer& busy_;
     PrintServices services_;
 };
 

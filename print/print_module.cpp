@@ -1,7 +1,6 @@
 #include "print/print_module.h"
 
 #include <QApplication>
-#include <QCursor>
 
 #include "app/error_handler.h"
 #include "app/window/action_registry.h"
@@ -13,14 +12,6 @@ namespace {
 
 PrintServices withDefaults(PrintServices s) {
     if (!s.processEvents) s.processEvents = [] { QCoreApplication::processEvents(); };
-    if (!s.setBusy) {
-        s.setBusy = [](bool busy) {
-            if (busy)
-                QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            else
-                QApplication::restoreOverrideCursor();
-        };
-    }
     return s;
 }
 
@@ -36,19 +27,19 @@ QString DesktopPrintHost::installedFont(const QString& family) const {
 }
 
 PrintModule::PrintModule(ErrorHandler& errors, layout::ReportGrid& grid, PrintDefaults& defaults,
-                         const KeyState& keys, PrintHost& host, PrintServices services,
-                         QWidget* formParent)
+                         const KeyState& keys, PrintHost& host, BusyPointer& busy,
+                         PrintServices services, QWidget* formParent)
     : logic_(errors, defaults),
       form_(logic_, formParent),
-      commands_(errors, grid, defaults, keys, logic_, form_, host,
+      commands_(errors, grid, defaults, keys, logic_, form_, host, busy,
                 withDefaults(std::move(services))) {}
 
 std::unique_ptr<PrintModule> attachPrintCommands(window::ActionRegistry& actions,
                                                  ErrorHandler& errors, layout::ReportGrid& grid,
                                                  PrintDefaults& defaults, const KeyState& keys,
-                                                 PrintHost& host, PrintServices services,
-                                                 QWidget* formParent) {
-    auto module = std::make_unique<PrintModule>(errors, grid, defaults, keys, host,
+                                                 PrintHost& host, BusyPointer& busy,
+                                                 PrintServices services, QWidget* formParent) {
+    auto module = std::make_unique<PrintModule>(errors, grid, defaults, keys, host, busy,
                                                 std::move(services), formParent);
     PrintCommands* commands = &module->commands();
     actions.attach(QStringLiteral("mnuPrint"), [commands] { commands->mnuPrint_Click(); });

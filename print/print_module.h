@@ -34,7 +34,8 @@ class PrintModule {
   public:
     // `host` outlives the module.
     PrintModule(ErrorHandler& errors, layout::ReportGrid& grid, PrintDefaults& defaults,
-                const KeyState& keys, PrintHost& host, PrintServices services, QWidget* formParent);
+                const KeyState& keys, PrintHost& host, BusyPointer& busy, PrintServices services,
+                QWidget* formParent);
 
     PrintCommands& commands() { return commands_; }
     PrintSetupLogic& setupLogic() { return logic_; }
@@ -51,7 +52,8 @@ class PrintModule {
 std::unique_ptr<PrintModule> attachPrintCommands(window::ActionRegistry& actions,
                                                  ErrorHandler& errors, layout::ReportGrid& grid,
                                                  PrintDefaults& defaults, const KeyState& keys,
-                                                 PrintHost& host, PrintServices services,
+                                                 PrintHost& host, BusyPointer& busy,
+                                                 PrintServices services,
                                                  QWidget* formParent = nullptr);
 
 }  // namespace vl::print

@@ -220,7 +220,7 @@ void ReportChooser::showByFamily() {
     std::unique_ptr<engine::Database> meta;
     p.step([&] { meta = env_.openMetaDB(); });
     status(QStringLiteral("Populating Families"));
-    if (env_.busyPointer) env_.busyPointer(true);
+    env_.busy.setBusy(true);
     tree_.addRoot(QStringLiteral("Families"));
     skipped_.clear();
     selected_ = -1;
@@ -260,7 +260,7 @@ void ReportChooser::showByFamily() {
     }
     if (meta) meta->close();
     tree_.node(0).expanded = true;
-    if (env_.busyPointer) env_.busyPointer(false);
+    env_.busy.setBusy(false);
     buttons_ = {};
     if (onTreeChanged) onTreeChanged();
 }

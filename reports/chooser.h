@@ -25,6 +25,7 @@
 #include "app/error_handler.h"
 #include "app/settings.h"
 #include "engine/engine.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
 namespace vl::reports {
@@ -94,6 +95,7 @@ struct ChooserEnv {
     ErrorHandler& errors;
     AppState& app;
     const Settings& settings;
+    BusyPointer& busy;  // the hourglass while the reports are listed
     // Opens the metadata database (throws VlError when it cannot).
     std::function<std::unique_ptr<engine::Database>()> openMetaDB;
     // The description of the current family's database (for "Drill Across").
@@ -101,7 +103,6 @@ struct ChooserEnv {
     // Status bar texts (the Variable panel) and pending events after each file.
     std::function<void(const QString&)> status;
     std::function<void()> processEvents;
-    std::function<void(bool)> busyPointer;
 };
 
 // A local report file that was not listed, and why.

@@ -84,9 +84,7 @@ void ReportLifecycle::setStatus(const QString& prompt, const QString& message) {
     if (hooks_.status) hooks_.status(prompt, message);
 }
 void ReportLifecycle::clearStatus() { setStatus({}, {}); }
-void ReportLifecycle::busy(bool on) {
-    if (hooks_.busyPointer) hooks_.busyPointer(on);
-}
+void ReportLifecycle::busy(bool on) { env_.busy.setBusy(on); }
 void ReportLifecycle::commandState(const QString& s) {
     env_.app.commandState = s;
     if (hooks_.setCommandState) hooks_.setCommandState(s);

@@ -25,10 +25,11 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/settings.h"
-#include "reports/restart.h"
 #include "engine/engine.h"
 #include "grid/grid_model.h"
 #include "reports/report_definition.h"
+#include "reports/restart.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
 namespace vl::reports {
@@ -94,7 +95,6 @@ struct LifecycleHooks {
     // The chooser, shown modally in a mode ("New", "Open", "Delete", "Drill Across") with
     // an optional caption. See reports/chooser.h.
     std::function<void(const QString& mode, const QString& caption)> showChooser;
-    std::function<void(bool busy)> busyPointer;
     // Status bar: the prompt and message panels (empty texts clear them).
     std::function<void(const QString& prompt, const QString& message)> status;
     // Status bar: the family panel shows the family.
@@ -111,6 +111,7 @@ struct LifecycleEnv {
     const Settings& settings;
     Interaction& ui;
     grid::GridModel& grid;
+    BusyPointer& busy;  // the hourglass while a report opens
     // The counts of the report in the grid (N, A, D).
     std::function<int()> columnCount;
     std::function<int()> attributeCount;

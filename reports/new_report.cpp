@@ -55,7 +55,7 @@ void NewReportCommand::DoOpenBlankReport() {
     app_.flags.reportOpening = true;
     app_.reportChanged = false;
     call(hooks_.clearDrillDownConstraint);
-    call(hooks_.busyPointer, true);
+    lifecycle_.env().busy.setBusy(true);
     {
         Procedure p(handler_, Operation::OpenBlankReport);
         p.step([&] { NewReportSub(); });
@@ -64,7 +64,7 @@ void NewReportCommand::DoOpenBlankReport() {
         if (p.leaving()) lifecycle_.CloseReport();
     }
     app_.flags.reportOpening = false;
-    call(hooks_.busyPointer, false);
+    lifecycle_.env().busy.setBusy(false);
 }
 
 void NewReportCommand::NewReportSub() {

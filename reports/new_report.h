@@ -24,7 +24,6 @@ namespace vl::reports {
 inline const QString kOpenNewReport = QStringLiteral("Open New Report");
 
 struct NewReportHooks {
-    std::function<void(bool busy)> busyPointer;
     std::function<void(const QString& state)> setCommandState;
     // The status bar's prompt, variable and family panels (nothing keeps a panel).
     std::function<void(const std::optional<QString>& prompt, const std::optional<QString>& variable,

@@ -69,16 +69,7 @@ void RestartProcedures::columnFixUp() {
 }
 
 void RestartProcedures::globalRestart() {
-    struct Busy {
-        RestartHooks& h;
-        explicit Busy(RestartHooks& hooks) : h(hooks) { call(h.setBusyPointer, true); }
-        ~Busy() {
-            try {
-                call(h.setBusyPointer, false);
-            } catch (...) {
-            }
-        }
-    } busy(hooks_);
+    BusyScope busy(busy_);
 
     Procedure p(errors_, "globalRestart", "Orlin1");
     const QString op = app_.currentOperation;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
 namespace vl {
@@ -55,7 +56,6 @@ struct RestartHooks {
     std::function<void()> resetDisplayState;   // no expanded panel
 
     // globalRestart.
-    std::function<void(bool busy)> setBusyPointer;
     std::function<void()> positionSpreadToZero;
     std::function<ReportHeader(const QString& reportName)> getReportToSpread;
     // Takes title, descriptor and counts from the header and shows the title in black.
@@ -89,8 +89,10 @@ QStringList legendLabels(bool singleDimension, const std::vector<DimensionInfo>&
 
 class RestartProcedures {
 public:
-    RestartProcedures(AppState& app, ErrorHandler& errors, Interaction& ui, RestartHooks& hooks)
-        : app_(app), errors_(errors), ui_(ui), hooks_(hooks) {}
+    // globalRestart shows `busy` while it runs.
+    RestartProcedures(AppState& app, ErrorHandler& errors, Interaction& ui, BusyPointer& busy,
+                      RestartHooks& hooks)
+        : app_(app), errors_(errors), ui_(ui), busy_(busy), hooks_(hooks) {}
 
     void clearandhide();
     void globalRestart();
@@ -102,6 +104,7 @@ private:
     AppState& app_;
     ErrorHandler& errors_;
     Interaction& ui_;
+    BusyPointer& busy_;
     RestartHooks& hooks_;
 };
 

@@ -44,17 +44,14 @@ private:
 
 }  // namespace
 
-// The column functions in the workbench: the status bar, the formula columns' calculation
-// entry and the lifecycle's hourglass (the window's; the command line shows none).
+// The column functions in the workbench: the status bar and the formula columns'
+// calculation entry.
 class ReportWorkbench::FunctionsInWorkbench final : public layout::FunctionView {
   public:
     explicit FunctionsInWorkbench(ReportWorkbench& b) : b_(b) {}
     void status(const std::optional<QString>& prompt,
                 const std::optional<QString>& variable) override {
         b_.env_.status.DisplayStatusBar(b_.env_.bar, prompt, variable);
-    }
-    void busyPointer(bool on) override {
-        if (const auto& busy = b_.lifecycle_->hooks().busyPointer) busy(on);
     }
     void enterColumnCalculation(int column) override {
         b_.formulas_->EnterColumnCalculation(column);
@@ -69,7 +66,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     batchLogins_ = std::make_unique<BatchLoginStore>(
         env_.batchLoginFile.isEmpty() ? BatchLoginStore::defaultPath() : env_.batchLoginFile);
 
-    LifecycleEnv le{env_.errors, env_.app, env_.settings, env_.ui, grid_->model(), {}, {}, {}, {}, {}};
+    LifecycleEnv le{
+        env_.errors, env_.app, env_.settings, env_.ui, grid_->model(), env_.busy, {}, {}, {},
+        {},          {}};
     le.columnCount = [this] { return grid_->columnCount(); };
     le.attributeCount = [this] { return grid_->attributeCount(); };
     le.dimensionCount = [this] { return grid_->dimensionCount(); };
@@ -102,8 +101,8 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     // Opening a report ends a drill down: its row constraint belongs to the report left.
     lh.clearDrillDownConstraint = [this] { grid_->setDrillDownConstraint(QString()); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
-    columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_,
-                                                       env_.errors, env_.ui);
+    columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_, env_.errors,
+                                                       env_.ui, env_.busy);
 
     NewReportHooks nh;
     nh.clearandhide = lh.clearandhide;
@@ -198,10 +197,17 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
 
     functionView_ = std::make_unique<FunctionsInWorkbench>(*this);
     functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui,
-                                                           *functionView_);
-    sortBreak_ = std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{
-        *grid_, env_.errors, env_.status, env_.bar, calcEnv_->hooks.buildColLabels, {}, {},
-        [this] { runReport(); }, {}});
+                                                           env_.busy, *functionView_);
+    sortBreak_ =
+        std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{*grid_,
+                                                                    env_.errors,
+                                                                    env_.status,
+                                                                    env_.bar,
+                                                                    env_.busy,
+                                                                    calcEnv_->hooks.buildColLabels,
+                                                                    {},
+                                                                    [this] { runReport(); },
+                                                                    {}});
     // The diagnostic log ends with the report grid.
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
@@ -305,17 +311,13 @@ bool ReportWorkbench::copyToFile(const QString& path, bool comma) {
 }
 
 ChooserEnv ReportWorkbench::chooserEnv() {
-    ChooserEnv ce{env_.errors, env_.app, env_.settings, {}, {}, {}, {}, {}};
+    ChooserEnv ce{env_.errors, env_.app, env_.settings, env_.busy, {}, {}, {}, {}};
     ce.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
     ce.currentDatabaseDescription = [this] { return env_.app.databaseDescription; };
     ce.status = [this](const QString& text) {
         env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
     };
     ce.processEvents = [] { QCoreApplication::processEvents(); };
-    // The hourglass while the chooser lists the reports, where the lifecycle has one.
-    ce.busyPointer = [this](bool on) {
-        if (lifecycle_->hooks().busyPointer) lifecycle_->hooks().busyPointer(on);
-    };
     return ce;
 }
 

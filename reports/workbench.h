@@ -18,7 +18,6 @@
 #include "app/statement_log.h"
 #include "app/status_display.h"
 #include "app/utility.h"
-#include "reports/restart.h"
 #include "calc/calc_report.h"
 #include "connection/connection.h"
 #include "connection/login.h"
@@ -37,6 +36,8 @@
 #include "reports/lifecycle.h"
 #include "reports/new_report.h"
 #include "reports/report_export.h"
+#include "reports/restart.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -53,6 +54,8 @@ struct WorkbenchEnv {
     StatusBar& bar;
     TaskTimer& timer;
     const KeyState& keys;
+    // The hourglass of every step the workbench shows it for (the session's).
+    BusyPointer& busy;
     reports::RestartHooks& restartHooks;
     reports::RestartProcedures& restart;
     // The Login form of server families (empty: the windowless form).
@@ -89,6 +92,8 @@ public:
     // The statements the last run sent, with their times.
     StatementLog& statements() { return env_.statements ? *env_.statements : ownStatements_; }
     calc::CalcHooks& calcHooks() { return calcEnv_->hooks; }
+    // The hourglass the workbench's steps show (the session's).
+    BusyPointer& busy() { return env_.busy; }
 
     // The report's counts: the grid's (the one copy the run reads too) and the state's.
     void setCounts(int columns, int attributes);

@@ -122,9 +122,9 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
 }  // namespace
 
 ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
-    WorkbenchEnv env{s.errors,       s.app,     s.settings, s.ui,    *s.meta,
-                     *s.connection,  *s.status, s.panels(), s.timer, *s.keys,
-                     s.restartHooks, s.restart, {},         {}};
+    WorkbenchEnv env{s.errors,      s.app,          s.settings, s.ui,    *s.meta,
+                     *s.connection, *s.status,      s.panels(), s.timer, *s.keys,
+                     s.busy,        s.restartHooks, s.restart,  {},      {}};
     if (interactive) env.makeLoginForm = qtLoginFormFactory();
     env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);

@@ -38,14 +38,6 @@ struct CopyReportParts {
     SystemClipboard clipboard;
 };
 
-void busyPointer(bool on) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (on)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 // The control that has the focus, as the Delete command distinguishes them.
 layout::DeleteFocus deleteFocus(const ReportWindow& w) {
     const QWidget* f = QApplication::focusWidget();
@@ -246,7 +238,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     ch.status = [status](const std::optional<QString>& p, const std::optional<QString>& v) {
         status(p, v, std::nullopt);
     };
-    ch.busyPointer = busyPointer;
     ch.runReport = [mw] { mw->actions().trigger(QStringLiteral("mnuCreateReport")); };
     ch.setHideChecked = [mw](bool checked) {
         if (QAction* a = mw->actions().action(QStringLiteral("mnuHideColumn"))) {
@@ -261,13 +252,12 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- New Report's window side ----
     NewReportHooks& nh = bench.newReport().hooks();
-    nh.busyPointer = busyPointer;
     nh.setCommandState = ch.setCommandState;
     nh.status = status;
     nh.expandReport = [b] { b->columns().ExpandReport(); };
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
-    bench.lifecycle().hooks().busyPointer = busyPointer;
     // The hourglass while a report runs and is calculated.
+    auto busyPointer = [session](bool on) { session->busy.setBusy(on); };
     bench.run().env().hooks.busyPointer = busyPointer;
     bench.calcHooks().busyPointer = busyPointer;
     // A batch repaints the window after each report it ran.
@@ -317,7 +307,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         w->area->setTitle(QString());
         w->area->setGroupCaption(QString());
     };
-    rh.setBusyPointer = busyPointer;
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
     // An opened report's title is the window's: the title panel shows it in black and the
     // title command offers it.
@@ -333,7 +322,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- Sorting, break rows, exceptions ----
     layout::SortBreakEnv& sb = bench.sortBreak();
-    sb.busyPointer = busyPointer;
     sb.refreshWindow = [mw] { mw->update(); };
     sb.makeExceptnForm = layout::qtExceptnFormFactory(mw);
     layout::attachSortBreakExceptionCommands(
@@ -374,7 +362,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     // ---- Printing ----
     print::PrintServices ps;
     ps.processEvents = [] { QCoreApplication::processEvents(); };
-    ps.setBusy = busyPointer;
     ps.extraPage.wanted = [w] {
         return w->afterPrintedTable.wanted && w->afterPrintedTable.wanted();
     };
@@ -409,7 +396,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     auto printing = std::make_shared<WindowPrint>(work);
     s.attachments.push_back(printing);
     printing->module =
-        print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, *printing, ps, mw);
+        print::attachPrintCommands(a, s.errors, grid, s.print, *s.keys, *printing, s.busy, ps, mw);
     work.printing = printing->module.get();
 
     // The empty window offers the families of the metadata database to start on.

@@ -231,11 +231,19 @@ StartupServices defaultServices() {
     return s;
 }
 
+void SessionBusyPointer::setBusy(bool on) {
+    if (!session_.window || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
 Session::Session(Interaction& ui_)
     : ui(ui_),
       errors(app, settings, install, errorState, ui_),
       keys(std::make_unique<QtKeyState>()),
-      restart(app, errors, ui_, restartHooks) {
+      restart(app, errors, ui_, busy, restartHooks) {
     errors.setVersion(VELMORA_VERSION);
     status = std::make_unique<StatusDisplay>(app, ui_, *keys);
     status->setProcessEvents([] { QCoreApplication::processEvents(); });

@@ -37,6 +37,7 @@
 #include "metadata/meta_handler.h"
 #include "print/print_defaults.h"
 #include "reports/restart.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -147,6 +148,18 @@ void createMetaStore(Session& s);
 // OpenEnvironment: the data workspace; a failure ends the start-up.
 void openDataEnvironment(Session& s);
 
+// The session's hourglass: the wait cursor over the main window; a session without a
+// window (the command line) shows none. The session owns it, so it outlives everything
+// the session's subsystems build over it.
+class SessionBusyPointer final : public BusyPointer {
+  public:
+    explicit SessionBusyPointer(const Session& session) : session_(session) {}
+    void setBusy(bool busy) override;
+
+  private:
+    const Session& session_;
+};
+
 // The objects of one program run, owned here and passed by reference to the subsystems.
 struct Session {
     explicit Session(Interaction& ui);
@@ -171,6 +184,7 @@ struct Session {
     std::unique_ptr<MetadataStartup> metadata;   // its start-up side (SetupRegistryInfo)
     std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
     StatementLog statements;                     // what the last report run sent, timed
+    SessionBusyPointer busy{*this};
     reports::RestartHooks restartHooks;
     reports::RestartProcedures restart;
     std::unique_ptr<MainWindow> window;  // null in the command line's session

@@ -36,9 +36,6 @@ class WindowDrill final : public drill::DrillWindow {
     void showFamily(const QString& family) override {
         w_.session.status->DisplayStatusBar(mw().panels(), std::nullopt, std::nullopt, family);
     }
-    void busyPointer(bool on) override {
-        if (w_.session.restartHooks.setBusyPointer) w_.session.restartHooks.setBusyPointer(on);
-    }
     void refresh() override { mw().update(); }
     std::unique_ptr<drill::ChooseForm> makeChooseForm(drill::ChooseList& list) override {
         return std::make_unique<drill::QtChooseForm>(list, &mw());

@@ -420,7 +420,9 @@ TEST(StarDisplay, DoubleClickOnAGroupKeepsAnotherColumnsOwnBaseGroup) {
         g.SetAtomCount(c, "1");
         for (int k : {c, c + s}) g.setBaseGroupCell(k, 2, c == 5 ? all : east);
     }
-    vl::layout::ColumnBuilder builder(g, d.fx.model, &d.fx.dateFields, *d.fx.handler, d.fx.ui);
+    vl::NoBusyPointer noBusy;
+    vl::layout::ColumnBuilder builder(g, d.fx.model, &d.fx.dateFields, *d.fx.handler, d.fx.ui,
+                                      noBusy);
     d.replace = [&](int c, const QString& kind) {
         const auto& drag = d.star->dragValues();
         ASSERT_TRUE(drag.has_value());
@@ -473,7 +475,8 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     s.installRestartHooks(hooks);
     hooks.clearFamilyModel = [&] { d.fx.model.clear(); };
     EXPECT_TRUE(hooks.singleDimensionDisplay());
-    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, hooks);
+    vl::NoBusyPointer noBusy;
+    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, noBusy, hooks);
     restart.clearandhide();
     EXPECT_EQ(s.panelCount(), 1);
     EXPECT_FALSE(s.factPanel()->isVisible());

@@ -51,7 +51,8 @@ TEST(DrillCommands, AttachToTheMainWindowsActions) {
     vl::window::MainWindow window(app, ui, &handler);
     vl::layout::ReportGrid grid(handler);
     vl::FamilyModel family;
-    DrillAnalysis analysis(DrillEnv{app, handler, ui, grid, settings});
+    vl::NoBusyPointer noBusy;
+    DrillAnalysis analysis(DrillEnv{app, handler, ui, grid, settings, noBusy});
     QStringList modes;
     vl::drill::DrillAcrossHooks h;
     h.showChooser = [&](const QString& mode) { modes << mode; };

@@ -43,7 +43,7 @@ struct DrillFixture {
               [this](const QString& sql) { return meta.connection->openResults(sql); },
               [this] { return grid.drillDownConstraint(); },
               {}},
-          restart(meta.app, *meta.handler, meta.ui, restartHooks),
+          restart(meta.app, *meta.handler, meta.ui, busy, restartHooks),
           formats(grid, *meta.handler),
           formulas(grid, *meta.handler, formats, status, timer),
           calcEnv{meta.app, *meta.handler, grid, meta.model, formulas,
@@ -161,7 +161,7 @@ struct DrillFixture {
         h.runReport = [this] { runReport(); };
         h.status = [this](const QString& p, const QString& v) { statusTexts << p + "|" + v; };
         auto a = std::make_unique<vl::drill::DrillAnalysis>(
-            vl::drill::DrillEnv{meta.app, *meta.handler, meta.ui, grid, meta.settings}, h);
+            vl::drill::DrillEnv{meta.app, *meta.handler, meta.ui, grid, meta.settings, busy}, h);
         vl::drill::DrillAnalysis* raw = a.get();
         restartHooks.drillValue = [raw](int j) { return raw->drillValue(j); };
         return a;
@@ -205,6 +205,7 @@ struct DrillFixture {
     vl::StatusDisplay status;
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
+    vl::NoBusyPointer busy;
     vl::reports::RestartHooks restartHooks;
     vl::reports::RestartProcedures restart;
     vl::reports::CurrentReport current;

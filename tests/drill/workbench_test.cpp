@@ -20,7 +20,6 @@ struct RecordedDrillWindow : vl::drill::DrillWindow {
     void applyCommandState(const QString& state) override { applied << state; }
     void status(const QString&, const QString&) override {}
     void showFamily(const QString&) override {}
-    void busyPointer(bool) override {}
     void refresh() override {}
     std::unique_ptr<vl::drill::ChooseForm> makeChooseForm(vl::drill::ChooseList& list) override {
         return std::make_unique<vl::drill::ChooseForm>(list);

@@ -111,7 +111,8 @@ class FunctionsTest : public LayoutTest {
     }
 
     FamilyModel family;
-    ColumnBuilder builder{rg, family, nullptr, handler, ui};
+    NoBusyPointer noBusy;
+    ColumnBuilder builder{rg, family, nullptr, handler, ui, noBusy};
     std::vector<std::pair<std::optional<QString>, std::optional<QString>>> statuses;
     std::vector<int> recalcEdits;
     // The report around the commands records the status texts and the formula entries.
@@ -120,11 +121,10 @@ class FunctionsTest : public LayoutTest {
         void status(const std::optional<QString>& p, const std::optional<QString>& v) override {
             t.statuses.emplace_back(p, v);
         }
-        void busyPointer(bool) override {}
         void enterColumnCalculation(int c) override { t.recalcEdits.push_back(c); }
         FunctionsTest& t;
     } view{*this};
-    ColumnFunctions fns{rg, family, handler, ui, view};
+    ColumnFunctions fns{rg, family, handler, ui, noBusy, view};
 };
 
 // ---- Aggregates ----

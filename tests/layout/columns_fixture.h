@@ -24,7 +24,7 @@ class ColumnsTest : public LayoutTest {
     static inline FamilyModel* family_ = nullptr;
     static inline DateFieldTable* dates_ = nullptr;
 
-    ColumnsTest() : family(*family_), builder(rg, family, dates_, handler, ui) {
+    ColumnsTest() : family(*family_), builder(rg, family, dates_, handler, ui, noBusy) {
         rg.setDimensionCount(family.dimensionCount());
         for (int d = 0; d < family.dimensionCount(); ++d)
             rg.setReportBaseGroup(d, {family.dimensions[size_t(d)].defaultGroup, QString()});
@@ -89,6 +89,7 @@ class ColumnsTest : public LayoutTest {
     }
 
     FamilyModel family;
+    NoBusyPointer noBusy;
     ColumnBuilder builder;
     QStringList states;
     QStringList modes;

@@ -79,7 +79,8 @@ class SortBreakCommandTest : public ::testing::Test {
     ReportGrid rg{handler};
     RecordingStatusBar bar;
     StatusDisplay status{app, ui, keys};
-    SortBreakEnv env{rg, handler, status, bar, {}, {}, {}, {}, {}};
+    NoBusyPointer noBusy;
+    SortBreakEnv env{rg, handler, status, bar, noBusy, {}, {}, {}, {}};
     std::vector<bool> headings;
     int runs = 0;
 };

@@ -53,14 +53,13 @@ class PrintCommandsTest : public PrintTest {
     PrintServices services() {
         PrintServices s;
         s.today = [] { return QDate(1996, 6, 3); };
-        s.setBusy = [this](bool on) { busy.push_back(on); };
         return s;
     }
 
     PrintCommands& commands() {
         if (!cmds)
             cmds = std::make_unique<PrintCommands>(handler, rg, defaults, keys, setup, form, host,
-                                                   services());
+                                                   busy, services());
         return *cmds;
     }
     QString specCell() const { return rg.headerValue(layout::row::kPrintingSpecs); }
@@ -78,7 +77,11 @@ class PrintCommandsTest : public PrintTest {
     PageGeometry& openedPage = host.openedPage;
     QString& openedTitle = host.openedTitle;
     bool& cancelPrinter = host.cancelPrinter;
-    std::vector<bool> busy;
+    // The hourglass, recorded: true on, false off.
+    struct RecordingBusy final : BusyPointer {
+        void setBusy(bool on) override { calls.push_back(on); }
+        std::vector<bool> calls;
+    } busy;
 };
 
 TEST_F(PrintCommandsTest, PrintUsesTheStoredPrintSettingsAndCountsTheJob) {
@@ -95,7 +98,7 @@ TEST_F(PrintCommandsTest, PrintUsesTheStoredPrintSettingsAndCountsTheJob) {
     EXPECT_EQ(openedTitle, "Sales");
     EXPECT_EQ(openedPage.pageWidth, 612);
     EXPECT_EQ(state.lastActions[0], "Print");
-    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(busy.calls, (std::vector<bool>{true, false}));
     EXPECT_TRUE(ui.shown().empty());
 
     // Margin 0.75 inch = 54 points; footer 7, title 16, headings 11, body 9, gap 6.
@@ -189,7 +192,7 @@ TEST_F(PrintCommandsTest, F10AsksBeforeEveryPageAndYesEndsTheDocument) {
 
 TEST_F(PrintCommandsTest, APrinterErrorGoesToTheErrorProtocol) {
     host.failing = true;
-    PrintCommands c(handler, rg, defaults, keys, setup, form, host, services());
+    PrintCommands c(handler, rg, defaults, keys, setup, form, host, busy, services());
     EXPECT_FALSE(c.mnuPrint_Click());
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_TRUE(ui.messages()[0].startsWith("Type = Printer error\nNumber = 482\n"));

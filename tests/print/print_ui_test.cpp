@@ -280,8 +280,9 @@ TEST_F(PrintUiTest, WithoutASystemPrinterPrintGoesToThePdfFileTheUserChooses) {
     fillRows(70);
     ScriptedKeyState keys;
     DesktopHost host(handler.ui());
-    auto module =
-        std::make_unique<PrintModule>(handler, rg, defaults, keys, host, PrintServices{}, nullptr);
+    NoBusyPointer noBusy;
+    auto module = std::make_unique<PrintModule>(handler, rg, defaults, keys, host, noBusy,
+                                                PrintServices{}, nullptr);
     const QString base = vltest::freshDir("fallback") + QStringLiteral("/sales");
     ui.chooseFile(base);  // no suffix: ".pdf" is added
     const auto out = module->commands().mnuPrint_Click();
@@ -353,8 +354,9 @@ TEST_F(PrintUiTest, AttachedCommandsAnswerTheMenuEntries) {
     };
     Recording wrec;
     RecordingHost host(wrec);
-    s.setBusy = [](bool) {};
-    auto module = attachPrintCommands(w.actions(), handler, rg, defaults, keys, host, s, &w);
+    NoBusyPointer noBusy;
+    auto module =
+        attachPrintCommands(w.actions(), handler, rg, defaults, keys, host, noBusy, s, &w);
     EXPECT_TRUE(w.actions().isAttached("mnuPrint"));
     EXPECT_TRUE(w.actions().isAttached("mnuSetup"));
 

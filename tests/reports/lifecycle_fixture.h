@@ -77,10 +77,11 @@ struct WorkbenchFixture {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         status = std::make_unique<vl::StatusDisplay>(app, ui, keys);
-        restart = std::make_unique<vl::reports::RestartProcedures>(app, *handler, ui, hooks);
-        vl::reports::WorkbenchEnv env{*handler, app,   settings, ui,    *meta,
-                                      *connection, *status, bar, timer, keys,
-                                      hooks,   *restart, {},  folder + "/batch-logins"};
+        restart = std::make_unique<vl::reports::RestartProcedures>(app, *handler, ui, busy, hooks);
+        vl::reports::WorkbenchEnv env{
+            *handler,    app,     settings, ui,    *meta,
+            *connection, *status, bar,      timer, keys,
+            busy,        hooks,   *restart, {},    folder + "/batch-logins"};
         bench = std::make_unique<vl::reports::ReportWorkbench>(env);
     }
 
@@ -99,6 +100,11 @@ struct WorkbenchFixture {
     vl::ScriptedKeyState keys;
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
+    // The hourglass, recorded: true on, false off, in the order shown.
+    struct RecordingBusyPointer final : vl::BusyPointer {
+        void setBusy(bool on) override { calls << on; }
+        QList<bool> calls;
+    } busy;
     std::unique_ptr<vl::engine::Engine> engine;
     std::unique_ptr<vl::ErrorHandler> handler;
     std::unique_ptr<vl::MetaHandler> meta;

@@ -116,15 +116,13 @@ TEST(Chooser, ListsFamiliesCentralAndLocalReportsAndSkipsBadFiles) {
     EXPECT_EQ(f.app.commandState, vl::cmdstate::kClose);  // nothing was opened
 }
 
-// The chooser lists the reports under the lifecycle's hourglass (the window's), which is
+// The chooser lists the reports under the workbench's hourglass (the window's), which is
 // off again before the chooser shows.
-TEST(Chooser, ListsUnderTheLifecyclesHourglass) {
+TEST(Chooser, ListsUnderTheWorkbenchsHourglass) {
     WorkbenchFixture f("chooser-busy");
-    QList<bool> busy;
-    f.bench->lifecycle().hooks().busyPointer = [&](bool on) { busy << on; };
     QList<bool> whenShown;
     onChooser(f, [&](ReportChooser& c) {
-        whenShown = busy;
+        whenShown = f.busy.calls;
         EXPECT_GT(c.tree().size(), 1);
     });
     f.bench->showChooser("Open", "Open Report");
@@ -163,7 +161,7 @@ TEST(Chooser, ModesCaptionsAndDelete) {
     EXPECT_FALSE(f.life().cmdDelRep("D|Retail Sales|Units by Brand"));
 
     // New mode lists families only; a family node offers New Report.
-    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, {}, {}, {}, {}, {}};
+    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, f.busy, {}, {}, {}, {}};
     env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
     QString chosen;
     vl::reports::ChooserActions actions;
@@ -425,7 +423,7 @@ TEST(Chooser, ADrillDownListsOnlyItsFamilyAndNotesNoFileAsFaulty) {
     WorkbenchFixture f("chooser-drill-down");
     f.app.familyName = "Store Inventory";
     f.app.currentOperation = "Define Drill Down";
-    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, {}, {}, {}, {}, {}};
+    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, f.busy, {}, {}, {}, {}};
     env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
     ReportChooser c(env, {});
     c.setOpenMode("Open");

@@ -459,7 +459,8 @@ TEST(ReportChooser, ModesButtonsAndDoubleClicks) {
     vltest::MetaFixture f("newreport_chooser", true, 50);
     f.meta->OpenMetaWkSpc();
     AppState& app = f.app;
-    ChooserEnv env{*f.handler, app, f.settings, {}, {}, {}, {}, {}};
+    vl::NoBusyPointer noBusy;
+    ChooserEnv env{*f.handler, app, f.settings, noBusy, {}, {}, {}, {}};
     env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
 
     struct Case {

@@ -28,10 +28,16 @@ protected:
     vl::ErrorState errorState;
     vl::ScriptedInteraction ui;
     vl::ErrorHandler errors{app, settings, install, errorState, ui};
-    RestartHooks hooks;
-    RestartProcedures restart{app, errors, ui, hooks};
-
     QStringList calls;
+    // The hourglass, recorded among the hooks' calls.
+    struct RecordedBusy final : vl::BusyPointer {
+        explicit RecordedBusy(QStringList& c) : calls(c) {}
+        void setBusy(bool on) override { calls << (on ? "busy" : "normal"); }
+        QStringList& calls;
+    } busy{calls};
+    RestartHooks hooks;
+    RestartProcedures restart{app, errors, ui, busy, hooks};
+
     std::vector<Write> writes;
     QStringList legends;
     ReportHeader header{"Retail", "Sales by Store", "Sales", 3, 1};
@@ -39,7 +45,6 @@ protected:
 
     void SetUp() override {
         app.applicationFolder = vltest::freshDir("restart");
-        hooks.setBusyPointer = [&](bool on) { calls << (on ? "busy" : "normal"); };
         hooks.positionSpreadToZero = [&] { calls << "zero"; };
         hooks.getReportToSpread = [&](const QString& name) {
             calls << "load " + name;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <functional>
@@ -86,34 +87,26 @@ QStringList unset(const window::WindowHooks& x) {
         HOOK(window::WindowHooks, reportCaption));
 }
 QStringList unset(const reports::RestartHooks& x) {
-    return unsetHooks("RestartHooks", x,
-        HOOK(reports::RestartHooks, hideReport),
+    return unsetHooks(
+        "RestartHooks", x, HOOK(reports::RestartHooks, hideReport),
         HOOK(reports::RestartHooks, hideFamilyDisplay),
         HOOK(reports::RestartHooks, removeFamilyPanels),
-        HOOK(reports::RestartHooks, clearFamilyLists),
-        HOOK(reports::RestartHooks, resetCounts),
-        HOOK(reports::RestartHooks, clearFamilyModel),
-        HOOK(reports::RestartHooks, clearSetupArea),
-        HOOK(reports::RestartHooks, clearTitles),
-        HOOK(reports::RestartHooks, resetDisplayState),
-        HOOK(reports::RestartHooks, setBusyPointer),
+        HOOK(reports::RestartHooks, clearFamilyLists), HOOK(reports::RestartHooks, resetCounts),
+        HOOK(reports::RestartHooks, clearFamilyModel), HOOK(reports::RestartHooks, clearSetupArea),
+        HOOK(reports::RestartHooks, clearTitles), HOOK(reports::RestartHooks, resetDisplayState),
         HOOK(reports::RestartHooks, positionSpreadToZero),
-        HOOK(reports::RestartHooks, getReportToSpread),
-        HOOK(reports::RestartHooks, applyHeader),
-        HOOK(reports::RestartHooks, readfamily),
-        HOOK(reports::RestartHooks, dimensions),
-        HOOK(reports::RestartHooks, defaultGroupName),
-        HOOK(reports::RestartHooks, reportBaseGroup),
-        HOOK(reports::RestartHooks, drillValue),
-        HOOK(reports::RestartHooks, writeBaseGroupCells),
+        HOOK(reports::RestartHooks, getReportToSpread), HOOK(reports::RestartHooks, applyHeader),
+        HOOK(reports::RestartHooks, readfamily), HOOK(reports::RestartHooks, dimensions),
+        HOOK(reports::RestartHooks, defaultGroupName), HOOK(reports::RestartHooks, reportBaseGroup),
+        HOOK(reports::RestartHooks, drillValue), HOOK(reports::RestartHooks, writeBaseGroupCells),
         HOOK(reports::RestartHooks, fixUpColumns),
         HOOK(reports::RestartHooks, singleDimensionDisplay),
         HOOK(reports::RestartHooks, setLegendLabels),
         HOOK(reports::RestartHooks, fillInGroupPanel));
 }
 QStringList unset(const reports::LifecycleHooks& x) {
-    return unsetHooks("LifecycleHooks", x,
-        HOOK(reports::LifecycleHooks, globalRestart),
+    return unsetHooks(
+        "LifecycleHooks", x, HOOK(reports::LifecycleHooks, globalRestart),
         HOOK(reports::LifecycleHooks, clearandhide),
         HOOK(reports::LifecycleHooks, closeDataConnection),
         HOOK(reports::LifecycleHooks, resetDimensionListColours),
@@ -122,26 +115,19 @@ QStringList unset(const reports::LifecycleHooks& x) {
         HOOK(reports::LifecycleHooks, setCommandState),
         HOOK(reports::LifecycleHooks, clearDrillDownConstraint),
         HOOK(reports::LifecycleHooks, collapseExpandedReport),
-        HOOK(reports::LifecycleHooks, moveGridTopLeft),
-        HOOK(reports::LifecycleHooks, showReport),
-        HOOK(reports::LifecycleHooks, askReportTitle),
-        HOOK(reports::LifecycleHooks, showChooser),
-        HOOK(reports::LifecycleHooks, busyPointer),
-        HOOK(reports::LifecycleHooks, status),
-        HOOK(reports::LifecycleHooks, showFamily),
+        HOOK(reports::LifecycleHooks, moveGridTopLeft), HOOK(reports::LifecycleHooks, showReport),
+        HOOK(reports::LifecycleHooks, askReportTitle), HOOK(reports::LifecycleHooks, showChooser),
+        HOOK(reports::LifecycleHooks, status), HOOK(reports::LifecycleHooks, showFamily),
         HOOK(reports::LifecycleHooks, dimensionTable),
         HOOK(reports::LifecycleHooks, cancelDrillAcross));
 }
 QStringList unset(const reports::NewReportHooks& x) {
-    return unsetHooks("NewReportHooks", x,
-        HOOK(reports::NewReportHooks, busyPointer),
-        HOOK(reports::NewReportHooks, setCommandState),
-        HOOK(reports::NewReportHooks, status),
-        HOOK(reports::NewReportHooks, expandReport),
+    return unsetHooks(
+        "NewReportHooks", x, HOOK(reports::NewReportHooks, setCommandState),
+        HOOK(reports::NewReportHooks, status), HOOK(reports::NewReportHooks, expandReport),
         HOOK(reports::NewReportHooks, clearandhide),
         HOOK(reports::NewReportHooks, positionSpreadToZero),
-        HOOK(reports::NewReportHooks, globalRestart),
-        HOOK(reports::NewReportHooks, showReport),
+        HOOK(reports::NewReportHooks, globalRestart), HOOK(reports::NewReportHooks, showReport),
         HOOK(reports::NewReportHooks, resetDimensionListColours),
         HOOK(reports::NewReportHooks, drillAcrossColumns),
         HOOK(reports::NewReportHooks, clearDrillDownConstraint));
@@ -167,15 +153,11 @@ QStringList unset(const reports::BatchHooks& x) {
         HOOK(reports::BatchHooks, runStatements));
 }
 QStringList unset(const layout::ColumnHooks& x) {
-    return unsetHooks("ColumnHooks", x,
-        HOOK(layout::ColumnHooks, setCommandState),
-        HOOK(layout::ColumnHooks, status),
-        HOOK(layout::ColumnHooks, busyPointer),
-        HOOK(layout::ColumnHooks, enterColumnCalculation),
-        HOOK(layout::ColumnHooks, runReport),
-        HOOK(layout::ColumnHooks, setHideChecked),
-        HOOK(layout::ColumnHooks, clearStudyArgument),
-        HOOK(layout::ColumnHooks, setSpreadSize),
+    return unsetHooks(
+        "ColumnHooks", x, HOOK(layout::ColumnHooks, setCommandState),
+        HOOK(layout::ColumnHooks, status), HOOK(layout::ColumnHooks, enterColumnCalculation),
+        HOOK(layout::ColumnHooks, runReport), HOOK(layout::ColumnHooks, setHideChecked),
+        HOOK(layout::ColumnHooks, clearStudyArgument), HOOK(layout::ColumnHooks, setSpreadSize),
         HOOK(layout::ColumnHooks, enableFamilyList),
         HOOK(layout::ColumnHooks, showOpenDimensionPanel),
         HOOK(layout::ColumnHooks, openPanelShowsStudies),
@@ -197,18 +179,13 @@ QStringList unset(const drill::DrillAcrossHooks& x) {
         HOOK(drill::DrillAcrossHooks, buildColLabels));
 }
 QStringList unset(const drill::DrillHooks& x) {
-    return unsetHooks("DrillHooks", x,
-        HOOK(drill::DrillHooks, saveChangedReport),
-        HOOK(drill::DrillHooks, chooseReport),
-        HOOK(drill::DrillHooks, reportTitle),
-        HOOK(drill::DrillHooks, openDrillTarget),
-        HOOK(drill::DrillHooks, applyCommandState),
-        HOOK(drill::DrillHooks, runReport),
-        HOOK(drill::DrillHooks, refresh),
-        HOOK(drill::DrillHooks, busyPointer),
-        HOOK(drill::DrillHooks, status),
-        HOOK(drill::DrillHooks, makeChooseForm),
-        HOOK(drill::DrillHooks, cancelDrillAcross));
+    return unsetHooks("DrillHooks", x, HOOK(drill::DrillHooks, saveChangedReport),
+                      HOOK(drill::DrillHooks, chooseReport), HOOK(drill::DrillHooks, reportTitle),
+                      HOOK(drill::DrillHooks, openDrillTarget),
+                      HOOK(drill::DrillHooks, applyCommandState),
+                      HOOK(drill::DrillHooks, runReport), HOOK(drill::DrillHooks, refresh),
+                      HOOK(drill::DrillHooks, status), HOOK(drill::DrillHooks, makeChooseForm),
+                      HOOK(drill::DrillHooks, cancelDrillAcross));
 }
 QStringList unset(const query::RunHooks& x) {
     return unsetHooks("RunHooks", x,
@@ -232,22 +209,22 @@ QStringList unset(const layout::FormulaHooks& x) {
     return unsetHooks("FormulaHooks", x, HOOK(layout::FormulaHooks, deleteCol));
 }
 QStringList unset(const layout::SortBreakEnv& x) {
-    return unsetHooksBeside<refs(4)>(
-        "SortBreakEnv", x, HOOK(layout::SortBreakEnv, buildColLabels),
-        HOOK(layout::SortBreakEnv, busyPointer), HOOK(layout::SortBreakEnv, refreshWindow),
-        HOOK(layout::SortBreakEnv, runReport), HOOK(layout::SortBreakEnv, makeExceptnForm));
+    return unsetHooksBeside<refs(5)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, buildColLabels),
+                                     HOOK(layout::SortBreakEnv, refreshWindow),
+                                     HOOK(layout::SortBreakEnv, runReport),
+                                     HOOK(layout::SortBreakEnv, makeExceptnForm));
 }
 QStringList unset(const reports::LifecycleEnv& x) {
-    return unsetHooksBeside<refs(5)>(
+    return unsetHooksBeside<refs(6)>(
         "LifecycleEnv", x, HOOK(reports::LifecycleEnv, columnCount),
         HOOK(reports::LifecycleEnv, attributeCount), HOOK(reports::LifecycleEnv, dimensionCount),
         HOOK(reports::LifecycleEnv, setCounts), HOOK(reports::LifecycleEnv, openMetaDB));
 }
 QStringList unset(const reports::ChooserEnv& x) {
-    return unsetHooksBeside<refs(3)>(
-        "ChooserEnv", x, HOOK(reports::ChooserEnv, openMetaDB),
-        HOOK(reports::ChooserEnv, currentDatabaseDescription), HOOK(reports::ChooserEnv, status),
-        HOOK(reports::ChooserEnv, processEvents), HOOK(reports::ChooserEnv, busyPointer));
+    return unsetHooksBeside<refs(4)>("ChooserEnv", x, HOOK(reports::ChooserEnv, openMetaDB),
+                                     HOOK(reports::ChooserEnv, currentDatabaseDescription),
+                                     HOOK(reports::ChooserEnv, status),
+                                     HOOK(reports::ChooserEnv, processEvents));
 }
 QStringList unset(const reports::ChooserActions& x) {
     return unsetHooks("ChooserActions", x, HOOK(reports::ChooserActions, newReport),
@@ -269,7 +246,7 @@ QStringList unset(const print::PrintServices& x) {
     return unsetHooksBeside<sizeof(print::ExtraPage)>(
                "PrintServices", x, HOOK(print::PrintServices, processEvents),
                HOOK(print::PrintServices, progress), HOOK(print::PrintServices, cancelRequested),
-               HOOK(print::PrintServices, setBusy), HOOK(print::PrintServices, today)) +
+               HOOK(print::PrintServices, today)) +
            unset(x.extraPage);
 }
 QStringList unset(const StudyServices& x) {
@@ -341,7 +318,6 @@ const std::set<QString> kOptionalInWindow = {
 const std::set<QString> kOptionalInCommandLine = {
     // Column building, sorting and break rows are the window's.
     "ColumnHooks::*",
-    "SortBreakEnv::busyPointer",
     "SortBreakEnv::refreshWindow",
     "SortBreakEnv::makeExceptnForm",
     // There are no menus: the run and the lifecycle record the command state themselves,
@@ -363,9 +339,6 @@ const std::set<QString> kOptionalInCommandLine = {
     "NewReportHooks::resetDimensionListColours",
     "BatchHooks::refreshFamilyList",
     // Nothing is shown: no pointer, no report area, no window to repaint, no title dialog.
-    "RestartHooks::setBusyPointer",
-    "LifecycleHooks::busyPointer",
-    "NewReportHooks::busyPointer",
     "RunHooks::busyPointer",
     "CalcHooks::busyPointer",
     "LifecycleHooks::showReport",
@@ -444,6 +417,14 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     // Every menu entry a user can choose has its command.
     EXPECT_TRUE(s->window->actions().unattached().isEmpty())
         << s->window->actions().unattached().join(", ").toStdString();
+    // The workbench's steps show the session's hourglass: the wait cursor over the window,
+    // gone again after the step.
+    EXPECT_EQ(&attached->bench.busy(), &s->busy);
+    s->busy.setBusy(true);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    s->busy.setBusy(false);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
@@ -476,6 +457,11 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
         << QApplication::allWidgets().size() << " widgets, the first a "
         << QApplication::allWidgets().value(0)->metaObject()->className();
     EXPECT_EQ(&started.session->panels(), started.session->statusSink.get());
+    // Nor does it show a pointer.
+    EXPECT_EQ(&started.bench->busy(), &started.session->busy);
+    started.session->busy.setBusy(true);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    started.session->busy.setBusy(false);
 }
 
 }  // namespace
