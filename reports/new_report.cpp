@@ -11,14 +11,18 @@ void call(const F& fn, A&&... args) {
 
 }  // namespace
 
-NewReportCommand::NewReportCommand(AppState& app, ErrorHandler& handler,
-                                   ReportLifecycle& lifecycle, NewReportHooks hooks)
-    : app_(app), handler_(handler), lifecycle_(lifecycle), hooks_(std::move(hooks)) {}
+NewReportCommand::NewReportCommand(AppState& app, ErrorHandler& handler, ReportLifecycle& lifecycle,
+                                   NewReportSteps& steps, NewReportHooks hooks)
+    : app_(app),
+      handler_(handler),
+      lifecycle_(lifecycle),
+      steps_(steps),
+      hooks_(std::move(hooks)) {}
 
 void NewReportCommand::status(const std::optional<QString>& prompt,
                               const std::optional<QString>& variable,
                               const std::optional<QString>& family) {
-    call(hooks_.status, prompt, variable, family);
+    steps_.status(prompt, variable, family);
 }
 
 void NewReportCommand::mnuNewReport_Click() {
@@ -33,7 +37,7 @@ void NewReportCommand::mnuNewReport_Click() {
 
 void NewReportCommand::NewReport() {
     if (lifecycle_.SaveChangedReport() == Answer::Cancel) return;
-    call(hooks_.clearDrillDownConstraint);
+    steps_.clearDrillDownConstraint();
     app_.currentOperation = kOpenNewReport;
     status(kOpenNewReport, std::nullopt);
     call(lifecycle_.hooks().showChooser, QStringLiteral("New"), QString());
@@ -54,7 +58,7 @@ bool NewReportCommand::cmdNewRep_Click(const QString& family) {
 void NewReportCommand::DoOpenBlankReport() {
     app_.flags.reportOpening = true;
     app_.reportChanged = false;
-    call(hooks_.clearDrillDownConstraint);
+    steps_.clearDrillDownConstraint();
     lifecycle_.env().busy.setBusy(true);
     {
         Procedure p(handler_, Operation::OpenBlankReport);
@@ -76,11 +80,11 @@ void NewReportCommand::NewReportSub() {
     } else {
         lifecycle_.state().title.clear();
         lifecycle_.state().descriptor.clear();
-        call(hooks_.clearandhide);
-        call(hooks_.positionSpreadToZero);
+        steps_.clearandhide();
+        steps_.positionSpreadToZero();
         call(hooks_.showReport, true);
     }
-    call(hooks_.globalRestart);
+    steps_.globalRestart();
     call(hooks_.showReport, true);
     call(hooks_.resetDimensionListColours);
     app_.commandState = cmdstate::kSomeColumns;

@@ -5,8 +5,10 @@
 // The new-report half of the report lifecycle: the save question, the close and the
 // chooser are the ReportLifecycle's own (reports/lifecycle.h); the chooser is shown in
 // mode "New" through its showChooser hook, and its New Report button comes back to
-// cmdNewRep_Click. The steps other subsystems own (globalRestart, the report area, the
-// dimension lists, drill across) come in through NewReportHooks; an unset hook is skipped.
+// cmdNewRep_Click. The report's own steps (the reset, globalRestart, the status bar) are
+// the NewReportSteps the workbench implements; the window's (the report area, the
+// dimension lists, drill across) come in through NewReportHooks, where an unset hook is
+// skipped.
 //
 // Errors. DoOpenBlankReport runs under the error protocol; an open abandoned by it closes
 // the report again, so the window is never left with half a report.
@@ -23,26 +25,35 @@ namespace vl::reports {
 
 inline const QString kOpenNewReport = QStringLiteral("Open New Report");
 
+// The report's steps that New Report runs. Required: the report workbench implements it
+// (over its grid, its restart procedures and the session's status bar); the command keeps
+// a reference, so the steps outlive it.
+class NewReportSteps {
+  public:
+    virtual ~NewReportSteps() = default;
+    // The status bar's prompt, variable and family panels (nothing keeps a panel).
+    virtual void status(const std::optional<QString>& prompt,
+                        const std::optional<QString>& variable,
+                        const std::optional<QString>& family) = 0;
+    virtual void clearandhide() = 0;
+    virtual void positionSpreadToZero() = 0;  // the grid's top-left cell
+    virtual void globalRestart() = 0;
+    virtual void clearDrillDownConstraint() = 0;  // the row constraint of a drill down
+};
+
+// The window's side of New Report: optional, the command line has none.
 struct NewReportHooks {
     std::function<void(const QString& state)> setCommandState;
-    // The status bar's prompt, variable and family panels (nothing keeps a panel).
-    std::function<void(const std::optional<QString>& prompt, const std::optional<QString>& variable,
-                       const std::optional<QString>& family)>
-        status;
     std::function<void()> expandReport;  // ExpandReport (collapses an expanded report)
-    std::function<void()> clearandhide;
-    std::function<void()> positionSpreadToZero;
-    std::function<void()> globalRestart;
     std::function<void(bool visible)> showReport;     // MakeRptSpreadVisible
     std::function<void()> resetDimensionListColours;  // every dimension list black
     std::function<void()> drillAcrossColumns;         // the drill-across column insertion
-    std::function<void()> clearDrillDownConstraint;   // the row constraint of a drill down
 };
 
 class NewReportCommand {
 public:
     NewReportCommand(AppState& app, ErrorHandler& handler, ReportLifecycle& lifecycle,
-                     NewReportHooks hooks = {});
+                     NewReportSteps& steps, NewReportHooks hooks = {});
     NewReportHooks& hooks() { return hooks_; }
 
     // "New Report": drill-across counts 0, an expanded report collapses, then NewReport.
@@ -62,6 +73,7 @@ private:
     AppState& app_;
     ErrorHandler& handler_;
     ReportLifecycle& lifecycle_;
+    NewReportSteps& steps_;
     NewReportHooks hooks_;
 };
 

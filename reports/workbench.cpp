@@ -61,6 +61,24 @@ class ReportWorkbench::FunctionsInWorkbench final : public layout::FunctionView 
     ReportWorkbench& b_;
 };
 
+// New Report's steps in the workbench: the status bar, the session's restart procedures,
+// the grid's top-left cell and its drill-down constraint.
+class ReportWorkbench::NewReportInWorkbench final : public NewReportSteps {
+  public:
+    explicit NewReportInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void status(const std::optional<QString>& prompt, const std::optional<QString>& variable,
+                const std::optional<QString>& family) override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, prompt, variable, family);
+    }
+    void clearandhide() override { b_.env_.restart.clearandhide(); }
+    void positionSpreadToZero() override { b_.grid_->PositionSpreadToZero(); }
+    void globalRestart() override { b_.env_.restart.globalRestart(); }
+    void clearDrillDownConstraint() override { b_.grid_->setDrillDownConstraint(QString()); }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     batchLogins_ = std::make_unique<BatchLoginStore>(
@@ -104,17 +122,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_, env_.errors,
                                                        env_.ui, env_.busy);
 
-    NewReportHooks nh;
-    nh.clearandhide = lh.clearandhide;
-    nh.positionSpreadToZero = lh.moveGridTopLeft;
-    nh.globalRestart = lh.globalRestart;
-    nh.clearDrillDownConstraint = lh.clearDrillDownConstraint;
-    nh.status = [this](const std::optional<QString>& prompt,
-                       const std::optional<QString>& variable,
-                       const std::optional<QString>& family) {
-        env_.status.DisplayStatusBar(env_.bar, prompt, variable, family);
-    };
-    newReport_ = std::make_unique<NewReportCommand>(env_.app, env_.errors, *lifecycle_, nh);
+    newReportSteps_ = std::make_unique<NewReportInWorkbench>(*this);
+    newReport_ =
+        std::make_unique<NewReportCommand>(env_.app, env_.errors, *lifecycle_, *newReportSteps_);
     newReportFromChooser = [this](const QString& family) {
         return newReport_->cmdNewRep_Click(family);
     };

@@ -139,6 +139,7 @@ public:
 
 private:
   class FunctionsInWorkbench;
+  class NewReportInWorkbench;
   void fillRestartHooks();
   // A statement of the run opened by `open`, logged with its time in statements().
   std::unique_ptr<engine::ResultSet> openTimed(
@@ -152,6 +153,7 @@ private:
   ReportState state_;
   std::unique_ptr<ReportLifecycle> lifecycle_;
   std::unique_ptr<layout::ColumnBuilder> columns_;
+  std::unique_ptr<NewReportSteps> newReportSteps_;  // New Report's steps
   std::unique_ptr<NewReportCommand> newReport_;
   std::unique_ptr<layout::FunctionView> functionView_;  // the column functions' view
   std::unique_ptr<layout::ColumnFunctions> functions_;

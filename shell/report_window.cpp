@@ -253,7 +253,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     // ---- New Report's window side ----
     NewReportHooks& nh = bench.newReport().hooks();
     nh.setCommandState = ch.setCommandState;
-    nh.status = status;
     nh.expandReport = [b] { b->columns().ExpandReport(); };
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
     // The hourglass while a report runs and is calculated.

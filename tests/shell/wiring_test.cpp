@@ -122,15 +122,11 @@ QStringList unset(const reports::LifecycleHooks& x) {
         HOOK(reports::LifecycleHooks, cancelDrillAcross));
 }
 QStringList unset(const reports::NewReportHooks& x) {
-    return unsetHooks(
-        "NewReportHooks", x, HOOK(reports::NewReportHooks, setCommandState),
-        HOOK(reports::NewReportHooks, status), HOOK(reports::NewReportHooks, expandReport),
-        HOOK(reports::NewReportHooks, clearandhide),
-        HOOK(reports::NewReportHooks, positionSpreadToZero),
-        HOOK(reports::NewReportHooks, globalRestart), HOOK(reports::NewReportHooks, showReport),
-        HOOK(reports::NewReportHooks, resetDimensionListColours),
-        HOOK(reports::NewReportHooks, drillAcrossColumns),
-        HOOK(reports::NewReportHooks, clearDrillDownConstraint));
+    return unsetHooks("NewReportHooks", x, HOOK(reports::NewReportHooks, setCommandState),
+                      HOOK(reports::NewReportHooks, expandReport),
+                      HOOK(reports::NewReportHooks, showReport),
+                      HOOK(reports::NewReportHooks, resetDimensionListColours),
+                      HOOK(reports::NewReportHooks, drillAcrossColumns));
 }
 QStringList unset(const reports::BatchHooks& x) {
     return unsetHooks("BatchHooks", x,
