@@ -208,8 +208,13 @@ QString stepProtocolLine(const QString& kind, const QString& text) {
 }
 
 BatchRunner::BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings,
-                         Interaction& ui, BatchHooks hooks)
-    : errors_(errors), app_(app), settings_(settings), ui_(ui), hooks_(std::move(hooks)) {}
+                         Interaction& ui, BatchHost& host, BatchHooks hooks)
+    : errors_(errors),
+      app_(app),
+      settings_(settings),
+      ui_(ui),
+      host_(host),
+      hooks_(std::move(hooks)) {}
 
 QDateTime BatchRunner::now() const {
     return hooks_.now ? hooks_.now() : QDateTime::currentDateTime();
@@ -281,44 +286,41 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
     errors_.state().lastLogProblem.clear();
     errors_.state().reportedDescription.clear();
     bool ok = false;
-    if (hooks_.clearandhide) hooks_.clearandhide();
+    host_.clearandhide();
     if (!guardedStep([&] {
-            if (hooks_.openReport) hooks_.openReport();
+            host_.openReport();
             return true;
         })) {
         fail("The report " + reportPath + " failed to open.");
-    } else if (!guardedStep([&] { return hooks_.runReport && hooks_.runReport(); })) {
-        if (hooks_.runCancelled && hooks_.runCancelled())
+    } else if (!guardedStep([&] { return host_.runReport(); })) {
+        if (host_.runCancelled())
             fail("The run of " + reportPath + " was cancelled.");
         else
             fail("The report " + reportPath + " failed to run.");
-    } else if (!guardedStep(
-                   [&] { return hooks_.copyToFile && hooks_.copyToFile(outPath, comma); })) {
+    } else if (!guardedStep([&] { return host_.copyToFile(outPath, comma); })) {
         fail("The result of " + reportPath + " could not be written to " + outPath + ".");
-    } else if (hooks_.stopRequested && hooks_.stopRequested()) {
+    } else if (host_.stopRequested()) {
         // Stopped while the file was written: no partial result stays.
         QFile::remove(outPath);
         fail("The run of " + reportPath + " was cancelled.");
     } else {
         ok = true;
-        if (incomplete && hooks_.incompleteReasons) *incomplete = hooks_.incompleteReasons();
+        if (incomplete) *incomplete = host_.incompleteReasons();
     }
     app_.reportChanged = false;
     app_.reportIsNew = false;
-    if (hooks_.closeReport) hooks_.closeReport();
+    host_.closeReport();
     app_.flags.reportOpening = false;
     return ok;
 }
 
 BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
                                BatchStepSink& sink) {
-    const auto events = [&] {
-        if (hooks_.processEvents) hooks_.processEvents();
-    };
+    const auto events = [&] { host_.processEvents(); };
     BatchStep step;
     app_.reportName = file;
     sink.line("Report : " + file);
-    if (hooks_.clearandhide) hooks_.clearandhide();
+    host_.clearandhide();
     QElapsedTimer timer;
     timer.start();
     sink.line("Started at " + generalDate(now()));
@@ -362,7 +364,7 @@ BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
     errors_.state().lastLogFile.clear();
     errors_.state().lastLogProblem.clear();
     const bool openFailed = !guardedStep([&] {
-        if (hooks_.openReport) hooks_.openReport();
+        host_.openReport();
         return true;
     });
     if (openFailed) {
@@ -374,9 +376,9 @@ BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
         if (hooks_.refreshFamilyList) hooks_.refreshFamilyList();
         events();
         timer.restart();
-        const bool ran = guardedStep([&] { return hooks_.runReport && hooks_.runReport(); });
-        if (hooks_.runStatements) step.statements = hooks_.runStatements();
-        if (!ran && hooks_.runCancelled && hooks_.runCancelled()) {
+        const bool ran = guardedStep([&] { return host_.runReport(); });
+        step.statements = host_.runStatements();
+        if (!ran && host_.runCancelled()) {
             step.outcome = BatchStepOutcome::Cancelled;
             sink.line(QStringLiteral("Report cancelled."));
         } else if (!ran) {
@@ -384,8 +386,7 @@ BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
                    QStringLiteral("failed to run."));
         } else {
             sink.line("Run Report : " + seconds(timer.elapsed()) + " secs");
-            if (hooks_.runNote)
-                if (const QString note = hooks_.runNote(); !note.isEmpty()) sink.line(note);
+            if (const QString note = host_.runNote(); !note.isEmpty()) sink.line(note);
             if (hooks_.refreshWindow) hooks_.refreshWindow();
             const QString path = sink.takeResult();
             const bool saved = guardedStep([&] {
@@ -395,16 +396,15 @@ BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
                                   "The result file " + QDir::toNativeSeparators(path) +
                                       " exists already and is not replaced.",
                                   kBatchModule);
-                return hooks_.copyToFile && hooks_.copyToFile(path, false);
+                return host_.copyToFile(path, false);
             });
-            if (hooks_.stopRequested && hooks_.stopRequested()) {
+            if (host_.stopRequested()) {
                 // Stopped while the file was written: no partial result stays.
                 if (saved) QFile::remove(path);
                 step.outcome = BatchStepOutcome::Cancelled;
                 sink.line(QStringLiteral("Report cancelled."));
             } else if (saved) {
-                step.incomplete =
-                    hooks_.incompleteReasons ? hooks_.incompleteReasons() : QStringList();
+                step.incomplete = host_.incompleteReasons();
                 step.outcome = step.incomplete.isEmpty() ? BatchStepOutcome::Saved
                                                          : BatchStepOutcome::Incomplete;
                 for (const QString& r : step.incomplete) sink.line("Report incomplete : " + r);
@@ -443,7 +443,7 @@ void BatchRunner::count(const BatchStep& step, const QString& file, const QStrin
 }
 
 BatchSummary BatchRunner::mnuBatch_Click() {
-    if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return {};
+    if (host_.saveChangedReport() == Answer::Cancel) return {};
     app_.currentOperation = QStringLiteral("Run Batch");
     return DoRunBatchReports();
 }
@@ -509,7 +509,7 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                 int counter = 0;
                 QString lastErrorLog;
                 for (const QString& file : files) {
-                    if (hooks_.stopRequested && hooks_.stopRequested()) {
+                    if (host_.stopRequested()) {
                         summary.cancelled = true;
                         break;
                     }
@@ -542,12 +542,12 @@ BatchSummary BatchRunner::DoRunBatchReports() {
             // 5.
             app_.reportChanged = false;
             app_.reportIsNew = false;
-            if (hooks_.clearStatus) hooks_.clearStatus();
+            host_.clearStatus();
         }
     }
     // 6.
     app_.flags.batchRunning = false;
-    if (hooks_.closeReport) hooks_.closeReport();
+    host_.closeReport();
     if (!log.close()) {
         summary.logProblem = "The batch log " + QDir::toNativeSeparators(summary.logPath) +
                              " could not be written: " + log.problem() + ".";
@@ -582,7 +582,7 @@ BatchStep BatchRunner::runBatchStep(const QString& reportFile, const QString& re
     app_.reportChanged = false;
     app_.reportIsNew = false;
     app_.flags.batchRunning = false;
-    if (hooks_.closeReport) hooks_.closeReport();
+    host_.closeReport();
     errors_.setBatchLogFolder(QString());
     app_.flags.reportOpening = false;
     return step;
@@ -650,14 +650,14 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
     };
     int counter = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        if (!stopping && hooks_.stopRequested && hooks_.stopRequested()) stopAll();
+        if (!stopping && host_.stopRequested()) stopAll();
         if (stopping && !jobs[i].process && !jobs[i].done) break;
         if (!stopping) fill();
         Job& j = jobs[i];
         while (!j.done) {
             QTimer::singleShot(50, &pause, &QEventLoop::quit);
             pause.exec();
-            if (!stopping && hooks_.stopRequested && hooks_.stopRequested()) stopAll();
+            if (!stopping && host_.stopRequested()) stopAll();
             if (!stopping) fill();
         }
         ++summary.reports;

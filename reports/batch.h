@@ -50,41 +50,51 @@ namespace vl::reports {
 
 inline const QString kBatchModule = QStringLiteral("Batch");
 
-struct BatchHooks {
+// The report the batch opens, runs and copies, one after another. Required: the report
+// workbench implements it (over its lifecycle, run and grid); the runner keeps a
+// reference, so the host outlives it.
+class BatchHost {
+  public:
+    virtual ~BatchHost() = default;
     // The save question for the report in the window (SaveChangedReport): the batch
     // closes it, so unsaved work is offered for saving first; Cancel runs no batch.
-    std::function<Answer()> saveChangedReport;
+    virtual Answer saveChangedReport() = 0;
     // OpenReportSub for the current report name (errors climb out as VlError).
-    std::function<void()> openReport;
+    virtual void openReport() = 0;
     // DoCreateReport; true when the run completed (the report has results).
-    std::function<bool()> runReport;
+    virtual bool runReport() = 0;
     // What the last run has to say about a report it completed (columns that returned no
     // rows); a non-empty note becomes a line of the log after the run's time.
-    std::function<QString()> runNote;
+    virtual QString runNote() = 0;
     // Why the result of the report just run is not the whole report; empty when it is.
-    std::function<QStringList()> incompleteReasons;
-    // The messages the interaction has shown so far, where it records them (a windowless
-    // run): those shown during a failed step are part of its reason.
-    std::function<QStringList()> messagesShown;
+    virtual QStringList incompleteReasons() = 0;
     // Copy Report to a file with the batch options (column and row headers, entire
     // report, tab-delimited, or comma-delimited when `comma`); true when written.
-    std::function<bool(const QString& path, bool comma)> copyToFile;
-    std::function<void()> clearandhide;
-    std::function<void()> closeReport;
-    std::function<void()> refreshFamilyList;
-    std::function<void()> refreshWindow;
-    std::function<void()> processEvents;
-    std::function<void()> clearStatus;
-    std::function<QDateTime()> now;  // default: the clock
+    virtual bool copyToFile(const QString& path, bool comma) = 0;
+    virtual void clearandhide() = 0;
+    virtual void closeReport() = 0;
+    // Pending events between the reports, and the status bar cleared at the end.
+    virtual void processEvents() = 0;
+    virtual void clearStatus() = 0;
     // Whether the last run was cancelled (not failed), and whether the batch was asked to
     // stop (a signal on the command line, or a cancelled run): the batch then marks the
     // report "Report cancelled." in its log, writes no result file for it, runs nothing
     // more and still closes its log.
-    std::function<bool()> runCancelled;
-    std::function<bool()> stopRequested;
+    virtual bool runCancelled() = 0;
+    virtual bool stopRequested() = 0;
     // The statements the last run sent, as a script of the engine's own client (empty:
     // none), for BatchSummary::statements.
-    std::function<QString()> runStatements;
+    virtual QString runStatements() = 0;
+};
+
+// The batch's optional notifications and seams; an unset hook is skipped.
+struct BatchHooks {
+    // The messages the interaction has shown so far, where it records them (a windowless
+    // run): those shown during a failed step are part of its reason.
+    std::function<QStringList()> messagesShown;
+    std::function<void()> refreshFamilyList;  // the window's family list repainted
+    std::function<void()> refreshWindow;      // the window repainted after each report
+    std::function<QDateTime()> now;           // default: the clock
 };
 
 // What a batch did.
@@ -149,7 +159,7 @@ std::pair<QString, QString> batchSummaryTexts(const BatchSummary& summary);
 class BatchRunner {
 public:
     BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings, Interaction& ui,
-                BatchHooks hooks);
+                BatchHost& host, BatchHooks hooks = {});
 
     // mnuBatch: the save question (Cancel stops), current operation "Run Batch", then
     // DoRunBatchReports.
@@ -204,6 +214,7 @@ private:
     AppState& app_;
     const Settings& settings_;
     Interaction& ui_;
+    BatchHost& host_;
     BatchHooks hooks_;
     int jobs_ = 1;
     BatchProcess process_;

@@ -79,6 +79,31 @@ class ReportWorkbench::NewReportInWorkbench final : public NewReportSteps {
     ReportWorkbench& b_;
 };
 
+// The batch's report in the workbench: the lifecycle opens, closes and offers to save it,
+// the run runs it, Copy Report writes its result.
+class ReportWorkbench::BatchInWorkbench final : public BatchHost {
+  public:
+    explicit BatchInWorkbench(ReportWorkbench& b) : b_(b) {}
+    Answer saveChangedReport() override { return b_.lifecycle_->SaveChangedReport(); }
+    void openReport() override { b_.lifecycle_->OpenReportSub(); }
+    bool runReport() override { return b_.runReport(); }
+    QString runNote() override { return b_.run_->summary().note; }
+    QStringList incompleteReasons() override { return b_.incompleteReasons(); }
+    bool copyToFile(const QString& path, bool comma) override { return b_.copyToFile(path, comma); }
+    void clearandhide() override { b_.env_.restart.clearandhide(); }
+    void closeReport() override { b_.lifecycle_->CloseReport(); }
+    void processEvents() override { QCoreApplication::processEvents(); }
+    void clearStatus() override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, QString(), QString());
+    }
+    bool runCancelled() override { return b_.run_->summary().cancelled; }
+    bool stopRequested() override { return b_.run_->stopRequested(); }
+    QString runStatements() override { return b_.statements().script(); }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     batchLogins_ = std::make_unique<BatchLoginStore>(
@@ -222,21 +247,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
-    BatchHooks bh;
-    bh.saveChangedReport = [this] { return lifecycle_->SaveChangedReport(); };
-    bh.openReport = [this] { lifecycle_->OpenReportSub(); };
-    bh.runReport = [this] { return runReport(); };
-    bh.runNote = [this] { return run_->summary().note; };
-    bh.incompleteReasons = [this] { return incompleteReasons(); };
-    bh.runStatements = [this] { return statements().script(); };
-    bh.copyToFile = [this](const QString& path, bool comma) { return copyToFile(path, comma); };
-    bh.clearandhide = [this] { env_.restart.clearandhide(); };
-    bh.closeReport = [this] { lifecycle_->CloseReport(); };
-    bh.processEvents = [] { QCoreApplication::processEvents(); };
-    bh.clearStatus = [this] { env_.status.DisplayStatusBar(env_.bar, QString(), QString()); };
-    bh.runCancelled = [this] { return run_->summary().cancelled; };
-    bh.stopRequested = [this] { return run_->stopRequested(); };
-    batch_ = std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, bh);
+    batchHost_ = std::make_unique<BatchInWorkbench>(*this);
+    batch_ =
+        std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, *batchHost_);
 
     fillRestartHooks();
 }

@@ -140,6 +140,7 @@ public:
 private:
   class FunctionsInWorkbench;
   class NewReportInWorkbench;
+  class BatchInWorkbench;
   void fillRestartHooks();
   // A statement of the run opened by `open`, logged with its time in statements().
   std::unique_ptr<engine::ResultSet> openTimed(
@@ -159,6 +160,7 @@ private:
   std::unique_ptr<layout::ColumnFunctions> functions_;
   std::unique_ptr<layout::SortBreakEnv> sortBreak_;
   FamilyDisplay* familyDisplay_ = nullptr;
+  std::unique_ptr<BatchHost> batchHost_;  // the batch's report
   std::unique_ptr<BatchRunner> batch_;
   std::unique_ptr<query::ReportRun> run_;
   std::unique_ptr<query::RunEnv> runEnv_;

@@ -130,23 +130,10 @@ QStringList unset(const reports::NewReportHooks& x) {
 }
 QStringList unset(const reports::BatchHooks& x) {
     return unsetHooks("BatchHooks", x,
-        HOOK(reports::BatchHooks, saveChangedReport),
-        HOOK(reports::BatchHooks, openReport),
-        HOOK(reports::BatchHooks, runReport),
-        HOOK(reports::BatchHooks, runNote),
-        HOOK(reports::BatchHooks, incompleteReasons),
         HOOK(reports::BatchHooks, messagesShown),
-        HOOK(reports::BatchHooks, copyToFile),
-        HOOK(reports::BatchHooks, clearandhide),
-        HOOK(reports::BatchHooks, closeReport),
         HOOK(reports::BatchHooks, refreshFamilyList),
         HOOK(reports::BatchHooks, refreshWindow),
-        HOOK(reports::BatchHooks, processEvents),
-        HOOK(reports::BatchHooks, clearStatus),
-        HOOK(reports::BatchHooks, now),
-        HOOK(reports::BatchHooks, runCancelled),
-        HOOK(reports::BatchHooks, stopRequested),
-        HOOK(reports::BatchHooks, runStatements));
+        HOOK(reports::BatchHooks, now));
 }
 QStringList unset(const layout::ColumnHooks& x) {
     return unsetHooks(
