@@ -104,9 +104,7 @@ void ReportChooser::setOpenMode(const QString& openMode) {
         mode_ = ChooserMode::Open;
 }
 
-void ReportChooser::status(const QString& text) {
-    if (env_.status) env_.status(text);
-}
+void ReportChooser::status(const QString& text) { env_.host.status(text); }
 
 void ReportChooser::changed() {
     if (onStateChanged) onStateChanged();
@@ -162,9 +160,7 @@ QStringList ReportChooser::familiesFor(engine::Database& meta, Procedure& p) {
             sql = "SELECT DISTINCT Fam.FamilyName FROM Fam WHERE Fam.FamilyName = " +
                   sqlText(env_.app.familyName) + ";";
         } else if (op == QLatin1String("Drill Across")) {
-            const QString desc = env_.currentDatabaseDescription
-                                     ? env_.currentDatabaseDescription()
-                                     : env_.app.databaseDescription;
+            const QString desc = env_.host.currentDatabaseDescription();
             sql =
                 "SELECT DISTINCT Fam.FamilyName FROM [Database] INNER JOIN Fam ON "
                 "[Database].DBName = Fam.DBName WHERE [Database].DBDesc = " +
@@ -210,7 +206,7 @@ void ReportChooser::addLocalReports(int defaultParent, bool underFamilies,
                 tree_.node(0).expanded = true;
             }
         }
-        if (env_.processEvents) env_.processEvents();
+        env_.host.processEvents();
     }
 }
 
@@ -218,7 +214,7 @@ void ReportChooser::showByFamily() {
     view_ = ChooserView::ByFamily;
     Procedure p(env_.errors, QStringLiteral("opFam_Click"), kReportsModule);
     std::unique_ptr<engine::Database> meta;
-    p.step([&] { meta = env_.openMetaDB(); });
+    p.step([&] { meta = env_.host.openMetaDB(); });
     status(QStringLiteral("Populating Families"));
     env_.busy.setBusy(true);
     tree_.addRoot(QStringLiteral("Families"));
@@ -269,7 +265,7 @@ void ReportChooser::showByReport() {
     view_ = ChooserView::ByReport;
     Procedure p(env_.errors, QStringLiteral("opRep_Click"), kReportsModule);
     std::unique_ptr<engine::Database> meta;
-    p.step([&] { meta = env_.openMetaDB(); });
+    p.step([&] { meta = env_.host.openMetaDB(); });
     tree_.addRoot(QStringLiteral("Reports"));
     skipped_.clear();
     selected_ = -1;

@@ -91,18 +91,27 @@ struct ChooserActions {
     std::function<bool(const QString& familyTag)> drillAcross;  // cmdDARep_Click
 };
 
+// What the chooser needs from the program around it. Required: the report workbench
+// implements it (a test a small one over its metadata); the chooser keeps a reference, so
+// the host outlives it.
+class ChooserHost {
+  public:
+    virtual ~ChooserHost() = default;
+    // Opens the metadata database (throws VlError when it cannot).
+    virtual std::unique_ptr<engine::Database> openMetaDB() = 0;
+    // The description of the current family's database (for "Drill Across").
+    virtual QString currentDatabaseDescription() = 0;
+    // Status bar texts (the Variable panel) and pending events after each file.
+    virtual void status(const QString& text) = 0;
+    virtual void processEvents() = 0;
+};
+
 struct ChooserEnv {
     ErrorHandler& errors;
     AppState& app;
     const Settings& settings;
     BusyPointer& busy;  // the hourglass while the reports are listed
-    // Opens the metadata database (throws VlError when it cannot).
-    std::function<std::unique_ptr<engine::Database>()> openMetaDB;
-    // The description of the current family's database (for "Drill Across").
-    std::function<QString()> currentDatabaseDescription;
-    // Status bar texts (the Variable panel) and pending events after each file.
-    std::function<void(const QString&)> status;
-    std::function<void()> processEvents;
+    ChooserHost& host;
 };
 
 // A local report file that was not listed, and why.

@@ -104,6 +104,23 @@ class ReportWorkbench::BatchInWorkbench final : public BatchHost {
     ReportWorkbench& b_;
 };
 
+// The chooser in the workbench: the session's metadata database and status bar.
+class ReportWorkbench::ChooserInWorkbench final : public ChooserHost {
+  public:
+    explicit ChooserInWorkbench(ReportWorkbench& b) : b_(b) {}
+    std::unique_ptr<engine::Database> openMetaDB() override {
+        return b_.env_.meta.OpenMetaDB(b_.env_.settings.metadataPath);
+    }
+    QString currentDatabaseDescription() override { return b_.env_.app.databaseDescription; }
+    void status(const QString& text) override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, std::nullopt, text);
+    }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     batchLogins_ = std::make_unique<BatchLoginStore>(
@@ -247,6 +264,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
+    chooserHost_ = std::make_unique<ChooserInWorkbench>(*this);
     batchHost_ = std::make_unique<BatchInWorkbench>(*this);
     batch_ =
         std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, *batchHost_);
@@ -334,14 +352,7 @@ bool ReportWorkbench::copyToFile(const QString& path, bool comma) {
 }
 
 ChooserEnv ReportWorkbench::chooserEnv() {
-    ChooserEnv ce{env_.errors, env_.app, env_.settings, env_.busy, {}, {}, {}, {}};
-    ce.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
-    ce.currentDatabaseDescription = [this] { return env_.app.databaseDescription; };
-    ce.status = [this](const QString& text) {
-        env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
-    };
-    ce.processEvents = [] { QCoreApplication::processEvents(); };
-    return ce;
+    return ChooserEnv{env_.errors, env_.app, env_.settings, env_.busy, *chooserHost_};
 }
 
 ChooserActions ReportWorkbench::chooserActions() {

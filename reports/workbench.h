@@ -141,6 +141,7 @@ private:
   class FunctionsInWorkbench;
   class NewReportInWorkbench;
   class BatchInWorkbench;
+  class ChooserInWorkbench;
   void fillRestartHooks();
   // A statement of the run opened by `open`, logged with its time in statements().
   std::unique_ptr<engine::ResultSet> openTimed(
@@ -169,6 +170,7 @@ private:
   std::unique_ptr<calc::CalcEnv> calcEnv_;
   std::unique_ptr<calc::ReportCalc> calc_;
   ChooserFormFactory chooserForm_;
+  std::unique_ptr<ChooserHost> chooserHost_;  // the chooser's services
   bool alsoWebPages_ = false;
   StatementLog ownStatements_;
 };

@@ -161,8 +161,7 @@ TEST(Chooser, ModesCaptionsAndDelete) {
     EXPECT_FALSE(f.life().cmdDelRep("D|Retail Sales|Units by Brand"));
 
     // New mode lists families only; a family node offers New Report.
-    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, f.busy, {}, {}, {}, {}};
-    env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
+    vl::reports::ChooserEnv env = f.bench->chooserEnv();
     QString chosen;
     vl::reports::ChooserActions actions;
     actions.newReport = [&](const QString& tag) { chosen = tag; return true; };
@@ -423,8 +422,7 @@ TEST(Chooser, ADrillDownListsOnlyItsFamilyAndNotesNoFileAsFaulty) {
     WorkbenchFixture f("chooser-drill-down");
     f.app.familyName = "Store Inventory";
     f.app.currentOperation = "Define Drill Down";
-    vl::reports::ChooserEnv env{*f.handler, f.app, f.settings, f.busy, {}, {}, {}, {}};
-    env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
+    vl::reports::ChooserEnv env = f.bench->chooserEnv();
     ReportChooser c(env, {});
     c.setOpenMode("Open");
     c.load(" Choose a target report for the selected column");

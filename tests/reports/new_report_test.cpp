@@ -460,8 +460,18 @@ TEST(ReportChooser, ModesButtonsAndDoubleClicks) {
     f.meta->OpenMetaWkSpc();
     AppState& app = f.app;
     vl::NoBusyPointer noBusy;
-    ChooserEnv env{*f.handler, app, f.settings, noBusy, {}, {}, {}, {}};
-    env.openMetaDB = [&] { return f.meta->OpenMetaDB(f.settings.metadataPath); };
+    // The chooser over the fixture's metadata database; no status bar to write.
+    struct MetaChooserHost final : vl::reports::ChooserHost {
+        explicit MetaChooserHost(vltest::MetaFixture& fixture) : fx(fixture) {}
+        std::unique_ptr<vl::engine::Database> openMetaDB() override {
+            return fx.meta->OpenMetaDB(fx.settings.metadataPath);
+        }
+        QString currentDatabaseDescription() override { return fx.app.databaseDescription; }
+        void status(const QString&) override {}
+        void processEvents() override {}
+        vltest::MetaFixture& fx;
+    } host{f};
+    ChooserEnv env{*f.handler, app, f.settings, noBusy, host};
 
     struct Case {
         const char* openMode;

@@ -203,12 +203,6 @@ QStringList unset(const reports::LifecycleEnv& x) {
         HOOK(reports::LifecycleEnv, attributeCount), HOOK(reports::LifecycleEnv, dimensionCount),
         HOOK(reports::LifecycleEnv, setCounts), HOOK(reports::LifecycleEnv, openMetaDB));
 }
-QStringList unset(const reports::ChooserEnv& x) {
-    return unsetHooksBeside<refs(4)>("ChooserEnv", x, HOOK(reports::ChooserEnv, openMetaDB),
-                                     HOOK(reports::ChooserEnv, currentDatabaseDescription),
-                                     HOOK(reports::ChooserEnv, status),
-                                     HOOK(reports::ChooserEnv, processEvents));
-}
 QStringList unset(const reports::ChooserActions& x) {
     return unsetHooks("ChooserActions", x, HOOK(reports::ChooserActions, newReport),
                       HOOK(reports::ChooserActions, openReport),
@@ -273,7 +267,7 @@ QStringList workbenchUnset(reports::ReportWorkbench& b) {
     return unset(b.lifecycle().hooks()) + unset(b.lifecycle().env()) +
            unset(b.newReport().hooks()) + unset(b.batch().hooks()) + unset(b.columns().hooks()) +
            unset(b.run().env().hooks) + unset(b.calcHooks()) + unset(b.formulas().hooks()) +
-           unset(b.sortBreak()) + unset(b.chooserEnv()) + unset(b.chooserActions()) +
+           unset(b.sortBreak()) + unset(b.chooserActions()) +
            unsetMembers("ReportWorkbench",
                         {{"chartSvg", bool(b.chartSvg)},
                          {"newReportFromChooser", bool(b.newReportFromChooser)},
