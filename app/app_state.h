@@ -31,9 +31,9 @@ struct AppState {
     QString familyName;
     QString reportName;
     QString drillDownReportName;
-    QString applicationFolder;   // folder of the program file (or the user's data folder)
+    QString applicationFolder;  // folder of the program file (or the user's data folder)
     QString programFileName;
-    QString programFolder;       // folder of the program file (help page, installed files)
+    QString programFolder;  // folder of the program file (help page, installed files)
 
     bool startup = false;
     bool printerAvailable = true;

@@ -88,21 +88,26 @@ const OperationNames& operationNames(Operation op) {
     static const OperationNames existing{QStringLiteral("DoOpenExistingReport"),
                                          QStringLiteral("Reports")};
     static const OperationNames close{QStringLiteral("CloseReport"), QStringLiteral("Reports")};
-    static const OperationNames batch{QStringLiteral("DoRunBatchReports"),
-                                      QStringLiteral("Batch")};
+    static const OperationNames batch{QStringLiteral("DoRunBatchReports"), QStringLiteral("Batch")};
     switch (op) {
-        case Operation::None: return none;
-        case Operation::CreateReport: return create;
-        case Operation::OpenBlankReport: return blank;
-        case Operation::OpenExistingReport: return existing;
-        case Operation::CloseReport: return close;
-        case Operation::RunBatchReports: return batch;
+        case Operation::None:
+            return none;
+        case Operation::CreateReport:
+            return create;
+        case Operation::OpenBlankReport:
+            return blank;
+        case Operation::OpenExistingReport:
+            return existing;
+        case Operation::CloseReport:
+            return close;
+        case Operation::RunBatchReports:
+            return batch;
     }
     return none;
 }
 
-Decision ErrorHandler::handle(const VlError& error, const QString& procedure,
-                              const QString& module, Operation operation) {
+Decision ErrorHandler::handle(const VlError& error, const QString& procedure, const QString& module,
+                              Operation operation) {
     state_.failingProcedure = procedure;
     state_.failingModule = module;
     state_.failingOperation = operation;

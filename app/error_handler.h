@@ -66,13 +66,13 @@ struct ErrorState {
     QString failingProcedure;
     QString failingModule;
     Operation failingOperation = Operation::None;  // the failing procedure, when an owner
-    QString contextInfo;     // explains the next error; cleared by every HandleError
-    QString bugDescription;  // "Report a Bug"; cleared once logged
-    QString lastSQL;         // last SQL of the metadata and group code
-    QString reportSQL;       // SQL of the last report run
-    QString lastLogFile;     // the last diagnostic log written
-    QString lastLogProblem;  // why the last log could not be written (then no lastLogFile)
-    QString reportedDescription;          // of the last error shown or logged (aborts leave it)
+    QString contextInfo;          // explains the next error; cleared by every HandleError
+    QString bugDescription;       // "Report a Bug"; cleared once logged
+    QString lastSQL;              // last SQL of the metadata and group code
+    QString reportSQL;            // SQL of the last report run
+    QString lastLogFile;          // the last diagnostic log written
+    QString lastLogProblem;       // why the last log could not be written (then no lastLogFile)
+    QString reportedDescription;  // of the last error shown or logged (aborts leave it)
     // The message an unattended batch step did not show: the error message the window
     // would have shown (type, number, description, context), or a message a procedure
     // leaves out in a batch. The first one since the batch cleared it is kept; the batch
@@ -89,7 +89,7 @@ QString errorCategory(int32_t number);
 QString debugLogFileName(const QDateTime& when);
 
 class ErrorHandler {
-public:
+  public:
     ErrorHandler(AppState& app, const Settings& settings, const InstallationSettings& install,
                  ErrorState& state, Interaction& ui);
 
@@ -131,7 +131,7 @@ public:
     Interaction& ui() { return ui_; }
     const Settings& settings() const { return settings_; }
 
-private:
+  private:
     [[noreturn]] void raise(int32_t offset, const QString& description);
     Decision abortRule();
     QString logFolder() const;
@@ -151,7 +151,7 @@ private:
 
 // One procedure under the protocol (see the header comment).
 class Procedure {
-public:
+  public:
     Procedure(ErrorHandler& handler, QString name, QString module)
         : handler_(handler), name_(std::move(name)), module_(std::move(module)) {}
     // The procedure of an operation that owns abort errors, under its names.
@@ -169,7 +169,7 @@ public:
     bool leaving() const { return leaving_; }
     const QString& name() const { return name_; }
 
-private:
+  private:
     ErrorHandler& handler_;
     QString name_;
     QString module_;

@@ -16,13 +16,13 @@ namespace vl {
 inline constexpr int32_t kAppErrorBase = -2147221504;
 
 enum AppErrorOffset : int32_t {
-    kReportBug = 0,             // log without a message box
-    kLoginFailure = 2,          // "Login failure" / "No Database Defined"
-    kBadDimensionTable = 3,     // "Bad Dimension Table"
-    kAbortReport = 1000,        // "Abort Report"
-    kAbortOpen = 1001,          // "Abort Open or New Report"
-    kAbortClose = 1002,         // "Abort Close Report"
-    kAbortBatch = 1003,         // "Abort Batch Report"
+    kReportBug = 0,          // log without a message box
+    kLoginFailure = 2,       // "Login failure" / "No Database Defined"
+    kBadDimensionTable = 3,  // "Bad Dimension Table"
+    kAbortReport = 1000,     // "Abort Report"
+    kAbortOpen = 1001,       // "Abort Open or New Report"
+    kAbortClose = 1002,      // "Abort Close Report"
+    kAbortBatch = 1003,      // "Abort Batch Report"
 };
 
 inline constexpr int32_t appError(int32_t offset) { return kAppErrorBase + offset; }
@@ -34,13 +34,13 @@ inline constexpr int32_t kFileDialogCancelled = 32755;  // user cancelled a file
 inline constexpr int32_t kFileNotFound = 53;
 inline constexpr int32_t kFileExists = 58;
 inline constexpr int32_t kPathNotFound = 76;
-inline constexpr int32_t kFileIo = 57;                  // device I/O error
+inline constexpr int32_t kFileIo = 57;  // device I/O error
 inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kDiskFull = 61;
-inline constexpr int32_t kInvalidArgument = 5;          // invalid procedure call or argument
+inline constexpr int32_t kInvalidArgument = 5;  // invalid procedure call or argument
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kSubscriptOutOfRange = 9;
-inline constexpr int32_t kGridError = 30000;            // spreadsheet component error
+inline constexpr int32_t kGridError = 30000;  // spreadsheet component error
 inline constexpr int32_t kPrinterError = 482;
 }  // namespace errnum
 
@@ -52,7 +52,7 @@ struct EngineErrorEntry {
 };
 
 class VlError : public std::exception {
-public:
+  public:
     VlError(int32_t number, QString description, QString source = {},
             std::vector<EngineErrorEntry> engineErrors = {})
         : number_(number),
@@ -72,7 +72,7 @@ public:
 
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     int32_t number_;
     QString description_;
     QString source_;
@@ -84,12 +84,12 @@ private:
 // Thrown when the program must end at once (the user chose to exit from a dialog, a
 // fatal start-up error). Top-level event handlers catch it and quit the event loop.
 class ProgramEnd : public std::exception {
-public:
+  public:
     explicit ProgramEnd(int code = 0) : code_(code) {}
     int code() const { return code_; }
     const char* what() const noexcept override { return "program end"; }
 
-private:
+  private:
     int code_;
 };
 

@@ -8,13 +8,13 @@ namespace vl {
 
 struct Settings {
     // Values of the user's settings key, in the program's own form.
-    QString date;                 // "Date", mm-dd-yyyy of the last save
-    QString time;                 // "Time"
+    QString date;  // "Date", mm-dd-yyyy of the last save
+    QString time;  // "Time"
     QString defaultFont = QStringLiteral("Times New Roman");
-    bool euroPaper = false;       // "Euro Paper?" trimmed, upper-cased == "YES"
-    QString systemDB;             // workgroup file
-    QString localQueryPath;       // local report folder
-    QString metadataPath;         // full path of the metadata database
+    bool euroPaper = false;  // "Euro Paper?" trimmed, upper-cased == "YES"
+    QString systemDB;        // workgroup file
+    QString localQueryPath;  // local report folder
+    QString metadataPath;    // full path of the metadata database
     QString metadataFileName = QStringLiteral("VLMETA.MDB");
     QString privateGroupUserName = QStringLiteral("Public");
     bool debugFlag = false;

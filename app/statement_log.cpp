@@ -27,7 +27,8 @@ double StatementLog::totalSeconds() const {
 QString statementFigures(const SentStatement& s) {
     const QString time = QString::number(s.seconds, 'f', 4) + QStringLiteral(" s, ");
     if (s.rows < 0) return time + QStringLiteral("failed");
-    return time + QString::number(s.rows) + (s.rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+    return time + QString::number(s.rows) +
+           (s.rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
 }
 
 QString StatementLog::script() const {
@@ -39,13 +40,14 @@ QString StatementLog::script() const {
     for (size_t i = 0; i < all.size(); ++i) {
         const SentStatement& s = all[i];
         total += s.seconds;
-        out += QStringLiteral("-- Statement ") + QString::number(i + 1) + QStringLiteral(" of ") + n +
-               QStringLiteral(": ") + statementFigures(s) + QLatin1Char('\n');
+        out += QStringLiteral("-- Statement ") + QString::number(i + 1) + QStringLiteral(" of ") +
+               n + QStringLiteral(": ") + statementFigures(s) + QLatin1Char('\n');
         QString sql = s.sql.trimmed();
         while (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
         out += sql + QStringLiteral(";\n\n");
     }
-    out += QStringLiteral("-- Total: ") + QString::number(total, 'f', 4) + QStringLiteral(" s in ") + n +
+    out += QStringLiteral("-- Total: ") + QString::number(total, 'f', 4) +
+           QStringLiteral(" s in ") + n +
            (all.size() == 1 ? QStringLiteral(" statement\n") : QStringLiteral(" statements\n"));
     return out;
 }

@@ -21,7 +21,7 @@ struct SentStatement {
 };
 
 class StatementLog {
-public:
+  public:
     void clear();
     void add(SentStatement statement);
     std::vector<SentStatement> statements() const;
@@ -37,7 +37,7 @@ public:
     // the statement on the next line, one entry after the other.
     QString windowText() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<SentStatement> list_;
 };

@@ -9,6 +9,7 @@
 #include "calc/sort_break_steps.h"
 #include "connection/dialect.h"
 #include "engine/engine.h"
+#include "grid/grid_scopes.h"
 #include "layout/column_build.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
@@ -16,7 +17,6 @@
 #include "layout/setup_area.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 

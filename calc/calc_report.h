@@ -117,20 +117,20 @@ class ReportCalc {
     bool hasColumnCalculation() const;
 
     // The steps, in order.
-    void stepFormulas();              // 1
-    void stepSequenceNumbers();       // 2
-    void stepRanksAndExceptions();    // 3
-    void stepRestrictRows();          // 4
-    void stepFinalSort();             // 5
-    void stepRowHeaderDates();        // 6
-    void stepBreakRows();             // 7
-    void stepSequentialFunctions();   // 8
-    void stepColumnCalculations();    // 9
-    void stepDisplayForms();          // 10
-    void stepPercentRecalc();         // 11
+    void stepFormulas();                 // 1
+    void stepSequenceNumbers();          // 2
+    void stepRanksAndExceptions();       // 3
+    void stepRestrictRows();             // 4
+    void stepFinalSort();                // 5
+    void stepRowHeaderDates();           // 6
+    void stepBreakRows();                // 7
+    void stepSequentialFunctions();      // 8
+    void stepColumnCalculations();       // 9
+    void stepDisplayForms();             // 10
+    void stepPercentRecalc();            // 11
     void stepHeadings(double runStart);  // 12
-    void stepHiddenDimensions();      // 13
-    void removeResultFormulas();      // end of each cycle
+    void stepHiddenDimensions();         // 13
+    void removeResultFormulas();         // end of each cycle
     void notBuilt(const QString& step);
 
     CalcEnv& env_;

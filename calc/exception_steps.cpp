@@ -7,9 +7,9 @@
 #include "app/utility.h"
 #include "calc/calc_report.h"
 #include "grid/grid_model.h"
+#include "grid/grid_scopes.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 

@@ -9,11 +9,11 @@
 #include "app/error_handler.h"
 #include "connection/dialect.h"
 #include "grid/grid_model.h"
+#include "grid/grid_scopes.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/headings.h"
 #include "layout/report_grid.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 

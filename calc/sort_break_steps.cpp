@@ -12,11 +12,11 @@
 #include "calc/exception_steps.h"
 #include "engine/engine.h"
 #include "grid/grid_model.h"
+#include "grid/grid_scopes.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "layout/sort_break_exception.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::calc {
 

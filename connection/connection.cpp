@@ -1,7 +1,7 @@
 #include "connection/connection.h"
 
-#include "engine/errors.h"
 #include <QRegularExpression>
+#include "engine/errors.h"
 
 namespace vl {
 
@@ -74,9 +74,9 @@ bool Connection::OpenEnvironment() {
     });
 }
 
-std::unique_ptr<engine::Database> Connection::openSession(engine::Workspace& ws,
-                                                           const OpenedWith& o, bool readOnly,
-                                                           std::shared_ptr<engine::SharedNames> names) {
+std::unique_ptr<engine::Database> Connection::openSession(
+    engine::Workspace& ws, const OpenedWith& o, bool readOnly,
+    std::shared_ptr<engine::SharedNames> names) {
     const Dialect d = dialectFor(o.type);
     std::unique_ptr<engine::Database> db =
         d.fileDatabase

@@ -9,8 +9,8 @@
 // star-schema writes the program makes). The write connection is opened by the first
 // write (or writeDatabase()), so that a run that writes nothing logs in once. The sessions
 // of one login share the table definitions they read (engine::SharedNames): a server's
-// catalogue is read once, not per session and look-up. A statement the program sends is one statement:
-// a text that holds a second one is refused by the engine, and a write sent as a query
+// catalogue is read once, not per session and look-up. A statement the program sends is one
+// statement: a text that holds a second one is refused by the engine, and a write sent as a query
 // fails on the read-only session, so nothing a report holds can change the warehouse.
 //
 // Every operation runs under the error protocol (procedure name = the operation's name,
@@ -150,9 +150,9 @@ class Connection {
         bool valid = false;
         QString type, connectionData, description, user, password;
     };
-    static std::unique_ptr<engine::Database> openSession(engine::Workspace& ws,
-                                                         const OpenedWith& o, bool readOnly,
-                                                         std::shared_ptr<engine::SharedNames> names);
+    static std::unique_ptr<engine::Database> openSession(
+        engine::Workspace& ws, const OpenedWith& o, bool readOnly,
+        std::shared_ptr<engine::SharedNames> names);
     std::vector<engine::TableDef> tableDefs();
     engine::TableDef* findTable(std::vector<engine::TableDef>& defs, const QString& table);
 
@@ -164,7 +164,7 @@ class Connection {
     std::unique_ptr<engine::Database> db_;       // read-only session
     std::unique_ptr<engine::Database> writeDb_;  // write connection
     OpenedWith opened_;
-    bool lost_ = false;  // the server dropped the connection and it is not made again yet
+    bool lost_ = false;            // the server dropped the connection and it is not made again yet
     quint64 generation_ = 0;       // counts opens, closes and reconnections
     quint64 namesGeneration_ = 0;  // counts the write connection's statements
     std::shared_ptr<engine::SharedNames> names_;  // of the sessions of the current login

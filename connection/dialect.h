@@ -33,7 +33,7 @@ struct Dialect {
     // the engine's SQL translation turns it into the backend's own ("%") for every
     // backend other than Jet itself, so a default-group pattern matches on servers too.
     QChar likeWildcard = QLatin1Char('*');
-    QChar dateDelimiter = QLatin1Char('\'');          // around date literals in constraints
+    QChar dateDelimiter = QLatin1Char('\'');  // around date literals in constraints
     // Whether the #m/d/yyyy# literals of a stored group's constraint become 'm/d/yyyy'
     // before they are sent (dateDelimitersToQuotes). False keeps them for the engine,
     // which writes them as ISO dates: "ACCESS", and "POSTGRESQL", whose reading of

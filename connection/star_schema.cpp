@@ -134,10 +134,12 @@ bool FixStarSchema(Connection& connection, Interaction& ui, const StatusFn& stat
             sent << engine::translateSql(connection.DoJetConvert(sql), backend) + ";";
         ui.msgBox("The login to the database " + connection.app().databaseDescription +
                       " cannot create the tables that Velmora keeps beside the star schema of "
-                      "the family " + connection.app().familyName +
+                      "the family " +
+                      connection.app().familyName +
                       ". Ask your database administrator to run these statements and to let "
                       "this login read and write the new tables, then open the family "
-                      "again:\n\n" + sent.join("\n"),
+                      "again:\n\n" +
+                      sent.join("\n"),
                   Buttons::OK, Icon::Exclamation);
         return false;
     }

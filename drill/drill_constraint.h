@@ -21,9 +21,9 @@ namespace vl::drill {
 
 // One row-header column of the source report.
 struct RowHeader {
-    int col = 0;        // grid column
-    QString table;      // Table Name as stored
-    QString field;      // Field Name
+    int col = 0;                   // grid column
+    QString table;                 // Table Name as stored
+    QString field;                 // Field Name
     int dataType = engine::kText;  // engine::kDate, kText, or a number code
 };
 

@@ -8,9 +8,9 @@
 // them.
 #include <memory>
 
-#include "reports/restart.h"
 #include "drill/drill_across.h"
 #include "drill/drill_analysis.h"
+#include "reports/restart.h"
 #include "reports/workbench.h"
 
 namespace vl::drill {

@@ -43,13 +43,13 @@ DeclaredType declaredType(const QString& declIn) {
         t = {kDate, 8, base == u"DATE"};
     } else if (base.contains(u"INT") || is({"COUNTER", "AUTOINCREMENT", "LONG"})) {
         t = {kLong, 4, true};
-    } else if (is({"MEMO", "LONGTEXT", "LONGCHAR", "CLOB", "NOTE", "NTEXT", "LONG VARCHAR",
-                   "BLOB", "BYTEA", "LONGBINARY"})) {
+    } else if (is({"MEMO", "LONGTEXT", "LONGCHAR", "CLOB", "NOTE", "NTEXT", "LONG VARCHAR", "BLOB",
+                   "BYTEA", "LONGBINARY"})) {
         t = {kMemo, 0, true};
     } else if (is({"REAL", "SINGLE", "FLOAT4", "IEEESINGLE"})) {
         t = {kNumber, 4, true};
-    } else if (is({"DOUBLE", "DOUBLE PRECISION", "FLOAT", "FLOAT8", "NUMERIC", "DECIMAL",
-                   "NUMBER", "CURRENCY", "MONEY", "IEEEDOUBLE"})) {
+    } else if (is({"DOUBLE", "DOUBLE PRECISION", "FLOAT", "FLOAT8", "NUMERIC", "DECIMAL", "NUMBER",
+                   "CURRENCY", "MONEY", "IEEEDOUBLE"})) {
         t = {kDouble, 8, true};
     } else {
         // CHAR, VARCHAR, TEXT, CHARACTER VARYING, NVARCHAR ... and no type at all.
@@ -89,15 +89,16 @@ QVariant toDateValue(const QVariant& v, bool dateOnly) {
         if ((s.size() == 10 || s.size() == 19) && s[4] == u'-' && s[7] == u'-') {
             const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
             QTime time(0, 0);
-            if (s.size() == 19 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && s[16] == u':')
+            if (s.size() == 19 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' &&
+                s[16] == u':')
                 time = QTime(digits(11, 2), digits(14, 2), digits(17, 2));
             if (date.isValid() && time.isValid() && (s.size() == 10 || s[13] == u':')) {
                 if (dateOnly) return date;
                 return QDateTime(date, time);
             }
         }
-        static const QRegularExpression iso(
-            QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?)?$)"));
+        static const QRegularExpression iso(QStringLiteral(
+            R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?)?$)"));
         static const QRegularExpression us(
             QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
         int y, m, d, hh = 0, mi = 0, ss = 0, ms = 0;
@@ -187,7 +188,7 @@ using Row = std::function<QVariant(int)>;
 using Pred = std::function<bool(const Row&)>;
 
 class CriterionParser {
-public:
+  public:
     CriterionParser(const QString& text, const std::vector<QString>& names)
         : s_(text), names_(names) {}
 
@@ -200,7 +201,7 @@ public:
 
     struct Bad {};
 
-private:
+  private:
     void skipWs() {
         while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
     }
@@ -357,9 +358,12 @@ private:
         QString re = QStringLiteral("^");
         for (qsizetype i = 0; i < pattern.size(); ++i) {
             const QChar c = pattern[i];
-            if (c == u'*') re += QStringLiteral(".*");
-            else if (c == u'?') re += u'.';
-            else if (c == u'#') re += QStringLiteral("[0-9]");
+            if (c == u'*')
+                re += QStringLiteral(".*");
+            else if (c == u'?')
+                re += u'.';
+            else if (c == u'#')
+                re += QStringLiteral("[0-9]");
             else if (c == u'[') {
                 const qsizetype close = pattern.indexOf(u']', i + 1);
                 if (close < 0) throw Bad{};
@@ -367,7 +371,8 @@ private:
                 if (cls.startsWith(u'!')) cls[0] = u'^';
                 re += u'[' + cls.replace(QStringLiteral("\\"), QStringLiteral("\\\\")) + u']';
                 i = close;
-            } else re += QRegularExpression::escape(QString(c));
+            } else
+                re += QRegularExpression::escape(QString(c));
         }
         re += u'$';
         return QRegularExpression(re, QRegularExpression::CaseInsensitiveOption |
@@ -379,10 +384,10 @@ private:
         const bool dateA = ta == QMetaType::QDate || ta == QMetaType::QDateTime;
         const bool dateB = tb == QMetaType::QDate || tb == QMetaType::QDateTime;
         if (dateA || dateB) {
-            const QDateTime x = ta == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0))
-                                                       : a.toDateTime();
-            const QDateTime y = tb == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0))
-                                                       : b.toDateTime();
+            const QDateTime x =
+                ta == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
+            const QDateTime y =
+                tb == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
             return x < y ? -1 : (y < x ? 1 : 0);
         }
         if (tb == QMetaType::Double || tb == QMetaType::Bool) {
@@ -398,7 +403,7 @@ private:
     const std::vector<QString>& names_;
     qsizetype pos_ = 0;
 
-public:
+  public:
     QString unknownField;
 };
 
@@ -408,7 +413,7 @@ thread_local std::atomic<long>* tlSnapshotRows = nullptr;
 thread_local SnapshotFilter* tlSnapshotFilter = nullptr;
 
 class ResultSetImpl final : public ResultSet {
-public:
+  public:
     ResultSetImpl(std::unique_ptr<Cursor> cursor, bool forwardOnly, SinkPtr sink, QString source)
         : cursor_(std::move(cursor)),
           forward_(forwardOnly),
@@ -479,7 +484,8 @@ public:
 
     void moveNext() override {
         checkOpen();
-        if (eof()) fail(sink_, ErrorKind::NoCurrentRecord, QStringLiteral("No current record."), source_);
+        if (eof())
+            fail(sink_, ErrorKind::NoCurrentRecord, QStringLiteral("No current record."), source_);
         if (forward_) {
             atEnd_ = !cursor_->next();
             if (!atEnd_) ++read_;
@@ -537,14 +543,16 @@ public:
     QVariant value(int i) const override {
         checkOpen();
         checkField(i);
-        if (eof()) fail(sink_, ErrorKind::NoCurrentRecord, QStringLiteral("No current record."), source_);
+        if (eof())
+            fail(sink_, ErrorKind::NoCurrentRecord, QStringLiteral("No current record."), source_);
         if (forward_) return cursor_->value(i);
         return rows_[static_cast<size_t>(pos_ * cols_ + i)];
     }
 
     QVariant value(const QString& name) const override {
         for (int i = 0; i < cols_; ++i)
-            if (names_[static_cast<size_t>(i)].compare(name, Qt::CaseInsensitive) == 0) return value(i);
+            if (names_[static_cast<size_t>(i)].compare(name, Qt::CaseInsensitive) == 0)
+                return value(i);
         fail(sink_, ErrorKind::UnknownColumn,
              QStringLiteral("Item not found in this collection: ") + name, source_);
     }
@@ -558,7 +566,7 @@ public:
         atEnd_ = true;
     }
 
-private:
+  private:
     // The snapshot's rows as `filter` chooses them. The type of a field without a declared
     // one is taken from the first non-Null value in the database's order, as when every
     // row is kept, so rows that are passed over are looked at for that too.
@@ -599,7 +607,9 @@ private:
     }
 
     void checkOpen() const {
-        if (closed_) fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), source_);
+        if (closed_)
+            fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."),
+                 source_);
     }
     void checkField(int i) const {
         if (i < 0 || i >= cols_)

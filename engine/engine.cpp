@@ -18,7 +18,7 @@ namespace {
 using detail::SinkPtr;
 
 class WorkspaceImpl final : public Workspace {
-public:
+  public:
     WorkspaceImpl(QString name, SinkPtr sink) : name_(std::move(name)), sink_(std::move(sink)) {}
 
     QString name() const override { return name_; }
@@ -27,30 +27,33 @@ public:
                                            const QString& connect) override {
         if (closed_)
             detail::fail(sink_, ErrorKind::ObjectClosed,
-                         QStringLiteral("Object invalid or no longer set."), QStringLiteral("Workspace"));
+                         QStringLiteral("Object invalid or no longer set."),
+                         QStringLiteral("Workspace"));
         const QString c = connect.trimmed();
         if (c.isEmpty()) return detail::openSqliteDatabase(source, exclusive, readOnly, sink_);
         const qsizetype semi = c.indexOf(u';');
         const QString kind = (semi < 0 ? c : c.left(semi)).trimmed().toUpper();
         const QString rest = semi < 0 ? QString() : c.mid(semi + 1);
-        if (kind == u"ODBC") return detail::openOdbcDatabase(source, rest, exclusive, readOnly, sink_);
+        if (kind == u"ODBC")
+            return detail::openOdbcDatabase(source, rest, exclusive, readOnly, sink_);
         if (kind == u"POSTGRESQL")
             return detail::openPostgresDatabase(source, rest, exclusive, readOnly, sink_);
-        detail::fail(sink_, ErrorKind::UnknownConnect,
-                     QStringLiteral("Couldn't find installable ISAM for connect text '%1'.").arg(kind),
-                     QStringLiteral("Workspace"));
+        detail::fail(
+            sink_, ErrorKind::UnknownConnect,
+            QStringLiteral("Couldn't find installable ISAM for connect text '%1'.").arg(kind),
+            QStringLiteral("Workspace"));
     }
 
     void close() override { closed_ = true; }
 
-private:
+  private:
     QString name_;
     SinkPtr sink_;
     bool closed_ = false;
 };
 
 class EngineImpl final : public Engine {
-public:
+  public:
     EngineImpl() : sink_(std::make_shared<detail::ErrorSink>()) {}
 
     QString version() const override { return QString::fromLatin1(sqlite3_libversion()); }
@@ -79,7 +82,7 @@ public:
     const std::vector<EngineErrorEntry>& errors() const override { return sink_->list; }
     int accountChecks() const override { return accounts_.checks(); }
 
-private:
+  private:
     SinkPtr sink_;
     WorkgroupAccountChecker accounts_;
     QString systemDB_;

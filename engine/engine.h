@@ -60,10 +60,10 @@ inline constexpr int kForwardOnly = 256;
 inline constexpr int kPassThrough = 64;
 
 class ResultSet {
-public:
+  public:
     virtual ~ResultSet() = default;
     virtual bool eof() const = 0;
-    virtual void moveFirst() = 0;   // snapshot only
+    virtual void moveFirst() = 0;  // snapshot only
     virtual void moveNext() = 0;
     // Number of rows (a snapshot knows them all; forward-only: rows read so far, or 1 when
     // not at the end, 0 when there are none).
@@ -74,7 +74,7 @@ public:
 
     virtual int fieldCount() const = 0;
     virtual QString fieldName(int i) const = 0;
-    virtual int fieldType(int i) const = 0;  // TypeCode
+    virtual int fieldType(int i) const = 0;   // TypeCode
     virtual QVariant value(int i) const = 0;  // null QVariant for Null
     // By name, case-insensitive; throws when there is no such field.
     virtual QVariant value(const QString& name) const = 0;
@@ -93,7 +93,7 @@ void countSnapshotRows(std::atomic<long>* rows);
 // order. Fields without a declared type still take their type from the first non-Null
 // value of all rows, kept or not.
 class SnapshotFilter {
-public:
+  public:
     virtual ~SnapshotFilter() = default;
     // How many leading fields keep() looks at.
     virtual int keyFields() const = 0;
@@ -114,7 +114,7 @@ void filterSnapshotRows(SnapshotFilter* filter);
 // statements' names against what any of them read last, and offers what it reads itself.
 // Safe to use from the sessions' several threads.
 class SharedNames {
-public:
+  public:
     using Defs = std::shared_ptr<const std::vector<TableDef>>;
     // The definitions read since the names last changed; null when there are none.
     Defs get() const;
@@ -125,14 +125,14 @@ public:
     // A table was created, dropped or altered: the next use reads the catalogue again.
     void changed();
 
-private:
+  private:
     mutable std::mutex mutex_;
     Defs defs_;
     quint64 stamp_ = 0;
 };
 
 class Database {
-public:
+  public:
     virtual ~Database() = default;
     virtual QString name() const = 0;
     virtual Backend backend() const = 0;
@@ -195,7 +195,7 @@ int sqliteSessionThreads();
 // A server that cannot be reached or refuses the login is error 3151; descriptions never
 // hold the password.
 class Workspace {
-public:
+  public:
     virtual ~Workspace() = default;
     virtual QString name() const = 0;
     virtual std::unique_ptr<Database> openDatabase(const QString& source, bool exclusive,
@@ -204,7 +204,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     virtual ~Engine() = default;
     virtual QString version() const = 0;
     virtual void setSystemDB(const QString& path) = 0;

@@ -20,7 +20,8 @@ int32_t errorNumber(ErrorKind kind) {
         {ErrorKind::NotSupported, 3251},     {ErrorKind::ObjectClosed, 3420},
         {ErrorKind::NoCurrentRecord, 3021},  {ErrorKind::SyntaxError, 3075},
         {ErrorKind::CriterionSyntax, 3077},  {ErrorKind::ConnectFailed, 3151},
-        {ErrorKind::ServerCallFailed, 3146}, {ErrorKind::UnknownConnect, 3170}, {ErrorKind::EngineFailure, 3000},
+        {ErrorKind::ServerCallFailed, 3146}, {ErrorKind::UnknownConnect, 3170},
+        {ErrorKind::EngineFailure, 3000},
     }};
     for (const auto& [k, n] : kNumbers)
         if (k == kind) return n;
@@ -49,8 +50,8 @@ constexpr std::array<StatePattern, 16> kStates{{
     {"22008", ErrorKind::TypeMismatch},
     {"57014", ErrorKind::Cancelled},
     {"25006", ErrorKind::ReadOnly},
-    {"28", ErrorKind::ConnectFailed},   // invalid authorization
-    {"08", ErrorKind::ConnectFailed},   // connection exception
+    {"28", ErrorKind::ConnectFailed},     // invalid authorization
+    {"08", ErrorKind::ConnectFailed},     // connection exception
     {"3D000", ErrorKind::ConnectFailed},  // database does not exist
 }};
 

@@ -57,7 +57,7 @@ int typeCodeOfValue(const QVariant& v);
 
 // A backend's cursor over the rows of one statement, read once, front to back.
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
     virtual int columnCount() const = 0;
     virtual QString columnName(int i) const = 0;

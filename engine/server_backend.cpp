@@ -31,27 +31,71 @@ DeclaredType nativeType(Backend backend, int native, int length) {
     const int len = length > 0 && length < 65536 ? length : 255;
     if (backend == Backend::PostgreSQL) {
         switch (native) {
-            case 16: return {kBoolean, 1, true};
-            case 20: case 21: case 23: case 26: return {kLong, 4, true};
-            case 700: return {kNumber, 4, true};
-            case 701: case 790: case 1700: return {kDouble, 8, true};
-            case 1082: return {kDate, 8, true};
-            case 1083: case 1114: case 1184: return {kDate, 8, false};
-            case 25: return {kMemo, 0, true};
-            case 18: case 19: case 1042: case 1043: return {kText, len, true};
-            default: return {-1, 0, true};
+            case 16:
+                return {kBoolean, 1, true};
+            case 20:
+            case 21:
+            case 23:
+            case 26:
+                return {kLong, 4, true};
+            case 700:
+                return {kNumber, 4, true};
+            case 701:
+            case 790:
+            case 1700:
+                return {kDouble, 8, true};
+            case 1082:
+                return {kDate, 8, true};
+            case 1083:
+            case 1114:
+            case 1184:
+                return {kDate, 8, false};
+            case 25:
+                return {kMemo, 0, true};
+            case 18:
+            case 19:
+            case 1042:
+            case 1043:
+                return {kText, len, true};
+            default:
+                return {-1, 0, true};
         }
     }
     switch (native) {
-        case -7: return {kBoolean, 1, true};
-        case -6: case 5: case 4: case -5: return {kLong, 4, true};
-        case 7: return {kNumber, 4, true};
-        case 6: case 8: case 2: case 3: return {kDouble, 8, true};
-        case 9: case 91: return {kDate, 8, true};
-        case 10: case 11: case 92: case 93: return {kDate, 8, false};
-        case -1: case -10: case -4: return {kMemo, 0, true};
-        case 1: case 12: case -8: case -9: case -11: return {kText, len, true};
-        default: return {-1, 0, true};
+        case -7:
+            return {kBoolean, 1, true};
+        case -6:
+        case 5:
+        case 4:
+        case -5:
+            return {kLong, 4, true};
+        case 7:
+            return {kNumber, 4, true};
+        case 6:
+        case 8:
+        case 2:
+        case 3:
+            return {kDouble, 8, true};
+        case 9:
+        case 91:
+            return {kDate, 8, true};
+        case 10:
+        case 11:
+        case 92:
+        case 93:
+            return {kDate, 8, false};
+        case -1:
+        case -10:
+        case -4:
+            return {kMemo, 0, true};
+        case 1:
+        case 12:
+        case -8:
+        case -9:
+        case -11:
+            return {kText, len, true};
+        default:
+            return {-1, 0, true};
     }
 }
 
@@ -59,16 +103,27 @@ DeclaredType fieldType(Backend backend, const QSqlField& f) {
     DeclaredType t = nativeType(backend, f.typeID(), f.length());
     if (t.typeCode >= 0) return t;
     switch (f.metaType().id()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
-        case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
             return {kLong, 4, true};
-        case QMetaType::Double: return {kDouble, 8, true};
-        case QMetaType::Float: return {kNumber, 4, true};
-        case QMetaType::Bool: return {kBoolean, 1, true};
-        case QMetaType::QDate: return {kDate, 8, true};
-        case QMetaType::QDateTime: case QMetaType::QTime: return {kDate, 8, false};
-        case QMetaType::QString: return {kText, f.length() > 0 ? f.length() : 255, true};
-        default: return {-1, 0, true};
+        case QMetaType::Double:
+            return {kDouble, 8, true};
+        case QMetaType::Float:
+            return {kNumber, 4, true};
+        case QMetaType::Bool:
+            return {kBoolean, 1, true};
+        case QMetaType::QDate:
+            return {kDate, 8, true};
+        case QMetaType::QDateTime:
+        case QMetaType::QTime:
+            return {kDate, 8, false};
+        case QMetaType::QString:
+            return {kText, f.length() > 0 ? f.length() : 255, true};
+        default:
+            return {-1, 0, true};
     }
 }
 
@@ -109,7 +164,7 @@ struct Connection {
 using ConnPtr = std::shared_ptr<Connection>;
 
 class QtCursor final : public Cursor {
-public:
+  public:
     QtCursor(ConnPtr conn, QSqlQuery&& q) : conn_(std::move(conn)), q_(std::move(q)) {
         const QSqlRecord rec = q_.record();
         for (int i = 0; i < rec.count(); ++i) {
@@ -123,7 +178,8 @@ public:
 
     bool next() override {
         if (conn_->cancel.load())
-            fail(conn_->sink, ErrorKind::Cancelled, QStringLiteral("Operation cancelled."), conn_->source);
+            fail(conn_->sink, ErrorKind::Cancelled, QStringLiteral("Operation cancelled."),
+                 conn_->source);
         if (q_.next()) return true;
         if (q_.lastError().isValid()) conn_->raise(q_.lastError());
         return false;
@@ -134,7 +190,8 @@ public:
         if (v.isNull()) return {};
         const DeclaredType& t = cols_[static_cast<size_t>(i)].type;
         switch (t.typeCode) {
-            case kDate: return toDateValue(v, t.dateOnly);
+            case kDate:
+                return toDateValue(v, t.dateOnly);
             case kNumber:
             case kDouble:
                 if (v.metaType().id() != QMetaType::Double) {
@@ -150,12 +207,14 @@ public:
                     if (ok) return n;
                 }
                 return v;
-            case kBoolean: return v.toBool();
-            default: return v;
+            case kBoolean:
+                return v.toBool();
+            default:
+                return v;
         }
     }
 
-private:
+  private:
     struct Col {
         QString name;
         DeclaredType type;
@@ -178,13 +237,15 @@ bool plainSingleStatement(const QString& sql, bool postgres) {
                 (i < 2 || !(sql[i - 2].isLetterOrNumber() || sql[i - 2] == u'_')))
                 return false;
             qsizetype j = i + 1;
-            while (j < n && !(sql[j] == c && !(j + 1 < n && sql[j + 1] == c))) j += sql[j] == c ? 2 : 1;
+            while (j < n && !(sql[j] == c && !(j + 1 < n && sql[j + 1] == c)))
+                j += sql[j] == c ? 2 : 1;
             if (j >= n) return false;  // unterminated
             i = j;
         } else if (c == u';') {
             for (qsizetype j = i + 1; j < n; ++j)
                 if (!sql[j].isSpace()) return false;
-        } else if ((c == u'-' || c == u'/') && i + 1 < n && sql[i + 1] == (c == u'-' ? u'-' : u'*')) {
+        } else if ((c == u'-' || c == u'/') && i + 1 < n &&
+                   sql[i + 1] == (c == u'-' ? u'-' : u'*')) {
             return false;
         } else if (postgres && c == u'$') {
             return false;
@@ -197,7 +258,8 @@ bool plainSingleStatement(const QString& sql, bool postgres) {
 PGconn* pgHandle(const ConnPtr& c) {
     QSqlDatabase db = c->db();
     const QVariant h = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(h.constData());
 }
@@ -212,9 +274,11 @@ using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 PgResult pgExec(const ConnPtr& c, const QString& sql) {
     PGconn* conn = pgHandle(c);
     if (!conn)
-        fail(c->sink, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), c->source);
+        fail(c->sink, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."),
+             c->source);
     const QByteArray text = sql.toUtf8();
-    PgResult res(PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), &PQclear);
+    PgResult res(PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0),
+                 &PQclear);
     const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return res;
     pgRaise(c, conn, res.get());
@@ -222,10 +286,13 @@ PgResult pgExec(const ConnPtr& c, const QString& sql) {
 
 // The error of a failed result (or of the connection when there is none).
 [[noreturn]] void pgRaise(const ConnPtr& c, PGconn* conn, const PGresult* res) {
-    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+    QString msg =
+        QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
     if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    fail(c->sink, classifyMessage(msg, state ? QString::fromLatin1(state) : QString(), ErrorKind::ServerCallFailed),
+    fail(c->sink,
+         classifyMessage(msg, state ? QString::fromLatin1(state) : QString(),
+                         ErrorKind::ServerCallFailed),
          msg, c->source);
 }
 
@@ -239,9 +306,11 @@ PgResult pgExec(const ConnPtr& c, const QString& sql) {
 PgResult pgExecReadOnly(const ConnPtr& c, const QString& sql) {
     PGconn* conn = pgHandle(c);
     if (!conn)
-        fail(c->sink, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), c->source);
+        fail(c->sink, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."),
+             c->source);
     auto rollbackIfOpen = [conn] {
-        if (PQtransactionStatus(conn) == PQTRANS_INTRANS || PQtransactionStatus(conn) == PQTRANS_INERROR)
+        if (PQtransactionStatus(conn) == PQTRANS_INTRANS ||
+            PQtransactionStatus(conn) == PQTRANS_INERROR)
             PgResult(PQexec(conn, "ROLLBACK"), &PQclear);
     };
     rollbackIfOpen();
@@ -258,8 +327,10 @@ PgResult pgExecReadOnly(const ConnPtr& c, const QString& sql) {
     bool broken = !sent;
     for (int i = 0; i < 3 && !broken; ++i) {
         while (PGresult* r = PQgetResult(conn)) {
-            if (!results[i]) results[i].reset(r);
-            else PQclear(r);
+            if (!results[i])
+                results[i].reset(r);
+            else
+                PQclear(r);
         }
         if (!results[i]) broken = true;
     }
@@ -286,7 +357,7 @@ PgResult pgExecReadOnly(const ConnPtr& c, const QString& sql) {
 
 // The rows of one PostgreSQL result, in the text form the server sends them.
 class PgCursor final : public Cursor {
-public:
+  public:
     PgCursor(ConnPtr conn, PgResult res) : conn_(std::move(conn)), res_(std::move(res)) {
         rows_ = PQntuples(res_.get());
         for (int i = 0; i < PQnfields(res_.get()); ++i) {
@@ -304,7 +375,8 @@ public:
 
     bool next() override {
         if (conn_->cancel.load())
-            fail(conn_->sink, ErrorKind::Cancelled, QStringLiteral("Operation cancelled."), conn_->source);
+            fail(conn_->sink, ErrorKind::Cancelled, QStringLiteral("Operation cancelled."),
+                 conn_->source);
         return ++row_ < rows_;
     }
 
@@ -315,7 +387,8 @@ public:
         const QString text = QString::fromUtf8(raw, PQgetlength(res_.get(), row_, i));
         bool ok = false;
         switch (col.type.typeCode) {
-            case kBoolean: return text == u"t";
+            case kBoolean:
+                return text == u"t";
             case kLong: {
                 const qlonglong n = text.toLongLong(&ok);
                 return ok ? QVariant(n) : QVariant(text);
@@ -328,7 +401,8 @@ public:
             case kDate: {
                 QString t = text;
                 if (col.oid == 1184) {  // timestamptz: the session's time, without the zone
-                    static const QRegularExpression zone(QStringLiteral(R"([+-]\d{2}(:\d{2}){0,2}$)"));
+                    static const QRegularExpression zone(
+                        QStringLiteral(R"([+-]\d{2}(:\d{2}){0,2}$)"));
                     t.remove(zone);
                 }
                 if (col.oid == 1083) {
@@ -337,11 +411,12 @@ public:
                 }
                 return toDateValue(t, col.type.dateOnly);
             }
-            default: return text;
+            default:
+                return text;
         }
     }
 
-private:
+  private:
     struct Col {
         QString name;
         int oid;
@@ -355,9 +430,12 @@ private:
 };
 
 class ServerDatabase final : public Database {
-public:
+  public:
     ServerDatabase(QString name, ConnPtr conn)
-        : name_(std::move(name)), conn_(std::move(conn)), sink_(conn_->sink), source_(conn_->source) {}
+        : name_(std::move(name)),
+          conn_(std::move(conn)),
+          sink_(conn_->sink),
+          source_(conn_->source) {}
 
     QString name() const override { return name_; }
     Backend backend() const override { return conn_ ? conn_->backend : Backend::ODBC; }
@@ -367,13 +445,15 @@ public:
         return readNames(c);
     }
 
-    std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
+    std::unique_ptr<ResultSet> openRecordset(const QString& source, int type,
+                                             int options) override {
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
         const QString sent = translate(c, sql);
         const bool forward = (options & kForwardOnly) != 0 || type == kForwardOnlyType;
         if (c->backend == Backend::PostgreSQL)
-            return makeResultSet(std::make_unique<PgCursor>(c, runPg(c, sent)), forward, sink_, source_);
+            return makeResultSet(std::make_unique<PgCursor>(c, runPg(c, sent)), forward, sink_,
+                                 source_);
         QSqlQuery q = runOne(c, sent);
         return makeResultSet(std::make_unique<QtCursor>(c, std::move(q)), forward, sink_, source_);
     }
@@ -423,7 +503,7 @@ public:
     void close() override { conn_.reset(); }
     QString translated(const QString& sql) override { return translate(live(), sql); }
 
-private:
+  private:
     // The program's names are those of the metadata and of the re-cased lists, matched by
     // the desktop engine without regard to case; a server's delimited identifiers match
     // exactly. Each [name] is therefore sent in the spelling the database uses for it:
@@ -500,7 +580,9 @@ private:
     }
 
     ConnPtr live() const {
-        if (!conn_) fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), source_);
+        if (!conn_)
+            fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."),
+                 source_);
         return conn_;
     }
 
@@ -565,19 +647,20 @@ private:
 
     std::vector<TableDef> pgTableDefs(const ConnPtr& c) {
         std::vector<TableDef> out;
-        QSqlQuery t = run(c, QStringLiteral(
-            "SELECT table_name FROM information_schema.tables"
-            " WHERE table_schema = current_schema() ORDER BY table_name"));
+        QSqlQuery t =
+            run(c, QStringLiteral("SELECT table_name FROM information_schema.tables"
+                                  " WHERE table_schema = current_schema() ORDER BY table_name"));
         while (t.next()) {
             TableDef d;
             d.name = t.value(0).toString();
             d.attributes = isSystemTableName(d.name) ? 0x80000002u : 0u;
             out.push_back(std::move(d));
         }
-        QSqlQuery col = run(c, QStringLiteral(
-            "SELECT table_name, column_name, data_type, character_maximum_length"
-            " FROM information_schema.columns WHERE table_schema = current_schema()"
-            " ORDER BY table_name, ordinal_position"));
+        QSqlQuery col = run(
+            c,
+            QStringLiteral("SELECT table_name, column_name, data_type, character_maximum_length"
+                           " FROM information_schema.columns WHERE table_schema = current_schema()"
+                           " ORDER BY table_name, ordinal_position"));
         while (col.next()) {
             const QString table = col.value(0).toString();
             QString decl = col.value(2).toString();
@@ -668,7 +751,8 @@ ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {
     conn->dialect = backend;
     conn->source = driver;
     conn->sink = std::move(sink);
-    conn->qtName = QStringLiteral("vl-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    conn->qtName =
+        QStringLiteral("vl-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, conn->qtName);
     if (!db.isValid())
         fail(conn->sink, ErrorKind::ConnectFailed,
@@ -679,7 +763,8 @@ ConnPtr newConnection(Backend backend, const QString& driver, SinkPtr sink) {
 // The server product behind an ODBC connection (SQL_DBMS_NAME), empty when unknown.
 QString dbmsName(const QSqlDatabase& db) {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
         return {};
     SQLHANDLE hdbc = *static_cast<const SQLHANDLE*>(h.constData());
     SQLCHAR buf[256] = {};
@@ -785,11 +870,16 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         QStringList options;
         bool timeout = false;
         for (const auto& [k, v] : kv) {
-            if (k == u"host" || k == u"hostaddr") db.setHostName(v);
-            else if (k == u"port") db.setPort(v.toInt());
-            else if (k == u"dbname" || k == u"database") dbname = v;
-            else if (k == u"user") db.setUserName(v);
-            else if (k == u"password") db.setPassword(v);
+            if (k == u"host" || k == u"hostaddr")
+                db.setHostName(v);
+            else if (k == u"port")
+                db.setPort(v.toInt());
+            else if (k == u"dbname" || k == u"database")
+                dbname = v;
+            else if (k == u"user")
+                db.setUserName(v);
+            else if (k == u"password")
+                db.setPassword(v);
             else {
                 if (k == u"connect_timeout") timeout = true;
                 QString quoted = v;
@@ -815,7 +905,8 @@ std::unique_ptr<Database> openPostgresDatabase(const QString& source, const QStr
         // A read-only session's transactions are read only from the start. The settings go
         // in one round trip: a fixed text of the program's own, sent as a simple query.
         QString sets = QStringLiteral("SET standard_conforming_strings = on; SET DateStyle = ISO");
-        if (readOnly) sets += QStringLiteral("; SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+        if (readOnly)
+            sets += QStringLiteral("; SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
         QSqlQuery q(c->db());
         if (!q.exec(sets)) c->raise(q.lastError());
     }
@@ -834,7 +925,8 @@ std::unique_ptr<Database> openOdbcDatabase(const QString& source, const QString&
     ConnPtr c = newConnection(Backend::ODBC, QStringLiteral("QODBC"), sink);
     {
         QSqlDatabase db = c->db();
-        db.setDatabaseName(odbcText.contains(u'=') ? odbcText : QStringLiteral("DSN=") + odbcText.trimmed());
+        db.setDatabaseName(odbcText.contains(u'=') ? odbcText
+                                                   : QStringLiteral("DSN=") + odbcText.trimmed());
         QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10");
         if (readOnly) options += QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
         db.setConnectOptions(options);

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QThread>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -58,13 +58,14 @@ struct Connection {
 
     [[noreturn]] void raise(int rc, const QString& context = {}) const {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(handle));
-        fail(sink, kindOf(rc, msg), context.isEmpty() ? msg : context + QStringLiteral(": ") + msg, kSource);
+        fail(sink, kindOf(rc, msg), context.isEmpty() ? msg : context + QStringLiteral(": ") + msg,
+             kSource);
     }
 };
 using ConnPtr = std::shared_ptr<Connection>;
 
 class SqliteCursor final : public Cursor {
-public:
+  public:
     SqliteCursor(ConnPtr conn, sqlite3_stmt* stmt) : conn_(std::move(conn)), stmt_(stmt) {
         const int n = sqlite3_column_count(stmt_);
         for (int i = 0; i < n; ++i) {
@@ -98,7 +99,8 @@ public:
         const Col& c = cols_[static_cast<size_t>(i)];
         switch (c.type) {
             case kLong:
-                if (storage == SQLITE_INTEGER) return QVariant::fromValue<qlonglong>(sqlite3_column_int64(stmt_, i));
+                if (storage == SQLITE_INTEGER)
+                    return QVariant::fromValue<qlonglong>(sqlite3_column_int64(stmt_, i));
                 break;
             case kNumber:
             case kDouble:
@@ -136,7 +138,7 @@ public:
         return raw(i, storage);
     }
 
-private:
+  private:
     struct Col {
         QString name;
         int type = -1;
@@ -167,7 +169,7 @@ private:
 };
 
 class SqliteDatabase final : public Database {
-public:
+  public:
     SqliteDatabase(QString path, ConnPtr conn)
         : path_(std::move(path)), conn_(std::move(conn)), sink_(conn_->sink) {}
 
@@ -178,8 +180,9 @@ public:
         const ConnPtr c = live();
         std::vector<TableDef> out;
         {
-            SqliteCursor names(c, prepare(c, QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type IN ('table','view') ORDER BY name")));
+            SqliteCursor names(
+                c, prepare(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                             "('table','view') ORDER BY name")));
             while (names.next()) {
                 TableDef t;
                 t.name = names.value(0).toString();
@@ -188,9 +191,11 @@ public:
             }
         }
         for (TableDef& t : out) {
-            sqlite3_stmt* st = prepare(c, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+            sqlite3_stmt* st =
+                prepare(c, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
             const QByteArray name = t.name.toUtf8();
-            sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()),
+                              SQLITE_TRANSIENT);
             SqliteCursor cols(c, st);
             while (cols.next()) {
                 const DeclaredType dt = declaredType(cols.value(1).toString());
@@ -200,7 +205,8 @@ public:
         return out;
     }
 
-    std::unique_ptr<ResultSet> openRecordset(const QString& source, int type, int options) override {
+    std::unique_ptr<ResultSet> openRecordset(const QString& source, int type,
+                                             int options) override {
         const ConnPtr c = live();
         const QString sql = looksLikeSql(source) ? source : tableSelect(source);
         sqlite3_stmt* st = prepare(c, translateSql(sql, Backend::SQLite));
@@ -222,9 +228,11 @@ public:
     void close() override { conn_.reset(); }
     QString translated(const QString& sql) override { return translateSql(sql, Backend::SQLite); }
 
-private:
+  private:
     ConnPtr live() const {
-        if (!conn_) fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."), kSource);
+        if (!conn_)
+            fail(sink_, ErrorKind::ObjectClosed, QStringLiteral("Object invalid or no longer set."),
+                 kSource);
         return conn_;
     }
     // One statement: a second one in the text (anything but blanks and comments after
@@ -234,12 +242,14 @@ private:
         const char* end = text.constData() + text.size();
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(c->handle, text.constData(), static_cast<int>(text.size()), &st, &tail);
+        int rc = sqlite3_prepare_v2(c->handle, text.constData(), static_cast<int>(text.size()), &st,
+                                    &tail);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(st);
             c->raise(rc);
         }
-        if (!st) fail(c->sink, ErrorKind::SyntaxError, QStringLiteral("Empty SQL statement."), kSource);
+        if (!st)
+            fail(c->sink, ErrorKind::SyntaxError, QStringLiteral("Empty SQL statement."), kSource);
         while (tail && tail < end) {
             sqlite3_stmt* next = nullptr;
             const char* after = nullptr;
@@ -268,18 +278,21 @@ std::unique_ptr<Database> openSqliteDatabase(const QString& path, bool exclusive
                                              SinkPtr sink) {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists())
-        fail(sink, ErrorKind::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path), kSource);
+        fail(sink, ErrorKind::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path),
+             kSource);
     if (fi.isDir() || fi.size() == 0)
         fail(sink, ErrorKind::NotADatabase,
              QStringLiteral("'%1' is not a database file.").arg(path), kSource);
 
     auto conn = std::make_shared<Connection>();
     conn->sink = sink;
-    conn->qtName = QStringLiteral("vl-sqlite-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    conn->qtName =
+        QStringLiteral("vl-sqlite-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->qtName);
         if (!db.isValid())
-            fail(sink, ErrorKind::EngineFailure, QStringLiteral("The QSQLITE driver is not available."), kSource);
+            fail(sink, ErrorKind::EngineFailure,
+                 QStringLiteral("The QSQLITE driver is not available."), kSource);
         db.setDatabaseName(path);
         QString opts = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
         if (readOnly) opts += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -296,8 +309,9 @@ std::unique_ptr<Database> openSqliteDatabase(const QString& path, bool exclusive
     auto database = std::make_unique<SqliteDatabase>(fi.absoluteFilePath(), conn);
     // SQLite reads the header lazily: read the schema now so that a file that is not a
     // database fails here and not at the first query.
-    const char* check = exclusive ? "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM sqlite_master"
-                                  : "SELECT count(*) FROM sqlite_master";
+    const char* check = exclusive
+                            ? "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM sqlite_master"
+                            : "SELECT count(*) FROM sqlite_master";
     char* err = nullptr;
     const int rc = sqlite3_exec(conn->handle, check, nullptr, nullptr, &err);
     sqlite3_free(err);

@@ -40,8 +40,8 @@ bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'
 
 struct PatternItem {
     enum Kind { Literal, Any, One, Digit, Class } kind = Literal;
-    QChar ch;                                 // Literal
-    bool negated = false;                     // Class
+    QChar ch;                                     // Literal
+    bool negated = false;                         // Class
     std::vector<std::pair<QChar, QChar>> ranges;  // Class: single characters are c-c
 };
 
@@ -116,9 +116,15 @@ QString likePattern(const std::vector<PatternItem>& items, bool escapeBracket, b
     escape = false;
     for (const PatternItem& it : items) {
         switch (it.kind) {
-            case PatternItem::Any: out += u'%'; break;
-            case PatternItem::One: out += u'_'; break;
-            case PatternItem::Digit: out += QStringLiteral("[0-9]"); break;
+            case PatternItem::Any:
+                out += u'%';
+                break;
+            case PatternItem::One:
+                out += u'_';
+                break;
+            case PatternItem::Digit:
+                out += QStringLiteral("[0-9]");
+                break;
             case PatternItem::Class:
                 out += it.negated ? QStringLiteral("[^") : QStringLiteral("[");
                 for (const auto& [lo, hi] : it.ranges) {
@@ -157,18 +163,28 @@ QString globPattern(const std::vector<PatternItem>& items) {
     QString out;
     for (const PatternItem& it : items) {
         switch (it.kind) {
-            case PatternItem::Any: out += u'*'; break;
-            case PatternItem::One: out += u'?'; break;
-            case PatternItem::Digit: out += QStringLiteral("[0-9]"); break;
+            case PatternItem::Any:
+                out += u'*';
+                break;
+            case PatternItem::One:
+                out += u'?';
+                break;
+            case PatternItem::Digit:
+                out += QStringLiteral("[0-9]");
+                break;
             case PatternItem::Class: {
                 // A ] goes first (literal there), a - last, a ^ never first.
                 QString body;
                 bool bracket = false, dash = false, caret = false;
                 for (const auto& [lo, hi] : it.ranges) {
-                    if (lo == hi && lo == u']') bracket = true;
-                    else if (lo == hi && lo == u'-') dash = true;
-                    else if (lo == hi && lo == u'^') caret = true;
-                    else addCases(body, lo, hi);
+                    if (lo == hi && lo == u']')
+                        bracket = true;
+                    else if (lo == hi && lo == u'-')
+                        dash = true;
+                    else if (lo == hi && lo == u'^')
+                        caret = true;
+                    else
+                        addCases(body, lo, hi);
                 }
                 if (caret) body += u'^';
                 if (dash) body += u'-';
@@ -201,12 +217,19 @@ QString regexPattern(const std::vector<PatternItem>& items) {
     QString out = QStringLiteral("^");
     for (const PatternItem& it : items) {
         switch (it.kind) {
-            case PatternItem::Any: out += QStringLiteral(".*"); break;
-            case PatternItem::One: out += u'.'; break;
-            case PatternItem::Digit: out += QStringLiteral("[0-9]"); break;
+            case PatternItem::Any:
+                out += QStringLiteral(".*");
+                break;
+            case PatternItem::One:
+                out += u'.';
+                break;
+            case PatternItem::Digit:
+                out += QStringLiteral("[0-9]");
+                break;
             case PatternItem::Class: {
                 auto put = [&out](QChar c) {
-                    if (c == u'\\' || c == u']' || c == u'-' || c == u'^' || c == u'[') out += u'\\';
+                    if (c == u'\\' || c == u']' || c == u'-' || c == u'^' || c == u'[')
+                        out += u'\\';
                     out += c;
                 };
                 out += it.negated ? QStringLiteral("[^") : QStringLiteral("[");
@@ -235,10 +258,10 @@ QString doubleQuotes(QString s) { return s.replace(u'\'', QStringLiteral("''"));
 
 // A Jet date literal starting at `pos` (the opening #): its SQL text, or empty.
 QString dateLiteral(const QString& sql, qsizetype pos, qsizetype& end) {
-    static const QRegularExpression us(
-        QStringLiteral(R"(\G#\s*(\d{1,2})/(\d{1,2})/(\d{4}|\d{2})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?)?\s*#)"));
-    static const QRegularExpression iso(
-        QStringLiteral(R"(\G#\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[\sT]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*#)"));
+    static const QRegularExpression us(QStringLiteral(
+        R"(\G#\s*(\d{1,2})/(\d{1,2})/(\d{4}|\d{2})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?)?\s*#)"));
+    static const QRegularExpression iso(QStringLiteral(
+        R"(\G#\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[\sT]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*#)"));
     int y = 0, m = 0, d = 0, hh = -1, mi = 0, ss = 0;
     QRegularExpressionMatch mt = us.match(sql, pos);
     if (mt.hasMatch()) {
@@ -328,7 +351,7 @@ std::vector<SqlName> sqlNames(const QString& sql) {
     std::vector<SqlName> names;
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    QString qualifier;           // the name before a "." just read
+    QString qualifier;            // the name before a "." just read
     qsizetype qualifierEnd = -1;  // index after that "."
     while (i < n) {
         const QChar c = sql[i];
@@ -355,7 +378,7 @@ std::vector<SqlName> sqlNames(const QString& sql) {
 QString translateSql(const QString& sql, Backend backend, const Spelling& spelling) {
     QString out;
     out.reserve(sql.size() + 16);
-    QString lastWord;  // upper-cased previous word, reset by any other token
+    QString lastWord;           // upper-cased previous word, reset by any other token
     qsizetype lastWordAt = -1;  // where the previous word starts in `out`
     qsizetype likeAt = -1;      // where the LIKE before a pattern starts in `out`
     qsizetype notAt = -1;       // where a NOT right before that LIKE starts, else -1

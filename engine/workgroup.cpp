@@ -7,7 +7,6 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
-
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -49,7 +48,8 @@ struct Db {
 };
 
 [[noreturn]] void raise(sqlite3* h, int rc, const QString& path) {
-    const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString msg =
+        h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
     detail::fail(nullptr, classifyMessage(msg, {}, ErrorKind::FileAccess),
                  QStringLiteral("Workgroup file '%1': %2").arg(path, msg), kSource);
 }
@@ -100,10 +100,11 @@ void createWorkgroupFile(const QString& path, const QString& user, const QString
                          .arg(path),
                      kSource);
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db.h,
-                            "INSERT OR REPLACE INTO WorkgroupAccounts (UserName, Salt, Iterations, Hash)"
-                            " VALUES (?1, ?2, ?3, ?4)",
-                            -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(
+        db.h,
+        "INSERT OR REPLACE INTO WorkgroupAccounts (UserName, Salt, Iterations, Hash)"
+        " VALUES (?1, ?2, ?3, ?4)",
+        -1, &st, nullptr);
     if (rc != SQLITE_OK) raise(db.h, rc, path);
     const QByteArray name = user.toUtf8();
     sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -120,13 +121,14 @@ AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.isFile() || fi.size() == 0) return AccountCheck::Refused;
     Db db;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db.h, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
         return AccountCheck::Refused;
     sqlite3_busy_timeout(db.h, 5000);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.h,
-                           "SELECT Salt, Iterations, Hash FROM WorkgroupAccounts WHERE UserName = ?1",
-                           -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db.h, "SELECT Salt, Iterations, Hash FROM WorkgroupAccounts WHERE UserName = ?1", -1,
+            &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return AccountCheck::Refused;
     }
@@ -134,9 +136,11 @@ AccountCheck checkWorkgroupAccount(const QString& path, const QString& user,
     sqlite3_bind_text(st, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     AccountCheck result = AccountCheck::Refused;
     if (sqlite3_step(st) == SQLITE_ROW) {
-        const QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        const QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                              sqlite3_column_bytes(st, 0));
         const qint64 iterations = sqlite3_column_int64(st, 1);
-        const QByteArray stored(static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2));
+        const QByteArray stored(static_cast<const char*>(sqlite3_column_blob(st, 2)),
+                                sqlite3_column_bytes(st, 2));
         if (rounds) *rounds = iterations;
         if (iterations > kMaxWorkgroupIterations)
             result = AccountCheck::TooManyRounds;

@@ -43,14 +43,14 @@ bool workgroupAccountValid(const QString& path, const QString& user, const QStri
 // checked anew; a refusal is never remembered. The password is remembered only as a
 // digest under a key of this object. Thread-safe.
 class WorkgroupAccountChecker {
-public:
+  public:
     WorkgroupAccountChecker();
     AccountCheck check(const QString& path, const QString& user, const QString& password,
                        qint64* rounds = nullptr);
     // How many times an account was checked against its file (not answered from memory).
     int checks() const;
 
-private:
+  private:
     struct Valid {
         QString path, user;
         QByteArray passwordDigest, fileStamp;

@@ -129,8 +129,7 @@ ColumnBuilder::DropTarget ColumnBuilder::dropTarget(const DragValues& drop, int 
 }
 
 QString ColumnBuilder::refusedDropText(const DragValues& drop) {
-    if (drop.kind == kKindGroup)
-        return QStringLiteral("A group goes onto a data column");
+    if (drop.kind == kKindGroup) return QStringLiteral("A group goes onto a data column");
     if (drop.kind == kKindStudy)
         return QStringLiteral("A study goes onto the boxes of its dimension panel");
     if (!drop.aggregation.isEmpty())

@@ -9,11 +9,11 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "grid/grid_model.h"
+#include "grid/grid_scopes.h"
 #include "layout/column_build.h"
 #include "layout/headings.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 

@@ -3,10 +3,10 @@
 #include "app/app_state.h"
 #include "app/error_handler.h"
 #include "app/status_display.h"
+#include "grid/grid_scopes.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/error_handler.h"
-#include "layout/report_grid.h"
 #include "grid/grid_scopes.h"
+#include "layout/report_grid.h"
 
 namespace vl::layout {
 

@@ -4,9 +4,9 @@
 #include "app/status_display.h"
 #include "app/utility.h"
 #include "grid/formula_parser.h"
+#include "grid/grid_scopes.h"
 #include "layout/formats.h"
 #include "layout/report_grid.h"
-#include "grid/grid_scopes.h"
 
 namespace vl::layout {
 

@@ -44,7 +44,8 @@ void readSqliteKeys(engine::Database& db, Catalog& cat) {
     }
     for (CatalogTable& t : cat.tables) {
         // Columns: id, seq, table, from, to, on_update, on_delete, match.
-        auto fks = db.openRecordset("SELECT * FROM pragma_foreign_key_list(" + literal(t.name) + ")");
+        auto fks =
+            db.openRecordset("SELECT * FROM pragma_foreign_key_list(" + literal(t.name) + ")");
         std::map<int, std::vector<ForeignKey>> byId;
         for (; !fks->eof(); fks->moveNext())
             byId[fks->value(0).toInt()].push_back({text(*fks, 3), text(*fks, 2), text(*fks, 4)});
@@ -187,7 +188,8 @@ Catalog readCatalog(engine::Database& db) {
         if (d.attributes & engine::kSystemObjectMask) continue;
         CatalogTable t;
         t.name = d.name;
-        for (const engine::ColumnDef& c : d.columns) t.columns.push_back({c.name, {}, c.typeCode, -1});
+        for (const engine::ColumnDef& c : d.columns)
+            t.columns.push_back({c.name, {}, c.typeCode, -1});
         cat.tables.push_back(std::move(t));
     }
     switch (db.backend()) {

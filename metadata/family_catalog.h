@@ -26,15 +26,15 @@ struct CatalogColumn {
 };
 
 struct ForeignKey {
-    QString column;      // in the referencing table
-    QString refTable;    // the referenced table
-    QString refColumn;   // the referenced column
+    QString column;     // in the referencing table
+    QString refTable;   // the referenced table
+    QString refColumn;  // the referenced column
 };
 
 struct CatalogTable {
     QString name;
-    std::vector<CatalogColumn> columns;  // in table order
-    QStringList primaryKey;              // its columns, in key order; empty when none is declared
+    std::vector<CatalogColumn> columns;   // in table order
+    QStringList primaryKey;               // its columns, in key order; empty when none is declared
     std::vector<ForeignKey> foreignKeys;  // single-column foreign keys only
     const CatalogColumn* column(const QString& name) const;  // case-insensitive; nullptr
 };

@@ -108,7 +108,8 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
 
     bool timeFound = rows.timeDimension.isEmpty();
     for (const FamilyRows::Dim& d : rows.dimensions) {
-        const QString row = "Tbl row FamilyName='" + rows.familyName + "', TableName='" + d.table + "'";
+        const QString row =
+            "Tbl row FamilyName='" + rows.familyName + "', TableName='" + d.table + "'";
         if (rows.timeDimension.compare(d.table, Qt::CaseInsensitive) == 0) timeFound = true;
         const CatalogTable* dim = cat.table(d.table);
         if (!dim) {
@@ -129,11 +130,11 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
         }
         if (fact && keysOk) {
             // The join the reports make, and how many fact rows find no dimension row.
-            const QString sql =
-                "SELECT COUNT(*) AS N, SUM(CASE WHEN d." + bracketed(d.dimensionKey) +
-                " IS NULL THEN 1 ELSE 0 END) AS M FROM " + bracketed(fact->name) +
-                " f LEFT JOIN " + bracketed(dim->name) + " d ON f." + bracketed(d.factKey) +
-                " = d." + bracketed(d.dimensionKey);
+            const QString sql = "SELECT COUNT(*) AS N, SUM(CASE WHEN d." +
+                                bracketed(d.dimensionKey) +
+                                " IS NULL THEN 1 ELSE 0 END) AS M FROM " + bracketed(fact->name) +
+                                " f LEFT JOIN " + bracketed(dim->name) + " d ON f." +
+                                bracketed(d.factKey) + " = d." + bracketed(d.dimensionKey);
             try {
                 auto r = warehouse.openRecordset(sql);
                 const qint64 total = r->eof() ? 0 : r->value(0).toLongLong();
@@ -179,8 +180,9 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
         out.push_back({K::Fault, "Tbl rows FamilyName='" + rows.familyName + "'",
                        "the family has no dimension (TableType 'D')"});
     if (!timeFound)
-        out.push_back({K::Fault, famRow + " column TimeDimensionTableName",
-                       "the time dimension " + rows.timeDimension + " is not a dimension of the family"});
+        out.push_back(
+            {K::Fault, famRow + " column TimeDimensionTableName",
+             "the time dimension " + rows.timeDimension + " is not a dimension of the family"});
 
     QStringList additive;
     for (const FamilyRows::Field& f : rows.fields) {
@@ -194,19 +196,21 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
                 out.push_back({K::Fault, row + " column FieldName",
                                "the fact table " + fact->name + " has no column " + f.name});
             else if (!isNumericType(c->typeCode))
-                out.push_back({K::Fault, row + " column FieldName",
-                               "the measure " + f.name + " is not numeric" +
-                                   (c->declaredType.isEmpty() ? QString()
-                                                              : " (" + c->declaredType + ")")});
+                out.push_back(
+                    {K::Fault, row + " column FieldName",
+                     "the measure " + f.name + " is not numeric" +
+                         (c->declaredType.isEmpty() ? QString() : " (" + c->declaredType + ")")});
         } else if (f.type == "D") {
             const CatalogTable* t = cat.table(f.table);
             const CatalogColumn* c = t ? t->column(f.name) : nullptr;
             if (!c)
-                out.push_back({K::Fault, row + " columns TableName, FieldName",
-                               "the date field " + f.table + "." + f.name + " is not in the database"});
+                out.push_back(
+                    {K::Fault, row + " columns TableName, FieldName",
+                     "the date field " + f.table + "." + f.name + " is not in the database"});
             else if (c->typeCode != engine::kDate)
-                out.push_back({K::Fault, row + " column FieldName",
-                               "the date field " + f.table + "." + f.name + " is not a date column"});
+                out.push_back(
+                    {K::Fault, row + " column FieldName",
+                     "the date field " + f.table + "." + f.name + " is not a date column"});
             else if (!rows.timeDimension.isEmpty() &&
                      f.table.compare(rows.timeDimension, Qt::CaseInsensitive) != 0)
                 out.push_back({K::Warning, row + " column TableName",
@@ -216,8 +220,8 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
     }
     for (const FamilyRows::Field& f : rows.fields) {
         if (f.type != "C") continue;
-        const QString row = "Fld row FamilyName='" + rows.familyName + "', FieldType='C', FieldName='" +
-                            f.name + "'";
+        const QString row = "Fld row FamilyName='" + rows.familyName +
+                            "', FieldType='C', FieldName='" + f.name + "'";
         const int eq = f.calcExpression.indexOf('=');
         const QString expr = eq < 0 ? QString() : f.calcExpression.mid(eq + 1);
         static const QRegularExpression braces(QStringLiteral(R"(\{([^{}]*)\})"));
@@ -244,4 +248,3 @@ std::vector<Finding> checkFamily(const FamilyRows& rows, engine::Database& wareh
 }
 
 }  // namespace vl::catalog
-

@@ -60,4 +60,3 @@ QStringList faultLines(engine::Database& meta, const QString& metadataFile,
                        bool canCreateTables);
 
 }  // namespace vl::catalog
-

@@ -32,7 +32,8 @@ bool keyLikeName(const QString& column) {
 
 bool moneyLikeName(const QString& column) {
     static const QRegularExpression money(
-        QStringLiteral(R"((^|_)(DOLLARS?|AMOUNT|AMT|PRICE|COST|COSTS|REVENUE|MONEY|PROFIT|TAX|FEE|FEES|VALUE|USD|EUR)(_|$))"),
+        QStringLiteral(
+            R"((^|_)(DOLLARS?|AMOUNT|AMT|PRICE|COST|COSTS|REVENUE|MONEY|PROFIT|TAX|FEE|FEES|VALUE|USD|EUR)(_|$))"),
         QRegularExpression::CaseInsensitiveOption);
     return money.match(column).hasMatch();
 }
@@ -73,8 +74,10 @@ QStringList bracedFields(const QString& expression, bool* balanced) {
             if (open >= 0) *balanced = false;
             open = i;
         } else if (expression[i] == '}') {
-            if (open < 0) *balanced = false;
-            else out << expression.mid(open + 1, i - open - 1).trimmed();
+            if (open < 0)
+                *balanced = false;
+            else
+                out << expression.mid(open + 1, i - open - 1).trimmed();
             open = -1;
         }
     }
@@ -91,7 +94,8 @@ bool isSideTable(const Catalog& cat, const CatalogTable& t) {
 }
 
 std::optional<DimensionChoice> parseDimensionChoice(const QString& text, QString* error) {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*([^:=]+?)\s*:\s*([^:=]+?)\s*=\s*([^:=]+?)\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*([^:=]+?)\s*:\s*([^:=]+?)\s*=\s*([^:=]+?)\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch()) {
         if (error) *error = "--dimension needs TABLE:FACTKEY=DIMKEY, not \"" + text + "\"";
@@ -193,8 +197,8 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
         QStringList names;
         for (const CatalogTable& t : cat.tables)
             if (!isSideTable(cat, t)) names << t.name;
-        problems << "The warehouse has no table " + r.factTable + " (--fact). Its tables: " +
-                        names.join(", ") + ".";
+        problems << "The warehouse has no table " + r.factTable +
+                        " (--fact). Its tables: " + names.join(", ") + ".";
         out.problems = problems;
         return out;
     }
@@ -203,7 +207,8 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
 
     for (const QString& x : r.excluded)
         if (!fact->column(x))
-            problems << "--exclude " + x + ": the fact table " + fact->name + " has no such column.";
+            problems << "--exclude " + x + ": the fact table " + fact->name +
+                            " has no such column.";
 
     std::set<QString> usedFactColumns;  // upper-cased
     auto addDimension = [&](const CatalogTable& dim, const QString& dimKey, const QString& factKey,
@@ -213,7 +218,8 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
                 problems << "The dimension " + dim.name + " is joined twice (fact columns " +
                                 d.factKey + " and " + factKey +
                                 "): leave one out with --exclude COLUMN, or choose with "
-                                "--dimension " + dim.name + ":FACTKEY=DIMKEY.";
+                                "--dimension " +
+                                dim.name + ":FACTKEY=DIMKEY.";
                 return;
             }
         f.dimensions.push_back({dim.name, dim.column(dimKey)->name, fact->column(factKey)->name,
@@ -287,10 +293,10 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
             } else if (found.size() > 1) {
                 QStringList names;
                 for (const CatalogTable* t : found) names << t->name;
-                problems << "The fact column " + c.name + " matches several dimension tables: " +
-                                names.join(", ") + ". Choose one with --dimension TABLE:" +
-                                c.name + "=KEY, or leave the column out with --exclude " +
-                                c.name + ".";
+                problems << "The fact column " + c.name +
+                                " matches several dimension tables: " + names.join(", ") +
+                                ". Choose one with --dimension TABLE:" + c.name +
+                                "=KEY, or leave the column out with --exclude " + c.name + ".";
                 usedFactColumns.insert(c.name.toUpper());
             }
         }
@@ -389,8 +395,10 @@ DescribeOutcome describeFamily(const Catalog& cat, const FamilyRequest& r) {
                 dated << d.table;
                 if (timeLikeName(d.table)) timeLike << d.table;
             }
-        if (dated.size() == 1) time = dated.front();
-        else if (timeLike.size() == 1) time = timeLike.front();
+        if (dated.size() == 1)
+            time = dated.front();
+        else if (timeLike.size() == 1)
+            time = timeLike.front();
         else if (dated.size() > 1)
             problems << "Several dimensions have a date column: " + dated.join(", ") +
                             ". Choose the time dimension with --time-dimension TABLE.";
@@ -436,9 +444,9 @@ QStringList describeLines(const FamilyDescription& f) {
         for (const CalculatedChoice& c : f.calculated)
             l << "  " + c.name + " = " + c.expression + (c.format.isEmpty() ? "" : " " + c.format);
     }
-    l << (f.timeDimension.isEmpty() ? QString("Time dimension: none")
-                                    : "Time dimension: " + f.timeDimension + ", date field " +
-                                          f.dateField);
+    l << (f.timeDimension.isEmpty()
+              ? QString("Time dimension: none")
+              : "Time dimension: " + f.timeDimension + ", date field " + f.dateField);
     for (const QString& n : f.notes) l << "Note: " + n;
     return l;
 }
@@ -446,7 +454,8 @@ QStringList describeLines(const FamilyDescription& f) {
 std::optional<QString> writeFamily(engine::Database& meta, FamilyDescription f, bool replace) {
     const QString fam = quoted(f.familyName);
     {
-        auto existing = meta.openRecordset("SELECT FamilyVersion FROM Fam WHERE FamilyName = " + fam);
+        auto existing =
+            meta.openRecordset("SELECT FamilyVersion FROM Fam WHERE FamilyName = " + fam);
         if (!existing->eof()) {
             if (!replace)
                 return "The metadata database already has a family \"" + f.familyName +
@@ -459,18 +468,20 @@ std::optional<QString> writeFamily(engine::Database& meta, FamilyDescription f, 
     }
     bool databaseRowExists = false;
     {
-        auto db = meta.openRecordset("SELECT DBDesc, DBConn, DBType FROM [Database] WHERE DBName = " +
-                                     quoted(f.databaseName));
+        auto db =
+            meta.openRecordset("SELECT DBDesc, DBConn, DBType FROM [Database] WHERE DBName = " +
+                               quoted(f.databaseName));
         if (!db->eof()) {
             databaseRowExists = true;
-            const bool sameRow = db->value(0).toString().trimmed() == f.dbDesc &&
-                                 QDir::cleanPath(db->value(1).toString().trimmed()) ==
-                                     QDir::cleanPath(f.dbConn) &&
-                                 same(db->value(2).toString().trimmed(), f.databaseType);
+            const bool sameRow =
+                db->value(0).toString().trimmed() == f.dbDesc &&
+                QDir::cleanPath(db->value(1).toString().trimmed()) == QDir::cleanPath(f.dbConn) &&
+                same(db->value(2).toString().trimmed(), f.databaseType);
             if (!sameRow)
                 return "The metadata database already has a database " + f.databaseName +
-                       " with other connection data (" + db->value(2).toString().trimmed() +
-                       ", " + db->value(1).toString().trimmed() + "): pass --database-name NAME "
+                       " with other connection data (" + db->value(2).toString().trimmed() + ", " +
+                       db->value(1).toString().trimmed() +
+                       "): pass --database-name NAME "
                        "to give this one another name. Nothing was written.";
         }
         db->close();

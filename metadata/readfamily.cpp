@@ -178,8 +178,7 @@ bool readfamily(FamilyServices& s) {
         // Nothing is created in a database whose star is incomplete.
         if (!ValidateStarSchema(s.connection, dims, groupPresent, studyPresent, faultText(s)))
             return;
-        if (!FixStarSchema(s.connection, s.ui, s.status, dims, groupPresent, studyPresent))
-            return;
+        if (!FixStarSchema(s.connection, s.ui, s.status, dims, groupPresent, studyPresent)) return;
         schemaOk = true;
     });
     if (!schemaOk) return false;

@@ -5,9 +5,7 @@
 
 namespace vl::print {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 QString fontMissingMessage(const QString& font) {
     return QStringLiteral("The font ") + font +

@@ -14,14 +14,14 @@ struct PrintDefaults {
     // The printing settings of a report whose cell is empty: one font for every printed
     // element, the sizes in points, the margin and the extra column gap in points.
     layout::PrintingSpecs specs{QStringLiteral("Courier"), 8, 8, 14, 10, 10, 36, 12};
-    int pageWidth = 612;      // US letter in points
+    int pageWidth = 612;  // US letter in points
     int pageHeight = 792;
-    int belowHeaderSpace = 8;      // below the page header
+    int belowHeaderSpace = 8;  // below the page header
     int constraintsToHeadings = 36;
-    int textOffset = 14;           // horizontal and vertical offset of printed text
-    int halfRuleWidth = 8;         // half the line width of the rule under the headings
+    int textOffset = 14;    // horizontal and vertical offset of printed text
+    int halfRuleWidth = 8;  // half the line width of the rule under the headings
     int printJobCounter = 0;
-    QStringList printerFonts;      // the print setup's font list, in the printer's order
+    QStringList printerFonts;  // the print setup's font list, in the printer's order
 
     // Applies the settings' font name to every printed element.
     void setAllFonts(const QString& name) { specs.fontName = name; }

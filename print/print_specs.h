@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "print/print_defaults.h"
 #include "layout/setup_area.h"
+#include "print/print_defaults.h"
 
 namespace vl::print {
 

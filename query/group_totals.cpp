@@ -167,7 +167,8 @@ std::optional<double> GroupTotals::periodAverage(int companion, int first, int l
         if (v.kind != grid::CellValue::Kind::Number) continue;
         std::vector<KeyValue> key;
         for (size_t h = 0; h < d.headers.size(); ++h)
-            key.push_back(gridKey(env_.grid, layout::kFirstReportCol + d.headers[h], r, d.kinds[h]));
+            key.push_back(
+                gridKey(env_.grid, layout::kFirstReportCol + d.headers[h], r, d.kinds[h]));
         const QString period = keyText(key);
         const auto n = d.days.find(period);
         if (n == d.days.end()) return std::nullopt;

@@ -151,10 +151,10 @@ struct RunEnv {
 
 // What the last run did (for the caller's tests and the timing window).
 struct RunSummary {
-    int statements = 0;      // statements sent
-    int rowsFetched = 0;     // result rows read from the database
-    int rowsCut = 0;         // result rows that did not fit into the grid
-    int rowsPassed = 0;      // of them, rows passed over while the result was read
+    int statements = 0;   // statements sent
+    int rowsFetched = 0;  // result rows read from the database
+    int rowsCut = 0;      // result rows that did not fit into the grid
+    int rowsPassed = 0;   // of them, rows passed over while the result was read
     // Per statement that was cut: "<n> result rows for column <letter>", the rows the
     // database had.
     QStringList rowsHad;

@@ -355,8 +355,8 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildNext(QueryBatch& out, bool firs
         rowHeaderItems(g.attributeCount(), true, attributesOnly, select, groupBy);
 
         // Nothing has been sent yet: every name the cells place into SQL is checked now.
-        if (auto why =
-                reportCellProblem(g, env_.family, env_.handler.app().databaseType, env_.tableColumns))
+        if (auto why = reportCellProblem(g, env_.family, env_.handler.app().databaseType,
+                                         env_.tableColumns))
             throw UnsafeSqlError(*why, QStringLiteral("CheckReportCells"));
 
         // Data items: the first companion column, then every compatible later one.
@@ -401,8 +401,8 @@ ReportSqlBuilder::Outcome ReportSqlBuilder::buildTotals(int j, int headers,
     try {
         first_ = j;
         takeSnapshot(j);
-        if (auto why =
-                reportCellProblem(g, env_.family, env_.handler.app().databaseType, env_.tableColumns))
+        if (auto why = reportCellProblem(g, env_.family, env_.handler.app().databaseType,
+                                         env_.tableColumns))
             throw UnsafeSqlError(*why, QStringLiteral("CheckReportCells"));
         const int P = ownerOf(g, j);
         out.owner = P;

@@ -156,7 +156,6 @@ void DistributeVersusGroups(ReportGrid& g) {
 
 int ownerOf(const ReportGrid& g, int companionCol) { return 3 + ((companionCol - 3) % g.stride()); }
 
-
 int lastResultRow(const ReportGrid& g) {
     const int last = g.model().lastUsedRow();
     return last > layout::row::kHeading ? last : layout::row::kHeading;

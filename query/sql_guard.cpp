@@ -44,9 +44,7 @@ class CellCheck {
 
   private:
     // Table names read from cells as the statement names them.
-    QString adapt(const QString& name) const {
-        return dialect_.tableName(name);
-    }
+    QString adapt(const QString& name) const { return dialect_.tableName(name); }
     bool isFact(const QString& table) const { return table == adapt(fam_.factTableName); }
     // The family's dimension of a table named in a cell, or -1.
     int dimensionOf(const QString& table) const {

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,9 +50,7 @@ QString statementsOfReport(const QString& file, const QString& script) {
            QLatin1Char('\n');
 }
 
-QString seconds(qint64 ms) {
-    return QString::asprintf("%.2f", static_cast<float>(ms) / 1000.0f);
-}
+QString seconds(qint64 ms) { return QString::asprintf("%.2f", static_cast<float>(ms) / 1000.0f); }
 
 // A batch name names files in the Results folder: it must not lead anywhere else.
 bool safeBatchName(const QString& name) {
@@ -92,7 +90,7 @@ bool isAscii(const QString& text) {
 // the file never mixes two encodings. An ASCII line cannot change the choice (every line
 // ends with CR LF) and has the same bytes in both.
 class BatchLog {
-public:
+  public:
     // The log is created new, for its owner only: it names the reports and error logs.
     bool create(const QString& path) {
         file_.setFileName(path);
@@ -139,7 +137,7 @@ public:
     QString error() const { return file_.errorString(); }
     const QString& problem() const { return problem_; }
 
-private:
+  private:
     QFile file_;
     QString text_;
     QByteArray written_;
@@ -154,10 +152,14 @@ QString escapeStepText(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar ch : text) {
-        if (ch == QLatin1Char('\\')) out += QStringLiteral("\\\\");
-        else if (ch == QLatin1Char('\n')) out += QStringLiteral("\\n");
-        else if (ch == QLatin1Char('\r')) out += QStringLiteral("\\r");
-        else out += ch;
+        if (ch == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (ch == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (ch == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += ch;
     }
     return out;
 }
@@ -171,7 +173,9 @@ QString unescapeStepText(const QString& text) {
             continue;
         }
         const QChar next = text[++i];
-        out += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('r') ? QChar('\r') : next;
+        out += next == QLatin1Char('n')   ? QChar('\n')
+               : next == QLatin1Char('r') ? QChar('\r')
+                                          : next;
     }
     return out;
 }
@@ -186,16 +190,17 @@ QString placeErrorLog(const QString& staged, const QString& results, QString* wh
     bool daysOk = false, secsOk = false;
     const qint64 days = parts.size() == 2 ? parts[0].toLongLong(&daysOk) : 0;
     qint64 secs = parts.size() == 2 ? parts[1].toLongLong(&secsOk) : 0;
-    for (int tries = 0; tries < 1000 && (QFileInfo::exists(target) || QFileInfo(target).isSymLink());
-         ++tries) {
+    for (int tries = 0;
+         tries < 1000 && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()); ++tries) {
         if (!daysOk || !secsOk) break;
         ++secs;
         target = results + QLatin1Char('/') + QString::number(days) + QLatin1Char('_') +
                  QString::number(secs) + QStringLiteral(".txt");
     }
     if (!QFile::rename(staged, target)) {
-        if (why) *why = "the error log " + QDir::toNativeSeparators(staged) + " could not be moved to " +
-                        QDir::toNativeSeparators(target);
+        if (why)
+            *why = "the error log " + QDir::toNativeSeparators(staged) + " could not be moved to " +
+                   QDir::toNativeSeparators(target);
         return {};
     }
     return target;
@@ -314,8 +319,7 @@ bool BatchRunner::runSingle(const QString& reportPath, const QString& outPath, b
     return ok;
 }
 
-BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder,
-                               BatchStepSink& sink) {
+BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder, BatchStepSink& sink) {
     const auto events = [&] { host_.processEvents(); };
     BatchStep step;
     app_.reportName = file;
@@ -517,10 +521,10 @@ BatchSummary BatchRunner::DoRunBatchReports() {
                     // Error logs are named by the second: let the clock pass the second
                     // of the last one so that no error log replaces another.
                     if (!lastErrorLog.isEmpty()) {
-                        for (int i = 0; i < 120 && results + QLatin1Char('/') +
-                                                           debugLogFileName(
-                                                               QDateTime::currentDateTime()) ==
-                                                       lastErrorLog;
+                        for (int i = 0;
+                             i < 120 && results + QLatin1Char('/') +
+                                                debugLogFileName(QDateTime::currentDateTime()) ==
+                                            lastErrorLog;
                              ++i)
                             QThread::msleep(10);
                     }
@@ -569,11 +573,12 @@ BatchStep BatchRunner::runBatchStep(const QString& reportFile, const QString& re
     app_.flags.reportOpening = true;
     QDir().mkpath(logFolder);
     errors_.setBatchLogFolder(logFolder);
-    BatchStepSink sink{[&](const QString& text) { send(stepProtocolLine(QStringLiteral("L"), text)); },
-                       [&] {
-                           send(QStringLiteral("S"));
-                           return resultPath;
-                       }};
+    BatchStepSink sink{
+        [&](const QString& text) { send(stepProtocolLine(QStringLiteral("L"), text)); },
+        [&] {
+            send(QStringLiteral("S"));
+            return resultPath;
+        }};
     const BatchStep step = runStep(reportFile, logFolder, sink);
     if (!step.errorLog.isEmpty()) send(stepProtocolLine(QStringLiteral("E"), step.errorLog));
     if (!step.problem.isEmpty()) send(stepProtocolLine(QStringLiteral("P"), step.problem));
@@ -612,7 +617,8 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
         j.logs = base + QStringLiteral("-logs");
         j.sql = base + QStringLiteral(".sql");
         if (!stage.isValid()) {
-            j.failure = "its work folder could not be created in " + QDir::toNativeSeparators(results);
+            j.failure =
+                "its work folder could not be created in " + QDir::toNativeSeparators(results);
             j.done = true;
             return;
         }
@@ -623,17 +629,19 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
             j.done = true;
             pause.quit();
         });
-        QObject::connect(p, &QProcess::errorOccurred, p, [&j, &running, p](QProcess::ProcessError e) {
-            if (e != QProcess::FailedToStart || j.done) return;
-            j.failure = "its process could not be started: " + p->errorString();
-            --running;
-            j.done = true;
-        });
+        QObject::connect(p, &QProcess::errorOccurred, p,
+                         [&j, &running, p](QProcess::ProcessError e) {
+                             if (e != QProcess::FailedToStart || j.done) return;
+                             j.failure = "its process could not be started: " + p->errorString();
+                             --running;
+                             j.done = true;
+                         });
         ++running;
-        p->start(process_.program, process_.arguments + QStringList{QStringLiteral("--batch-step"), j.file,
-                                                                   QStringLiteral("--out"), j.out,
-                                                                   QStringLiteral("--logs"), j.logs,
-                                                                   QStringLiteral("--sql"), j.sql});
+        p->start(process_.program,
+                 process_.arguments + QStringList{QStringLiteral("--batch-step"), j.file,
+                                                  QStringLiteral("--out"), j.out,
+                                                  QStringLiteral("--logs"), j.logs,
+                                                  QStringLiteral("--sql"), j.sql});
     };
     const auto fill = [&] {
         while (next < int(jobs.size()) && running < jobs_) start(next++);
@@ -678,17 +686,24 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
             for (const QString& raw : protocol.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QString kind = raw.section(QLatin1Char(' '), 0, 0);
                 const QString text = unescapeStepText(raw.mid(kind.size() + 1));
-                if (kind == u"L") lines.push_back({false, text});
-                else if (kind == u"S") lines.push_back({true, {}});
-                else if (kind == u"E") errorLog = text;
-                else if (kind == u"P") step.problem = text;
-                else if (kind == u"I") step.incomplete << text;
-                else if (kind == u"O") outcome = text;
+                if (kind == u"L")
+                    lines.push_back({false, text});
+                else if (kind == u"S")
+                    lines.push_back({true, {}});
+                else if (kind == u"E")
+                    errorLog = text;
+                else if (kind == u"P")
+                    step.problem = text;
+                else if (kind == u"I")
+                    step.incomplete << text;
+                else if (kind == u"O")
+                    outcome = text;
             }
             if (outcome.isEmpty() && j.failure.isEmpty())
                 j.failure = j.process->exitStatus() == QProcess::CrashExit
                                 ? QStringLiteral("its process ended abnormally")
-                                : "its process ended with code " + QString::number(j.process->exitCode()) +
+                                : "its process ended with code " +
+                                      QString::number(j.process->exitCode()) +
                                       " before the report was finished";
         }
         // The error log moves into the Results folder; the lines name it there.
@@ -744,11 +759,12 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
                 step.problem = where.arg(QStringLiteral("failed to save"));
             }
         }
-        if (step.outcome == BatchStepOutcome::Saved || step.outcome == BatchStepOutcome::Incomplete) {
+        if (step.outcome == BatchStepOutcome::Saved ||
+            step.outcome == BatchStepOutcome::Incomplete) {
             const QString target = results + QLatin1Char('/') + result;
             const QFileInfo staged(j.out);
-            const QString stagedPage = staged.path() + QLatin1Char('/') + staged.completeBaseName() +
-                                       QStringLiteral(".html");
+            const QString stagedPage = staged.path() + QLatin1Char('/') +
+                                       staged.completeBaseName() + QStringLiteral(".html");
             const QFileInfo fi(target);
             const QString page =
                 fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".html");
@@ -757,10 +773,10 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
             if (QFile::rename(j.out, target)) {
                 if (QFileInfo::exists(stagedPage)) QFile::rename(stagedPage, page);
             } else {
-                const QString why =
-                    "The result file " + QDir::toNativeSeparators(target) +
-                    (QFileInfo::exists(target) ? QStringLiteral(" exists already and is not replaced")
-                                               : QStringLiteral(" could not be written"));
+                const QString why = "The result file " + QDir::toNativeSeparators(target) +
+                                    (QFileInfo::exists(target)
+                                         ? QStringLiteral(" exists already and is not replaced")
+                                         : QStringLiteral(" could not be written"));
                 step.outcome = BatchStepOutcome::SaveFailed;
                 line("Report failed to save. Error in : none. " + why + ".");
                 step.problem = "Report " + j.file + " failed to save (" + why + ").";

@@ -102,13 +102,13 @@ struct BatchSummary {
     bool started = false;  // a name was accepted and the log created
     QString name;
     QString logPath;
-    int reports = 0;       // report files tried
-    int ran = 0;           // reports that ran and were saved whole
-    int failed = 0;        // reports that failed to open, run or save
-    int incomplete = 0;    // reports saved with a result that is not the whole report
+    int reports = 0;          // report files tried
+    int ran = 0;              // reports that ran and were saved whole
+    int failed = 0;           // reports that failed to open, run or save
+    int incomplete = 0;       // reports saved with a result that is not the whole report
     QStringList resultFiles;  // every result written, incomplete ones included
-    QString logProblem;  // why the batch log could not be written (empty: it was)
-    bool cancelled = false;  // a run was cancelled; the reports after it were not tried
+    QString logProblem;       // why the batch log could not be written (empty: it was)
+    bool cancelled = false;   // a run was cancelled; the reports after it were not tried
     // One text per report that failed or is incomplete: its file, what happened, the
     // error log, and the reason on the lines after it.
     QStringList problems;
@@ -157,7 +157,7 @@ QString stepProtocolLine(const QString& kind, const QString& text = {});
 std::pair<QString, QString> batchSummaryTexts(const BatchSummary& summary);
 
 class BatchRunner {
-public:
+  public:
     BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings, Interaction& ui,
                 BatchHost& host, BatchHooks hooks = {});
 
@@ -185,14 +185,15 @@ public:
     // `logFolder`. Each of its log lines, the result's place and the outcome go to `send`
     // as lines of the step protocol (stepProtocolLine).
     BatchStep runBatchStep(const QString& reportFile, const QString& resultPath,
-                           const QString& logFolder, const std::function<void(const QString&)>& send);
+                           const QString& logFolder,
+                           const std::function<void(const QString&)>& send);
 
     // "Started at " uses the system's general date format.
     static QString generalDate(const QDateTime& t);
     // The four-digit result number: Monthly + 1 -> "Monthly0001.txt".
     static QString resultFileName(const QString& batchName, int number);
 
-private:
+  private:
     QDateTime now() const;
     // One report: "Report : " to the save (not the empty line after it); error logs the
     // batch writes itself go into `logFolder`.

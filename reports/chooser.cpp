@@ -134,8 +134,8 @@ void ReportChooser::load(const QString& caption) {
             break;
         case ChooserMode::Open:
             caption_ = QStringLiteral("Open Report");
-            openButtonText_ = drillDown ? QStringLiteral("Define Drill Analysis")
-                                        : QStringLiteral("Open Report");
+            openButtonText_ =
+                drillDown ? QStringLiteral("Define Drill Analysis") : QStringLiteral("Open Report");
             break;
         case ChooserMode::DrillAcross:
             caption_ = QStringLiteral("Drill Across");

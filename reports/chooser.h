@@ -50,12 +50,12 @@ struct ChooserNode {
 
 // Node 0 is the root once a view has been filled.
 class ChooserTree {
-public:
+  public:
     void clear() { nodes_.clear(); }
     int addRoot(const QString& text);
     int add(int parent, const QString& key, const QString& text, const QString& picture,
             const QString& tag);
-    void remove(int node);  // the node and its children leave their parent
+    void remove(int node);                  // the node and its children leave their parent
     int findKey(const QString& key) const;  // -1 when none
     bool empty() const { return nodes_.empty(); }
     int size() const { return static_cast<int>(nodes_.size()); }
@@ -65,7 +65,7 @@ public:
     QStringList childTexts(int node) const;
     std::vector<int> children(int node) const;
 
-private:
+  private:
     std::vector<ChooserNode> nodes_;
     std::vector<bool> removed_;
 };
@@ -75,10 +75,10 @@ enum class ChooserView { ByFamily, ByReport };
 
 // The four buttons (all on the same spot).
 struct ChooserButtons {
-    bool open = false;     // cmdOpenRep
-    bool newRep = false;   // cmdNewRep
-    bool del = false;      // cmdDelRep
-    bool drill = false;    // cmdDARep
+    bool open = false;    // cmdOpenRep
+    bool newRep = false;  // cmdNewRep
+    bool del = false;     // cmdDelRep
+    bool drill = false;   // cmdDARep
     bool any() const { return open || newRep || del || drill; }
 };
 
@@ -121,7 +121,7 @@ struct SkippedFile {
 };
 
 class ReportChooser {
-public:
+  public:
     ReportChooser(ChooserEnv env, ChooserActions actions);
 
     // The form's OpenMode property; its first three letters, upper-cased, select the mode.
@@ -165,7 +165,7 @@ public:
     std::function<void()> onTreeChanged;
     std::function<void()> onStateChanged;
 
-private:
+  private:
     bool isReportNode(int node) const;
     QString selectedTag() const;
     void setMessage(const QString& m);
@@ -194,7 +194,7 @@ private:
 // The chooser's window as the interaction seam sees it: a named form "frmOpenRep" bound
 // to its logic (a scripted run acts on chooser()).
 class ChooserForm : public NamedForm {
-public:
+  public:
     QString formName() const override { return QStringLiteral("frmOpenRep"); }
     virtual ReportChooser& chooser() = 0;
 };

@@ -44,14 +44,14 @@ class NewReportSteps {
 // The window's side of New Report: optional, the command line has none.
 struct NewReportHooks {
     std::function<void(const QString& state)> setCommandState;
-    std::function<void()> expandReport;  // ExpandReport (collapses an expanded report)
+    std::function<void()> expandReport;               // ExpandReport (collapses an expanded report)
     std::function<void(bool visible)> showReport;     // MakeRptSpreadVisible
     std::function<void()> resetDimensionListColours;  // every dimension list black
     std::function<void()> drillAcrossColumns;         // the drill-across column insertion
 };
 
 class NewReportCommand {
-public:
+  public:
     NewReportCommand(AppState& app, ErrorHandler& handler, ReportLifecycle& lifecycle,
                      NewReportSteps& steps, NewReportHooks hooks = {});
     NewReportHooks& hooks() { return hooks_; }
@@ -66,7 +66,7 @@ public:
     void DoOpenBlankReport();
     void NewReportSub();
 
-private:
+  private:
     void status(const std::optional<QString>& prompt, const std::optional<QString>& variable,
                 const std::optional<QString>& family = std::nullopt);
 

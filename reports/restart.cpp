@@ -53,8 +53,8 @@ void RestartProcedures::clearandhide() {
 
 void RestartProcedures::setLegends() {
     if (!hooks_.setLegendLabels) return;
-    const std::vector<DimensionInfo> dims = hooks_.dimensions ? hooks_.dimensions()
-                                                              : std::vector<DimensionInfo>{};
+    const std::vector<DimensionInfo> dims =
+        hooks_.dimensions ? hooks_.dimensions() : std::vector<DimensionInfo>{};
     QStringList base;
     for (int j = 0; j < static_cast<int>(dims.size()); ++j)
         base << (hooks_.reportBaseGroup ? hooks_.reportBaseGroup(j) : QString());
@@ -82,8 +82,9 @@ void RestartProcedures::globalRestart() {
         });
         p.step([&] {
             if (checkFamily && header.family != app_.familyName) {
-                ui_.msgBox("The Family name in the report does not match the Name in the Family "
-                           "itself.");
+                ui_.msgBox(
+                    "The Family name in the report does not match the Name in the Family "
+                    "itself.");
                 throw VlError(appError(kAbortOpen), "Abort Open or New Report", "globalRestart");
             }
             app_.familyName = header.family;
@@ -126,9 +127,9 @@ void RestartProcedures::globalRestart() {
                     (hooks_.defaultGroupName ? hooks_.defaultGroupName(dims[j].groupTable)
                                              : QString())
                         .trimmed();
-                hooks_.writeBaseGroupCells(
-                    j, group, baseGroupCellText(dims[j].name, group, dims[j].joinText),
-                    std::nullopt);
+                hooks_.writeBaseGroupCells(j, group,
+                                           baseGroupCellText(dims[j].name, group, dims[j].joinText),
+                                           std::nullopt);
             }
         });
         p.step([&] { setLegends(); });

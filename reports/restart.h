@@ -50,10 +50,11 @@ struct RestartHooks {
     std::function<void()> removeFamilyPanels;  // panels 1..D-1 removed, panel 0's controls hidden
     std::function<void()> clearFamilyLists;    // fact list, column-name list, dimension list 0
     std::function<void()> resetCounts;         // dimensions, report columns, attribute columns = 0
-    std::function<void()> clearFamilyModel;    // field arrays, name casing, dimension and default group names
-    std::function<void()> clearSetupArea;      // ClearSetupArea
-    std::function<void()> clearTitles;         // title, descriptor, time dimension, title and group panels
-    std::function<void()> resetDisplayState;   // no expanded panel
+    std::function<void()>
+        clearFamilyModel;  // field arrays, name casing, dimension and default group names
+    std::function<void()> clearSetupArea;  // ClearSetupArea
+    std::function<void()> clearTitles;  // title, descriptor, time dimension, title and group panels
+    std::function<void()> resetDisplayState;  // no expanded panel
 
     // globalRestart.
     std::function<void()> positionSpreadToZero;
@@ -88,7 +89,7 @@ QStringList legendLabels(bool singleDimension, const std::vector<DimensionInfo>&
                          const QStringList& baseGroups);
 
 class RestartProcedures {
-public:
+  public:
     // globalRestart shows `busy` while it runs.
     RestartProcedures(AppState& app, ErrorHandler& errors, Interaction& ui, BusyPointer& busy,
                       RestartHooks& hooks)
@@ -97,7 +98,7 @@ public:
     void clearandhide();
     void globalRestart();
 
-private:
+  private:
     void columnFixUp();
     void setLegends();
 

@@ -1,14 +1,14 @@
 #include "reports/workbench.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include "app/errors.h"
 #include "connection/star_schema.h"
-#include "metadata/family_check.h"
 #include "layout/headings.h"
 #include "layout/setup_area.h"
+#include "metadata/family_check.h"
 #include "metadata/readfamily.h"
 #include "query/setup_cells.h"
 #include "reports/report_grid_io.h"
@@ -21,24 +21,25 @@ namespace {
 // The family read writes the family name into the setup area; the star diagram is the
 // family display's own.
 class GridFamilyCell : public FamilyDisplay {
-public:
+  public:
     explicit GridFamilyCell(grid::GridModel& g) : grid_(g) {}
-    void setReportFamily(const QString& familyName) override { grid_.setText(layout::kReportValueCol, layout::row::kFamily, familyName);
+    void setReportFamily(const QString& familyName) override {
+        grid_.setText(layout::kReportValueCol, layout::row::kFamily, familyName);
     }
     void setFactCaption(const QString&) override {}
     void drawschema(const FamilyModel&, int, bool, int) override {}
 
-private:
+  private:
     grid::GridModel& grid_;
 };
 
 class WindowlessChooserForm : public ChooserForm {
-public:
+  public:
     explicit WindowlessChooserForm(ReportChooser& c) : chooser_(c) {}
     ReportChooser& chooser() override { return chooser_; }
     int exec() override { return 0; }
 
-private:
+  private:
     ReportChooser& chooser_;
 };
 
@@ -171,12 +172,20 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         return newReport_->cmdNewRep_Click(family);
     };
 
-    runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{
-        env_.app, env_.errors, *grid_, family_, env_.status, env_.bar, env_.timer, env_.keys,
-        [this](const QString& sql) {
-            return openTimed(sql, [&] { return env_.connection.openResults(sql); });
-        },
-        [this] { return grid_->drillDownConstraint(); }, {}});
+    runEnv_ = std::make_unique<query::RunEnv>(
+        query::RunEnv{env_.app,
+                      env_.errors,
+                      *grid_,
+                      family_,
+                      env_.status,
+                      env_.bar,
+                      env_.timer,
+                      env_.keys,
+                      [this](const QString& sql) {
+                          return openTimed(sql, [&] { return env_.connection.openResults(sql); });
+                      },
+                      [this] { return grid_->drillDownConstraint(); },
+                      {}});
     runEnv_->hooks.runStarted = [this] { statements().clear(); };
     runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
     runEnv_->tableColumns = query::catalogueOf(env_.connection);
@@ -192,9 +201,16 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
                                                          env_.status, env_.timer);
-    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app, env_.errors, *grid_, family_,
-                                                              *formulas_, *formats_, env_.status,
-                                                              env_.bar, env_.timer, {}});
+    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app,
+                                                             env_.errors,
+                                                             *grid_,
+                                                             family_,
+                                                             *formulas_,
+                                                             *formats_,
+                                                             env_.status,
+                                                             env_.bar,
+                                                             env_.timer,
+                                                             {}});
     calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
     runEnv_->hooks.calcReport = [this] { calc_->CalcReport(); };
     calcEnv_->hooks.runStart = [this] { return run_->summary().startedAt; };
@@ -381,11 +397,10 @@ QStringList ReportWorkbench::openFaults() {
     try {
         std::unique_ptr<engine::Database> meta = env_.meta.OpenMetaDB(env_.settings.metadataPath);
         if (!meta) return {};
-        QStringList lines =
-            catalog::faultLines(*meta, QFileInfo(env_.settings.metadataPath).fileName(),
-                                env_.app.familyName, *warehouse,
-                                env_.connection.writeDatabase() &&
-                                    CanCreateTables(*env_.connection.writeDatabase()));
+        QStringList lines = catalog::faultLines(
+            *meta, QFileInfo(env_.settings.metadataPath).fileName(), env_.app.familyName,
+            *warehouse,
+            env_.connection.writeDatabase() && CanCreateTables(*env_.connection.writeDatabase()));
         meta->close();
         return lines;
     } catch (const VlError&) {
@@ -406,8 +421,9 @@ void ReportWorkbench::fillRestartHooks() {
     h.readfamily = [this] {
         GridFamilyCell cell(grid_->model());
         FamilyDisplay* display = familyDisplay_ ? familyDisplay_ : &cell;
-        FamilyServices fs{env_.errors,     env_.app,    env_.ui,     env_.meta,
-                          env_.connection, family_,     dateFields_, display, {}, nullptr, {}};
+        FamilyServices fs{env_.errors, env_.app,    env_.ui, env_.meta, env_.connection,
+                          family_,     dateFields_, display, {},        nullptr,
+                          {}};
         fs.status = [this](const QString& text) {
             env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
         };

@@ -1,8 +1,8 @@
 #pragma once
 // The report side of one program run, composed from the real parts: the one report grid,
 // the one family model and its load, column building, the report run, Copy Report, the
-// lifecycle with New Report, the chooser and the batch runner. The main window and the command line use the same workbench, so a
-// scheduled run goes through exactly the code of the window.
+// lifecycle with New Report, the chooser and the batch runner. The main window and the command line
+// use the same workbench, so a scheduled run goes through exactly the code of the window.
 //
 // The workbench fills the restart hooks it owns (reading the report into the grid, the
 // header, the family load, the base group cells, the column fix-up) and leaves the others
@@ -72,7 +72,7 @@ struct WorkbenchEnv {
 using ChooserFormFactory = std::function<std::unique_ptr<NamedForm>(ReportChooser&)>;
 
 class ReportWorkbench {
-public:
+  public:
     explicit ReportWorkbench(WorkbenchEnv env);
     ~ReportWorkbench();
 
@@ -137,42 +137,42 @@ public:
     // one line per fault, for the message of an open that fails.
     QStringList openFaults();
 
-private:
-  class FunctionsInWorkbench;
-  class NewReportInWorkbench;
-  class BatchInWorkbench;
-  class ChooserInWorkbench;
-  void fillRestartHooks();
-  // A statement of the run opened by `open`, logged with its time in statements().
-  std::unique_ptr<engine::ResultSet> openTimed(
-      const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
+  private:
+    class FunctionsInWorkbench;
+    class NewReportInWorkbench;
+    class BatchInWorkbench;
+    class ChooserInWorkbench;
+    void fillRestartHooks();
+    // A statement of the run opened by `open`, logged with its time in statements().
+    std::unique_ptr<engine::ResultSet> openTimed(
+        const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
 
-  WorkbenchEnv env_;
-  std::unique_ptr<layout::ReportGrid> grid_;
-  FamilyModel family_;
-  DateFieldTable dateFields_;
-  std::unique_ptr<BatchLoginStore> batchLogins_;
-  ReportState state_;
-  std::unique_ptr<ReportLifecycle> lifecycle_;
-  std::unique_ptr<layout::ColumnBuilder> columns_;
-  std::unique_ptr<NewReportSteps> newReportSteps_;  // New Report's steps
-  std::unique_ptr<NewReportCommand> newReport_;
-  std::unique_ptr<layout::FunctionView> functionView_;  // the column functions' view
-  std::unique_ptr<layout::ColumnFunctions> functions_;
-  std::unique_ptr<layout::SortBreakEnv> sortBreak_;
-  FamilyDisplay* familyDisplay_ = nullptr;
-  std::unique_ptr<BatchHost> batchHost_;  // the batch's report
-  std::unique_ptr<BatchRunner> batch_;
-  std::unique_ptr<query::ReportRun> run_;
-  std::unique_ptr<query::RunEnv> runEnv_;
-  std::unique_ptr<layout::Formats> formats_;
-  std::unique_ptr<layout::FormulaColumns> formulas_;
-  std::unique_ptr<calc::CalcEnv> calcEnv_;
-  std::unique_ptr<calc::ReportCalc> calc_;
-  ChooserFormFactory chooserForm_;
-  std::unique_ptr<ChooserHost> chooserHost_;  // the chooser's services
-  bool alsoWebPages_ = false;
-  StatementLog ownStatements_;
+    WorkbenchEnv env_;
+    std::unique_ptr<layout::ReportGrid> grid_;
+    FamilyModel family_;
+    DateFieldTable dateFields_;
+    std::unique_ptr<BatchLoginStore> batchLogins_;
+    ReportState state_;
+    std::unique_ptr<ReportLifecycle> lifecycle_;
+    std::unique_ptr<layout::ColumnBuilder> columns_;
+    std::unique_ptr<NewReportSteps> newReportSteps_;  // New Report's steps
+    std::unique_ptr<NewReportCommand> newReport_;
+    std::unique_ptr<layout::FunctionView> functionView_;  // the column functions' view
+    std::unique_ptr<layout::ColumnFunctions> functions_;
+    std::unique_ptr<layout::SortBreakEnv> sortBreak_;
+    FamilyDisplay* familyDisplay_ = nullptr;
+    std::unique_ptr<BatchHost> batchHost_;  // the batch's report
+    std::unique_ptr<BatchRunner> batch_;
+    std::unique_ptr<query::ReportRun> run_;
+    std::unique_ptr<query::RunEnv> runEnv_;
+    std::unique_ptr<layout::Formats> formats_;
+    std::unique_ptr<layout::FormulaColumns> formulas_;
+    std::unique_ptr<calc::CalcEnv> calcEnv_;
+    std::unique_ptr<calc::ReportCalc> calc_;
+    ChooserFormFactory chooserForm_;
+    std::unique_ptr<ChooserHost> chooserHost_;  // the chooser's services
+    bool alsoWebPages_ = false;
+    StatementLog ownStatements_;
 };
 
 }  // namespace vl::reports

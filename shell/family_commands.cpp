@@ -8,9 +8,9 @@
 #include "connection/dialect.h"
 #include "connection/login.h"
 #include "connection/star_schema.h"
+#include "engine/workgroup.h"
 #include "metadata/family_check.h"
 #include "metadata/family_describe.h"
-#include "engine/workgroup.h"
 #include "tools/sample.h"
 
 namespace vl::reports {
@@ -80,14 +80,20 @@ int runAddFamily(const window::StartupOptions& o, window::Session& s, QTextStrea
     QStringList bad;
     QString why;
     for (const QString& t : o.dimensionChoices)
-        if (auto c = catalog::parseDimensionChoice(t, &why)) r.dimensions.push_back(*c);
-        else bad << why;
+        if (auto c = catalog::parseDimensionChoice(t, &why))
+            r.dimensions.push_back(*c);
+        else
+            bad << why;
     for (const QString& t : o.measureChoices)
-        if (auto c = catalog::parseMeasureChoice(t, &why)) r.measures.push_back(*c);
-        else bad << why;
+        if (auto c = catalog::parseMeasureChoice(t, &why))
+            r.measures.push_back(*c);
+        else
+            bad << why;
     for (const QString& t : o.calculatedChoices)
-        if (auto c = catalog::parseCalculatedChoice(t, &why)) r.calculated.push_back(*c);
-        else bad << why;
+        if (auto c = catalog::parseCalculatedChoice(t, &why))
+            r.calculated.push_back(*c);
+        else
+            bad << why;
     if (!bad.isEmpty()) {
         for (const QString& b : bad) err << b << "\n";
         return 2;

@@ -20,8 +20,8 @@ namespace vl::reports {
 // not exist.
 void prepareOwnMetadata(window::Session& session);
 
-int runAddFamily(const window::StartupOptions& options, window::Session& session,
-                 QTextStream& out, QTextStream& err);
+int runAddFamily(const window::StartupOptions& options, window::Session& session, QTextStream& out,
+                 QTextStream& err);
 int runCheckFamily(const window::StartupOptions& options, window::Session& session,
                    QTextStream& out, QTextStream& err);
 

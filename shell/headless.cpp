@@ -23,10 +23,10 @@
 #include "connection/dialect.h"
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
-#include "shell/family_commands.h"
 #include "reports/forms/chooser_form.h"
-#include "shell/report_window.h"
 #include "reports/run_window.h"
+#include "shell/family_commands.h"
+#include "shell/report_window.h"
 
 namespace vl::reports {
 
@@ -146,8 +146,9 @@ QString refusedStatementsPath(const QString& reportPath, const QString& sqlPath)
     const QFileInfo sql(sqlPath);
     const bool reportFile =
         sql.suffix().compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0 ||
-        (sql.exists() &&
-         QFileInfo(sql.canonicalFilePath()).suffix().compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0) ||
+        (sql.exists() && QFileInfo(sql.canonicalFilePath())
+                                 .suffix()
+                                 .compare(QLatin1String("qry"), Qt::CaseInsensitive) == 0) ||
         (!reportPath.isEmpty() && sql.exists() &&
          sql.canonicalFilePath() == QFileInfo(reportPath).canonicalFilePath());
     if (reportFile)
@@ -359,9 +360,8 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     if (!o.batchStep.isEmpty()) {
         // One report of a parallel batch: its log lines go to the batch that started it.
         const BatchStep step = bench->batch().runBatchStep(
-            o.batchStep, o.outFile, o.stepLogs, [&out](const QString& protocolLine) {
-                out << protocolLine << "\n";
-            });
+            o.batchStep, o.outFile, o.stepLogs,
+            [&out](const QString& protocolLine) { out << protocolLine << "\n"; });
         out.flush();
         return writeStatements(step.statements) ? 0 : 1;
     }

@@ -25,8 +25,8 @@
 #include <functional>
 #include <optional>
 
-#include "shell/startup.h"
 #include "reports/workbench.h"
+#include "shell/startup.h"
 #include "ui/interaction.h"
 
 namespace vl::reports {
@@ -36,8 +36,9 @@ namespace vl::reports {
 // answer that changes nothing (OK, No, Abort, Cancel), input boxes take the prepared
 // inputs in order and then cancel, file dialogs and forms are cancelled.
 class HeadlessInteraction : public Interaction {
-public:
-    explicit HeadlessInteraction(std::function<void(const QString&)> sink) : sink_(std::move(sink)) {}
+  public:
+    explicit HeadlessInteraction(std::function<void(const QString&)> sink)
+        : sink_(std::move(sink)) {}
 
     void prepareInput(const QString& text) { inputs_.push_back(text); }
     const QStringList& messages() const { return messages_; }
@@ -49,7 +50,7 @@ public:
     std::optional<QString> saveFileDialog(const FileDialogSpec& spec) override;
     int showForm(NamedForm& form) override;
 
-private:
+  private:
     void write(const QString& kind, const QString& text);
 
     std::function<void(const QString&)> sink_;

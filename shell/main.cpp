@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "shell/program.h"
-#include "shell/startup.h"
 #include "shell/sample_startup.h"
+#include "shell/startup.h"
 #include "ui/qt_interaction.h"
 
 namespace {
@@ -44,9 +44,10 @@ std::optional<int> runWithoutWindow(int argc, char** argv) {
 void nameTheDefaultRuntimeFolder() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
     const passwd* user = getpwuid(geteuid());
-    const QString name = user != nullptr ? QString::fromLocal8Bit(user->pw_name)
-                                         : QString::number(geteuid());
-    const QByteArray folder = QDir::toNativeSeparators(QDir::tempPath() + "/runtime-" + name).toLocal8Bit();
+    const QString name =
+        user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid());
+    const QByteArray folder =
+        QDir::toNativeSeparators(QDir::tempPath() + "/runtime-" + name).toLocal8Bit();
     setenv("XDG_RUNTIME_DIR", folder.constData(), 1);
 }
 
@@ -54,12 +55,13 @@ void nameTheDefaultRuntimeFolder() {
 
 int main(int argc, char** argv) {
     if (const auto code = runWithoutWindow(argc, argv)) return *code;
-    // Scheduled runs (--batch, --run, a batch's --batch-step) never open a window: the offscreen platform needs
-    // no display.
+    // Scheduled runs (--batch, --run, a batch's --batch-step) never open a window: the offscreen
+    // platform needs no display.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0 ||
             std::strcmp(argv[i], "--batch-step") == 0 ||
-            std::strcmp(argv[i], "--add-family") == 0 || std::strcmp(argv[i], "--check-family") == 0) {
+            std::strcmp(argv[i], "--add-family") == 0 ||
+            std::strcmp(argv[i], "--check-family") == 0) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             nameTheDefaultRuntimeFolder();
         }

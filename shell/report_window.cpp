@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "app/errors.h"
-#include "shell/startup.h"
 #include "display/star_display.h"
 #include "layout/col_edit_form.h"
 #include "layout/fmt_finder.h"
@@ -21,6 +20,7 @@
 #include "print/print_specs.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
+#include "shell/startup.h"
 #include "shell/window_chart.h"
 #include "shell/window_drill.h"
 #include "shell/window_family.h"
@@ -275,7 +275,8 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- Commands ----
     window::ActionRegistry& a = win.actions();
-    a.attach(QStringLiteral("mnuDelete"), [w, b] { b->columns().mnuDelete_Click(deleteFocus(*w)); });
+    a.attach(QStringLiteral("mnuDelete"),
+             [w, b] { b->columns().mnuDelete_Click(deleteFocus(*w)); });
     a.attach(QStringLiteral("mnuHideColumn"), [b] { b->columns().mnuHideColumn_Click(); });
     a.attach(QStringLiteral("mnuTitle"), [w] { w->headings.mnuTitle_Click(); });
     a.attach(QStringLiteral("mnuColEdit"), [w] { w->headings.mnuColEdit_Click(); });
@@ -324,8 +325,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     sb.refreshWindow = [mw] { mw->update(); };
     sb.makeExceptnForm = layout::qtExceptnFormFactory(mw);
     layout::attachSortBreakExceptionCommands(
-        [&a](const QString& n, std::function<void()> f) { return a.attach(n, std::move(f)); },
-        sb);
+        [&a](const QString& n, std::function<void()> f) { return a.attach(n, std::move(f)); }, sb);
 
     // ---- Format Column Data ----
     auto formatEnv = std::make_shared<layout::FormatCommandEnv>(layout::FormatCommandEnv{

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "app/errors.h"
-#include "app/shell_commands.h"
 #include "app/forms/shell_windows.h"
+#include "app/shell_commands.h"
 #include "app/window/splash.h"
 #include "ui/qt_interaction.h"
 
@@ -67,17 +67,28 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
                 args[i + 1].startsWith("--"))
                 return fail(a + " needs a value");
             const QString v = args[++i];
-            if (a == "--add-family") o.addFamily = v;
-            else if (a == "--check-family") o.checkFamily = v;
-            else if (a == "--db-type") o.databaseType = v;
-            else if (a == "--connect") o.connect = v;
-            else if (a == "--fact") o.factTable = v;
-            else if (a == "--time-dimension") o.timeDimension = v;
-            else if (a == "--database-name") o.databaseName = v;
-            else if (a == "--dimension") o.dimensionChoices << v;
-            else if (a == "--measure") o.measureChoices << v;
-            else if (a == "--exclude") o.excludedColumns << v;
-            else o.calculatedChoices << v;
+            if (a == "--add-family")
+                o.addFamily = v;
+            else if (a == "--check-family")
+                o.checkFamily = v;
+            else if (a == "--db-type")
+                o.databaseType = v;
+            else if (a == "--connect")
+                o.connect = v;
+            else if (a == "--fact")
+                o.factTable = v;
+            else if (a == "--time-dimension")
+                o.timeDimension = v;
+            else if (a == "--database-name")
+                o.databaseName = v;
+            else if (a == "--dimension")
+                o.dimensionChoices << v;
+            else if (a == "--measure")
+                o.measureChoices << v;
+            else if (a == "--exclude")
+                o.excludedColumns << v;
+            else
+                o.calculatedChoices << v;
         } else if (a == "--html") {
             o.html = true;
         } else if (a == "--sql" || a == "--batch-step" || a == "--logs") {
@@ -104,8 +115,9 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
                             !o.dimensionChoices.isEmpty() || !o.measureChoices.isEmpty() ||
                             !o.excludedColumns.isEmpty() || !o.calculatedChoices.isEmpty();
     if (describing && o.addFamily.isEmpty())
-        return fail("--db-type, --connect, --fact and the other family options go with "
-                    "--add-family NAME");
+        return fail(
+            "--db-type, --connect, --fact and the other family options go with "
+            "--add-family NAME");
     if (!o.addFamily.isEmpty() &&
         (o.databaseType.isEmpty() || o.connect.isEmpty() || o.factTable.isEmpty()))
         return fail("--add-family needs --db-type TYPE, --connect TEXT and --fact TABLE");
@@ -175,7 +187,8 @@ QString commandLineUsage() {
            "  --dimension T:F=D    dimension table T joined on fact key F = dimension key D\n"
            "  --measure C[:FMT]    fact column C is a measure (with display format FMT)\n"
            "  --exclude C          leave fact column C out\n"
-           "  --calculated N=E[:FMT]  calculated measure N, fact fields in braces: {SALES}/{UNITS}\n"
+           "  --calculated N=E[:FMT]  calculated measure N, fact fields in braces: "
+           "{SALES}/{UNITS}\n"
            "  --check-family NAME  check a family's rows against its warehouse; one line per\n"
            "                       finding; exit code 0 only when the family is sound\n";
 }

@@ -46,33 +46,33 @@ class QApplication;
 namespace vl::window {
 
 struct StartupOptions {
-    bool splash = true;               // --no-splash turns the splash window off
-    QString sampleDir;                // --sample DIR: create the sample warehouse there and end
-    std::optional<int> factRows;      // --fact-rows N with --sample
-    bool help = false;                // --help
+    bool splash = true;           // --no-splash turns the splash window off
+    QString sampleDir;            // --sample DIR: create the sample warehouse there and end
+    std::optional<int> factRows;  // --fact-rows N with --sample
+    bool help = false;            // --help
     // Scheduled runs, without a window or a dialog:
-    QString batchName;                // --batch NAME: Run Batch over the report folder
-    QString runFile;                  // --run FILE.QRY with --out FILE [--comma]
+    QString batchName;  // --batch NAME: Run Batch over the report folder
+    QString runFile;    // --run FILE.QRY with --out FILE [--comma]
     QString outFile;
     bool comma = false;
-    bool html = false;                // --html: each text result also as a web page
-    QString sqlFile;                  // --sql FILE: the statements the runs sent, timed
-    int jobs = 1;                     // --jobs N with --batch (0: one per core)
-    QString batchStep;                // --batch-step FILE: one report of a parallel batch,
-    QString stepLogs;                 //   with --out FILE and --logs FOLDER (error logs)
+    bool html = false;  // --html: each text result also as a web page
+    QString sqlFile;    // --sql FILE: the statements the runs sent, timed
+    int jobs = 1;       // --jobs N with --batch (0: one per core)
+    QString batchStep;  // --batch-step FILE: one report of a parallel batch,
+    QString stepLogs;   //   with --out FILE and --logs FOLDER (error logs)
     // Describing a family from a warehouse's catalogue, and checking one:
-    QString addFamily;                // --add-family NAME
-    QString databaseType;             // --db-type TYPE
-    QString connect;                  // --connect TEXT (a SQLite file's path, or connection data)
-    QString factTable;                // --fact TABLE
-    QString timeDimension;            // --time-dimension TABLE
-    QString databaseName;             // --database-name DBNAME
-    bool replace = false;             // --replace
-    QStringList dimensionChoices;     // --dimension TABLE:FACTKEY=DIMKEY (repeatable)
-    QStringList measureChoices;       // --measure COLUMN[:FORMAT]
-    QStringList excludedColumns;      // --exclude COLUMN
-    QStringList calculatedChoices;    // --calculated NAME=EXPRESSION[:FORMAT]
-    QString checkFamily;              // --check-family NAME
+    QString addFamily;              // --add-family NAME
+    QString databaseType;           // --db-type TYPE
+    QString connect;                // --connect TEXT (a SQLite file's path, or connection data)
+    QString factTable;              // --fact TABLE
+    QString timeDimension;          // --time-dimension TABLE
+    QString databaseName;           // --database-name DBNAME
+    bool replace = false;           // --replace
+    QStringList dimensionChoices;   // --dimension TABLE:FACTKEY=DIMKEY (repeatable)
+    QStringList measureChoices;     // --measure COLUMN[:FORMAT]
+    QStringList excludedColumns;    // --exclude COLUMN
+    QStringList calculatedChoices;  // --calculated NAME=EXPRESSION[:FORMAT]
+    QString checkFamily;            // --check-family NAME
     bool headless() const {
         return !batchName.isEmpty() || !runFile.isEmpty() || !addFamily.isEmpty() ||
                !checkFamily.isEmpty() || !batchStep.isEmpty();
@@ -174,16 +174,16 @@ struct Session {
     PrintDefaults print;
     std::unique_ptr<engine::Engine> engine;
     TaskTimer timer;
-    std::unique_ptr<KeyState> keys;              // F10 and Shift
-    std::unique_ptr<StatusDisplay> status;       // DisplayStatusBar of the main window
-    std::unique_ptr<QSettings> store;            // the user's settings store
+    std::unique_ptr<KeyState> keys;         // F10 and Shift
+    std::unique_ptr<StatusDisplay> status;  // DisplayStatusBar of the main window
+    std::unique_ptr<QSettings> store;       // the user's settings store
     std::unique_ptr<Registry> registry;
     std::unique_ptr<OptionsLogic> optionsLogic;
     std::unique_ptr<OptionsForm> optionsForm;
-    std::unique_ptr<MetaHandler> meta;           // the metadata workspace and database
-    std::unique_ptr<MetadataStartup> metadata;   // its start-up side (SetupRegistryInfo)
-    std::unique_ptr<Connection> connection;      // the data workspace (OpenEnvironment)
-    StatementLog statements;                     // what the last report run sent, timed
+    std::unique_ptr<MetaHandler> meta;          // the metadata workspace and database
+    std::unique_ptr<MetadataStartup> metadata;  // its start-up side (SetupRegistryInfo)
+    std::unique_ptr<Connection> connection;     // the data workspace (OpenEnvironment)
+    StatementLog statements;                    // what the last report run sent, timed
     SessionBusyPointer busy{*this};
     reports::RestartHooks restartHooks;
     reports::RestartProcedures restart;

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "shell/startup.h"
 #include "charts/report_chart.h"
 #include "print/print_surface.h"
 #include "shell/report_window.h"
+#include "shell/startup.h"
 
 namespace vl::reports {
 

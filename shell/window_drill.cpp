@@ -3,12 +3,12 @@
 #include <QLabel>
 
 #include "app/window/command_state.h"
-#include "shell/startup.h"
 #include "display/star_display.h"
 #include "drill/drill_commands.h"
 #include "drill/forms/choose_form.h"
 #include "layout/headings.h"
 #include "shell/report_window.h"
+#include "shell/startup.h"
 
 namespace vl::reports {
 

@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "shell/startup.h"
 #include "connection/login_dialog.h"
 #include "reports/family_dialogs.h"
 #include "reports/forms/family_forms.h"
 #include "shell/report_window.h"
+#include "shell/startup.h"
 
 namespace vl::reports {
 

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "shell/startup.h"
 #include "display/star_display.h"
-#include "groups/forms/browser_form.h"
 #include "display/study_commands.h"
+#include "groups/forms/browser_form.h"
 #include "groups/forms/study_defn_form.h"
 #include "shell/report_window.h"
+#include "shell/startup.h"
 
 namespace vl::reports {
 

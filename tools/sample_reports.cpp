@@ -49,14 +49,14 @@ struct Header {
 
 struct Data {
     QString agg = "Sum";
-    QStringList atoms;               // fact fields; empty for a column calculation
-    QString field;                   // row 12 when not the single atom
-    QString atomCount;               // row 30 when not the atom number
+    QStringList atoms;  // fact fields; empty for a column calculation
+    QString field;      // row 12 when not the single atom
+    QString atomCount;  // row 30 when not the atom number
     QString format = "#,##0";
     std::map<QString, QString> base;    // dimension -> group
     std::map<QString, QString> versus;  // dimension -> group
     QString compare;
-    QString heading;                 // row 25
+    QString heading;  // row 25
 };
 
 struct Def {
@@ -156,7 +156,8 @@ QString compose(const Def& def) {
 std::vector<Def> definitions() {
     std::vector<Def> out;
     {
-        Def d{"rep00001.qry", 1, "Sales by region and department", "Sales by Region and Department"};
+        Def d{"rep00001.qry", 1, "Sales by region and department",
+              "Sales by Region and Department"};
         d.headers = {{"STORE", "SALES_REGION"}, {"PRODUCT", "DEPARTMENT"}};
         Data sales;
         sales.atoms = {"DOLLAR_SALES"};
@@ -204,8 +205,7 @@ std::vector<Def> definitions() {
         out.push_back(d);
     }
     {
-        Def d{"rep00005.qry", 5, "Sales, cost and profit by department",
-              "Sales, Cost and Profit"};
+        Def d{"rep00005.qry", 5, "Sales, cost and profit by department", "Sales, Cost and Profit"};
         d.headers = {{"PRODUCT", "DEPARTMENT"}};
         Data sales;
         sales.atoms = {"DOLLAR_SALES"};
@@ -280,12 +280,13 @@ void writeSampleReports(const QString& queryFolder, const QString& metadataPath,
         if (!replace && QFileInfo::exists(path)) continue;
         int32_t number = 0;
         const QString why = reports::writeFileSafely(
-            path, reports::encodeReportText(reports::reportFileContent(r.definitionText)),
-            &number);
-        if (!why.isEmpty()) throw VlError(number, "Cannot write " + path + ": " + why, "velmora-sample");
+            path, reports::encodeReportText(reports::reportFileContent(r.definitionText)), &number);
+        if (!why.isEmpty())
+            throw VlError(number, "Cannot write " + path + ": " + why, "velmora-sample");
     }
     const SampleReport& central = reps.back();
-    const QString name = "velmora-sample-reports-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        "velmora-sample-reports-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);

@@ -12,7 +12,14 @@
 namespace vl {
 
 // Button sets and answers keep the numbering of the classic message box.
-enum class Buttons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class Buttons {
+    OK = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5
+};
 enum class Icon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
 enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
@@ -21,9 +28,9 @@ Answer defaultAnswer(Buttons buttons);
 
 struct FileDialogSpec {
     QString title;
-    QString directory;       // folder the dialog starts in
-    QString fileName;        // proposed file name (may be empty)
-    QString filter;          // "description|pattern|description|pattern..."
+    QString directory;         // folder the dialog starts in
+    QString fileName;          // proposed file name (may be empty)
+    QString filter;            // "description|pattern|description|pattern..."
     QString defaultExtension;  // ".MDB"
     bool mustExist = false;    // open: the file must exist; save: ask before overwriting
 };
@@ -31,7 +38,7 @@ struct FileDialogSpec {
 // A modal dialog with a name (the form name: "Options", "Login", "ColEdit", ...).
 // Forms keep their logic in plain objects; exec() shows the real window.
 class NamedForm {
-public:
+  public:
     virtual ~NamedForm() = default;
     virtual QString formName() const = 0;
     // Shows the window modally; returns the form's result code (1 accepted, 0 not).
@@ -39,7 +46,7 @@ public:
 };
 
 class Interaction {
-public:
+  public:
     virtual ~Interaction() = default;
 
     virtual Answer msgBox(const QString& text, Buttons buttons = Buttons::OK,
@@ -58,7 +65,7 @@ public:
 enum class Key { F10, Shift };
 
 class KeyState {
-public:
+  public:
     virtual ~KeyState() = default;
     virtual bool isDown(Key key) const = 0;
 };

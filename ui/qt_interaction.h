@@ -11,7 +11,7 @@
 namespace vl {
 
 class QtInteraction : public Interaction {
-public:
+  public:
     explicit QtInteraction(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
@@ -25,7 +25,7 @@ public:
     // The window a box opened now stands over.
     QWidget* dialogParent() const;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 
@@ -33,13 +33,13 @@ private:
 // press or release of it that any window of the application saw (an application-wide
 // event filter keeps it; leaving the application counts as a release).
 class QtKeyState : public KeyState {
-public:
-  QtKeyState();
-  ~QtKeyState() override;
-  bool isDown(Key key) const override;
+  public:
+    QtKeyState();
+    ~QtKeyState() override;
+    bool isDown(Key key) const override;
 
-private:
-  QObject* watcher_ = nullptr;
+  private:
+    QObject* watcher_ = nullptr;
 };
 
 // "desc|pattern|desc|pattern" -> Qt's "desc (pattern);;desc (pattern)", matching the

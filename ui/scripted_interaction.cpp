@@ -19,11 +19,15 @@ std::optional<QString> takeFront(std::deque<std::optional<QString>>& queue) {
 Answer defaultAnswer(Buttons buttons) {
     switch (buttons) {
         case Buttons::OK:
-        case Buttons::OKCancel: return Answer::OK;
-        case Buttons::AbortRetryIgnore: return Answer::Abort;
+        case Buttons::OKCancel:
+            return Answer::OK;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
         case Buttons::YesNoCancel:
-        case Buttons::YesNo: return Answer::Yes;
-        case Buttons::RetryCancel: return Answer::Retry;
+        case Buttons::YesNo:
+            return Answer::Yes;
+        case Buttons::RetryCancel:
+            return Answer::Retry;
     }
     return Answer::OK;
 }

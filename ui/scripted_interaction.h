@@ -25,7 +25,7 @@ struct ShownDialog {
 };
 
 class ScriptedInteraction : public Interaction {
-public:
+  public:
     using FormScript = std::function<int(NamedForm&)>;
 
     // Queue answers, consumed in order by the next dialogs of the same kind.
@@ -34,7 +34,9 @@ public:
     void chooseFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
     // The next form named `name` is handled by `script`, which may change the form's
     // logic object and returns the result code.
-    void onForm(const QString& name, FormScript script) { forms_.push_back({name, std::move(script)}); }
+    void onForm(const QString& name, FormScript script) {
+        forms_.push_back({name, std::move(script)});
+    }
 
     Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
@@ -48,7 +50,10 @@ public:
     std::vector<QString> messages() const;
     // Dialogs that found no scripted answer.
     int unanswered() const { return unanswered_; }
-    void clearRecord() { shown_.clear(); unanswered_ = 0; }
+    void clearRecord() {
+        shown_.clear();
+        unanswered_ = 0;
+    }
     // Drops every queued answer, input, file and form script that was not used.
     void clearScript() {
         answers_.clear();
@@ -57,7 +62,7 @@ public:
         forms_.clear();
     }
 
-private:
+  private:
     std::deque<Answer> answers_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<std::optional<QString>> files_;
@@ -68,11 +73,11 @@ private:
 
 // A key state a test can hold down.
 class ScriptedKeyState : public KeyState {
-public:
+  public:
     bool isDown(Key key) const override { return key == Key::F10 ? f10_ : shift_; }
     void hold(Key key, bool down) { (key == Key::F10 ? f10_ : shift_) = down; }
 
-private:
+  private:
     bool f10_ = false;
     bool shift_ = false;
 };

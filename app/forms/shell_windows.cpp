@@ -56,9 +56,9 @@ void SqlForm::load() {
     box_->clear();
     QString text = prepareSqlWindowText(reportSQL_);
     // As the report SQL above them: without brackets.
-    const QString times = sent_ ? removedelimiters(sent_->windowText(), QStringLiteral("["),
-                                                   QStringLiteral("]"))
-                                : QString();
+    const QString times =
+        sent_ ? removedelimiters(sent_->windowText(), QStringLiteral("["), QStringLiteral("]"))
+              : QString();
     if (!times.isEmpty()) {
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QStringLiteral("\r\n");
         text += QStringLiteral("\r\nSent to the database, with their times:\r\n") + times;

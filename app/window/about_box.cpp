@@ -20,11 +20,16 @@ std::optional<MemoryFigures> memoryFiguresFromMeminfo(const QString& text) {
         if (colon < 0) continue;
         const QString key = line.left(colon).trimmed();
         const qint64 kb = line.mid(colon + 1).trimmed().section(' ', 0, 0).toLongLong();
-        if (key == "MemTotal") memTotal = kb;
-        else if (key == "MemAvailable") memAvailable = kb;
-        else if (key == "MemFree") memFree = kb;
-        else if (key == "SwapTotal") swapTotal = kb;
-        else if (key == "SwapFree") swapFree = kb;
+        if (key == "MemTotal")
+            memTotal = kb;
+        else if (key == "MemAvailable")
+            memAvailable = kb;
+        else if (key == "MemFree")
+            memFree = kb;
+        else if (key == "SwapTotal")
+            swapTotal = kb;
+        else if (key == "SwapFree")
+            swapFree = kb;
     }
     if (memTotal <= 0) return std::nullopt;
     if (memAvailable < 0) memAvailable = std::max<qint64>(memFree, 0);

@@ -28,7 +28,7 @@ std::optional<MemoryFigures> readMemoryFigures(const QString& path = "/proc/memi
 QString versionLabelText(const QString& version);
 
 class AboutBox : public QDialog {
-public:
+  public:
     AboutBox(const QString& applicationTitle, const QString& version,
              const std::optional<MemoryFigures>& memory, QWidget* parent = nullptr);
 
@@ -38,7 +38,7 @@ public:
     int memoryLoadGauge() const;
     QString freeText() const;
 
-private:
+  private:
     QLabel* title_;
     QLabel* version_;
     QProgressBar* pageFile_;

@@ -25,7 +25,7 @@ class QWidget;
 namespace vl::window {
 
 class ActionRegistry : public QObject {
-public:
+  public:
     using Handler = std::function<void()>;
     // Runs a handler for the command `name`, catching whatever it throws.
     using Guard = std::function<void(const QString& name, const Handler& handler)>;
@@ -51,7 +51,7 @@ public:
     // is disabled: callers check isEnabled when that matters). Unknown or unattached: nothing.
     void trigger(const QString& name);
 
-private:
+  private:
     QWidget* owner_;
     Guard guard_;
     QHash<QString, QAction*> actions_;

@@ -12,10 +12,18 @@ std::array<Rule, 5> rules(const char (&r)[6]) {
     std::array<Rule, 5> out{};
     for (int i = 0; i < 5; ++i) {
         switch (r[i]) {
-            case 'E': out[i] = Rule::Enabled; break;
-            case 'D': out[i] = Rule::Disabled; break;
-            case 'P': out[i] = Rule::IfPrinter; break;
-            default: out[i] = Rule::Unchanged; break;
+            case 'E':
+                out[i] = Rule::Enabled;
+                break;
+            case 'D':
+                out[i] = Rule::Disabled;
+                break;
+            case 'P':
+                out[i] = Rule::IfPrinter;
+                break;
+            default:
+                out[i] = Rule::Unchanged;
+                break;
         }
     }
     return out;
@@ -30,8 +38,8 @@ CommandSpec menu(const char* name, const char* caption, const char (&r)[6]) {
     return s;
 }
 
-CommandSpec entry(const char* menuName, const char* name, const char* caption,
-                  const char (&r)[6], const char* shortcut = "") {
+CommandSpec entry(const char* menuName, const char* name, const char* caption, const char (&r)[6],
+                  const char* shortcut = "") {
     CommandSpec s;
     s.kind = CommandKind::Entry;
     s.menu = menuName;
@@ -135,8 +143,8 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(entry("mnuEdit", "mnuException", "Define E&xceptions", column));
     t.push_back(separator("mnuEdit"));
     t.push_back(entry("mnuEdit", "mnuDefineDrillDown", "Define D&rill Analysis", column));
-    t.push_back(entry("mnuEdit", "mnuRemoveDDConstraints", "Remove Drill Analysis Constraints",
-                      column));
+    t.push_back(
+        entry("mnuEdit", "mnuRemoveDDConstraints", "Remove Drill Analysis Constraints", column));
     t.push_back(separator("mnuEdit"));
     t.push_back(entry("mnuEdit", "mnuCreateStudyfromReport", "Create Study from Report", study));
     t.push_back(entry("mnuEdit", "mnuRemoveStudy", "Remove Study from Report", study));
@@ -220,10 +228,14 @@ std::optional<bool> ruleFor(const CommandSpec& spec, const QString& stateWord,
     const auto idx = stateIndex(stateWord);
     if (!idx) return std::nullopt;
     switch (spec.rules[static_cast<int>(*idx)]) {
-        case Rule::Enabled: return true;
-        case Rule::Disabled: return false;
-        case Rule::IfPrinter: return printerAvailable;
-        case Rule::Unchanged: return std::nullopt;
+        case Rule::Enabled:
+            return true;
+        case Rule::Disabled:
+            return false;
+        case Rule::IfPrinter:
+            return printerAvailable;
+        case Rule::Unchanged:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -13,10 +13,10 @@ namespace vl::window {
 
 // How one command state treats a command.
 enum class Rule : char {
-    Enabled,        // E
-    Disabled,       // D
-    IfPrinter,      // P: enabled exactly when a printer is available
-    Unchanged,      // -: left as it is
+    Enabled,    // E
+    Disabled,   // D
+    IfPrinter,  // P: enabled exactly when a printer is available
+    Unchanged,  // -: left as it is
 };
 
 // The five command states in the order of CommandSpec::rules.
@@ -29,10 +29,10 @@ enum class CommandKind { Menu, Entry, Separator, ToolButton };
 
 struct CommandSpec {
     CommandKind kind = CommandKind::Entry;
-    QString name;       // control name (objectName), e.g. "mnuSave"; a tool button's key
-    QString caption;    // with the "&" of its access key
-    QString shortcut;   // portable text for QKeySequence ("Ctrl+N", "F2", "Del"), may be empty
-    QString menu;       // control name of the menu that holds it; empty for top menus/buttons
+    QString name;      // control name (objectName), e.g. "mnuSave"; a tool button's key
+    QString caption;   // with the "&" of its access key
+    QString shortcut;  // portable text for QKeySequence ("Ctrl+N", "F2", "Del"), may be empty
+    QString menu;      // control name of the menu that holds it; empty for top menus/buttons
     // Per state (StateIndex order). Commands the state table does not name stay Unchanged.
     std::array<Rule, 5> rules{Rule::Unchanged, Rule::Unchanged, Rule::Unchanged, Rule::Unchanged,
                               Rule::Unchanged};

@@ -40,8 +40,8 @@ void mnuHelpSearch(const QString& programFolder, const DocumentOpener& open, Int
     const QString path = helpPagePath(programFolder);
     // The opener of some desktops reports success for a missing file: check first.
     if (!QFileInfo::exists(path) || !open(QUrl::fromLocalFile(path)))
-        ui.msgBox("The help file " + path + " could not be opened.", Buttons::OK,
-                  Icon::Exclamation, "Velmora Help");
+        ui.msgBox("The help file " + path + " could not be opened.", Buttons::OK, Icon::Exclamation,
+                  "Velmora Help");
 }
 
 void mnuBooksOnline(const QString& folder, const DocumentOpener& open, Interaction& ui) {

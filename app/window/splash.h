@@ -11,7 +11,7 @@ namespace vl::window {
 QPoint centredTopLeft(const QSize& screen, const QSize& window);
 
 class SplashWindow : public QDialog {
-public:
+  public:
     explicit SplashWindow(QWidget* parent = nullptr);
     // Shows the window modally for `milliseconds`, then closes it.
     void showFor(int milliseconds);

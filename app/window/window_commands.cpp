@@ -16,9 +16,8 @@ void installWindowCommands(MainWindow& window, ErrorHandler* errors, WindowComma
         window.ui().showForm(form);
     });
     a.attach("mnuHelpSearch", [&window, ctx] {
-        const QString folder = window.app().programFolder.isEmpty()
-                                   ? window.app().applicationFolder
-                                   : window.app().programFolder;
+        const QString folder = window.app().programFolder.isEmpty() ? window.app().applicationFolder
+                                                                    : window.app().programFolder;
         mnuHelpSearch(folder, ctx.openDocument, window.ui());
     });
     a.attach("mnuBooksOnline", [&window, ctx] {

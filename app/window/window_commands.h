@@ -20,13 +20,13 @@ class MainWindow;
 
 // The About box as a named form, so that a scripted run can look at it.
 class AboutForm : public NamedForm {
-public:
+  public:
     explicit AboutForm(AboutBox& box) : box_(box) {}
     QString formName() const override { return QStringLiteral("frmAbout"); }
     int exec() override;
     AboutBox& box() { return box_; }
 
-private:
+  private:
     AboutBox& box_;
 };
 

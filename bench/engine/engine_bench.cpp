@@ -22,7 +22,6 @@ struct Setup {
     QString workgroup;
 };
 
-
 void generate(const QString& path) {
     sqlite3* h = nullptr;
     sqlite3_open(path.toUtf8().constData(), &h);
@@ -89,7 +88,6 @@ void readThroughEngine(benchmark::State& state, const Setup* setup, int options)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,15 +97,20 @@ int main(int argc, char** argv) {
     generate(s.db);
     vl::engine::createWorkgroupFile(s.workgroup, "bench", "bench");
     const Setup* setup = &s;
-    benchmark::RegisterBenchmark("RawSqliteStep", [setup](benchmark::State& st) {
-        BM_RawSqliteStep(st, setup);
-    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("EngineForwardOnly", [setup](benchmark::State& st) {
-        readThroughEngine(st, setup, vl::engine::kForwardOnly);
-    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("EngineSnapshot", [setup](benchmark::State& st) {
-        readThroughEngine(st, setup, vl::engine::kPassThrough);
-    })->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("RawSqliteStep",
+                                 [setup](benchmark::State& st) { BM_RawSqliteStep(st, setup); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark(
+        "EngineForwardOnly",
+        [setup](benchmark::State& st) { readThroughEngine(st, setup, vl::engine::kForwardOnly); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark(
+        "EngineSnapshot",
+        [setup](benchmark::State& st) { readThroughEngine(st, setup, vl::engine::kPassThrough); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

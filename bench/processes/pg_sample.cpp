@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         }
         QSqlDatabase::removeDatabase("sample");
         QDir().mkpath(folder + "/Query");
-        vl::engine::createWorkgroupFile(folder + "/" + vl::sample::kWorkgroupFile, "admin", QString());
+        vl::engine::createWorkgroupFile(folder + "/" + vl::sample::kWorkgroupFile, "admin",
+                                        QString());
         vl::sample::WarehouseLocation where;
         where.dbType = "POSTGRESQL";
         where.dbDesc = dbname;

@@ -15,13 +15,13 @@
 
 #include <cstdio>
 
-#include "shell/startup.h"
 #include "query/report_run.h"
 #include "query/setup_cells.h"
 #include "reports/chooser.h"
+#include "reports/text_codec.h"
 #include "shell/headless.h"
 #include "shell/report_window.h"
-#include "reports/text_codec.h"
+#include "shell/startup.h"
 #include "tools/sample_reports.h"
 #include "ui/scripted_interaction.h"
 

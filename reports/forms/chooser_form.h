@@ -19,7 +19,7 @@ class QGroupBox;
 namespace vl::reports {
 
 class ChooserQtForm : public QDialog, public ChooserForm {
-public:
+  public:
     explicit ChooserQtForm(ReportChooser& chooser, QWidget* parent = nullptr);
 
     ReportChooser& chooser() override { return chooser_; }
@@ -32,7 +32,7 @@ public:
     // The tree item of a chooser node (for tests).
     QModelIndex indexOf(int node) const;
 
-private:
+  private:
     void rebuild();
     void refreshState();
     int nodeOf(const QModelIndex& index) const;

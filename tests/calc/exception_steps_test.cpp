@@ -115,17 +115,17 @@ TEST_P(Restrictions, RemoveRows) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Restrictions,
-    ::testing::Values(
-        // Top 1 with the restriction: 50 only is painted.
-        RestrictCase{"ExceptionValues", "1,1,0,,1,G,0,0", "R3"},
-        RestrictCase{"ExceptionValuesTopAndBottom", "1,1,4,20,1,G,0,0", "R3 R4"},
-        RestrictCase{"NullValues", "0,,0,,0,G,1,0", "R2 R5"},
-        RestrictCase{"OmitNulls", "0,,0,,0,G,0,1", "R1 R3 R4"},
-        // Colouring alone keeps every row.
-        RestrictCase{"NoRestriction", "1,1,0,,0,G,0,0", "R1 R2 R3 R4 R5"}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Restrictions,
+                         ::testing::Values(
+                             // Top 1 with the restriction: 50 only is painted.
+                             RestrictCase{"ExceptionValues", "1,1,0,,1,G,0,0", "R3"},
+                             RestrictCase{"ExceptionValuesTopAndBottom", "1,1,4,20,1,G,0,0",
+                                          "R3 R4"},
+                             RestrictCase{"NullValues", "0,,0,,0,G,1,0", "R2 R5"},
+                             RestrictCase{"OmitNulls", "0,,0,,0,G,0,1", "R1 R3 R4"},
+                             // Colouring alone keeps every row.
+                             RestrictCase{"NoRestriction", "1,1,0,,0,G,0,0", "R1 R2 R3 R4 R5"}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ExceptionTest, RestrictionThatLeavesNothingSaysSo) {
     build({30, 20}, "0,,0,,0,G,1,0");

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "reports/restart.h"
 #include "layout/column_build.h"
 #include "layout/report_grid.h"
+#include "reports/restart.h"
 #include "tests/metadata/meta_fixture.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/status_display.h"
-#include "reports/restart.h"
 #include "calc/calc_report.h"
 #include "drill/drill_across.h"
 #include "drill/drill_analysis.h"
@@ -20,6 +19,7 @@
 #include "query/report_run.h"
 #include "query/setup_cells.h"
 #include "reports/report_definition.h"
+#include "reports/restart.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
 #include "tests/query/run_fixture.h"

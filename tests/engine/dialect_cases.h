@@ -18,10 +18,10 @@ namespace vltest {
 inline void checkLikePatterns(vl::engine::Database& db, const QString& textType) {
     db.execute("CREATE TABLE [Pat] ([K] INTEGER, [V] " + textType + ")");
     const char* values[] = {
-        nullptr,    "San Jose", "santa fe", "SANDY", "Boise", "A1",   "B2x",   "c3",
-        "d",        "50% off",  "500 off",  "a_b",   "axb",   "C:\\dir", "[x]", "Zoe",
+        nullptr,        "San Jose", "santa fe", "SANDY", "Boise",   "A1",  "B2x", "c3", "d",
+        "50% off",      "500 off",  "a_b",      "axb",   "C:\\dir", "[x]", "Zoe",
         "\xc3\x89mile",  // Émile
-        "2*3",      nullptr,
+        "2*3",          nullptr,
     };
     const int count = int(std::size(values)) - 1;  // key 0 is unused
     for (int k = 1; k < count + 1; ++k) {
@@ -58,7 +58,8 @@ inline void checkLikePatterns(vl::engine::Database& db, const QString& textType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.condition);
-        auto rs = db.openRecordset("SELECT [K] FROM [Pat] WHERE [V] " + QString::fromUtf8(c.condition));
+        auto rs =
+            db.openRecordset("SELECT [K] FROM [Pat] WHERE [V] " + QString::fromUtf8(c.condition));
         QSet<int> got;
         for (; !rs->eof(); rs->moveNext()) got.insert(rs->value(0).toInt());
         EXPECT_EQ(got, c.keys);
@@ -68,8 +69,9 @@ inline void checkLikePatterns(vl::engine::Database& db, const QString& textType)
 // Two-digit years 29 and 30, and 12 AM / 12 PM, as the server stores and compares them.
 inline void checkDateLiterals(vl::engine::Database& db) {
     db.execute("CREATE TABLE [Stamps] ([K] INTEGER, [D] DATE, [T] TIMESTAMP)");
-    db.execute("INSERT INTO [Stamps] ([K], [D], [T]) VALUES (1, #1/2/29#, #1/2/2023 12:00 AM#), "
-               "(2, #1/2/30#, #1/2/2023 12:30 AM#), (3, #1/2/2029#, #1/2/2023 12:15 PM#)");
+    db.execute(
+        "INSERT INTO [Stamps] ([K], [D], [T]) VALUES (1, #1/2/29#, #1/2/2023 12:00 AM#), "
+        "(2, #1/2/30#, #1/2/2023 12:30 AM#), (3, #1/2/2029#, #1/2/2023 12:15 PM#)");
     auto rs = db.openRecordset("SELECT [K], [D], [T] FROM [Stamps] ORDER BY [K]");
     const QDate days[] = {QDate(2029, 1, 2), QDate(1930, 1, 2), QDate(2029, 1, 2)};
     const QDateTime times[] = {QDateTime(QDate(2023, 1, 2), QTime(0, 0)),

@@ -30,7 +30,7 @@ VlError expectError(F&& f, int32_t number) {
 enum class Via { QPSQL, ODBC };
 
 class ServerEngine : public ::testing::TestWithParam<Via> {
-protected:
+  protected:
     static void SetUpTestSuite() {
         wg_ = new QString(vltest::freshDir("workgroup") + "/system.vwg");
         createWorkgroupFile(*wg_, "admin", "pw");
@@ -40,8 +40,8 @@ protected:
     void SetUp() override {
         pg_ = vltest::pgServer();
         ASSERT_TRUE(pg_);
-        dbName_ = vltest::pgFreshDatabase(*pg_, GetParam() == Via::QPSQL ? "vl_engine_qpsql"
-                                                                          : "vl_engine_odbc");
+        dbName_ = vltest::pgFreshDatabase(
+            *pg_, GetParam() == Via::QPSQL ? "vl_engine_qpsql" : "vl_engine_odbc");
         ASSERT_FALSE(dbName_.isEmpty());
         engine_ = createEngine();
         engine_->setSystemDB(*wg_);
@@ -54,8 +54,12 @@ protected:
         return GetParam() == Via::QPSQL ? vltest::pgConnect(s, dbName_, password)
                                         : vltest::pgOdbcConnect(s, dbName_, password);
     }
-    std::unique_ptr<Database> open() { return ws_->openDatabase("Warehouse", false, false, connect()); }
-    Backend backend() const { return GetParam() == Via::QPSQL ? Backend::PostgreSQL : Backend::ODBC; }
+    std::unique_ptr<Database> open() {
+        return ws_->openDatabase("Warehouse", false, false, connect());
+    }
+    Backend backend() const {
+        return GetParam() == Via::QPSQL ? Backend::PostgreSQL : Backend::ODBC;
+    }
 
     static QString* wg_;
     std::optional<vltest::PgServer> pg_;
@@ -69,14 +73,18 @@ TEST_P(ServerEngine, GroupTablesDefaultGroupAndDates) {
     auto db = open();
     EXPECT_EQ(db->backend(), backend());
     EXPECT_EQ(db->name(), "Warehouse");
-    db->execute("CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), "
-                "[Store_OWNER] CHAR(20), [Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))");
-    db->execute("INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
-                "[Store_SQL]) VALUES (0, 'All Stores', 'Public', 'default', '')");
-    db->execute("INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
-                "[Store_SQL]) VALUES (1, 'Kid''s * stores', 'Public', '', '[Opened] > #1/1/2020#')");
-    db->execute("CREATE TABLE STUDY_DICT (STUDY_KEY INTEGER, STUDY_TABLE_NAME CHAR(50), STUDY_OWNER "
-                "CHAR(20), STUDY_DIMENSION CHAR(30), STUDY_DESCRIP CHAR(255))");
+    db->execute(
+        "CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), "
+        "[Store_OWNER] CHAR(20), [Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))");
+    db->execute(
+        "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+        "[Store_SQL]) VALUES (0, 'All Stores', 'Public', 'default', '')");
+    db->execute(
+        "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+        "[Store_SQL]) VALUES (1, 'Kid''s * stores', 'Public', '', '[Opened] > #1/1/2020#')");
+    db->execute(
+        "CREATE TABLE STUDY_DICT (STUDY_KEY INTEGER, STUDY_TABLE_NAME CHAR(50), STUDY_OWNER "
+        "CHAR(20), STUDY_DIMENSION CHAR(30), STUDY_DESCRIP CHAR(255))");
 
     auto def = db->openRecordset(
         "SELECT [Store_GRP_NAME] AS COL1 FROM [Store_GP] WHERE [Store_TYPE] LIKE 'default*'",
@@ -90,12 +98,15 @@ TEST_P(ServerEngine, GroupTablesDefaultGroupAndDates) {
     ASSERT_EQ(kid->recordCount(), 1);
     EXPECT_EQ(kid->value(0).toString().trimmed(), "[Opened] > #1/1/2020#");
 
-    db->execute("CREATE TABLE [Day] ([DayKey] INTEGER, [Day] DATE, [Stamp] TIMESTAMP, "
-                "[Sales] DOUBLE PRECISION, [Rate] REAL, [Note] TEXT)");
-    db->execute("INSERT INTO [Day] VALUES (1, #12/30/2019#, #12/30/2019 11:15:00 PM#, 10.5, 0.5, 'x'),"
-                " (2, #1/2/2020#, NULL, 20, NULL, NULL), (3, #2/1/20#, NULL, 30, NULL, NULL)");
-    auto days = db->openRecordset("SELECT DISTINCTROW [DayKey], [Day], [Stamp], [Sales], [Rate], [Note] "
-                                  "FROM [Day] WHERE [Day] >= #1/1/2020# ORDER BY [Day]");
+    db->execute(
+        "CREATE TABLE [Day] ([DayKey] INTEGER, [Day] DATE, [Stamp] TIMESTAMP, "
+        "[Sales] DOUBLE PRECISION, [Rate] REAL, [Note] TEXT)");
+    db->execute(
+        "INSERT INTO [Day] VALUES (1, #12/30/2019#, #12/30/2019 11:15:00 PM#, 10.5, 0.5, 'x'),"
+        " (2, #1/2/2020#, NULL, 20, NULL, NULL), (3, #2/1/20#, NULL, 30, NULL, NULL)");
+    auto days = db->openRecordset(
+        "SELECT DISTINCTROW [DayKey], [Day], [Stamp], [Sales], [Rate], [Note] "
+        "FROM [Day] WHERE [Day] >= #1/1/2020# ORDER BY [Day]");
     ASSERT_EQ(days->recordCount(), 2);
     const int types[] = {kLong, kDate, kDate, kDouble, kNumber, kMemo};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(days->fieldType(i), types[i]) << i;
@@ -109,7 +120,8 @@ TEST_P(ServerEngine, GroupTablesDefaultGroupAndDates) {
     days->findFirst("[DayKey] = 1");
     EXPECT_TRUE(days->noMatch());
 
-    auto stamp = db->openRecordset("SELECT [Stamp] FROM [Day] WHERE [DayKey] = 1", kSnapshot, kForwardOnly);
+    auto stamp =
+        db->openRecordset("SELECT [Stamp] FROM [Day] WHERE [DayKey] = 1", kSnapshot, kForwardOnly);
     ASSERT_FALSE(stamp->eof());
     EXPECT_EQ(stamp->value(0).toDateTime(), QDateTime(QDate(2019, 12, 30), QTime(23, 15)));
     stamp->moveNext();
@@ -118,8 +130,12 @@ TEST_P(ServerEngine, GroupTablesDefaultGroupAndDates) {
 
 TEST_P(ServerEngine, QuotedIdentifiersKeepTheirCaseAndTableDefsListColumns) {
     auto db = open();
-    db->execute("CREATE TABLE [Product Dim] ([ProductKey] INTEGER, [BrandName] VARCHAR(40), [Launch] DATE)");
-    db->execute("INSERT INTO [Product Dim] ([ProductKey], [BrandName], [Launch]) VALUES (7, 'Acme', #3/4/2021#)");
+    db->execute(
+        "CREATE TABLE [Product Dim] ([ProductKey] INTEGER, [BrandName] VARCHAR(40), [Launch] "
+        "DATE)");
+    db->execute(
+        "INSERT INTO [Product Dim] ([ProductKey], [BrandName], [Launch]) VALUES (7, 'Acme', "
+        "#3/4/2021#)");
     auto rs = db->openRecordset("[Product Dim]");
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->fieldName(1), "BrandName");
@@ -197,8 +213,9 @@ TEST_P(ServerEngine, ColumnSpellingIsResolvedWithinItsTable) {
         // Unquoted: the server folds these names to lower case.
         ASSERT_TRUE(q.exec("CREATE TABLE store (store_key INTEGER, sales_region VARCHAR(20))"));
         ASSERT_TRUE(q.exec("INSERT INTO store VALUES (1, 'West'), (2, 'East')"));
-        ASSERT_TRUE(q.exec("CREATE TABLE \"REGION_MAP\" (\"SALES_REGION\" VARCHAR(20), "
-                           "\"STORE_KEY\" INTEGER)"));
+        ASSERT_TRUE(
+            q.exec("CREATE TABLE \"REGION_MAP\" (\"SALES_REGION\" VARCHAR(20), "
+                   "\"STORE_KEY\" INTEGER)"));
         hand.close();
     }
     QSqlDatabase::removeDatabase("spell_" + dbName_);
@@ -260,8 +277,11 @@ TEST_P(ServerEngine, OneStatementPerCallAndNoWriteOnAReadOnlySession) {
             } catch (const VlError&) {
                 // refused: as good as lifting nothing
             }
-            expectError([&] { ro->openRecordset("WITH d AS (DELETE FROM [T] RETURNING [A]) SELECT * FROM d"); },
-                        3027);
+            expectError(
+                [&] {
+                    ro->openRecordset("WITH d AS (DELETE FROM [T] RETURNING [A]) SELECT * FROM d");
+                },
+                3027);
             expectError([&] { ro->execute("INSERT INTO [T] ([A]) VALUES (2)"); }, 3027);
             ro->execute("ROLLBACK");  // ends a block begun above (a warning otherwise)
             EXPECT_EQ(db->openRecordset("SELECT [A] FROM [T]")->recordCount(), 1);
@@ -304,10 +324,11 @@ TEST_P(ServerEngine, UnreachableServerAndWrongPasswordAreOdbcErrorsWithoutThePas
     EXPECT_FALSE(engine_->errors()[0].description.contains("Wr0ng"));
 
     // A port nobody listens on: the server's own port + 1 is free at least for a moment.
-    const VlError down =
-        expectError([&] { ws_->openDatabase("W", false, false, connect({}, pg_->port + 1)); }, 3151);
+    const VlError down = expectError(
+        [&] { ws_->openDatabase("W", false, false, connect({}, pg_->port + 1)); }, 3151);
     EXPECT_FALSE(down.description().contains(pg_->password));
-    EXPECT_NE(ws_->openDatabase("W", false, false, connect()), nullptr) << "the right password works";
+    EXPECT_NE(ws_->openDatabase("W", false, false, connect()), nullptr)
+        << "the right password works";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerEngine, ::testing::Values(Via::QPSQL, Via::ODBC),

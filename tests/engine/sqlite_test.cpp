@@ -42,22 +42,23 @@ VlError expectError(F&& f, int32_t number) {
 }
 
 class SqliteEngine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = vltest::freshDir(QString::fromUtf8(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = vltest::freshDir(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         path_ = dir_ + "/warehouse.db";
-        rawExec(path_,
-                "CREATE TABLE Fam (FamilyName VARCHAR(40), DBName TEXT(12), Versions INTEGER,"
-                " Rate REAL, Amount DOUBLE, Notes MEMO, Started DATE, Stamp DATETIME, Flag BOOLEAN);"
-                "INSERT INTO Fam VALUES ('Retail', 'Shop', 3, 1.5, 2.25, 'long', '2021-03-04',"
-                " '2021-03-04 10:11:12', 1);"
-                "INSERT INTO Fam VALUES ('O''Brien', 'Pub', 1, NULL, NULL, NULL, 2459000.5,"
-                " '2/1/2020', 0);"
-                "INSERT INTO Fam VALUES ('Zeta', NULL, 7, 0, 0, '', NULL, NULL, NULL);"
-                "CREATE TABLE Seq (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT);"
-                "INSERT INTO Seq (Name) VALUES ('a');"
-                "CREATE TABLE MSysObjects (Id INTEGER);");
+        rawExec(
+            path_,
+            "CREATE TABLE Fam (FamilyName VARCHAR(40), DBName TEXT(12), Versions INTEGER,"
+            " Rate REAL, Amount DOUBLE, Notes MEMO, Started DATE, Stamp DATETIME, Flag BOOLEAN);"
+            "INSERT INTO Fam VALUES ('Retail', 'Shop', 3, 1.5, 2.25, 'long', '2021-03-04',"
+            " '2021-03-04 10:11:12', 1);"
+            "INSERT INTO Fam VALUES ('O''Brien', 'Pub', 1, NULL, NULL, NULL, 2459000.5,"
+            " '2/1/2020', 0);"
+            "INSERT INTO Fam VALUES ('Zeta', NULL, 7, 0, 0, '', NULL, NULL, NULL);"
+            "CREATE TABLE Seq (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT);"
+            "INSERT INTO Seq (Name) VALUES ('a');"
+            "CREATE TABLE MSysObjects (Id INTEGER);");
         wg_ = dir_ + "/system.vwg";
         createWorkgroupFile(wg_, "admin", "s3cret;pw");
         engine_ = createEngine();
@@ -91,7 +92,8 @@ TEST_F(SqliteEngine, OpenFailuresCarryJetNumbersAndFillTheErrorList) {
                  {dir_, 3343}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const VlError e = expectError([&] { ws_->openDatabase(c.path, false, false, {}); }, c.number);
+        const VlError e =
+            expectError([&] { ws_->openDatabase(c.path, false, false, {}); }, c.number);
         EXPECT_EQ(errorCategory(e.number()), "JET & ISAM etc error");
         ASSERT_EQ(engine_->errors().size(), 1u);
         EXPECT_EQ(engine_->errors()[0].number, c.number);
@@ -116,7 +118,7 @@ TEST_F(SqliteEngine, TableDefsListColumnsInOrderWithSizesAndTypes) {
         const char* name;
         int size;
         int type;
-    } expected[] = {{"FamilyName", 40, kText}, {"DBName", 12, kText}, {"Versions", 4, kLong},
+    } expected[] = {{"FamilyName", 40, kText}, {"DBName", 12, kText},  {"Versions", 4, kLong},
                     {"Rate", 4, kNumber},      {"Amount", 8, kDouble}, {"Notes", 0, kMemo},
                     {"Started", 8, kDate},     {"Stamp", 8, kDate},    {"Flag", 1, kBoolean}};
     ASSERT_EQ(fam->columns.size(), std::size(expected));
@@ -134,7 +136,8 @@ TEST_F(SqliteEngine, TableDefsListColumnsInOrderWithSizesAndTypes) {
 
 TEST_F(SqliteEngine, SnapshotReadsRowsTypesDatesAndNulls) {
     auto db = open();
-    auto rs = db->openRecordset("SELECT * FROM [Fam] ORDER BY [FamilyName]", kSnapshot, kPassThrough);
+    auto rs =
+        db->openRecordset("SELECT * FROM [Fam] ORDER BY [FamilyName]", kSnapshot, kPassThrough);
     EXPECT_EQ(rs->recordCount(), 3);
     ASSERT_EQ(rs->fieldCount(), 9);
     const int types[] = {kText, kText, kLong, kNumber, kDouble, kMemo, kDate, kDate, kBoolean};
@@ -165,7 +168,8 @@ TEST_F(SqliteEngine, SnapshotReadsRowsTypesDatesAndNulls) {
     expectError([&] { rs->value("NoSuchField"); }, 3265);
 
     // Expressions have no declared type: the values decide.
-    auto agg = db->openRecordset("SELECT COUNT(*) AS N, SUM(Amount) AS S, MAX(FamilyName) AS M FROM Fam");
+    auto agg =
+        db->openRecordset("SELECT COUNT(*) AS N, SUM(Amount) AS S, MAX(FamilyName) AS M FROM Fam");
     EXPECT_EQ(agg->fieldType(0), kLong);
     EXPECT_EQ(agg->fieldType(1), kDouble);
     EXPECT_EQ(agg->fieldType(2), kText);
@@ -207,8 +211,8 @@ TEST_F(SqliteEngine, FindFirstMovesToTheMatchOrSetsNoMatch) {
 
 TEST_F(SqliteEngine, ForwardOnlyReadsOnceAndRefusesSnapshotOperations) {
     auto db = open();
-    auto rs = db->openRecordset("SELECT FamilyName, Started FROM Fam ORDER BY FamilyName", kSnapshot,
-                                kForwardOnly);
+    auto rs = db->openRecordset("SELECT FamilyName, Started FROM Fam ORDER BY FamilyName",
+                                kSnapshot, kForwardOnly);
     EXPECT_EQ(rs->recordCount(), 1);  // not at the end: at least one row
     QStringList names;
     EXPECT_EQ(rs->fieldType(1), kDate);
@@ -229,18 +233,22 @@ TEST_F(SqliteEngine, ForwardOnlyReadsOnceAndRefusesSnapshotOperations) {
 
 TEST_F(SqliteEngine, ExecuteRunsTheProgramsStatements) {
     auto db = open();
-    db->execute("CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), "
-                "[Store_OWNER] CHAR(20), [Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))");
-    db->execute("INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
-                "[Store_SQL]) VALUES (0, 'All Stores', 'Public', 'default', '')");
-    db->execute("INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
-                "[Store_SQL]) VALUES (1, 'Kid''s * stores', 'Public', '', '[Opened] > #1/1/2020#')");
+    db->execute(
+        "CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), "
+        "[Store_OWNER] CHAR(20), [Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))");
+    db->execute(
+        "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+        "[Store_SQL]) VALUES (0, 'All Stores', 'Public', 'default', '')");
+    db->execute(
+        "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+        "[Store_SQL]) VALUES (1, 'Kid''s * stores', 'Public', '', '[Opened] > #1/1/2020#')");
     auto def = db->openRecordset(
         "SELECT [Store_GRP_NAME] AS COL1 FROM [Store_GP] WHERE [Store_TYPE] LIKE 'default*'");
     ASSERT_EQ(def->recordCount(), 1);
     EXPECT_EQ(def->value("col1").toString(), "All Stores");
-    auto kid = db->openRecordset("SELECT DISTINCTROW [Store_GRP_NAME], [Store_SQL] FROM [Store_GP] "
-                                 "WHERE [Store_GRP_NAME] = 'Kid''s * stores'");
+    auto kid = db->openRecordset(
+        "SELECT DISTINCTROW [Store_GRP_NAME], [Store_SQL] FROM [Store_GP] "
+        "WHERE [Store_GRP_NAME] = 'Kid''s * stores'");
     ASSERT_EQ(kid->recordCount(), 1);
     EXPECT_EQ(kid->value(1).toString(), "[Opened] > #1/1/2020#") << "literals are never altered";
     auto dated = db->openRecordset("SELECT FamilyName FROM Fam WHERE Started = #3/4/21#");
@@ -275,8 +283,9 @@ TEST_F(SqliteEngine, OneStatementPerCallAndNoWriteOnAReadOnlyDatabase) {
         expectError([&] { db->execute(t.text); }, t.number);
     }
     auto ro = open(true);
-    expectError([&] { ro->openRecordset("DELETE FROM Fam WHERE Versions > 0 RETURNING FamilyName"); },
-                3027);
+    expectError(
+        [&] { ro->openRecordset("DELETE FROM Fam WHERE Versions > 0 RETURNING FamilyName"); },
+        3027);
     expectError([&] { ro->openRecordset("UPDATE Fam SET Versions = 0 RETURNING Versions"); }, 3027);
     auto rs = db->openRecordset("SELECT Versions FROM Fam ORDER BY FamilyName");
     ASSERT_EQ(rs->recordCount(), 3);
@@ -322,9 +331,11 @@ TEST_F(SqliteEngine, InterruptStopsAForwardOnlyRead) {
         kSnapshot, kForwardOnly);
     rs->moveNext();
     db->interrupt();
-    expectError([&] {
-        for (int i = 0; i < 1000; ++i) rs->moveNext();
-    }, 3059);
+    expectError(
+        [&] {
+            for (int i = 0; i < 1000; ++i) rs->moveNext();
+        },
+        3059);
 }
 
 TEST_F(SqliteEngine, ResultSetsOutliveTheirDatabaseObjectSafely) {
@@ -363,7 +374,8 @@ TEST(Workgroup, AccountsAreCheckedAndPasswordsNeverStoredInClear) {
     for (const Case& c : refused) {
         SCOPED_TRACE(c.user.toStdString() + " @ " + c.systemDB.toStdString());
         engine->setSystemDB(c.systemDB);
-        const VlError e = expectError([&] { engine->createWorkspace("DATA", c.user, c.password); }, 3029);
+        const VlError e =
+            expectError([&] { engine->createWorkspace("DATA", c.user, c.password); }, 3029);
         EXPECT_EQ(e.description(), "Not a valid account name or password.");
         EXPECT_EQ(errorCategory(e.number()), "JET & ISAM etc error");
     }
@@ -408,10 +420,12 @@ TEST(Workgroup, FilesWrittenByEarlierVersionsKeepWorking) {
     const QString fresh = dir + "/fresh.vwg";
     createWorkgroupFile(fresh, "Admin", "Very$ecret1");
     sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(fresh.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(fresh.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT length(Salt), Iterations, length(Hash) FROM WorkgroupAccounts",
-                                 -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  h, "SELECT length(Salt), Iterations, length(Hash) FROM WorkgroupAccounts", -1,
+                  &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 16);

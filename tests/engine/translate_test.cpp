@@ -32,9 +32,11 @@ const Golden kGolden[] = {
      R"(SELECT *, "Qty"*"Price" AS Amt, 2 * 3 FROM "Sales Fact")"},
     {"star join group by order by",
      "SELECT [Product].[Brand], Sum([Sales].[Amount]) AS C1 FROM [Sales] INNER JOIN [Product] ON "
-     "[Sales].[ProductKey]=[Product].[ProductKey] GROUP BY [Product].[Brand] ORDER BY [Product].[Brand]",
+     "[Sales].[ProductKey]=[Product].[ProductKey] GROUP BY [Product].[Brand] ORDER BY "
+     "[Product].[Brand]",
      "SELECT [Product].[Brand], Sum([Sales].[Amount]) AS C1 FROM [Sales] INNER JOIN [Product] ON "
-     "[Sales].[ProductKey]=[Product].[ProductKey] GROUP BY [Product].[Brand] ORDER BY [Product].[Brand]",
+     "[Sales].[ProductKey]=[Product].[ProductKey] GROUP BY [Product].[Brand] ORDER BY "
+     "[Product].[Brand]",
      R"(SELECT "Product"."Brand", Sum("Sales"."Amount") AS C1 FROM "Sales" INNER JOIN "Product" ON )"
      R"("Sales"."ProductKey"="Product"."ProductKey" GROUP BY "Product"."Brand" ORDER BY "Product"."Brand")"},
     {"default group pattern",
@@ -45,26 +47,26 @@ const Golden kGolden[] = {
     {"question mark and NOT LIKE; other literals keep their stars",
      "SELECT * FROM [T] WHERE [A] NOT like 'A?C*' AND [B] = 'x*y?' AND [C] Like \t'*'",
      "SELECT * FROM [T] WHERE [A] NOT like 'A_C%' AND [B] = 'x*y?' AND [C] Like \t'%'",
-     R"(SELECT * FROM "T" WHERE "A" NOT ILIKE 'A_C%' AND "B" = 'x*y?' AND "C" ILIKE )" "\t'%'",
-     R"(SELECT * FROM "T" WHERE "A" NOT like 'A_C%' AND "B" = 'x*y?' AND "C" Like )" "\t'%'"},
+     R"(SELECT * FROM "T" WHERE "A" NOT ILIKE 'A_C%' AND "B" = 'x*y?' AND "C" ILIKE )"
+     "\t'%'",
+     R"(SELECT * FROM "T" WHERE "A" NOT like 'A_C%' AND "B" = 'x*y?' AND "C" Like )"
+     "\t'%'"},
     {"literal percent and underscore in a Jet pattern are escaped",
      "SELECT * FROM [T] WHERE [A] LIKE '50%_off*'",
      "SELECT * FROM [T] WHERE [A] LIKE '50\\%\\_off%' ESCAPE '\\'",
      R"(SELECT * FROM "T" WHERE "A" ILIKE '50\%\_off%' ESCAPE '\')",
      R"(SELECT * FROM "T" WHERE "A" LIKE '50\%\_off%' ESCAPE '\')"},
-    {"bracketed wildcard is literal",
-     "SELECT * FROM [T] WHERE [A] LIKE 'a[*]b*'",
-     "SELECT * FROM [T] WHERE [A] LIKE 'a*b%'",
-     R"(SELECT * FROM "T" WHERE "A" ILIKE 'a*b%')",
+    {"bracketed wildcard is literal", "SELECT * FROM [T] WHERE [A] LIKE 'a[*]b*'",
+     "SELECT * FROM [T] WHERE [A] LIKE 'a*b%'", R"(SELECT * FROM "T" WHERE "A" ILIKE 'a*b%')",
      R"(SELECT * FROM "T" WHERE "A" LIKE 'a*b%')"},
-    {"apostrophes in a LIKE pattern",
-     "SELECT * FROM [T] WHERE [A] LIKE 'O''Br*'",
-     "SELECT * FROM [T] WHERE [A] LIKE 'O''Br%'",
-     R"(SELECT * FROM "T" WHERE "A" ILIKE 'O''Br%')",
+    {"apostrophes in a LIKE pattern", "SELECT * FROM [T] WHERE [A] LIKE 'O''Br*'",
+     "SELECT * FROM [T] WHERE [A] LIKE 'O''Br%'", R"(SELECT * FROM "T" WHERE "A" ILIKE 'O''Br%')",
      R"(SELECT * FROM "T" WHERE "A" LIKE 'O''Br%')"},
     {"date literals",
-     "SELECT * FROM [Days] WHERE [Day] >= #1/5/2021# AND [Day] < #12/31/99# AND [T] = #2/3/05 1:30:00 PM#",
-     "SELECT * FROM [Days] WHERE [Day] >= '2021-01-05' AND [Day] < '1999-12-31' AND [T] = '2005-02-03 13:30:00'",
+     "SELECT * FROM [Days] WHERE [Day] >= #1/5/2021# AND [Day] < #12/31/99# AND [T] = #2/3/05 "
+     "1:30:00 PM#",
+     "SELECT * FROM [Days] WHERE [Day] >= '2021-01-05' AND [Day] < '1999-12-31' AND [T] = "
+     "'2005-02-03 13:30:00'",
      R"(SELECT * FROM "Days" WHERE "Day" >= '2021-01-05' AND "Day" < '1999-12-31' AND "T" = '2005-02-03 13:30:00')"},
     {"two-digit years 29 and 30; 12 AM and 12 PM",
      "SELECT * FROM [D] WHERE [A] = #1/2/29# OR [A] = #1/2/30# OR [T] IN (#1/2/23 12:00 AM#, "
@@ -75,7 +77,8 @@ const Golden kGolden[] = {
      R"('2023-01-02 00:30:00', '2023-01-02 12:00:00', '2023-01-02 12:30:15'))"},
     {"digits and classes: GLOB on SQLite, a case-insensitive regular expression on PostgreSQL",
      "SELECT * FROM [T] WHERE [A] LIKE '[a-c]#*' AND [B] NOT LIKE '[!x]?.''*' AND [C] LIKE 'ab'",
-     "SELECT * FROM [T] WHERE [A] GLOB '[a-cA-C][0-9]*' AND [B] NOT GLOB '[^xX]?.''*' AND [C] LIKE 'ab'",
+     "SELECT * FROM [T] WHERE [A] GLOB '[a-cA-C][0-9]*' AND [B] NOT GLOB '[^xX]?.''*' AND [C] LIKE "
+     "'ab'",
      R"(SELECT * FROM "T" WHERE "A" ~* '^[a-c][0-9].*$' AND "B" !~* '^[^x].\.''.*$' AND "C" ILIKE 'ab')",
      R"(SELECT * FROM "T" WHERE "A" LIKE '[a-c][0-9]%' AND "B" NOT LIKE '[^x]_.''%' AND "C" LIKE 'ab')"},
     {"a bracketed name holds every character up to the single closing bracket",
@@ -98,16 +101,20 @@ const Golden kGolden[] = {
      "SELECT [DISTINCTROW] FROM T WHERE X = 'DISTINCTROW' AND DISTINCTROWS = 1",
      R"(SELECT "DISTINCTROW" FROM T WHERE X = 'DISTINCTROW' AND DISTINCTROWS = 1)"},
     {"group table DDL",
-     "CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), [Store_OWNER] CHAR(20), "
+     "CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), [Store_OWNER] "
+     "CHAR(20), "
      "[Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))",
-     "CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), [Store_OWNER] CHAR(20), "
+     "CREATE TABLE [Store_GP] ([Store_KEY] INTEGER, [Store_GRP_NAME] CHAR(50), [Store_OWNER] "
+     "CHAR(20), "
      "[Store_TYPE] CHAR(10), [Store_SQL] CHAR(51))",
      R"(CREATE TABLE "Store_GP" ("Store_KEY" INTEGER, "Store_GRP_NAME" CHAR(50), "Store_OWNER" CHAR(20), )"
      R"("Store_TYPE" CHAR(10), "Store_SQL" CHAR(51)))"},
     {"group insert with quotes and a constraint holding brackets and stars",
-     "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], [Store_SQL]) "
+     "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+     "[Store_SQL]) "
      "VALUES (1, 'Kid''s stores', 'Public', '', '[Region] LIKE ''N*'' AND [Opened] > #1/1/2020#')",
-     "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], [Store_SQL]) "
+     "INSERT INTO [Store_GP] ([Store_KEY], [Store_GRP_NAME], [Store_OWNER], [Store_TYPE], "
+     "[Store_SQL]) "
      "VALUES (1, 'Kid''s stores', 'Public', '', '[Region] LIKE ''N*'' AND [Opened] > #1/1/2020#')",
      R"(INSERT INTO "Store_GP" ("Store_KEY", "Store_GRP_NAME", "Store_OWNER", "Store_TYPE", "Store_SQL") )"
      R"(VALUES (1, 'Kid''s stores', 'Public', '', '[Region] LIKE ''N*'' AND [Opened] > #1/1/2020#'))"},
@@ -123,13 +130,14 @@ const Golden kGolden[] = {
      "CREATE TABLE STUDY_DICT (STUDY_KEY INTEGER, STUDY_TABLE_NAME CHAR(50), STUDY_OWNER CHAR(20), "
      "STUDY_DIMENSION CHAR(30), STUDY_DESCRIP CHAR(255))"},
     {"study rows",
-     "INSERT INTO [Top Stores] (StoreKey) SELECT DISTINCTROW [StoreKey] FROM [Store] WHERE [Name] LIKE '*mart'",
-     "INSERT INTO [Top Stores] (StoreKey) SELECT DISTINCT [StoreKey] FROM [Store] WHERE [Name] LIKE '%mart'",
+     "INSERT INTO [Top Stores] (StoreKey) SELECT DISTINCTROW [StoreKey] FROM [Store] WHERE [Name] "
+     "LIKE '*mart'",
+     "INSERT INTO [Top Stores] (StoreKey) SELECT DISTINCT [StoreKey] FROM [Store] WHERE [Name] "
+     "LIKE '%mart'",
      R"(INSERT INTO "Top Stores" (StoreKey) SELECT DISTINCT "StoreKey" FROM "Store" WHERE "Name" ILIKE '%mart')",
      R"(INSERT INTO "Top Stores" (StoreKey) SELECT DISTINCT "StoreKey" FROM "Store" WHERE "Name" LIKE '%mart')"},
     {"double quotes in a bracketed name are doubled; double-quoted text passes",
-     "SELECT [a\"b] FROM T WHERE X = \"[y]*\"",
-     "SELECT [a\"b] FROM T WHERE X = \"[y]*\"",
+     "SELECT [a\"b] FROM T WHERE X = \"[y]*\"", "SELECT [a\"b] FROM T WHERE X = \"[y]*\"",
      "SELECT \"a\"\"b\" FROM T WHERE X = \"[y]*\""},
     {"boolean column names with a question mark",
      "SELECT [SingleDimension?], [DrillAcrossOK?] FROM Fam",
@@ -140,8 +148,10 @@ const Golden kGolden[] = {
 TEST(TranslateSql, GoldenTable) {
     for (const Golden& g : kGolden) {
         SCOPED_TRACE(g.name);
-        EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::SQLite).toStdString(), g.sqlite);
-        EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::PostgreSQL).toStdString(), g.server);
+        EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::SQLite).toStdString(),
+                  g.sqlite);
+        EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::PostgreSQL).toStdString(),
+                  g.server);
         EXPECT_EQ(translateSql(QString::fromUtf8(g.input), Backend::ODBC).toStdString(),
                   g.odbc ? g.odbc : g.server);
     }
@@ -151,8 +161,8 @@ TEST(TranslateSql, GoldenTable) {
 TEST(TranslateSql, QuotedNamesReadBackWhole) {
     for (const QString name : {"Plain", "a]b", "x]) FROM T; DELETE FROM U; --", "]]", "q\"r"}) {
         SCOPED_TRACE(name.toStdString());
-        const QString sql = "SELECT " + quoteName(name) + " FROM " + quoteName("T") + "." +
-                            quoteName(name);
+        const QString sql =
+            "SELECT " + quoteName(name) + " FROM " + quoteName("T") + "." + quoteName(name);
         const std::vector<SqlName> names = sqlNames(sql);
         ASSERT_EQ(names.size(), 3u);
         EXPECT_EQ(names[0].name, name);

@@ -12,7 +12,8 @@ using grid::CellType;
 using grid::HAlign;
 
 TEST_F(LayoutTest, ColumnOneLabelsOfRowsOneToSeventy) {
-    for (int r = 1; r <= 30; ++r) EXPECT_EQ(m().text(1, r), QString(vltest::kSetupHeaderLabels[r - 1])) << "row " << r;
+    for (int r = 1; r <= 30; ++r)
+        EXPECT_EQ(m().text(1, r), QString(vltest::kSetupHeaderLabels[r - 1])) << "row " << r;
     EXPECT_EQ(m().text(1, 31), "Versus Dim Group0:");
     EXPECT_EQ(m().text(1, 40), "Versus Dim Group9:");
     EXPECT_EQ(m().text(1, 41), "Versus Dim Group10:");

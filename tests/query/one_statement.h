@@ -22,9 +22,10 @@ inline void runOneStatementScenario(RunFixture& f, QSqlDatabase& hand) {
     const qlonglong groups = handCount(hand, "STORE_GP");
     const qlonglong facts = handCount(hand, "SALES_FACT");
     ASSERT_GT(groups, 0);
-    const QString sales = handQuery(hand, "SELECT 'x', SUM(\"DOLLAR_SALES\") FROM \"SALES_FACT\"", 1)
-                              .at("x")[0]
-                              .toString();
+    const QString sales =
+        handQuery(hand, "SELECT 'x', SUM(\"DOLLAR_SALES\") FROM \"SALES_FACT\"", 1)
+            .at("x")[0]
+            .toString();
 
     for (const QString sql : {
              "SELECT [STORE_KEY] FROM [STORE]; DELETE FROM [STORE_GP]",
@@ -43,9 +44,10 @@ inline void runOneStatementScenario(RunFixture& f, QSqlDatabase& hand) {
     ReportDef r;
     r.headers = {{"STORE", "SALES_REGION"}};
     DataColDef bad;
-    bad.atoms = {"DOLLAR_SALES]) as Col1 FROM [SALES_FACT]; DELETE FROM [STORE_GP] WHERE "
-                 "[STORE_KEY] >= 0; UPDATE [SALES_FACT] SET [DOLLAR_SALES] = 0; SELECT "
-                 "Sum([SALES_FACT].[DOLLAR_SALES"};
+    bad.atoms = {
+        "DOLLAR_SALES]) as Col1 FROM [SALES_FACT]; DELETE FROM [STORE_GP] WHERE "
+        "[STORE_KEY] >= 0; UPDATE [SALES_FACT] SET [DOLLAR_SALES] = 0; SELECT "
+        "Sum([SALES_FACT].[DOLLAR_SALES"};
     r.data = {bad};
     f.meta.ui.clearRecord();
     f.define(r);

@@ -318,11 +318,12 @@ TEST_F(ServerRun, DateGroupsDoNotDependOnTheServersDateStyle) {
             });
     vl::Connection& connection = *meta_->connection;
     {
-        auto rs = connection.openResults("SELECT current_setting('DateStyle') AS S, "
-                                         "(SELECT datcollate FROM pg_database WHERE datname = "
-                                         "current_database()) AS C, "
-                                         "(SELECT datlocprovider FROM pg_database WHERE datname = "
-                                         "current_database()) AS P");
+        auto rs = connection.openResults(
+            "SELECT current_setting('DateStyle') AS S, "
+            "(SELECT datcollate FROM pg_database WHERE datname = "
+            "current_database()) AS C, "
+            "(SELECT datlocprovider FROM pg_database WHERE datname = "
+            "current_database()) AS P");
         ASSERT_NE(rs, nullptr);
         EXPECT_EQ(rs->value("S").toString(), "ISO, DMY");
         EXPECT_EQ(rs->value("P").toString(), "i");
@@ -350,11 +351,11 @@ TEST_F(ServerRun, DateGroupsDoNotDependOnTheServersDateStyle) {
         "SELECT s.\"SALES_REGION\", SUM(f.\"DOLLAR_SALES\")" + joins +
             " WHERE t.\"PERIOD_DATE\" BETWEEN DATE '2023-11-01' AND DATE '2023-12-31' GROUP BY 1",
         1);
-    const auto second = vltest::handQuery(
-        hand_,
-        "SELECT s.\"SALES_REGION\", SUM(f.\"UNIT_SALES\")" + joins +
-            " WHERE t.\"PERIOD_DATE\" = DATE '2023-01-02' GROUP BY 1",
-        1);
+    const auto second =
+        vltest::handQuery(hand_,
+                          "SELECT s.\"SALES_REGION\", SUM(f.\"UNIT_SALES\")" + joins +
+                              " WHERE t.\"PERIOD_DATE\" = DATE '2023-01-02' GROUP BY 1",
+                          1);
     ASSERT_FALSE(holidays.empty());
     ASSERT_FALSE(second.empty());
     ASSERT_EQ(f_->resultRows(), int(holidays.size()));
@@ -378,8 +379,9 @@ TEST_F(ServerRun, ColumnSpellingIsResolvedWithinItsTable) {
     prepare("spelling", {}, [](QSqlQuery& q) {
         ASSERT_TRUE(q.exec("ALTER TABLE \"STORE\" RENAME COLUMN \"SALES_REGION\" TO sales_region"))
             << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec("CREATE TABLE \"REGION_NOTES\" (\"SALES_REGION\" VARCHAR(20), "
-                           "\"NOTE\" VARCHAR(40))"));
+        ASSERT_TRUE(
+            q.exec("CREATE TABLE \"REGION_NOTES\" (\"SALES_REGION\" VARCHAR(20), "
+                   "\"NOTE\" VARCHAR(40))"));
     });
     vltest::ReportDef r;
     r.headers = {{"STORE", "SALES_REGION"}};
@@ -449,7 +451,8 @@ TEST_F(ServerRun, PatternGroupsSelectTheRowsJetSelects) {
             EXPECT_TRUE(f_->grid.isEmpty(f_->companion(5), row));
         } else {
             ++withCities;
-            EXPECT_TRUE(vltest::near(f_->grid.value(f_->companion(5), row).number, v[0].toDouble()));
+            EXPECT_TRUE(
+                vltest::near(f_->grid.value(f_->companion(5), row).number, v[0].toDouble()));
         }
         if (v[1].isNull()) {
             EXPECT_TRUE(f_->grid.isEmpty(f_->companion(6), row));

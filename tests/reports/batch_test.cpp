@@ -81,8 +81,8 @@ TEST(Batch, ThreeReportsSecondFailsToOpen) {
     EXPECT_TRUE(files.contains("Monthly0001.txt"));
     EXPECT_TRUE(files.contains("Monthly0002.txt"));
     EXPECT_FALSE(files.contains("Monthly0003.txt"));
-    const QString first = vl::reports::decodeReportText(
-        vltest::readAll(f.results() + "/Monthly0001.txt"));
+    const QString first =
+        vl::reports::decodeReportText(vltest::readAll(f.results() + "/Monthly0001.txt"));
     const QStringList rows = first.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_GE(rows.size(), 3);
     // Region x department rows of the sample: every data line has 4 fields.
@@ -130,7 +130,8 @@ TEST(Batch, BadInputsAreLoggedAndTheBatchGoesOn) {
     WorkbenchFixture f("batch-bad");
     // Empty, binary, refused header and a family that no longer exists, beside a good one.
     vltest::writeBytes(f.query + "/bad1.qry", QByteArray());
-    vltest::writeBytes(f.query + "/bad2.qry", QByteArray("\x00\x01\x02\xff\xfe", 5) + QByteArray(300, '\x00'));
+    vltest::writeBytes(f.query + "/bad2.qry",
+                       QByteArray("\x00\x01\x02\xff\xfe", 5) + QByteArray(300, '\x00'));
     QString def = vl::reports::decodeReportText(vltest::readAll(f.query + "/rep00001.qry"));
     QString gone = def;
     gone.replace("Family:\tRetail Sales", "Family:\tRetired Family");
@@ -292,7 +293,8 @@ TEST(Batch, ResultsFolderThatCannotBeCreatedEndsWithAMessage) {
     const vl::reports::BatchSummary s = f.bench->batch().mnuBatch_Click();
     EXPECT_FALSE(s.started);
     ASSERT_EQ(f.ui.messages().size(), 1u);
-    EXPECT_TRUE(f.ui.messages()[0].contains("cannot be created")) << f.ui.messages()[0].toStdString();
+    EXPECT_TRUE(f.ui.messages()[0].contains("cannot be created"))
+        << f.ui.messages()[0].toStdString();
     EXPECT_EQ(vltest::readAll(f.folder + "/blocker"), "x");
 }
 

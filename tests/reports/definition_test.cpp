@@ -26,11 +26,11 @@ namespace {
 using grid::GridModel;
 using test::ReportFixture;
 
-
 // A setup area with N columns (the first `attrs` of them row headers) and the text
 // kinds a user can type: `extra` goes into the descriptor, the title and a heading.
 void fillSetup(GridModel& g, int n, int attrs, const QString& extra) {
-    for (int r = 1; r <= 30; ++r) g.setText(1, r, QString::fromLatin1(vltest::kSetupHeaderLabels[r - 1]));
+    for (int r = 1; r <= 30; ++r)
+        g.setText(1, r, QString::fromLatin1(vltest::kSetupHeaderLabels[r - 1]));
     for (int d = 0; d < 20; ++d) {
         g.setText(1, 31 + d, QStringLiteral("Versus Dim Group%1:").arg(d));
         g.setText(1, 51 + d, QStringLiteral("Base Group%1:").arg(d));

@@ -169,8 +169,10 @@ QStringList starStatements(bool foreignKeys, const QString& decimal) {
     return {
         "CREATE TABLE OUTLET (OUTLET_ID INTEGER PRIMARY KEY, OUTLET_NAME VARCHAR(30), "
         "REGION VARCHAR(20), OPENED_ON DATE)",
-        "CREATE TABLE ITEM (ITEM_KEY INTEGER PRIMARY KEY, ITEM_NAME VARCHAR(30), CATEGORY VARCHAR(20))",
-        "CREATE TABLE FISCAL (FISCAL_KEY INTEGER PRIMARY KEY, FISCAL_DATE DATE, MONTH_NAME VARCHAR(10))",
+        "CREATE TABLE ITEM (ITEM_KEY INTEGER PRIMARY KEY, ITEM_NAME VARCHAR(30), CATEGORY "
+        "VARCHAR(20))",
+        "CREATE TABLE FISCAL (FISCAL_KEY INTEGER PRIMARY KEY, FISCAL_DATE DATE, MONTH_NAME "
+        "VARCHAR(10))",
         "CREATE TABLE SALES (SHOP INTEGER" + refs("OUTLET(OUTLET_ID)") + ", ITEM_KEY INTEGER" +
             refs("ITEM(ITEM_KEY)") + ", FISCAL_KEY INTEGER" + refs("FISCAL(FISCAL_KEY)") +
             ", AMOUNT " + decimal + ", QTY INTEGER, WEIGHT REAL)",
@@ -185,8 +187,8 @@ QStringList starStatements(bool foreignKeys, const QString& decimal) {
 
 void runAll(QSqlDatabase& db, const QStringList& statements) {
     QSqlQuery q(db);
-    for (const QString& s : statements) ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": "
-                                                                 << q.lastError().text().toStdString();
+    for (const QString& s : statements)
+        ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
 }
 
 struct SqliteStar {
@@ -218,16 +220,19 @@ void ownSqliteWarehouse(bool foreignKeys) {
     SqliteStar star(file);
     runAll(star.db, starStatements(foreignKeys, "DECIMAL(12,2)"));
 
-    QStringList add = {"--add-family", "Shop", "--db-type", "ACCESS", "--connect", "shop.db",
-                       "--fact", "SALES"};
-    if (!foreignKeys) add << "--dimension" << "OUTLET:SHOP=OUTLET_ID";
+    QStringList add = {"--add-family", "Shop",    "--db-type", "ACCESS",
+                       "--connect",    "shop.db", "--fact",    "SALES"};
+    if (!foreignKeys)
+        add << "--dimension"
+            << "OUTLET:SHOP=OUTLET_ID";
     // Two dimensions have dates: refused, naming both, and nothing is written.
     EXPECT_EQ(prog.run(add), 1) << prog.errors.toStdString();
     EXPECT_TRUE(prog.errors.contains("Several dimensions have a date column: OUTLET, FISCAL"))
         << prog.errors.toStdString();
     EXPECT_TRUE(prog.errors.contains("--time-dimension"));
 
-    add << "--time-dimension" << "FISCAL";
+    add << "--time-dimension"
+        << "FISCAL";
     ASSERT_EQ(prog.run(add), 0) << prog.errors.toStdString() << prog.output.toStdString();
     const QString how = foreignKeys ? "(foreign key)" : "(primary key name)";
     EXPECT_TRUE(prog.output.contains("OUTLET: fact key SHOP = dimension key OUTLET_ID (" +
@@ -295,10 +300,10 @@ TEST(OwnWarehouse, UndecidedChoicesWriteNothingAndSayWhatDecides) {
               1);
     EXPECT_TRUE(prog.errors.contains("The connection text holds a password"));
     EXPECT_FALSE(prog.errors.contains("secret"));
-    EXPECT_EQ(prog.run({"--add-family", "Shop", "--db-type", "ACCESS", "--connect", "shop.db",
-                        "--fact", "SALES", "--time-dimension", "FISCAL", "--calculated",
-                        "Ratio={AMOUNT}/{UNITS}"}),
-              1);
+    EXPECT_EQ(
+        prog.run({"--add-family", "Shop", "--db-type", "ACCESS", "--connect", "shop.db", "--fact",
+                  "SALES", "--time-dimension", "FISCAL", "--calculated", "Ratio={AMOUNT}/{UNITS}"}),
+        1);
     EXPECT_TRUE(prog.errors.contains("--calculated Ratio: UNITS is not an additive measure"))
         << prog.errors.toStdString();
     SqliteStar meta(prog.metadata());
@@ -313,7 +318,8 @@ TEST(OwnWarehouse, PostgresqlWithAndWithoutForeignKeys) {
     ASSERT_TRUE(pg);
     for (const bool foreignKeys : {true, false}) {
         SCOPED_TRACE(foreignKeys ? "foreign keys" : "key names");
-        const QString dbName = vltest::pgFreshDatabase(*pg, foreignKeys ? "vl_family_fk" : "vl_family_names");
+        const QString dbName =
+            vltest::pgFreshDatabase(*pg, foreignKeys ? "vl_family_fk" : "vl_family_names");
         ASSERT_FALSE(dbName.isEmpty());
         const QString conn = "family-pg-" + QUuid::createUuid().toString();
         {
@@ -331,13 +337,17 @@ TEST(OwnWarehouse, PostgresqlWithAndWithoutForeignKeys) {
                 .write("POSTGRESQL", vl::Credentials{pg->user, pg->password});
             const QString connect =
                 QString("host=%1 port=%2 dbname=%3").arg(pg->host).arg(pg->port).arg(dbName);
-            QStringList add = {"--add-family", "Shop", "--db-type", "POSTGRESQL", "--connect",
-                               connect, "--fact", "sales"};
-            if (!foreignKeys) add << "--dimension" << "outlet:shop=outlet_id";
+            QStringList add = {"--add-family", "Shop",  "--db-type", "POSTGRESQL",
+                               "--connect",    connect, "--fact",    "sales"};
+            if (!foreignKeys)
+                add << "--dimension"
+                    << "outlet:shop=outlet_id";
             EXPECT_EQ(prog.run(add), 1);
-            EXPECT_TRUE(prog.errors.contains("Several dimensions have a date column: outlet, fiscal"))
+            EXPECT_TRUE(
+                prog.errors.contains("Several dimensions have a date column: outlet, fiscal"))
                 << prog.errors.toStdString();
-            add << "--time-dimension" << "fiscal";
+            add << "--time-dimension"
+                << "fiscal";
             ASSERT_EQ(prog.run(add), 0) << prog.errors.toStdString();
             EXPECT_TRUE(prog.output.contains("outlet: fact key shop = dimension key outlet_id"))
                 << prog.output.toStdString();
@@ -359,14 +369,16 @@ TEST(OwnWarehouse, PostgresqlWithAndWithoutForeignKeys) {
             ASSERT_EQ(prog.run({"--check-family", "Shop"}), 0) << prog.output.toStdString();
             runAll(db, {"ALTER TABLE outlet RENAME COLUMN outlet_id TO outlet_no"});
             EXPECT_EQ(prog.run({"--check-family", "Shop"}), 1);
-            EXPECT_TRUE(prog.output.contains("TableName='outlet' column DimensionKey - the table "
-                                             "outlet has no column outlet_id"))
+            EXPECT_TRUE(
+                prog.output.contains("TableName='outlet' column DimensionKey - the table "
+                                     "outlet has no column outlet_id"))
                 << prog.output.toStdString();
             runAll(db, {"ALTER TABLE outlet RENAME COLUMN outlet_no TO outlet_id",
                         "DROP TABLE item CASCADE"});
             EXPECT_EQ(prog.run({"--check-family", "Shop"}), 1);
-            EXPECT_TRUE(prog.output.contains("TableName='item' column TableName - the dimension "
-                                             "table item is not in the database"))
+            EXPECT_TRUE(
+                prog.output.contains("TableName='item' column TableName - the dimension "
+                                     "table item is not in the database"))
                 << prog.output.toStdString();
             db.close();
         }
@@ -394,24 +406,27 @@ TEST(OwnWarehouse, TheSampleFamilyDescribedFromScratch) {
         Rows r;
         SqliteStar meta(prog.metadata());
         QSqlQuery q(meta.db);
-        EXPECT_TRUE(q.exec("SELECT TableName, DimensionKey, FactKey, GroupTableName FROM Tbl "
-                           "WHERE FamilyName = 'Retail Sales' AND TableType = 'D'"));
+        EXPECT_TRUE(
+            q.exec("SELECT TableName, DimensionKey, FactKey, GroupTableName FROM Tbl "
+                   "WHERE FamilyName = 'Retail Sales' AND TableType = 'D'"));
         while (q.next())
             r.tbl << QStringList{q.value(0).toString(), q.value(1).toString(),
                                  q.value(2).toString(), q.value(3).toString()}
                          .join('|');
-        EXPECT_TRUE(q.exec("SELECT FieldType, TableName, FieldName, Format, CalcExpression FROM "
-                           "Fld WHERE FamilyName = 'Retail Sales' AND FieldType IN ('A','C') "
-                           "ORDER BY FieldType, FieldName"));
+        EXPECT_TRUE(
+            q.exec("SELECT FieldType, TableName, FieldName, Format, CalcExpression FROM "
+                   "Fld WHERE FamilyName = 'Retail Sales' AND FieldType IN ('A','C') "
+                   "ORDER BY FieldType, FieldName"));
         while (q.next())
             r.fld << QStringList{q.value(0).toString(), q.value(1).toString(),
                                  q.value(2).toString(), q.value(3).toString(),
                                  q.value(4).toString()}
                          .join('|');
-        EXPECT_TRUE(q.exec("SELECT f.FactTableName, f.TimeDimensionTableName, d.TableName, "
-                           "d.FieldName, f.DBName, f.FamilyVersion FROM Fam f JOIN Fld d ON "
-                           "d.FamilyName = f.FamilyName AND d.FieldType = 'D' WHERE "
-                           "f.FamilyName = 'Retail Sales'"));
+        EXPECT_TRUE(
+            q.exec("SELECT f.FactTableName, f.TimeDimensionTableName, d.TableName, "
+                   "d.FieldName, f.DBName, f.FamilyVersion FROM Fam f JOIN Fld d ON "
+                   "d.FamilyName = f.FamilyName AND d.FieldType = 'D' WHERE "
+                   "f.FamilyName = 'Retail Sales'"));
         while (q.next())
             for (int i = 0; i < 6; ++i) r.fam << q.value(i).toString();
         return r;
@@ -486,16 +501,18 @@ TEST(OwnWarehouse, ReadOnlyLoginGetsTheRepairStatementsToRun) {
             .write("POSTGRESQL", vl::Credentials{reader, "reads-only"});
         const QString connect =
             QString("host=%1 port=%2 dbname=%3").arg(pg->host).arg(pg->port).arg(dbName);
-        ASSERT_EQ(prog.run({"--add-family", "Shop", "--db-type", "POSTGRESQL", "--connect",
-                            connect, "--fact", "sales", "--time-dimension", "fiscal"}),
+        ASSERT_EQ(prog.run({"--add-family", "Shop", "--db-type", "POSTGRESQL", "--connect", connect,
+                            "--fact", "sales", "--time-dimension", "fiscal"}),
                   0)
             << prog.errors.toStdString();
         // The foreign keys are seen by a login that may only read.
-        EXPECT_TRUE(prog.output.contains("outlet: fact key shop = dimension key outlet_id (foreign key)"))
+        EXPECT_TRUE(
+            prog.output.contains("outlet: fact key shop = dimension key outlet_id (foreign key)"))
             << prog.output.toStdString();
         EXPECT_EQ(prog.run({"--check-family", "Shop"}), 1);
-        EXPECT_TRUE(prog.output.contains("the group table outlet_GP is missing and this login "
-                                         "cannot create it"))
+        EXPECT_TRUE(
+            prog.output.contains("the group table outlet_GP is missing and this login "
+                                 "cannot create it"))
             << prog.output.toStdString();
 
         const std::vector<Dim> dims = {{"outlet", "shop", "outlet_id", "All Outlets"},
@@ -508,8 +525,9 @@ TEST(OwnWarehouse, ReadOnlyLoginGetsTheRepairStatementsToRun) {
                                        {"sales", "qty", 6, "Sum", "#,##0"}}));
         EXPECT_NE(prog.run({"--run", "q/region.qry", "--out", "region.txt"}), 0);
         EXPECT_FALSE(QFile::exists(prog.folder + "/region.txt"));
-        EXPECT_TRUE(prog.errors.contains("cannot create the tables that Velmora keeps beside the "
-                                         "star schema of the family Shop"))
+        EXPECT_TRUE(
+            prog.errors.contains("cannot create the tables that Velmora keeps beside the "
+                                 "star schema of the family Shop"))
             << prog.errors.toStdString();
         // The statements as printed, one per line after "Message: ", run by the owner.
         QStringList statements;
@@ -526,7 +544,8 @@ TEST(OwnWarehouse, ReadOnlyLoginGetsTheRepairStatementsToRun) {
         ASSERT_TRUE(none.next());
         EXPECT_EQ(none.value(0).toInt(), 4);  // nothing was created by the reader
         runAll(db, statements);
-        runAll(db, {"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + reader});
+        runAll(db, {"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " +
+                    reader});
         ASSERT_EQ(prog.run({"--run", "q/region.qry", "--out", "region.txt"}), 0)
             << prog.errors.toStdString();
         expectSameRows(writtenRows(prog.folder + "/region.txt", 1), sqlRows(db, kRegionSql));

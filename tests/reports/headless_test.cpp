@@ -103,7 +103,7 @@ struct Program {
     QString folder, query, output, errors;
     // The program under test (scripts/tsan.sh names its ThreadSanitizer build).
     QString program = qEnvironmentVariable("VELMORA_PROGRAM", QStringLiteral(VELMORA_PROGRAM));
-    int fileSizeLimit = -1;  // bytes a file of the program may hold; -1: no limit
+    int fileSizeLimit = -1;                  // bytes a file of the program may hold; -1: no limit
     std::map<QString, QString> environment;  // variables set for the program's runs
 };
 
@@ -150,8 +150,7 @@ unsigned modeOf(const QString& path) {
 
 // Hand-written SQL on the warehouse file: each row's first `keys` values joined by TAB
 // as the key, the rest as numbers.
-std::map<QString, std::vector<double>> sqlRows(const QString& file, const QString& sql,
-                                               int keys) {
+std::map<QString, std::vector<double>> sqlRows(const QString& file, const QString& sql, int keys) {
     std::map<QString, std::vector<double>> out;
     const QString name = "headless-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
@@ -244,16 +243,14 @@ TEST(Headless, RunWritesTheWarehouseFigures) {
     ASSERT_EQ(p.run({"--run", p.query + "/rep00001.qry", "--out", p.folder + "/out.txt"}), 0)
         << p.errors.toStdString();
     EXPECT_TRUE(p.output.contains("Written: " + p.folder + "/out.txt")) << p.output.toStdString();
-    expectWrittenRows(vl::reports::decodeReportText(vltest::readAll(p.folder + "/out.txt")),
-                      '\t', 2, sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2));
+    expectWrittenRows(vl::reports::decodeReportText(vltest::readAll(p.folder + "/out.txt")), '\t',
+                      2, sqlRows(warehouse, kSalesUnitsByRegionAndDepartment, 2));
 
     // Comma-delimited, with a column calculation (sales less cost).
-    ASSERT_EQ(p.run({"--run", p.query + "/rep00005.qry", "--out", p.folder + "/out.csv",
-                     "--comma"}),
-              0)
+    ASSERT_EQ(
+        p.run({"--run", p.query + "/rep00005.qry", "--out", p.folder + "/out.csv", "--comma"}), 0)
         << p.errors.toStdString();
-    expectWrittenRows(vl::reports::decodeReportText(vltest::readAll(p.folder + "/out.csv")), ',',
-                      1,
+    expectWrittenRows(vl::reports::decodeReportText(vltest::readAll(p.folder + "/out.csv")), ',', 1,
                       sqlRows(warehouse,
                               "SELECT p.DEPARTMENT, SUM(f.DOLLAR_SALES), SUM(f.DOLLAR_COST), "
                               "SUM(f.DOLLAR_SALES) - SUM(f.DOLLAR_COST) FROM SALES_FACT f "
@@ -265,7 +262,8 @@ TEST(Headless, RunWritesTheWarehouseFigures) {
     ASSERT_EQ(p.run({"--run", "s/Query/rep00001.qry", "--out", "relative.txt"}), 0)
         << p.errors.toStdString();
     EXPECT_EQ(vltest::readAll(p.folder + "/relative.txt"), vltest::readAll(p.folder + "/out.txt"));
-    EXPECT_TRUE(p.output.contains("Written: " + p.folder + "/relative.txt")) << p.output.toStdString();
+    EXPECT_TRUE(p.output.contains("Written: " + p.folder + "/relative.txt"))
+        << p.output.toStdString();
     EXPECT_FALSE(QFile::exists(QFileInfo(VELMORA_PROGRAM).absolutePath() + "/relative.txt"));
 
     // A date row header is written as the date it shows.
@@ -352,8 +350,8 @@ TEST(Headless, BatchOverAScratchFolderWritesEachResult) {
     vltest::writeBytes(scratch + "/c.qry", vl::reports::encodeReportText(def));
     QFile conf(p.folder + "/cfg/Velmora/Velmora.conf");
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    conf.write(("[General]\nMetadata%20Path=" + p.folder + "/s/VLMETA.MDB\nSystemDB=" +
-                p.folder + "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + scratch + "\n")
+    conf.write(("[General]\nMetadata%20Path=" + p.folder + "/s/VLMETA.MDB\nSystemDB=" + p.folder +
+                "/s/NodalGrp.MDW\nLocal%20Query%20Path=" + scratch + "\n")
                    .toUtf8());
     conf.close();
 
@@ -406,9 +404,8 @@ TEST(Headless, RunWritesTheResultAndFailsOnABadReport) {
     EXPECT_EQ(rows.last().split('\t').size(), 4);
     EXPECT_TRUE(text.contains("West\tBeverages\t$")) << text.left(400).toStdString();
 
-    EXPECT_EQ(p.run({"--run", p.query + "/rep00005.qry", "--out", p.folder + "/out.csv",
-                     "--comma"}),
-              0);
+    EXPECT_EQ(
+        p.run({"--run", p.query + "/rep00005.qry", "--out", p.folder + "/out.csv", "--comma"}), 0);
     EXPECT_TRUE(vltest::readAll(p.folder + "/out.csv").contains("\"Beverages\","));
 
     // A report that cannot be opened: non-zero, said on stderr, the old output kept.
@@ -771,7 +768,8 @@ QStringList batchSteps(qint64 parent) {
         QFile st("/proc/" + pid + "/stat");
         if (!st.open(QIODevice::ReadOnly)) continue;
         const QList<QByteArray> f = st.readAll().split(' ');
-        if (line.contains("--batch-step") && (parent == 0 || (f.size() > 3 && f[3].toLongLong() == parent)))
+        if (line.contains("--batch-step") &&
+            (parent == 0 || (f.size() > 3 && f[3].toLongLong() == parent)))
             out << QString::fromUtf8(line);
     }
     return out;
@@ -813,10 +811,12 @@ TEST(Headless, SigtermStopsAParallelBatchInReportOrder) {
     EXPECT_TRUE(log.contains("Report cancelled.")) << log.toStdString();
     EXPECT_FALSE(log.contains("rep00004.qry")) << log.toStdString();
     EXPECT_EQ(QDir(results).entryList({"Night0*"}, QDir::Files), QStringList{"Night0001.txt"});
-    EXPECT_EQ(QDir(results).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+    EXPECT_EQ(QDir(results)
+                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
                   .filter(QRegularExpression("^\\.")),
               QStringList());
-    for (const QString& left : batchSteps(0)) EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
+    for (const QString& left : batchSteps(0))
+        EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
 }
 
 // Results that are not the whole report are written but never count as complete: each
@@ -1125,7 +1125,8 @@ TEST(Headless, AParallelBatchWritesWhatASequentialOneWrites) {
         const QString suffix = QString("%1.txt").arg(n, 4, 10, QChar('0'));
         SCOPED_TRACE(suffix.toStdString());
         ASSERT_TRUE(QFile::exists(results + "Four" + suffix));
-        EXPECT_EQ(vltest::readAll(results + "Four" + suffix), vltest::readAll(results + "One" + suffix));
+        EXPECT_EQ(vltest::readAll(results + "Four" + suffix),
+                  vltest::readAll(results + "One" + suffix));
     }
     EXPECT_FALSE(QFile::exists(results + "Four0007.txt"));
     EXPECT_EQ(comparableLog(results + "Four.txt", "Four").toStdString(),
@@ -1140,7 +1141,8 @@ TEST(Headless, AParallelBatchWritesWhatASequentialOneWrites) {
     for (const QString& l : logs) EXPECT_TRUE(QFile::exists(l)) << l.toStdString();
     EXPECT_TRUE(vltest::readAll(logs[1]).contains("NO_SUCH_FIELD"));
     // Nothing of the processes' work folders is left; the statements are in report order.
-    EXPECT_EQ(QDir(results).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+    EXPECT_EQ(QDir(results)
+                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
                   .filter(QRegularExpression("^\\.")),
               QStringList());
     const QString sql = QString::fromUtf8(vltest::readAll(p.folder + "/four.sql"));

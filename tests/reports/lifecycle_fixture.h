@@ -10,10 +10,10 @@
 #include "app/error_handler.h"
 #include "app/status_display.h"
 #include "app/utility.h"
-#include "reports/restart.h"
 #include "connection/connection.h"
 #include "engine/engine.h"
 #include "metadata/meta_handler.h"
+#include "reports/restart.h"
 #include "reports/workbench.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
@@ -50,8 +50,8 @@ inline QString sampleTemplate() {
 
 inline void copyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
-    for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs |
-                                                        QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& fi :
+         QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = to + "/" + fi.fileName();
         if (fi.isDir())
             copyFolder(fi.absoluteFilePath(), target);
@@ -87,9 +87,7 @@ struct WorkbenchFixture {
 
     vl::reports::ReportLifecycle& life() { return bench->lifecycle(); }
     QString results() const { return query + "/Results"; }
-    QStringList resultFiles() const {
-        return QDir(results()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList resultFiles() const { return QDir(results()).entryList(QDir::Files, QDir::Name); }
 
     QString folder, query;
     vl::AppState app;

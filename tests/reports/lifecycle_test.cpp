@@ -8,8 +8,8 @@
 #include "reports/chooser.h"
 #include "reports/lifecycle.h"
 #include "reports/text_codec.h"
-#include "tests/reports/lifecycle_fixture.h"
 #include "tests/metadata/meta_fixture.h"
+#include "tests/reports/lifecycle_fixture.h"
 
 namespace {
 
@@ -84,8 +84,7 @@ TEST(Chooser, ListsFamiliesCentralAndLocalReportsAndSkipsBadFiles) {
         EXPECT_EQ(t.node(local).text, "Sales by Region and Department (" +
                                           QDir::toNativeSeparators(f.query + "/rep00001.qry") +
                                           ")");
-        EXPECT_EQ(t.node(local).tag,
-                  "Q|Retail Sales|Sales by Region and Department|rep00001.qry");
+        EXPECT_EQ(t.node(local).tag, "Q|Retail Sales|Sales by Region and Department|rep00001.qry");
         // The three bad files are not listed; each is remembered with its reason.
         ASSERT_EQ(c.skippedFiles().size(), 3u);
         EXPECT_TRUE(c.skippedFiles()[2].reason.contains("Retired Family"));
@@ -164,7 +163,10 @@ TEST(Chooser, ModesCaptionsAndDelete) {
     vl::reports::ChooserEnv env = f.bench->chooserEnv();
     QString chosen;
     vl::reports::ChooserActions actions;
-    actions.newReport = [&](const QString& tag) { chosen = tag; return true; };
+    actions.newReport = [&](const QString& tag) {
+        chosen = tag;
+        return true;
+    };
     ReportChooser c(env, actions);
     c.setOpenMode("New");
     c.load();
@@ -328,7 +330,8 @@ TEST(Lifecycle, BadInputNeverOverwritesAndNeverLeavesHalfAReport) {
     EXPECT_FALSE(f.life().SaveReport());
     EXPECT_TRUE(f.app.reportChanged);
     ASSERT_FALSE(f.ui.messages().empty());
-    EXPECT_TRUE(f.ui.messages()[0].contains("could not be saved")) << f.ui.messages()[0].toStdString();
+    EXPECT_TRUE(f.ui.messages()[0].contains("could not be saved"))
+        << f.ui.messages()[0].toStdString();
     f.settings.localQueryPath = f.query;
     EXPECT_EQ(vltest::readAll(f.query + "/rep00001.qry"), before);
 

@@ -21,7 +21,7 @@ struct Write {
 };
 
 class RestartTest : public ::testing::Test {
-protected:
+  protected:
     vl::AppState app;
     vl::Settings settings;
     vl::InstallationSettings install;
@@ -53,8 +53,9 @@ protected:
         hooks.applyHeader = [&](const ReportHeader& h) { calls << "header " + h.title; };
         hooks.readfamily = [&] { calls << "readfamily"; };
         hooks.dimensions = [] {
-            return std::vector<DimensionInfo>{{"Store", "Store_GP", "Fact.StoreKey = Store.StoreKey"},
-                                              {"Time", "Time_GP", "Fact.TimeKey = Time.TimeKey"}};
+            return std::vector<DimensionInfo>{
+                {"Store", "Store_GP", "Fact.StoreKey = Store.StoreKey"},
+                {"Time", "Time_GP", "Fact.TimeKey = Time.TimeKey"}};
         };
         hooks.defaultGroupName = [](const QString& table) {
             return table == "Store_GP" ? QString("  All Stores ") : QString("All Years");
@@ -176,8 +177,8 @@ TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
     hooks.resetDisplayState = rec("display");
     app.columnSortApplied = true;
     restart.clearandhide();
-    EXPECT_EQ(steps, (QStringList{"report", "family", "panels", "lists", "counts", "model",
-                                  "setup", "titles", "display"}));
+    EXPECT_EQ(steps, (QStringList{"report", "family", "panels", "lists", "counts", "model", "setup",
+                                  "titles", "display"}));
     EXPECT_FALSE(app.columnSortApplied);
     EXPECT_TRUE(ui.messages().empty());
 }

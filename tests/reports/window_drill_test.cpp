@@ -4,14 +4,14 @@
 // rows compared with hand-written SQL on the warehouse.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QStyle>
 #include <QTest>

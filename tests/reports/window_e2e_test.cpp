@@ -651,8 +651,9 @@ TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
             db.setDatabaseName(warehouse);
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec("UPDATE PRODUCT_GP SET PRODUCT_SQL = '[PRODUCT].[NO_SUCH_FIELD] IN "
-                               "(''Beverages'')' WHERE PRODUCT_GRP_NAME = 'Beverages'"));
+            ASSERT_TRUE(
+                q.exec("UPDATE PRODUCT_GP SET PRODUCT_SQL = '[PRODUCT].[NO_SUCH_FIELD] IN "
+                       "(''Beverages'')' WHERE PRODUCT_GRP_NAME = 'Beverages'"));
             ASSERT_EQ(q.numRowsAffected(), 1);
             db.close();
         }

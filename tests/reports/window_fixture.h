@@ -19,7 +19,6 @@
 #include <memory>
 
 #include "app/forms/shell_windows.h"
-#include "shell/startup.h"
 #include "display/drag_values.h"
 #include "display/star_display.h"
 #include "engine/engine.h"
@@ -30,6 +29,7 @@
 #include "reports/forms/copy_report_form.h"
 #include "shell/headless.h"
 #include "shell/report_window.h"
+#include "shell/startup.h"
 #include "tests/reports/window_results.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"

@@ -29,15 +29,15 @@
 #include <map>
 
 #include "app/forms/shell_windows.h"
-#include "shell/startup.h"
 #include "connection/login.h"
 #include "display/star_display.h"
 #include "engine/workgroup.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/forms/copy_report_form.h"
+#include "reports/text_codec.h"
 #include "shell/headless.h"
 #include "shell/report_window.h"
-#include "reports/text_codec.h"
+#include "shell/startup.h"
 #include "tests/reports/window_fixture.h"
 #include "tests/support/pg_test_env.h"
 #include "tests/support/test_env.h"
@@ -466,7 +466,8 @@ TEST_F(WindowPgTest, CommandLineRunOpensNoWriteConnection) {
             QThread::msleep(50);
         }
         EXPECT_TRUE(q.exec("SELECT pg_stat_clear_snapshot()"));
-        EXPECT_TRUE(q.exec("SELECT sessions FROM pg_stat_database WHERE datname = '" + database + "'"));
+        EXPECT_TRUE(
+            q.exec("SELECT sessions FROM pg_stat_database WHERE datname = '" + database + "'"));
         return q.next() ? q.value(0).toLongLong() : -1;
     };
     run();

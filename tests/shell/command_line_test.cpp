@@ -47,10 +47,10 @@ TEST_F(CommandLineTest, HelpPrintsTheUsage) {
         EXPECT_EQ(run({QString::fromLatin1(option)}), 0) << errors.toStdString();
         EXPECT_TRUE(output.startsWith("Usage: velmora")) << output.toStdString();
         EXPECT_TRUE(output.contains("--sample DIR")) << output.toStdString();
-        for (const char* own : {"--add-family NAME", "--db-type TYPE", "--connect TEXT",
-                                "--fact TABLE", "--time-dimension", "--database-name",
-                                "--replace", "--dimension", "--measure", "--exclude",
-                                "--calculated", "--check-family NAME"})
+        for (const char* own :
+             {"--add-family NAME", "--db-type TYPE", "--connect TEXT", "--fact TABLE",
+              "--time-dimension", "--database-name", "--replace", "--dimension", "--measure",
+              "--exclude", "--calculated", "--check-family NAME"})
             EXPECT_TRUE(output.contains(QString::fromLatin1(own))) << own;
         EXPECT_FALSE(errors.contains("could not connect to display")) << errors.toStdString();
     }

@@ -7,9 +7,9 @@
 #include <QSettings>
 #include <QToolBar>
 
+#include "shell/sample_startup.h"
 #include "shell/startup.h"
 #include "tests/support/test_env.h"
-#include "shell/sample_startup.h"
 #include "ui/scripted_interaction.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using namespace vl::window;
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     vl::ScriptedInteraction ui;
     StartupServices services;
     QString programFile;
@@ -92,8 +92,8 @@ TEST_F(StartupTest, NoPrinterOneMessageThenNormalStartWithPrintingOff) {
               "disabled until you install a printer...");
     EXPECT_FALSE(s->app.printerAvailable);
     EXPECT_FALSE(fontsAsked);
-    for (const char* state : {"RUNNING REPORT", "OPEN REPORT", "SOME COLUMNS REPORT",
-                              "RUN REPORT", "CLOSE REPORT"}) {
+    for (const char* state :
+         {"RUNNING REPORT", "OPEN REPORT", "SOME COLUMNS REPORT", "RUN REPORT", "CLOSE REPORT"}) {
         s->window->setCommandState(state);
         EXPECT_FALSE(s->window->actions().action("mnuPrint")->isEnabled()) << state;
         EXPECT_FALSE(s->window->actions().action("mnuSetup")->isEnabled()) << state;
@@ -190,7 +190,7 @@ TEST_F(StartupTest, BadSettingsShowTheRegistryMessageAndTheOptionsForm) {
 
 // Stand-in for the metadata store's start-up side: an empty metadata database.
 class NoFamilies : public vl::MetadataStartup {
-public:
+  public:
     explicit NoFamilies(QStringList& calls) : calls_(calls) {}
     void useWorkgroupFile(const QString& path) override { calls_ << "workgroup " + path; }
     void OpenMetaWkSpc() override { calls_ << "open"; }
@@ -199,7 +199,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QStringList& calls_;
 };
 
@@ -210,7 +210,9 @@ TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
     QFile(folder + "/NodalGrp.MDW").open(QIODevice::WriteOnly);
     QDir(folder).mkpath("Query");
     QStringList calls;
-    services.createMetadataStore = [&](Session& s) { s.metadata = std::make_unique<NoFamilies>(calls); };
+    services.createMetadataStore = [&](Session& s) {
+        s.metadata = std::make_unique<NoFamilies>(calls);
+    };
     services.setupRegistryInfo = shellSetupRegistryInfo;
     bool environment = false;
     services.openEnvironment = [&](Session&) { environment = true; };

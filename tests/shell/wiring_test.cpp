@@ -53,37 +53,30 @@ QStringList unsetHooks(const char* structName, const S& s,
 }
 // The bytes of `n` references or pointers.
 constexpr std::size_t refs(std::size_t n) { return n * sizeof(void*); }
-#define HOOK(S, name) std::pair<const char*, decltype(&S::name)>{#name, &S::name}
+#define HOOK(S, name) \
+    std::pair<const char*, decltype(&S::name)> { #name, &S::name }
 
 QStringList unset(const window::StartupServices& x) {
-    return unsetHooks("StartupServices", x,
-        HOOK(window::StartupServices, probePrinter),
-        HOOK(window::StartupServices, printerFonts),
-        HOOK(window::StartupServices, showSplash),
-        HOOK(window::StartupServices, createEngine),
-        HOOK(window::StartupServices, engineVersion),
+    return unsetHooks(
+        "StartupServices", x, HOOK(window::StartupServices, probePrinter),
+        HOOK(window::StartupServices, printerFonts), HOOK(window::StartupServices, showSplash),
+        HOOK(window::StartupServices, createEngine), HOOK(window::StartupServices, engineVersion),
         HOOK(window::StartupServices, engineVersionSupported),
         HOOK(window::StartupServices, prepareSample),
         HOOK(window::StartupServices, createMetadataStore),
         HOOK(window::StartupServices, setupRegistryInfo),
         HOOK(window::StartupServices, openEnvironment),
         HOOK(window::StartupServices, attachSubsystems),
-        HOOK(window::StartupServices, openDocument),
-        HOOK(window::StartupServices, memoryFigures),
-        HOOK(window::StartupServices, runHeadless),
-        HOOK(window::StartupServices, runSample));
+        HOOK(window::StartupServices, openDocument), HOOK(window::StartupServices, memoryFigures),
+        HOOK(window::StartupServices, runHeadless), HOOK(window::StartupServices, runSample));
 }
 QStringList unset(const window::WindowHooks& x) {
-    return unsetHooks("WindowHooks", x,
-        HOOK(window::WindowHooks, expandReport),
-        HOOK(window::WindowHooks, jumpToResultEnd),
-        HOOK(window::WindowHooks, positionSpreadToZero),
-        HOOK(window::WindowHooks, saveChangedReport),
-        HOOK(window::WindowHooks, rememberStatus),
-        HOOK(window::WindowHooks, displayStatusBar),
-        HOOK(window::WindowHooks, endProgram),
-        HOOK(window::WindowHooks, cancelActivity),
-        HOOK(window::WindowHooks, holdCommand),
+    return unsetHooks(
+        "WindowHooks", x, HOOK(window::WindowHooks, expandReport),
+        HOOK(window::WindowHooks, jumpToResultEnd), HOOK(window::WindowHooks, positionSpreadToZero),
+        HOOK(window::WindowHooks, saveChangedReport), HOOK(window::WindowHooks, rememberStatus),
+        HOOK(window::WindowHooks, displayStatusBar), HOOK(window::WindowHooks, endProgram),
+        HOOK(window::WindowHooks, cancelActivity), HOOK(window::WindowHooks, holdCommand),
         HOOK(window::WindowHooks, reportCaption));
 }
 QStringList unset(const reports::RestartHooks& x) {
@@ -129,11 +122,9 @@ QStringList unset(const reports::NewReportHooks& x) {
                       HOOK(reports::NewReportHooks, drillAcrossColumns));
 }
 QStringList unset(const reports::BatchHooks& x) {
-    return unsetHooks("BatchHooks", x,
-        HOOK(reports::BatchHooks, messagesShown),
-        HOOK(reports::BatchHooks, refreshFamilyList),
-        HOOK(reports::BatchHooks, refreshWindow),
-        HOOK(reports::BatchHooks, now));
+    return unsetHooks("BatchHooks", x, HOOK(reports::BatchHooks, messagesShown),
+                      HOOK(reports::BatchHooks, refreshFamilyList),
+                      HOOK(reports::BatchHooks, refreshWindow), HOOK(reports::BatchHooks, now));
 }
 QStringList unset(const layout::ColumnHooks& x) {
     return unsetHooks(
@@ -147,17 +138,13 @@ QStringList unset(const layout::ColumnHooks& x) {
         HOOK(layout::ColumnHooks, clearStudyChoice));
 }
 QStringList unset(const drill::DrillAcrossHooks& x) {
-    return unsetHooks("DrillAcrossHooks", x,
-        HOOK(drill::DrillAcrossHooks, expandReport),
+    return unsetHooks(
+        "DrillAcrossHooks", x, HOOK(drill::DrillAcrossHooks, expandReport),
         HOOK(drill::DrillAcrossHooks, clearExpandedDimension),
-        HOOK(drill::DrillAcrossHooks, showChooser),
-        HOOK(drill::DrillAcrossHooks, openBlankReport),
-        HOOK(drill::DrillAcrossHooks, status),
-        HOOK(drill::DrillAcrossHooks, showFamily),
-        HOOK(drill::DrillAcrossHooks, setCounts),
-        HOOK(drill::DrillAcrossHooks, legendShown),
-        HOOK(drill::DrillAcrossHooks, setLegend),
-        HOOK(drill::DrillAcrossHooks, setOriginCounts),
+        HOOK(drill::DrillAcrossHooks, showChooser), HOOK(drill::DrillAcrossHooks, openBlankReport),
+        HOOK(drill::DrillAcrossHooks, status), HOOK(drill::DrillAcrossHooks, showFamily),
+        HOOK(drill::DrillAcrossHooks, setCounts), HOOK(drill::DrillAcrossHooks, legendShown),
+        HOOK(drill::DrillAcrossHooks, setLegend), HOOK(drill::DrillAcrossHooks, setOriginCounts),
         HOOK(drill::DrillAcrossHooks, fillInGroupPanel),
         HOOK(drill::DrillAcrossHooks, buildColLabels));
 }
@@ -171,22 +158,16 @@ QStringList unset(const drill::DrillHooks& x) {
                       HOOK(drill::DrillHooks, cancelDrillAcross));
 }
 QStringList unset(const query::RunHooks& x) {
-    return unsetHooks("RunHooks", x,
-        HOOK(query::RunHooks, calcReport),
-        HOOK(query::RunHooks, applyCommandState),
-        HOOK(query::RunHooks, setFormat),
-        HOOK(query::RunHooks, checkDimensionConflict),
-        HOOK(query::RunHooks, busyPointer),
-        HOOK(query::RunHooks, processEvents),
-        HOOK(query::RunHooks, runStarted));
+    return unsetHooks("RunHooks", x, HOOK(query::RunHooks, calcReport),
+                      HOOK(query::RunHooks, applyCommandState), HOOK(query::RunHooks, setFormat),
+                      HOOK(query::RunHooks, checkDimensionConflict),
+                      HOOK(query::RunHooks, busyPointer), HOOK(query::RunHooks, processEvents),
+                      HOOK(query::RunHooks, runStarted));
 }
 QStringList unset(const calc::CalcHooks& x) {
-    return unsetHooks("CalcHooks", x,
-        HOOK(calc::CalcHooks, buildColLabels),
-        HOOK(calc::CalcHooks, busyPointer),
-        HOOK(calc::CalcHooks, runStart),
-        HOOK(calc::CalcHooks, groupTotal),
-        HOOK(calc::CalcHooks, rowHeaderOrder));
+    return unsetHooks("CalcHooks", x, HOOK(calc::CalcHooks, buildColLabels),
+                      HOOK(calc::CalcHooks, busyPointer), HOOK(calc::CalcHooks, runStart),
+                      HOOK(calc::CalcHooks, groupTotal), HOOK(calc::CalcHooks, rowHeaderOrder));
 }
 QStringList unset(const layout::FormulaHooks& x) {
     return unsetHooks("FormulaHooks", x, HOOK(layout::FormulaHooks, deleteCol));

@@ -51,11 +51,16 @@ inline std::optional<PgServer> pgServer() {
         if (eq < 0) continue;
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 1);
-        if (key == u"VELMORA_PG_HOST") s.host = value;
-        else if (key == u"VELMORA_PG_PORT") s.port = value.toInt();
-        else if (key == u"VELMORA_PG_USER") s.user = value;
-        else if (key == u"VELMORA_PG_PASSWORD") s.password = value;
-        else if (key == u"VELMORA_PG_ODBC_DRIVER") s.odbcDriver = value;
+        if (key == u"VELMORA_PG_HOST")
+            s.host = value;
+        else if (key == u"VELMORA_PG_PORT")
+            s.port = value.toInt();
+        else if (key == u"VELMORA_PG_USER")
+            s.user = value;
+        else if (key == u"VELMORA_PG_PASSWORD")
+            s.password = value;
+        else if (key == u"VELMORA_PG_ODBC_DRIVER")
+            s.odbcDriver = value;
     }
     if (s.host.isEmpty() || s.port <= 0 || s.user.isEmpty()) {
         ADD_FAILURE() << "Incomplete " << f.fileName().toStdString();
@@ -67,7 +72,8 @@ inline std::optional<PgServer> pgServer() {
 // Drops and creates database `name` (lower case letters, digits, _) on the server, with
 // `options` after CREATE DATABASE "name" (e.g. "TEMPLATE template0 LOCALE_PROVIDER icu
 // ICU_LOCALE 'en-US'"). Returns the name, or an empty text after adding a test failure.
-inline QString pgFreshDatabase(const PgServer& s, const QString& name, const QString& options = {}) {
+inline QString pgFreshDatabase(const PgServer& s, const QString& name,
+                               const QString& options = {}) {
     const QString conn = QStringLiteral("vltest-admin-") + QUuid::createUuid().toString();
     bool ok = false;
     {
@@ -84,8 +90,9 @@ inline QString pgFreshDatabase(const PgServer& s, const QString& name, const QSt
             QSqlQuery q(db);
             q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
             ok = q.exec(QStringLiteral("CREATE DATABASE \"%1\" %2").arg(name, options));
-            if (!ok) ADD_FAILURE() << "CREATE DATABASE " << name.toStdString() << ": "
-                                   << q.lastError().text().toStdString();
+            if (!ok)
+                ADD_FAILURE() << "CREATE DATABASE " << name.toStdString() << ": "
+                              << q.lastError().text().toStdString();
         }
         db.close();
     }

@@ -77,7 +77,7 @@ const Row kTable[] = {
 };
 
 class CommandStateTest : public ::testing::Test {
-protected:
+  protected:
     vl::AppState app;
     vl::ScriptedInteraction ui;
     MainWindow window{app, ui};
@@ -104,10 +104,18 @@ TEST_F(CommandStateTest, EveryStateEnablesExactlyTheTable) {
                 for (const Row& r : kTable) {
                     bool expected = false;
                     switch (r.rules[s]) {
-                        case 'E': expected = true; break;
-                        case 'D': expected = false; break;
-                        case 'P': expected = printer; break;
-                        case '-': expected = before; break;
+                        case 'E':
+                            expected = true;
+                            break;
+                        case 'D':
+                            expected = false;
+                            break;
+                        case 'P':
+                            expected = printer;
+                            break;
+                        case '-':
+                            expected = before;
+                            break;
                     }
                     // Always-disabled entries stay off even when someone switched them on.
                     EXPECT_EQ(act(r.control)->isEnabled(), expected)
@@ -152,9 +160,9 @@ TEST_F(CommandStateTest, OpenReportEnablesEditMenuButNoColumnCommand) {
     window.setCommandState("OPEN REPORT");
     EXPECT_TRUE(act("mnuEdit")->isEnabled());
     for (const char* c : {"mnuTitle", "mnuDelete", "mnuHideColumn", "mnuFormat", "mnuColEdit",
-                          "mnuSortDesc", "mnuSortAsc", "mnuRemoveSort", "mnuBreak",
-                          "mnuClearBreak", "mnuException", "mnuDefineDrillDown",
-                          "mnuRemoveDDConstraints", "mnuCreateStudyfromReport", "mnuRemoveStudy"})
+                          "mnuSortDesc", "mnuSortAsc", "mnuRemoveSort", "mnuBreak", "mnuClearBreak",
+                          "mnuException", "mnuDefineDrillDown", "mnuRemoveDDConstraints",
+                          "mnuCreateStudyfromReport", "mnuRemoveStudy"})
         EXPECT_FALSE(act(c)->isEnabled()) << c;
 }
 
