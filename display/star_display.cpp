@@ -851,7 +851,6 @@ void StarDisplay::installRestartHooks(reports::RestartHooks& hooks) {
     hooks.removeFamilyPanels = [this] { removeFamilyPanels(); };
     hooks.clearFamilyLists = [this] { clearFamilyLists(); };
     hooks.resetDisplayState = [this] { resetDisplayState(); };
-    hooks.singleDimensionDisplay = [this] { return s_.model.singleDimension; };
     hooks.setLegendLabels = [this](const QStringList& legends) { setLegendLabels(legends); };
 }
 

@@ -138,8 +138,8 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     // The text of every dimension list back to black (a report opened or made new).
     void resetDimensionListColours();
     // Fills the family-display hooks of clearandhide and globalRestart (hideFamilyDisplay,
-    // removeFamilyPanels, clearFamilyLists, resetDisplayState, singleDimensionDisplay,
-    // setLegendLabels); the other hooks are left as they are.
+    // removeFamilyPanels, clearFamilyLists, resetDisplayState, setLegendLabels); the other
+    // hooks are left as they are.
     void installRestartHooks(reports::RestartHooks& hooks);
     // {"Dimensions"} sets panel 0's legend; otherwise one legend per panel.
     void setLegendLabels(const QStringList& legends);

@@ -7,8 +7,8 @@ namespace vl::reports {
 
 namespace {
 
-void ignoringErrors(const std::function<void()>& fn) {
-    if (!fn) return;
+template <typename F>
+void ignoringErrors(const F& fn) {
     try {
         fn();
     } catch (const ProgramEnd&) {
@@ -21,6 +21,11 @@ void ignoringErrors(const std::function<void()>& fn) {
 template <typename F, typename... A>
 void call(const F& fn, A&&... args) {
     if (fn) fn(std::forward<A>(args)...);
+}
+
+// A window step that this session may not have.
+void ignoringErrors(const std::function<void()>& hook) {
+    if (hook) ignoringErrors<std::function<void()>>(hook);
 }
 
 }  // namespace
@@ -38,32 +43,41 @@ QStringList legendLabels(bool singleDimension, const std::vector<DimensionInfo>&
     return out;
 }
 
-void RestartProcedures::clearandhide() {
-    ignoringErrors(hooks_.hideReport);
-    ignoringErrors(hooks_.hideFamilyDisplay);
-    app_.columnSortApplied = false;
-    ignoringErrors(hooks_.removeFamilyPanels);
-    ignoringErrors(hooks_.clearFamilyLists);
-    ignoringErrors(hooks_.resetCounts);
-    ignoringErrors(hooks_.clearFamilyModel);
-    ignoringErrors(hooks_.clearSetupArea);
-    ignoringErrors(hooks_.clearTitles);
-    ignoringErrors(hooks_.resetDisplayState);
+namespace {
+
+// clearandhide's steps in their order; the report's only where there is one.
+void clearSteps(AppState& app, const RestartHooks& hooks, RestartReport* report) {
+    ignoringErrors(hooks.hideReport);
+    ignoringErrors(hooks.hideFamilyDisplay);
+    app.columnSortApplied = false;
+    ignoringErrors(hooks.removeFamilyPanels);
+    ignoringErrors(hooks.clearFamilyLists);
+    if (report) {
+        ignoringErrors([&] { report->resetCounts(); });
+        ignoringErrors([&] { report->clearFamilyModel(); });
+        ignoringErrors([&] { report->clearSetupArea(); });
+    }
+    ignoringErrors(hooks.clearTitles);
+    ignoringErrors(hooks.resetDisplayState);
 }
+
+}  // namespace
+
+void clearWindowOnly(AppState& app, const RestartHooks& hooks) { clearSteps(app, hooks, nullptr); }
+
+void RestartProcedures::clearandhide() { clearSteps(app_, hooks_, &report_); }
 
 void RestartProcedures::setLegends() {
     if (!hooks_.setLegendLabels) return;
-    const std::vector<DimensionInfo> dims =
-        hooks_.dimensions ? hooks_.dimensions() : std::vector<DimensionInfo>{};
+    const std::vector<DimensionInfo> dims = report_.dimensions();
     QStringList base;
-    for (int j = 0; j < static_cast<int>(dims.size()); ++j)
-        base << (hooks_.reportBaseGroup ? hooks_.reportBaseGroup(j) : QString());
-    const bool single = hooks_.singleDimensionDisplay && hooks_.singleDimensionDisplay();
+    for (int j = 0; j < static_cast<int>(dims.size()); ++j) base << report_.reportBaseGroup(j);
+    const bool single = report_.singleDimensionDisplay();
     hooks_.setLegendLabels(legendLabels(single, dims, base));
 }
 
 void RestartProcedures::columnFixUp() {
-    call(hooks_.fixUpColumns);
+    report_.fixUpColumns();
     setLegends();
     call(hooks_.fillInGroupPanel);
 }
@@ -76,10 +90,8 @@ void RestartProcedures::globalRestart() {
 
     auto openHeader = [&](const QString& name, bool checkFamily) {
         ReportHeader header;
-        p.step([&] { call(hooks_.positionSpreadToZero); });
-        p.step([&] {
-            if (hooks_.getReportToSpread) header = hooks_.getReportToSpread(name);
-        });
+        p.step([&] { report_.positionSpreadToZero(); });
+        p.step([&] { header = report_.getReportToSpread(name); });
         p.step([&] {
             if (checkFamily && header.family != app_.familyName) {
                 ui_.msgBox(
@@ -88,9 +100,10 @@ void RestartProcedures::globalRestart() {
                 throw VlError(appError(kAbortOpen), "Abort Open or New Report", "globalRestart");
             }
             app_.familyName = header.family;
-            call(hooks_.applyHeader, header);
+            report_.applyHeader(header);
+            call(hooks_.showHeader, header);
         });
-        p.step([&] { call(hooks_.readfamily); });
+        p.step([&] { report_.readfamily(); });
     };
 
     if (op == QStringLiteral("Run Batch")) {
@@ -102,14 +115,12 @@ void RestartProcedures::globalRestart() {
         openHeader(drill ? app_.drillDownReportName : app_.reportName, true);
         if (drill) {
             p.step([&] {
-                if (!hooks_.dimensions || !hooks_.writeBaseGroupCells) return;
-                const std::vector<DimensionInfo> dims = hooks_.dimensions();
+                const std::vector<DimensionInfo> dims = report_.dimensions();
                 for (int j = 0; j < static_cast<int>(dims.size()); ++j) {
                     const QString value =
                         (hooks_.drillValue ? hooks_.drillValue(j) : QString()).trimmed();
-                    const QString before =
-                        hooks_.reportBaseGroup ? hooks_.reportBaseGroup(j) : QString();
-                    hooks_.writeBaseGroupCells(
+                    const QString before = report_.reportBaseGroup(j);
+                    report_.writeBaseGroupCells(
                         j, value, baseGroupCellText(dims[j].name, value, dims[j].joinText), before);
                 }
             });
@@ -118,18 +129,14 @@ void RestartProcedures::globalRestart() {
         if (!p.leaving()) app_.reportIsNew = false;
     } else if (op == QStringLiteral("Open New Report") || op == QStringLiteral("Drill Across")) {
         app_.reportIsNew = true;
-        p.step([&] { call(hooks_.readfamily); });
+        p.step([&] { report_.readfamily(); });
         p.step([&] {
-            if (!hooks_.dimensions || !hooks_.writeBaseGroupCells) return;
-            const std::vector<DimensionInfo> dims = hooks_.dimensions();
+            const std::vector<DimensionInfo> dims = report_.dimensions();
             for (int j = 0; j < static_cast<int>(dims.size()); ++j) {
-                const QString group =
-                    (hooks_.defaultGroupName ? hooks_.defaultGroupName(dims[j].groupTable)
-                                             : QString())
-                        .trimmed();
-                hooks_.writeBaseGroupCells(j, group,
-                                           baseGroupCellText(dims[j].name, group, dims[j].joinText),
-                                           std::nullopt);
+                const QString group = report_.defaultGroupName(dims[j].groupTable).trimmed();
+                report_.writeBaseGroupCells(
+                    j, group, baseGroupCellText(dims[j].name, group, dims[j].joinText),
+                    std::nullopt);
             }
         });
         p.step([&] { setLegends(); });

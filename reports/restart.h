@@ -2,9 +2,9 @@
 // clearandhide and globalRestart: the reset of the main window to "no family", and the
 // step that turns a chosen family and report into a ready working state.
 //
-// Both work through RestartHooks, filled by the subsystems that own the parts they touch
-// (family display, family model, report grid and setup area, report reader). An unset
-// hook is a part that is not there yet and is skipped.
+// Both work through the report (RestartReport, required) and the window's RestartHooks
+// (family display, title and group panels, drill values): an unset hook is a part that
+// this session does not show and is skipped.
 //
 // clearandhide ignores every error and completes. globalRestart runs under the error
 // protocol (procedure "globalRestart", module "Orlin1"); a report whose family differs
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "layout/setup_area.h"
 #include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
@@ -43,39 +44,67 @@ struct DimensionInfo {
     QString joinText;
 };
 
+// The report's side of clearandhide and globalRestart: the family model, the report grid
+// and its setup area, the report reader. The report workbench implements it and owns the
+// procedures that use it, so there is no restart without a report. Every call may throw;
+// clearandhide ignores what its steps throw, globalRestart's error protocol handles it.
+class RestartReport {
+  public:
+    virtual ~RestartReport() = default;
+
+    // clearandhide, in its order among the window's steps.
+    virtual void resetCounts() = 0;       // dimensions, report columns, attribute columns = 0
+    virtual void clearFamilyModel() = 0;  // field arrays, name casing, dimension and group names
+    virtual void clearSetupArea() = 0;    // ClearSetupArea, with a blank report's print settings
+
+    // globalRestart.
+    virtual void positionSpreadToZero() = 0;
+    virtual ReportHeader getReportToSpread(const QString& reportName) = 0;
+    // Takes title, descriptor and counts from the header and shows the title in black.
+    virtual void applyHeader(const ReportHeader& header) = 0;
+    // Reads the family named in the application state; throws "Abort Open or New Report"
+    // when it leaves no report to work on.
+    virtual void readfamily() = 0;
+    virtual std::vector<DimensionInfo> dimensions() = 0;
+    virtual QString defaultGroupName(const QString& groupTable) = 0;  // GetdfltGroupName
+    virtual QString reportBaseGroup(int dimension) = 0;               // baseGroup(j)
+    // Writes `reportLevel` into grid column 2, row 51 + j, and `columnText` into row 51 + j
+    // of every data column and its shadow columns; with `onlyWhereBaseGroup` only into the
+    // data columns whose own base group for j equals it.
+    virtual void writeBaseGroupCells(int dimension, const QString& reportLevel,
+                                     const QString& columnText,
+                                     const std::optional<QString>& onlyWhereBaseGroup) = 0;
+    // Column fix-up: empty "Reset By:" and "Break By:" cells become -1, BuildColLabels(True),
+    // SetColWidth for every report column.
+    virtual void fixUpColumns() = 0;
+    virtual bool singleDimensionDisplay() = 0;
+};
+
+// The printing settings a blank report's setup area takes: the session's print defaults,
+// which sit above the reports and follow the settings' font and paper. The session owns
+// it; the workbench asks it at every clearandhide.
+class BlankReportSpecs {
+  public:
+    virtual ~BlankReportSpecs() = default;
+    virtual layout::PrintingSpecs blankPrintingSpecs() const = 0;
+};
+
+// The window's side: what only a main window shows. A session without one (the command
+// line) leaves them unset and they are skipped; the wiring test checks that the window
+// sets them.
 struct RestartHooks {
     // clearandhide, in its order.
     std::function<void()> hideReport;          // MakeRptSpreadVisible(False)
     std::function<void()> hideFamilyDisplay;   // MakeFamilyPanelVisible(False)
     std::function<void()> removeFamilyPanels;  // panels 1..D-1 removed, panel 0's controls hidden
     std::function<void()> clearFamilyLists;    // fact list, column-name list, dimension list 0
-    std::function<void()> resetCounts;         // dimensions, report columns, attribute columns = 0
-    std::function<void()>
-        clearFamilyModel;  // field arrays, name casing, dimension and default group names
-    std::function<void()> clearSetupArea;  // ClearSetupArea
     std::function<void()> clearTitles;  // title, descriptor, time dimension, title and group panels
     std::function<void()> resetDisplayState;  // no expanded panel
 
     // globalRestart.
-    std::function<void()> positionSpreadToZero;
-    std::function<ReportHeader(const QString& reportName)> getReportToSpread;
-    // Takes title, descriptor and counts from the header and shows the title in black.
-    std::function<void(const ReportHeader&)> applyHeader;
-    std::function<void()> readfamily;
-    std::function<std::vector<DimensionInfo>()> dimensions;
-    std::function<QString(const QString& groupTable)> defaultGroupName;  // GetdfltGroupName
-    std::function<QString(int dimension)> reportBaseGroup;               // baseGroup(j)
-    std::function<QString(int dimension)> drillValue;                    // chosen drill value
-    // Writes `reportLevel` into grid column 2, row 51 + j, and `columnText` into row 51 + j
-    // of every data column and its shadow columns; with `onlyWhereBaseGroup` only into the
-    // data columns whose own base group for j equals it.
-    std::function<void(int dimension, const QString& reportLevel, const QString& columnText,
-                       const std::optional<QString>& onlyWhereBaseGroup)>
-        writeBaseGroupCells;
-    // Column fix-up: empty "Reset By:" and "Break By:" cells become -1, BuildColLabels(True),
-    // SetColWidth for every report column.
-    std::function<void()> fixUpColumns;
-    std::function<bool()> singleDimensionDisplay;
+    // After the report took an opened report's header: the title panel shows its title.
+    std::function<void(const ReportHeader&)> showHeader;
+    std::function<QString(int dimension)> drillValue;  // chosen drill value (drill analysis)
     std::function<void(const QStringList& legends)> setLegendLabels;
     std::function<void()> fillInGroupPanel;
 };
@@ -88,12 +117,15 @@ QString baseGroupCellText(const QString& dimension, const QString& group, const 
 QStringList legendLabels(bool singleDimension, const std::vector<DimensionInfo>& dims,
                          const QStringList& baseGroups);
 
+// clearandhide in a session that has no report workbench: only the window's steps.
+void clearWindowOnly(AppState& app, const RestartHooks& hooks);
+
 class RestartProcedures {
   public:
     // globalRestart shows `busy` while it runs.
     RestartProcedures(AppState& app, ErrorHandler& errors, Interaction& ui, BusyPointer& busy,
-                      RestartHooks& hooks)
-        : app_(app), errors_(errors), ui_(ui), busy_(busy), hooks_(hooks) {}
+                      RestartReport& report, RestartHooks& hooks)
+        : app_(app), errors_(errors), ui_(ui), busy_(busy), report_(report), hooks_(hooks) {}
 
     void clearandhide();
     void globalRestart();
@@ -106,6 +138,7 @@ class RestartProcedures {
     ErrorHandler& errors_;
     Interaction& ui_;
     BusyPointer& busy_;
+    RestartReport& report_;
     RestartHooks& hooks_;
 };
 

@@ -71,9 +71,9 @@ class ReportWorkbench::NewReportInWorkbench final : public NewReportSteps {
                 const std::optional<QString>& family) override {
         b_.env_.status.DisplayStatusBar(b_.env_.bar, prompt, variable, family);
     }
-    void clearandhide() override { b_.env_.restart.clearandhide(); }
+    void clearandhide() override { b_.restart_->clearandhide(); }
     void positionSpreadToZero() override { b_.grid_->PositionSpreadToZero(); }
-    void globalRestart() override { b_.env_.restart.globalRestart(); }
+    void globalRestart() override { b_.restart_->globalRestart(); }
     void clearDrillDownConstraint() override { b_.grid_->setDrillDownConstraint(QString()); }
 
   private:
@@ -91,7 +91,7 @@ class ReportWorkbench::BatchInWorkbench final : public BatchHost {
     QString runNote() override { return b_.run_->summary().note; }
     QStringList incompleteReasons() override { return b_.incompleteReasons(); }
     bool copyToFile(const QString& path, bool comma) override { return b_.copyToFile(path, comma); }
-    void clearandhide() override { b_.env_.restart.clearandhide(); }
+    void clearandhide() override { b_.restart_->clearandhide(); }
     void closeReport() override { b_.lifecycle_->CloseReport(); }
     void processEvents() override { QCoreApplication::processEvents(); }
     void clearStatus() override {
@@ -122,8 +122,79 @@ class ReportWorkbench::ChooserInWorkbench final : public ChooserHost {
     ReportWorkbench& b_;
 };
 
+// The restart procedures' report in the workbench: the grid, the family model and its
+// load, the lifecycle's report reader.
+class ReportWorkbench::RestartInWorkbench final : public RestartReport {
+  public:
+    explicit RestartInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void resetCounts() override {
+        b_.setCounts(0, 0);
+        b_.setDimensionCount(0);
+    }
+    void clearFamilyModel() override { b_.family_.clear(); }
+    void clearSetupArea() override {
+        b_.grid_->ClearSetupArea(b_.env_.blankSpecs.blankPrintingSpecs());
+    }
+    void positionSpreadToZero() override { b_.grid_->PositionSpreadToZero(); }
+    ReportHeader getReportToSpread(const QString& name) override {
+        return b_.lifecycle_->GetReportToSpread(name);
+    }
+    void applyHeader(const ReportHeader& header) override { b_.lifecycle_->applyHeader(header); }
+    void readfamily() override {
+        GridFamilyCell cell(b_.grid_->model());
+        FamilyDisplay* display = b_.familyDisplay_ ? b_.familyDisplay_ : &cell;
+        WorkbenchEnv& e = b_.env_;
+        FamilyServices fs{e.errors,   e.app,          e.ui,    e.meta, e.connection,
+                          b_.family_, b_.dateFields_, display, {},     nullptr,
+                          {}};
+        fs.status = [&e](const QString& text) {
+            e.status.DisplayStatusBar(e.bar, std::nullopt, text);
+        };
+        fs.batchLogins = b_.batchLogins_.get();
+        fs.makeForm = e.makeLoginForm;
+        ReportWorkbench* bench = &b_;
+        fs.familyFaults = [bench] { return bench->openFaults(); };
+        const bool read = vl::readfamily(fs);
+        b_.setDimensionCount(b_.family_.dimensionCount());
+        b_.grid_->setHeaderValue(layout::row::kFamily, b_.family_.familyName);
+        // A family that could not be read leaves no report to work on.
+        if (!read || b_.family_.factTableName.isEmpty())
+            throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
+                          QStringLiteral("readfamily"));
+    }
+    std::vector<DimensionInfo> dimensions() override {
+        std::vector<DimensionInfo> out;
+        for (const FamilyDimension& d : b_.family_.dimensions)
+            out.push_back({d.name, d.groupTable, d.joinText});
+        return out;
+    }
+    QString defaultGroupName(const QString& groupTable) override {
+        for (const FamilyDimension& d : b_.family_.dimensions)
+            if (d.groupTable.compare(groupTable, Qt::CaseInsensitive) == 0) return d.defaultGroup;
+        return QString();
+    }
+    QString reportBaseGroup(int j) override { return b_.grid_->reportBaseGroup(j).group; }
+    void writeBaseGroupCells(int d, const QString& reportLevel, const QString& columnText,
+                             const std::optional<QString>& only) override {
+        b_.grid_->writeBaseGroupCells(d, reportLevel, columnText, only);
+    }
+    void fixUpColumns() override {
+        b_.grid_->fillEmptyResetAndBreakBy();
+        layout::BuildColLabels(*b_.grid_, b_.env_.errors, true);
+        for (int c = layout::kFirstReportCol; c <= b_.grid_->lastReportCol(); ++c)
+            b_.grid_->SetColWidth(c, true);
+    }
+    bool singleDimensionDisplay() override { return b_.family_.singleDimension; }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
+    restartReport_ = std::make_unique<RestartInWorkbench>(*this);
+    restart_ = std::make_unique<RestartProcedures>(env_.app, env_.errors, env_.ui, env_.busy,
+                                                   *restartReport_, env_.restartHooks);
     batchLogins_ = std::make_unique<BatchLoginStore>(
         env_.batchLoginFile.isEmpty() ? BatchLoginStore::defaultPath() : env_.batchLoginFile);
 
@@ -137,8 +208,8 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     le.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
 
     LifecycleHooks lh;
-    lh.globalRestart = [this] { env_.restart.globalRestart(); };
-    lh.clearandhide = [this] { env_.restart.clearandhide(); };
+    lh.globalRestart = [this] { restart_->globalRestart(); };
+    lh.clearandhide = [this] { restart_->clearandhide(); };
     lh.closeDataConnection = [this] {
         // The run's own session on the worker goes with the data database.
         if (run_) run_->closeSessions();
@@ -284,8 +355,6 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     batchHost_ = std::make_unique<BatchInWorkbench>(*this);
     batch_ =
         std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, *batchHost_);
-
-    fillRestartHooks();
 }
 
 // The run goes first: it holds its environment (declared after it) to the end.
@@ -407,66 +476,6 @@ QStringList ReportWorkbench::openFaults() {
         // The failure being reported is the one the user sees.
         return {};
     }
-}
-
-void ReportWorkbench::fillRestartHooks() {
-    reports::RestartHooks& h = env_.restartHooks;
-    h.positionSpreadToZero = [this] { grid_->PositionSpreadToZero(); };
-    h.getReportToSpread = [this](const QString& name) {
-        return lifecycle_->GetReportToSpread(name);
-    };
-    h.applyHeader = [this](const reports::ReportHeader& header) {
-        lifecycle_->applyHeader(header);
-    };
-    h.readfamily = [this] {
-        GridFamilyCell cell(grid_->model());
-        FamilyDisplay* display = familyDisplay_ ? familyDisplay_ : &cell;
-        FamilyServices fs{env_.errors, env_.app,    env_.ui, env_.meta, env_.connection,
-                          family_,     dateFields_, display, {},        nullptr,
-                          {}};
-        fs.status = [this](const QString& text) {
-            env_.status.DisplayStatusBar(env_.bar, std::nullopt, text);
-        };
-        fs.batchLogins = batchLogins_.get();
-        fs.makeForm = env_.makeLoginForm;
-        fs.familyFaults = [this] { return openFaults(); };
-        const bool read = readfamily(fs);
-        setDimensionCount(family_.dimensionCount());
-        grid_->setHeaderValue(layout::row::kFamily, family_.familyName);
-        // A family that could not be read leaves no report to work on.
-        if (!read || family_.factTableName.isEmpty())
-            throw VlError(appError(kAbortOpen), QStringLiteral("Abort Open or New Report"),
-                          QStringLiteral("readfamily"));
-    };
-    h.dimensions = [this] {
-        std::vector<reports::DimensionInfo> out;
-        for (const FamilyDimension& d : family_.dimensions)
-            out.push_back({d.name, d.groupTable, d.joinText});
-        return out;
-    };
-    h.defaultGroupName = [this](const QString& groupTable) {
-        for (const FamilyDimension& d : family_.dimensions)
-            if (d.groupTable.compare(groupTable, Qt::CaseInsensitive) == 0) return d.defaultGroup;
-        return QString();
-    };
-    h.reportBaseGroup = [this](int j) { return grid_->reportBaseGroup(j).group; };
-    h.writeBaseGroupCells = [this](int d, const QString& reportLevel, const QString& columnText,
-                                   const std::optional<QString>& only) {
-        grid_->writeBaseGroupCells(d, reportLevel, columnText, only);
-    };
-    h.fixUpColumns = [this] {
-        grid_->fillEmptyResetAndBreakBy();
-        layout::BuildColLabels(*grid_, env_.errors, true);
-        for (int c = layout::kFirstReportCol; c <= grid_->lastReportCol(); ++c)
-            grid_->SetColWidth(c, true);
-    };
-    h.singleDimensionDisplay = [this] { return family_.singleDimension; };
-    if (!h.resetCounts) h.resetCounts = [this] { setCounts(0, 0), setDimensionCount(0); };
-    if (!h.clearFamilyModel) h.clearFamilyModel = [this] { family_.clear(); };
-    if (!h.clearSetupArea)
-        h.clearSetupArea = [this] {
-            grid_->ClearSetupArea(layout::PrintingSpecs::defaults(env_.settings.defaultFont));
-        };
 }
 
 }  // namespace vl::reports

@@ -4,9 +4,10 @@
 // lifecycle with New Report, the chooser and the batch runner. The main window and the command line
 // use the same workbench, so a scheduled run goes through exactly the code of the window.
 //
-// The workbench fills the restart hooks it owns (reading the report into the grid, the
-// header, the family load, the base group cells, the column fix-up) and leaves the others
-// as they are. It owns what it creates; the references of WorkbenchEnv must outlive it.
+// The workbench is the report side of clearandhide and globalRestart (reading the report
+// into the grid, the header, the family load, the base group cells, the column fix-up) and
+// owns those procedures; the window fills its own restart hooks. It owns what it creates;
+// the references of WorkbenchEnv must outlive it.
 #include <QString>
 
 #include <functional>
@@ -56,8 +57,9 @@ struct WorkbenchEnv {
     const KeyState& keys;
     // The hourglass of every step the workbench shows it for (the session's).
     BusyPointer& busy;
+    // The window's side of the restart procedures (unset in a session without one).
     reports::RestartHooks& restartHooks;
-    reports::RestartProcedures& restart;
+    const BlankReportSpecs& blankSpecs;
     // The Login form of server families (empty: the windowless form).
     LoginFormFactory makeLoginForm;
     // The batch login settings file (empty: the installation's default file).
@@ -87,6 +89,8 @@ class ReportWorkbench {
     layout::FormulaColumns& formulas() { return *formulas_; }
     ReportState& state() { return state_; }
     ReportLifecycle& lifecycle() { return *lifecycle_; }
+    // clearandhide and globalRestart over this workbench's report.
+    RestartProcedures& restart() { return *restart_; }
     BatchRunner& batch() { return *batch_; }
     query::ReportRun& run() { return *run_; }
     // The statements the last run sent, with their times.
@@ -142,13 +146,15 @@ class ReportWorkbench {
     class NewReportInWorkbench;
     class BatchInWorkbench;
     class ChooserInWorkbench;
-    void fillRestartHooks();
+    class RestartInWorkbench;
     // A statement of the run opened by `open`, logged with its time in statements().
     std::unique_ptr<engine::ResultSet> openTimed(
         const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
 
     WorkbenchEnv env_;
     std::unique_ptr<layout::ReportGrid> grid_;
+    std::unique_ptr<RestartReport> restartReport_;  // the restart procedures' report
+    std::unique_ptr<RestartProcedures> restart_;
     FamilyModel family_;
     DateFieldTable dateFields_;
     std::unique_ptr<BatchLoginStore> batchLogins_;

@@ -122,9 +122,9 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
 }  // namespace
 
 ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
-    WorkbenchEnv env{s.errors,      s.app,          s.settings, s.ui,    *s.meta,
-                     *s.connection, *s.status,      s.panels(), s.timer, *s.keys,
-                     s.busy,        s.restartHooks, s.restart,  {},      {}};
+    WorkbenchEnv env{s.errors,      s.app,          s.settings,   s.ui,    *s.meta,
+                     *s.connection, *s.status,      s.panels(),   s.timer, *s.keys,
+                     s.busy,        s.restartHooks, s.blankSpecs, {},      {}};
     if (interactive) env.makeLoginForm = qtLoginFormFactory();
     env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);
@@ -134,11 +134,7 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     b.chartSvg = [&b] { return charts::reportChartSvg(b.grid()); };
     if (s.window) attachWorkbenchToWindow(s, b, interactive);
     s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
-    // A blank report takes its printing settings from the print defaults.
-    window::Session* session = &s;
-    s.restartHooks.clearSetupArea = [session, &b] {
-        b.grid().ClearSetupArea(blankPrintingSpecs(*session));
-    };
+    s.restart = &b.restart();
     return b;
 }
 

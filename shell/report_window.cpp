@@ -184,7 +184,7 @@ ReportWindow::~ReportWindow() {
 }
 
 layout::PrintingSpecs blankPrintingSpecs(const window::Session& s) {
-    return print::defaultPrintSpecs(s.print);
+    return s.blankSpecs.blankPrintingSpecs();
 }
 
 ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
@@ -310,8 +310,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
     // An opened report's title is the window's: the title panel shows it in black and the
     // title command offers it.
-    rh.applyHeader = [w, applyHeader = rh.applyHeader](const reports::ReportHeader& header) {
-        if (applyHeader) applyHeader(header);
+    rh.showHeader = [w](const reports::ReportHeader& header) {
         w->texts.title = header.title;
         w->texts.descriptor = header.descriptor;
         w->area->setTitle(header.title);

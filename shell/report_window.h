@@ -6,7 +6,7 @@
 // places the report area in the window's report frame and the star diagram in its family
 // area, and attaches the commands mnuNewReport, mnuDelete, mnuHideColumn, mnuTitle,
 // mnuColEdit and mnuClearAndRun, the window's hooks (Esc, Ctrl+E, Backspace) and the
-// restart hooks that belong to the window (titles, group panel, busy pointer).
+// restart hooks that belong to the window (titles, group panel, the opened report's title).
 //
 // The workbench (reports/workbench.h) stays the owner of the grid, the family model, the
 // lifecycle, New Report and the column builder; this only shows them and forwards events.

@@ -14,6 +14,7 @@
 #include "app/forms/shell_windows.h"
 #include "app/shell_commands.h"
 #include "app/window/splash.h"
+#include "print/print_specs.h"
 #include "ui/qt_interaction.h"
 
 namespace vl::window {
@@ -252,11 +253,27 @@ void SessionBusyPointer::setBusy(bool on) {
         QGuiApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The first state, "no family": through the workbench's restart procedures; a session
+// whose subsystems attach no workbench has only the window to reset.
+void resetToNoFamily(Session& s) {
+    if (s.restart)
+        s.restart->clearandhide();
+    else
+        reports::clearWindowOnly(s.app, s.restartHooks);
+}
+
+}  // namespace
+
+layout::PrintingSpecs SessionBlankSpecs::blankPrintingSpecs() const {
+    return print::defaultPrintSpecs(session_.print);
+}
+
 Session::Session(Interaction& ui_)
     : ui(ui_),
       errors(app, settings, install, errorState, ui_),
-      keys(std::make_unique<QtKeyState>()),
-      restart(app, errors, ui_, busy, restartHooks) {
+      keys(std::make_unique<QtKeyState>()) {
     errors.setVersion(VELMORA_VERSION);
     status = std::make_unique<StatusDisplay>(app, ui_, *keys);
     status->setProcessEvents([] { QCoreApplication::processEvents(); });
@@ -445,7 +462,7 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
                 loadFormState(app);
                 app.commandState = cmdstate::kClose;
                 if (sv.attachSubsystems) sv.attachSubsystems(*s);
-                s->restart.clearandhide();
+                resetToNoFamily(*s);
                 return;
             }
             s->window = std::make_unique<MainWindow>(app, ui, &s->errors);
@@ -465,7 +482,7 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
             s->restartHooks.hideReport = [&w] { w.makeRptSpreadVisible(false); };
             if (sv.attachSubsystems) sv.attachSubsystems(*s);
             w.formLoad();
-            s->restart.clearandhide();
+            resetToNoFamily(*s);
             w.showMain();
         });
         if (p.leaving()) throw ProgramEnd(1);

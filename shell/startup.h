@@ -160,6 +160,16 @@ class SessionBusyPointer final : public BusyPointer {
     const Session& session_;
 };
 
+// A blank report's printing settings: the session's print defaults.
+class SessionBlankSpecs final : public reports::BlankReportSpecs {
+  public:
+    explicit SessionBlankSpecs(const Session& session) : session_(session) {}
+    layout::PrintingSpecs blankPrintingSpecs() const override;
+
+  private:
+    const Session& session_;
+};
+
 // The objects of one program run, owned here and passed by reference to the subsystems.
 struct Session {
     explicit Session(Interaction& ui);
@@ -185,8 +195,11 @@ struct Session {
     std::unique_ptr<Connection> connection;     // the data workspace (OpenEnvironment)
     StatementLog statements;                    // what the last report run sent, timed
     SessionBusyPointer busy{*this};
+    SessionBlankSpecs blankSpecs{*this};
+    // The window's side of clearandhide and globalRestart.
     reports::RestartHooks restartHooks;
-    reports::RestartProcedures restart;
+    // The report workbench's restart procedures, once it is attached (null before).
+    reports::RestartProcedures* restart = nullptr;
     std::unique_ptr<MainWindow> window;  // null in the command line's session
     // The command line's status bar instead of the window's panels: it keeps the texts
     // and shows nothing.

@@ -17,6 +17,7 @@
 #include "layout/report_grid.h"
 #include "reports/restart.h"
 #include "tests/metadata/meta_fixture.h"
+#include "tests/support/idle_restart_report.h"
 
 namespace {
 
@@ -473,10 +474,15 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     StarDisplay& s = *d.star;
     vl::reports::RestartHooks hooks;
     s.installRestartHooks(hooks);
-    hooks.clearFamilyModel = [&] { d.fx.model.clear(); };
-    EXPECT_TRUE(hooks.singleDimensionDisplay());
+    // The report's side clears the family model the diagram was drawn from.
+    struct ModelReport final : vltest::IdleRestartReport {
+        explicit ModelReport(vl::FamilyModel& m) : model(m) {}
+        void clearFamilyModel() override { model.clear(); }
+        vl::FamilyModel& model;
+    } report(d.fx.model);
+    EXPECT_TRUE(d.fx.model.singleDimension);
     vl::NoBusyPointer noBusy;
-    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, noBusy, hooks);
+    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, noBusy, report, hooks);
     restart.clearandhide();
     EXPECT_EQ(s.panelCount(), 1);
     EXPECT_FALSE(s.factPanel()->isVisible());

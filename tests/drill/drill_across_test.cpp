@@ -29,7 +29,7 @@ struct AcrossFixture {
             f.setCounts(0, 0);
             across->InsertDrillAcrossCols();
         };
-        f.restartHooks.defaultGroupName = [this](const QString& groupTable) {
+        f.report.defaultGroup = [this](const QString& groupTable) {
             for (const auto& d : f.meta.model.dimensions)
                 if (d.groupTable == groupTable) return d.defaultGroup;
             return QString();

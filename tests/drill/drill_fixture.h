@@ -43,7 +43,8 @@ struct DrillFixture {
               [this](const QString& sql) { return meta.connection->openResults(sql); },
               [this] { return grid.drillDownConstraint(); },
               {}},
-          restart(meta.app, *meta.handler, meta.ui, busy, restartHooks),
+          report(*this),
+          restart(meta.app, *meta.handler, meta.ui, busy, report, restartHooks),
           formats(grid, *meta.handler),
           formulas(grid, *meta.handler, formats, status, timer),
           calcEnv{meta.app, *meta.handler, grid, meta.model, formulas,
@@ -60,7 +61,6 @@ struct DrillFixture {
         env.hooks.setFormat = [this](int c, bool flag) { formats.SetFormat(c, flag); };
         env.hooks.applyCommandState = [this](const QString& s) { states << s; };
         run = std::make_unique<vl::query::ReportRun>(env);
-        fillRestartHooks();
     }
 
     void define(const ReportDef& r) { writeReport(grid, meta.model, r); }
@@ -95,46 +95,6 @@ struct DrillFixture {
             meta.folder + "/" + file));
     }
 
-    // The restart hooks of an open: the report file read and loaded into the grid, the
-    // single-atom companions rebuilt from the visible columns (what the lifecycle's
-    // DistributeColumnNames does after a load), the family read again.
-    void fillRestartHooks() {
-        restartHooks.positionSpreadToZero = [this] { grid.PositionSpreadToZero(); };
-        restartHooks.getReportToSpread = [this](const QString& name) {
-            vl::reports::ReportHeader h;
-            grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
-            EXPECT_TRUE(
-                vl::reports::FileToSpread(*meta.handler, current, meta.folder + "/" + name));
-            EXPECT_TRUE(vl::reports::LoadSSFromRepDef(*meta.handler, grid.model(), current,
-                                                      meta.app.databaseType));
-            h.family = current.header.family;
-            h.title = current.header.title;
-            h.descriptor = current.header.descriptor;
-            h.columnCount = current.header.columns;
-            h.attributeCount = current.header.attributes;
-            return h;
-        };
-        restartHooks.applyHeader = [this](const vl::reports::ReportHeader& h) {
-            setCounts(h.columnCount, h.attributeCount);
-            distributeSingleAtoms();
-        };
-        restartHooks.readfamily = [this] {
-            auto s = meta.services();
-            vl::readfamily(s);
-        };
-        restartHooks.dimensions = [this] {
-            std::vector<vl::reports::DimensionInfo> out;
-            for (const auto& d : meta.model.dimensions)
-                out.push_back({d.name, d.groupTable, d.joinText});
-            return out;
-        };
-        restartHooks.reportBaseGroup = [this](int j) { return grid.reportBaseGroup(j).group; };
-        restartHooks.writeBaseGroupCells = [this](int d, const QString& level, const QString& text,
-                                                  const std::optional<QString>& only) {
-            grid.writeBaseGroupCells(d, level, text, only);
-        };
-        restartHooks.fixUpColumns = [this] { grid.fillEmptyResetAndBreakBy(); };
-    }
     void distributeSingleAtoms() {
         using namespace vl::layout::row;
         const int S = grid.stride();
@@ -206,6 +166,57 @@ struct DrillFixture {
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
     vl::NoBusyPointer busy;
+    // The report side of an open: the report file read and loaded into the grid, the
+    // single-atom companions rebuilt from the visible columns (what the lifecycle's
+    // DistributeColumnNames does after a load), the family read again. Nothing to clear.
+    struct FixtureReport final : vl::reports::RestartReport {
+        explicit FixtureReport(DrillFixture& fixture) : f(fixture) {}
+        void resetCounts() override {}
+        void clearFamilyModel() override {}
+        void clearSetupArea() override {}
+        void positionSpreadToZero() override { f.grid.PositionSpreadToZero(); }
+        vl::reports::ReportHeader getReportToSpread(const QString& name) override {
+            vl::reports::ReportHeader h;
+            f.grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
+            EXPECT_TRUE(
+                vl::reports::FileToSpread(*f.meta.handler, f.current, f.meta.folder + "/" + name));
+            EXPECT_TRUE(vl::reports::LoadSSFromRepDef(*f.meta.handler, f.grid.model(), f.current,
+                                                      f.meta.app.databaseType));
+            h.family = f.current.header.family;
+            h.title = f.current.header.title;
+            h.descriptor = f.current.header.descriptor;
+            h.columnCount = f.current.header.columns;
+            h.attributeCount = f.current.header.attributes;
+            return h;
+        }
+        void applyHeader(const vl::reports::ReportHeader& h) override {
+            f.setCounts(h.columnCount, h.attributeCount);
+            f.distributeSingleAtoms();
+        }
+        void readfamily() override {
+            auto s = f.meta.services();
+            vl::readfamily(s);
+        }
+        std::vector<vl::reports::DimensionInfo> dimensions() override {
+            std::vector<vl::reports::DimensionInfo> out;
+            for (const auto& d : f.meta.model.dimensions)
+                out.push_back({d.name, d.groupTable, d.joinText});
+            return out;
+        }
+        // Empty unless a test gives the family's default groups.
+        QString defaultGroupName(const QString& groupTable) override {
+            return defaultGroup ? defaultGroup(groupTable) : QString();
+        }
+        QString reportBaseGroup(int j) override { return f.grid.reportBaseGroup(j).group; }
+        void writeBaseGroupCells(int d, const QString& level, const QString& text,
+                                 const std::optional<QString>& only) override {
+            f.grid.writeBaseGroupCells(d, level, text, only);
+        }
+        void fixUpColumns() override { f.grid.fillEmptyResetAndBreakBy(); }
+        bool singleDimensionDisplay() override { return false; }
+        std::function<QString(const QString&)> defaultGroup;
+        DrillFixture& f;
+    } report;
     vl::reports::RestartHooks restartHooks;
     vl::reports::RestartProcedures restart;
     vl::reports::CurrentReport current;

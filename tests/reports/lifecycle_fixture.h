@@ -77,11 +77,10 @@ struct WorkbenchFixture {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         status = std::make_unique<vl::StatusDisplay>(app, ui, keys);
-        restart = std::make_unique<vl::reports::RestartProcedures>(app, *handler, ui, busy, hooks);
         vl::reports::WorkbenchEnv env{
-            *handler,    app,     settings, ui,    *meta,
-            *connection, *status, bar,      timer, keys,
-            busy,        hooks,   *restart, {},    folder + "/batch-logins"};
+            *handler,    app,     settings,   ui,    *meta,
+            *connection, *status, bar,        timer, keys,
+            busy,        hooks,   blankSpecs, {},    folder + "/batch-logins"};
         bench = std::make_unique<vl::reports::ReportWorkbench>(env);
     }
 
@@ -109,7 +108,14 @@ struct WorkbenchFixture {
     std::unique_ptr<vl::Connection> connection;
     std::unique_ptr<vl::StatusDisplay> status;
     vl::reports::RestartHooks hooks;
-    std::unique_ptr<vl::reports::RestartProcedures> restart;
+    // A blank report's print settings: the defaults in the settings' font.
+    struct SettingsBlankSpecs final : vl::reports::BlankReportSpecs {
+        explicit SettingsBlankSpecs(const vl::Settings& s) : settings(s) {}
+        vl::layout::PrintingSpecs blankPrintingSpecs() const override {
+            return vl::layout::PrintingSpecs::defaults(settings.defaultFont);
+        }
+        const vl::Settings& settings;
+    } blankSpecs{settings};
     std::unique_ptr<vl::reports::ReportWorkbench> bench;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <stdexcept>
+
 #include "app/error_handler.h"
 #include "reports/restart.h"
 #include "tests/support/test_env.h"
@@ -35,39 +37,53 @@ class RestartTest : public ::testing::Test {
         void setBusy(bool on) override { calls << (on ? "busy" : "normal"); }
         QStringList& calls;
     } busy{calls};
-    RestartHooks hooks;
-    RestartProcedures restart{app, errors, ui, busy, hooks};
-
     std::vector<Write> writes;
     QStringList legends;
+    // clearandhide's steps, the window's and the report's, in their order.
+    QStringList steps;
     ReportHeader header{"Retail", "Sales by Store", "Sales", 3, 1};
     QMap<int, QString> baseGroups{{0, "All Stores"}, {1, "All Years"}};
+    bool singleDimension = false;
+
+    // The report side, recorded into the fixture.
+    struct RecordingReport final : RestartReport {
+        explicit RecordingReport(RestartTest& test) : t(test) {}
+        void resetCounts() override { t.steps << "counts"; }
+        void clearFamilyModel() override {
+            t.steps << "model";
+            throw std::runtime_error("model trouble");  // the report's steps fail too
+        }
+        void clearSetupArea() override { t.steps << "setup"; }
+        void positionSpreadToZero() override { t.calls << "zero"; }
+        ReportHeader getReportToSpread(const QString& name) override {
+            t.calls << "load " + name;
+            return t.header;
+        }
+        void applyHeader(const ReportHeader& h) override { t.calls << "header " + h.title; }
+        void readfamily() override { t.calls << "readfamily"; }
+        std::vector<DimensionInfo> dimensions() override {
+            return {{"Store", "Store_GP", "Fact.StoreKey = Store.StoreKey"},
+                    {"Time", "Time_GP", "Fact.TimeKey = Time.TimeKey"}};
+        }
+        QString defaultGroupName(const QString& table) override {
+            return table == "Store_GP" ? QString("  All Stores ") : QString("All Years");
+        }
+        QString reportBaseGroup(int j) override { return t.baseGroups.value(j); }
+        void writeBaseGroupCells(int j, const QString& r, const QString& c,
+                                 const std::optional<QString>& only) override {
+            t.writes.push_back({j, r, c, only});
+            t.baseGroups[j] = r;
+        }
+        void fixUpColumns() override { t.calls << "fixup"; }
+        bool singleDimensionDisplay() override { return t.singleDimension; }
+        RestartTest& t;
+    } report{*this};
+    RestartHooks hooks;
+    RestartProcedures restart{app, errors, ui, busy, report, hooks};
 
     void SetUp() override {
         app.applicationFolder = vltest::freshDir("restart");
-        hooks.positionSpreadToZero = [&] { calls << "zero"; };
-        hooks.getReportToSpread = [&](const QString& name) {
-            calls << "load " + name;
-            return header;
-        };
-        hooks.applyHeader = [&](const ReportHeader& h) { calls << "header " + h.title; };
-        hooks.readfamily = [&] { calls << "readfamily"; };
-        hooks.dimensions = [] {
-            return std::vector<DimensionInfo>{
-                {"Store", "Store_GP", "Fact.StoreKey = Store.StoreKey"},
-                {"Time", "Time_GP", "Fact.TimeKey = Time.TimeKey"}};
-        };
-        hooks.defaultGroupName = [](const QString& table) {
-            return table == "Store_GP" ? QString("  All Stores ") : QString("All Years");
-        };
-        hooks.reportBaseGroup = [&](int j) { return baseGroups.value(j); };
         hooks.drillValue = [](int j) { return j == 0 ? QString(" Boston ") : QString("1996"); };
-        hooks.writeBaseGroupCells = [&](int j, const QString& r, const QString& c,
-                                        const std::optional<QString>& only) {
-            writes.push_back({j, r, c, only});
-            baseGroups[j] = r;
-        };
-        hooks.fixUpColumns = [&] { calls << "fixup"; };
         hooks.setLegendLabels = [&](const QStringList& l) { legends = l; };
         hooks.fillInGroupPanel = [&] { calls << "grouppanel"; };
     }
@@ -87,7 +103,7 @@ TEST_F(RestartTest, NewReportWritesTheDefaultGroupsAndLegends) {
     EXPECT_EQ(legends, (QStringList{"Store: All Stores", "Time: All Years"}));
     EXPECT_EQ(calls, (QStringList{"busy", "readfamily", "grouppanel", "normal"}));
 
-    hooks.singleDimensionDisplay = [] { return true; };
+    singleDimension = true;
     restart.globalRestart();
     EXPECT_EQ(legends, QStringList{"Dimensions"});
 }
@@ -114,9 +130,12 @@ TEST_F(RestartTest, ExistingReportLoadsReadsAndFixesUp) {
     app.reportName = "sales.qry";
     app.familyName = "Retail";
     app.reportIsNew = true;
+    // The window shows the title the report took.
+    hooks.showHeader = [&](const ReportHeader& h) { calls << "shown " + h.title; };
     restart.globalRestart();
-    EXPECT_EQ(calls, (QStringList{"busy", "zero", "load sales.qry", "header Sales by Store",
-                                  "readfamily", "fixup", "grouppanel", "normal"}));
+    EXPECT_EQ(calls,
+              (QStringList{"busy", "zero", "load sales.qry", "header Sales by Store",
+                           "shown Sales by Store", "readfamily", "fixup", "grouppanel", "normal"}));
     EXPECT_TRUE(writes.empty());
     EXPECT_FALSE(app.reportIsNew);
     EXPECT_EQ(legends, (QStringList{"Store: All Stores", "Time: All Years"}));
@@ -158,8 +177,7 @@ TEST_F(RestartTest, OtherOperationsOnlyClearTheFlags) {
 }
 
 TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
-    QStringList steps;
-    auto rec = [&](const char* n) { return [&steps, n] { steps << n; }; };
+    auto rec = [&](const char* n) { return [this, n] { steps << n; }; };
     hooks.hideReport = rec("report");
     hooks.hideFamilyDisplay = [&] {
         steps << "family";
@@ -170,9 +188,6 @@ TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
         throw std::runtime_error("panel trouble");
     };
     hooks.clearFamilyLists = rec("lists");
-    hooks.resetCounts = rec("counts");
-    hooks.clearFamilyModel = rec("model");
-    hooks.clearSetupArea = rec("setup");
     hooks.clearTitles = rec("titles");
     hooks.resetDisplayState = rec("display");
     app.columnSortApplied = true;

@@ -21,6 +21,7 @@
 #include "groups/browser_logic.h"
 #include "layout/fmt_finder.h"
 #include "print/print_module.h"
+#include "print/print_specs.h"
 #include "reports/chooser.h"
 #include "shell/headless.h"
 #include "shell/program.h"
@@ -84,17 +85,9 @@ QStringList unset(const reports::RestartHooks& x) {
         "RestartHooks", x, HOOK(reports::RestartHooks, hideReport),
         HOOK(reports::RestartHooks, hideFamilyDisplay),
         HOOK(reports::RestartHooks, removeFamilyPanels),
-        HOOK(reports::RestartHooks, clearFamilyLists), HOOK(reports::RestartHooks, resetCounts),
-        HOOK(reports::RestartHooks, clearFamilyModel), HOOK(reports::RestartHooks, clearSetupArea),
-        HOOK(reports::RestartHooks, clearTitles), HOOK(reports::RestartHooks, resetDisplayState),
-        HOOK(reports::RestartHooks, positionSpreadToZero),
-        HOOK(reports::RestartHooks, getReportToSpread), HOOK(reports::RestartHooks, applyHeader),
-        HOOK(reports::RestartHooks, readfamily), HOOK(reports::RestartHooks, dimensions),
-        HOOK(reports::RestartHooks, defaultGroupName), HOOK(reports::RestartHooks, reportBaseGroup),
-        HOOK(reports::RestartHooks, drillValue), HOOK(reports::RestartHooks, writeBaseGroupCells),
-        HOOK(reports::RestartHooks, fixUpColumns),
-        HOOK(reports::RestartHooks, singleDimensionDisplay),
-        HOOK(reports::RestartHooks, setLegendLabels),
+        HOOK(reports::RestartHooks, clearFamilyLists), HOOK(reports::RestartHooks, clearTitles),
+        HOOK(reports::RestartHooks, resetDisplayState), HOOK(reports::RestartHooks, showHeader),
+        HOOK(reports::RestartHooks, drillValue), HOOK(reports::RestartHooks, setLegendLabels),
         HOOK(reports::RestartHooks, fillInGroupPanel));
 }
 QStringList unset(const reports::LifecycleHooks& x) {
@@ -291,6 +284,7 @@ const std::set<QString> kOptionalInCommandLine = {
     "RestartHooks::clearFamilyLists",
     "RestartHooks::clearTitles",
     "RestartHooks::resetDisplayState",
+    "RestartHooks::showHeader",
     "RestartHooks::setLegendLabels",
     "RestartHooks::fillInGroupPanel",
     "LifecycleHooks::resetDimensionListColours",
@@ -378,6 +372,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
+    // The session resets through the workbench's restart procedures.
+    EXPECT_EQ(s->restart, &attached->bench.restart());
     s->busy.setBusy(true);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -415,6 +411,18 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
         << QApplication::allWidgets().size() << " widgets, the first a "
         << QApplication::allWidgets().value(0)->metaObject()->className();
     EXPECT_EQ(&started.session->panels(), started.session->statusSink.get());
+    // It resets through the workbench's restart procedures, and a blank report takes the
+    // session's print defaults as they are at that moment.
+    window::Session& session = *started.session;
+    ASSERT_EQ(session.restart, &started.bench->restart());
+    session.print.setAllFonts(QStringLiteral("Courier New"));
+    session.print.specs.marginPoints = 54;
+    session.restart->clearandhide();
+    EXPECT_EQ(started.bench->grid().headerValue(layout::row::kPrintingSpecs),
+              print::defaultPrintSpecs(session.print).toText());
+    EXPECT_TRUE(started.bench->grid()
+                    .headerValue(layout::row::kPrintingSpecs)
+                    .startsWith(QStringLiteral("Courier New,")));
     // Nor does it show a pointer.
     EXPECT_EQ(&started.bench->busy(), &started.session->busy);
     started.session->busy.setBusy(true);
