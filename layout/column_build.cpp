@@ -69,7 +69,8 @@ std::optional<QChar> letterNaming(const QString& formula, int p) {
 
 ColumnBuilder::ColumnBuilder(ReportGrid& grid, const FamilyModel& family,
                              const DateFieldTable* dateFields, ErrorHandler& handler,
-                             Interaction& ui, BusyPointer& busy, ColumnHooks hooks)
+                             Interaction& ui, BusyPointer& busy, ColumnHost& host,
+                             ColumnHooks hooks)
     : grid_(grid),
       family_(family),
       dateFields_(dateFields),
@@ -77,10 +78,11 @@ ColumnBuilder::ColumnBuilder(ReportGrid& grid, const FamilyModel& family,
       app_(handler.app()),
       ui_(ui),
       busy_(busy),
+      host_(host),
       hooks_(std::move(hooks)) {}
 
 void ColumnBuilder::status(const QString& prompt, const QString& variable) {
-    if (hooks_.status) hooks_.status(prompt, variable);
+    host_.status(prompt, variable);
 }
 
 void ColumnBuilder::busy(bool on) { busy_.setBusy(on); }
@@ -292,7 +294,7 @@ void ColumnBuilder::SetUpCol(int p, const DragValues& drop) {
             // The data type first: an entry that is cancelled deletes column p, and a write
             // after it would land in the column that took its place.
             grid_.SetColDataType(p, engine::kNumber);
-            if (hooks_.enterColumnCalculation) hooks_.enterColumnCalculation(p);
+            host_.enterColumnCalculation(p);
         }
     });
 }

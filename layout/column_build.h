@@ -4,8 +4,10 @@
 // Delete and Hide commands, rebuilding atom companions after an open, the dimension
 // conflict warning, applying a dropped group to a column, the half / full report layout
 // switch Plain logic over the ReportGrid and the FamilyModel;
-// everything that belongs to the window (command state, status bar, pointer, menu check
-// marks, the run itself) comes in through ColumnHooks, and an unset hook is skipped.
+// the status bar and the formula entry of a column calculation come in through the
+// required ColumnHost; what only a window has (command state, menu check marks, the star
+// diagram's panels, the report area's size) comes in through ColumnHooks, and an unset
+// hook is skipped.
 //
 // Errors. Every named operation runs under the error protocol with its own name and the
 // module "Orlin1": a failing grid call goes to HandleError (retry, next or leave); an abort
@@ -44,16 +46,25 @@ QString renumberFormulaForDelete(const QString& formula, int p);
 // The first letter of `formula` that names grid column p; nothing when none does.
 std::optional<QChar> letterNaming(const QString& formula, int p);
 
+// What column building needs of the report around it. Required: the report workbench
+// implements it (tests a recording one); the builder keeps a reference, so the host
+// outlives it.
+class ColumnHost {
+  public:
+    virtual ~ColumnHost() = default;
+    // DisplayStatusBar: nothing keeps a panel's text.
+    virtual void status(const std::optional<QString>& prompt,
+                        const std::optional<QString>& variable) = 0;
+    // EnterColumnCalculation: asks for and stores the formula of a column calculation
+    // just dropped; a cancelled entry deletes the column again.
+    virtual void enterColumnCalculation(int column) = 0;
+};
+
+// The window's side, filled once the window is attached; the command line has none of
+// it, and an unset hook is skipped.
 struct ColumnHooks {
     std::function<void(const QString& state)> setCommandState;  // SetCommandState
-    // DisplayStatusBar: nothing keeps a panel's text.
-    std::function<void(const std::optional<QString>& prompt,
-                       const std::optional<QString>& variable)>
-        status;
-    // EnterColumnCalculation: asks for and stores the formula of a column calculation.
-    std::function<void(int column)> enterColumnCalculation;
-    std::function<void()> runReport;                   // DoCreateReport
-    std::function<void(bool checked)> setHideChecked;  // the Hide Column check mark
+    std::function<void(bool checked)> setHideChecked;           // the Hide Column check mark
     // The study argument boxes of the open dimension panel (the Delete command empties
     // the one that has the focus).
     std::function<void(int which)> clearStudyArgument;  // 1 first, 2 second
@@ -77,7 +88,7 @@ class ColumnBuilder {
     // All references must outlive the builder. `dateFields` may be null (no date field);
     // `busy` shows the hourglass while columns are built.
     ColumnBuilder(ReportGrid& grid, const FamilyModel& family, const DateFieldTable* dateFields,
-                  ErrorHandler& handler, Interaction& ui, BusyPointer& busy,
+                  ErrorHandler& handler, Interaction& ui, BusyPointer& busy, ColumnHost& host,
                   ColumnHooks hooks = {});
 
     ColumnHooks& hooks() { return hooks_; }
@@ -155,6 +166,7 @@ class ColumnBuilder {
     AppState& app_;
     Interaction& ui_;
     BusyPointer& busy_;
+    ColumnHost& host_;
     ColumnHooks hooks_;
     bool conflict_ = false;
 };

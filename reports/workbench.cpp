@@ -62,6 +62,23 @@ class ReportWorkbench::FunctionsInWorkbench final : public layout::FunctionView 
     ReportWorkbench& b_;
 };
 
+// Column building in the workbench: the status bar and the formula columns' calculation
+// entry.
+class ReportWorkbench::ColumnsInWorkbench final : public layout::ColumnHost {
+  public:
+    explicit ColumnsInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void status(const std::optional<QString>& prompt,
+                const std::optional<QString>& variable) override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, prompt, variable);
+    }
+    void enterColumnCalculation(int column) override {
+        b_.formulas_->EnterColumnCalculation(column);
+    }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 // New Report's steps in the workbench: the status bar, the session's restart procedures,
 // the grid's top-left cell and its drill-down constraint.
 class ReportWorkbench::NewReportInWorkbench final : public NewReportSteps {
@@ -233,8 +250,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     // Opening a report ends a drill down: its row constraint belongs to the report left.
     lh.clearDrillDownConstraint = [this] { grid_->setDrillDownConstraint(QString()); };
     lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
+    columnHost_ = std::make_unique<ColumnsInWorkbench>(*this);
     columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_, env_.errors,
-                                                       env_.ui, env_.busy);
+                                                       env_.ui, env_.busy, *columnHost_);
 
     newReportSteps_ = std::make_unique<NewReportInWorkbench>(*this);
     newReport_ =
@@ -330,9 +348,6 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         layout::BuildColLabels(*grid_, env_.errors, flag);
     };
     formulas_->setHooks(layout::FormulaHooks{[this](int p) { columns_->DeleteCol(p); }});
-    columns_->hooks().enterColumnCalculation = [this](int p) {
-        formulas_->EnterColumnCalculation(p);
-    };
 
     functionView_ = std::make_unique<FunctionsInWorkbench>(*this);
     functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui,

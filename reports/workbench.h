@@ -143,6 +143,7 @@ class ReportWorkbench {
 
   private:
     class FunctionsInWorkbench;
+    class ColumnsInWorkbench;
     class NewReportInWorkbench;
     class BatchInWorkbench;
     class ChooserInWorkbench;
@@ -160,6 +161,7 @@ class ReportWorkbench {
     std::unique_ptr<BatchLoginStore> batchLogins_;
     ReportState state_;
     std::unique_ptr<ReportLifecycle> lifecycle_;
+    std::unique_ptr<layout::ColumnHost> columnHost_;  // column building's status bar and entry
     std::unique_ptr<layout::ColumnBuilder> columns_;
     std::unique_ptr<NewReportSteps> newReportSteps_;  // New Report's steps
     std::unique_ptr<NewReportCommand> newReport_;

@@ -235,10 +235,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     // ---- Column building ----
     layout::ColumnHooks& ch = bench.columns().hooks();
     ch.setCommandState = [mw](const QString& state) { mw->setCommandState(state); };
-    ch.status = [status](const std::optional<QString>& p, const std::optional<QString>& v) {
-        status(p, v, std::nullopt);
-    };
-    ch.runReport = [mw] { mw->actions().trigger(QStringLiteral("mnuCreateReport")); };
     ch.setHideChecked = [mw](bool checked) {
         if (QAction* a = mw->actions().action(QStringLiteral("mnuHideColumn"))) {
             a->setCheckable(true);

@@ -17,6 +17,7 @@
 #include "layout/report_grid.h"
 #include "reports/restart.h"
 #include "tests/metadata/meta_fixture.h"
+#include "tests/support/idle_column_host.h"
 #include "tests/support/idle_restart_report.h"
 
 namespace {
@@ -422,8 +423,9 @@ TEST(StarDisplay, DoubleClickOnAGroupKeepsAnotherColumnsOwnBaseGroup) {
         for (int k : {c, c + s}) g.setBaseGroupCell(k, 2, c == 5 ? all : east);
     }
     vl::NoBusyPointer noBusy;
+    vltest::IdleColumnHost columnHost;
     vl::layout::ColumnBuilder builder(g, d.fx.model, &d.fx.dateFields, *d.fx.handler, d.fx.ui,
-                                      noBusy);
+                                      noBusy, columnHost);
     d.replace = [&](int c, const QString& kind) {
         const auto& drag = d.star->dragValues();
         ASSERT_TRUE(drag.has_value());

@@ -16,6 +16,7 @@
 #include "layout/formula_columns.h"
 #include "metadata/family_model.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/support/idle_column_host.h"
 
 namespace vl::layout {
 namespace {
@@ -112,7 +113,8 @@ class FunctionsTest : public LayoutTest {
 
     FamilyModel family;
     NoBusyPointer noBusy;
-    ColumnBuilder builder{rg, family, nullptr, handler, ui, noBusy};
+    vltest::IdleColumnHost columnHost;
+    ColumnBuilder builder{rg, family, nullptr, handler, ui, noBusy, columnHost};
     std::vector<std::pair<std::optional<QString>, std::optional<QString>>> statuses;
     std::vector<int> recalcEdits;
     // The report around the commands records the status texts and the formula entries.

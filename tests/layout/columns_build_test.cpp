@@ -231,6 +231,7 @@ TEST_F(ColumnsTest, DeleteCommandClearsResultsAndEndsInOpenReport) {
     EXPECT_EQ(m().text(4, 74), "Brand 75");
     EXPECT_EQ(m().lastUsedRow(), 74);
     EXPECT_TRUE(app.reportChanged);
+    EXPECT_THAT(builderStatuses, ElementsAre("Report Changed |Please re-run Report"));
 
     // Deleting the only row header clears every result first.
     m().setSelection(grid::Block::columns(4, 4));
@@ -247,6 +248,12 @@ TEST_F(ColumnsTest, DeleteCommandClearsResultsAndEndsInOpenReport) {
     EXPECT_EQ(rg.columnCount(), 0);
     EXPECT_THAT(states, ElementsAre("OPEN REPORT"));
     EXPECT_EQ(m().lastUsedCol(), 2);  // only the labels and report-level values are left
+
+    // A drop on a report that still shows results asks for a new run.
+    builderStatuses.clear();
+    app.resultsPresent = true;
+    append(attribute("PRODUCT", "BRAND"));
+    EXPECT_THAT(builderStatuses, ElementsAre("|Please re-run Report"));
 }
 
 TEST_F(ColumnsTest, HideTogglesAndMarksTheHeading) {
@@ -311,7 +318,7 @@ TEST_F(ColumnsTest, CancelledColumnCalculationLeavesNothingBehind) {
     append(attribute("PRODUCT", "BRAND"));  // A (grid 4)
     append(fact("Dollar_Sales"));           // B (grid 5)
     const QString atEnd = snapshot();
-    builder.hooks().enterColumnCalculation = [this](int c) { builder.DeleteCol(c); };
+    cancelFormula = true;
     append(fact("Report Columns*"));
     EXPECT_EQ(snapshot(), atEnd);
     EXPECT_EQ(rg.lastReportCol(), 5);

@@ -1,6 +1,6 @@
 #pragma once
 // A blank report on the sample's "Retail Sales" family (read once from a generated
-// warehouse), a column builder with recording hooks and helpers to drop items by column.
+// warehouse), a column builder with a recording host and hooks and helpers to drop items by column.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,13 +24,12 @@ class ColumnsTest : public LayoutTest {
     static inline FamilyModel* family_ = nullptr;
     static inline DateFieldTable* dates_ = nullptr;
 
-    ColumnsTest() : family(*family_), builder(rg, family, dates_, handler, ui, noBusy) {
+    ColumnsTest() : family(*family_), builder(rg, family, dates_, handler, ui, noBusy, host) {
         rg.setDimensionCount(family.dimensionCount());
         for (int d = 0; d < family.dimensionCount(); ++d)
             rg.setReportBaseGroup(d, {family.dimensions[size_t(d)].defaultGroup, QString()});
         ColumnHooks& h = builder.hooks();
         h.setCommandState = [this](const QString& s) { states << s; };
-        h.enterColumnCalculation = [this](int c) { rg.SetColField(c, nextFormula); };
         h.setSpreadSize = [this](SpreadMode m) { modes << spreadModeText(m); };
     }
 
@@ -88,12 +87,31 @@ class ColumnsTest : public LayoutTest {
         return GroupCell{dim.name, group, dim.joinText, QString()}.compose();
     }
 
+    // The report around the builder: records the status texts; the formula entry stores
+    // nextFormula, or is cancelled (and deletes the column, as the real entry does).
+    struct RecordingHost final : ColumnHost {
+        explicit RecordingHost(ColumnsTest& test) : t(test) {}
+        void status(const std::optional<QString>& p, const std::optional<QString>& v) override {
+            t.builderStatuses << p.value_or("-") + "|" + v.value_or("-");
+        }
+        void enterColumnCalculation(int c) override {
+            if (t.cancelFormula)
+                t.builder.DeleteCol(c);
+            else
+                t.rg.SetColField(c, t.nextFormula);
+        }
+        ColumnsTest& t;
+    };
+
     FamilyModel family;
     NoBusyPointer noBusy;
+    RecordingHost host{*this};
     ColumnBuilder builder;
     QStringList states;
     QStringList modes;
+    QStringList builderStatuses;
     QString nextFormula;
+    bool cancelFormula = false;
 };
 
 }  // namespace vl::layout

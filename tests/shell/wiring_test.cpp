@@ -122,10 +122,8 @@ QStringList unset(const reports::BatchHooks& x) {
 QStringList unset(const layout::ColumnHooks& x) {
     return unsetHooks(
         "ColumnHooks", x, HOOK(layout::ColumnHooks, setCommandState),
-        HOOK(layout::ColumnHooks, status), HOOK(layout::ColumnHooks, enterColumnCalculation),
-        HOOK(layout::ColumnHooks, runReport), HOOK(layout::ColumnHooks, setHideChecked),
-        HOOK(layout::ColumnHooks, clearStudyArgument), HOOK(layout::ColumnHooks, setSpreadSize),
-        HOOK(layout::ColumnHooks, enableFamilyList),
+        HOOK(layout::ColumnHooks, setHideChecked), HOOK(layout::ColumnHooks, clearStudyArgument),
+        HOOK(layout::ColumnHooks, setSpreadSize), HOOK(layout::ColumnHooks, enableFamilyList),
         HOOK(layout::ColumnHooks, showOpenDimensionPanel),
         HOOK(layout::ColumnHooks, openPanelShowsStudies),
         HOOK(layout::ColumnHooks, clearStudyChoice));
@@ -267,7 +265,8 @@ const std::set<QString> kOptionalInWindow = {
 // Optional in the command-line session only: what only a window shows, asks or does.
 // "S::*" stands for every hook of S.
 const std::set<QString> kOptionalInCommandLine = {
-    // Column building, sorting and break rows are the window's.
+    // Column building's window side (command state, the Hide check mark, the star
+    // diagram's panels, the report area's size), sorting and break rows are the window's.
     "ColumnHooks::*",
     "SortBreakEnv::refreshWindow",
     "SortBreakEnv::makeExceptnForm",
