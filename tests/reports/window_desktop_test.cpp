@@ -674,15 +674,7 @@ TEST_F(WindowSettingsTest, BreakRowsExceptionsAndMonthsReadWell) {
 namespace vl::reports {
 namespace {
 
-// Dark pixels of a widget as drawn now: its text, when it shows any.
-int ink(QWidget* w) {
-    const QImage img = w->grab().toImage();
-    int dark = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 100) ++dark;
-    return dark;
-}
+using test::ink;
 
 // While a dialog of a column command is open over a run report (its caller's repaint
 // switch off for Format Column Data), the title and group panels and the grid's cells

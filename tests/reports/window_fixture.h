@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -322,5 +323,15 @@ class WindowFixture : public ::testing::Test {
     window::Session* session = nullptr;
     ReportWindow* work = nullptr;
 };
+
+// Dark pixels of a widget as drawn now: its text, when it shows any.
+inline int ink(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++dark;
+    return dark;
+}
 
 }  // namespace vl::reports::test

@@ -410,15 +410,7 @@ TEST_F(WindowGroupsTest, DoubleClickInAConstraintBoxAppliesIt) {
 namespace vl::reports {
 namespace {
 
-// Dark pixels of a widget as drawn now: its text, when it shows any.
-int ink(QWidget* w) {
-    const QImage img = w->grab().toImage();
-    int dark = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 100) ++dark;
-    return dark;
-}
+using test::ink;
 
 // Create Study in the open Browser, with the real study name dialog over it: the window
 // keeps its caption and its caption text, and shows them, during and after.

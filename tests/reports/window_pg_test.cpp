@@ -105,6 +105,18 @@ class WindowPgTest : public test::WindowFixture {
             QString("host=%1 port=%2 dbname=%3").arg(pg->host).arg(pg->port).arg(database);
         sample::writeMetadata(folder + "/" + sample::kMetadataFile, where);
     }
+    // The program's settings file in `config` (its XDG_CONFIG_HOME), pointing at the
+    // scratch folder's metadata, workgroup file and reports.
+    void writeProgramSettings(const QString& config) {
+        QDir().mkpath(config + "/Velmora");
+        QFile conf(config + "/Velmora/Velmora.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(("[General]\nMetadata%20Path=" + folder + "/" + sample::kMetadataFile +
+                    "\nSystemDB=" + folder + "/" + sample::kWorkgroupFile +
+                    "\nLocal%20Query%20Path=" + query + "\n")
+                       .toUtf8());
+    }
+
     void TearDown() override {
         const QString name = hand.connectionName();
         hand.close();
@@ -356,15 +368,7 @@ TEST_F(WindowPgTest, DoubleClickedStudyRestrictsTheReport) {
 TEST_F(WindowPgTest, CommandLineBatchLogsInFromTheBatchLoginFile) {
     sample::writeSampleReports(query, folder + "/" + sample::kMetadataFile);
     const QString config = folder + "/cfg";
-    QDir().mkpath(config + "/Velmora");
-    {
-        QFile conf(config + "/Velmora/Velmora.conf");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(("[General]\nMetadata%20Path=" + folder + "/" + sample::kMetadataFile +
-                    "\nSystemDB=" + folder + "/" + sample::kWorkgroupFile +
-                    "\nLocal%20Query%20Path=" + query + "\n")
-                       .toUtf8());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeProgramSettings(config));
     auto run = [&](const QString& name, QString* out, QString* err) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -429,15 +433,7 @@ TEST_F(WindowPgTest, CommandLineBatchLogsInFromTheBatchLoginFile) {
 TEST_F(WindowPgTest, CommandLineRunOpensNoWriteConnection) {
     sample::writeSampleReports(query, folder + "/" + sample::kMetadataFile);
     const QString config = folder + "/cfg";
-    QDir().mkpath(config + "/Velmora");
-    {
-        QFile conf(config + "/Velmora/Velmora.conf");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(("[General]\nMetadata%20Path=" + folder + "/" + sample::kMetadataFile +
-                    "\nSystemDB=" + folder + "/" + sample::kWorkgroupFile +
-                    "\nLocal%20Query%20Path=" + query + "\n")
-                       .toUtf8());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeProgramSettings(config));
     BatchLoginStore(config + "/Velmora/batch-logins")
         .write(QStringLiteral("POSTGRESQL"), Credentials{pg->user, pg->password});
     // The run's first report once creates the group tables it lacks (a write): a run
