@@ -120,9 +120,12 @@ TEST_F(WindowPrintTest, CancelAndF10EndThePrintoutWithThePagesSoFar) {
     trigger("mnuCreateReport");
     ASSERT_EQ(session->app.commandState, "RUN REPORT");
     const QString spec = grid().headerValue(layout::row::kPrintingSpecs);
-    // Large type: many pages.
+    // Large type: many pages. The desktop's own font, not the first installed one: a
+    // compact face (the URW fonts sort first) can fit the sample on one page.
+    const QString desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString font = fonts.contains(desktop) ? desktop : fonts.first();
     grid().setHeaderValue(layout::row::kPrintingSpecs,
-                          fonts.first() + ",8,8,14,10,30," + spec.section(',', 6));
+                          font + ",8,8,14,10,30," + spec.section(',', 6));
     const QString all = vltest::freshDir("windowprint_all") + "/all.pdf";
     ui.chooseFile(all);
     trigger("mnuPrint");
