@@ -81,7 +81,7 @@ QString ReportLifecycle::localPath(const QString& name) const {
 }
 
 void ReportLifecycle::setStatus(const QString& prompt, const QString& message) {
-    if (hooks_.status) hooks_.status(prompt, message);
+    env_.host.status(prompt, message);
 }
 void ReportLifecycle::clearStatus() { setStatus({}, {}); }
 void ReportLifecycle::busy(bool on) { env_.busy.setBusy(on); }
@@ -96,7 +96,7 @@ void ReportLifecycle::mnuopen_Click() {
     env_.errors.RecordAction(QStringLiteral("Open_Click"));
     clearDrillAcrossCounts();
     if (env_.app.reportExpanded && hooks_.collapseExpandedReport) hooks_.collapseExpandedReport();
-    if (hooks_.clearDrillDownConstraint) hooks_.clearDrillDownConstraint();
+    env_.host.clearDrillDownConstraint();
     env_.app.currentOperation = QStringLiteral("Open Existing Report");
     OpenReport();
 }
@@ -109,12 +109,12 @@ void ReportLifecycle::OpenReport(const QString& caption) {
     if (SaveChangedReport() == Answer::Cancel) return;
     env_.app.currentOperation = operation;
     setStatus(QStringLiteral("Open Existing Report"), {});
-    if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Open"), caption);
+    env_.host.showChooser(QStringLiteral("Open"), caption);
     setStatus({}, {});
 }
 
 void ReportLifecycle::SelectReportsToDelete() {
-    if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Delete"), {});
+    env_.host.showChooser(QStringLiteral("Delete"), {});
 }
 
 bool ReportLifecycle::mnuClose_Click() {
@@ -150,7 +150,7 @@ bool ReportLifecycle::cmdOpenRep(const QString& tag) {
     bool opened = true;
     if (op == QLatin1String("Open Existing Report")) opened = DoOpenExistingReport();
     clearStatus();
-    if (hooks_.showFamily) hooks_.showFamily(app.familyName);
+    env_.host.showFamily(app.familyName);
     return opened;
 }
 
@@ -214,12 +214,12 @@ void ReportLifecycle::OpenReportSub() {
     // The close that starts an open is not the user's: the open's own errors are shown
     // (and logged) rather than swallowed as the first error after a close.
     env_.app.flags.suppressNextError = false;
-    if (hooks_.globalRestart) hooks_.globalRestart();
+    env_.host.globalRestart();
     // The close above hid the report area; the report just read must not stay hidden.
     if (hooks_.showReport) hooks_.showReport();
     if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
-    if (hooks_.distributeColumnNames) hooks_.distributeColumnNames();
-    if (hooks_.distributeVersusGroups) hooks_.distributeVersusGroups();
+    env_.host.distributeColumnNames();
+    env_.host.distributeVersusGroups();
     commandState(cmdstate::kSomeColumns);
 }
 
@@ -231,7 +231,7 @@ reports::ReportHeader ReportLifecycle::GetReportToSpread(const QString& reportNa
         if (env_.app.reportStorageKind == QLatin1String("D")) {
             std::unique_ptr<engine::Database> meta;
             const MetadataOpener opener = [&]() -> engine::Database& {
-                meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+                meta = env_.host.openMetaDB();
                 if (!meta)
                     throw VlError(errnum::kFileNotFound,
                                   QStringLiteral("The metadata database cannot be opened."),
@@ -265,7 +265,7 @@ QString ReportLifecycle::familyDatabaseType(const QString& family) {
     // The family is read only after the load, so the application state still holds the
     // database type of the report before; the table names must follow this report's own.
     QString type = env_.app.databaseType;
-    std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+    std::unique_ptr<engine::Database> meta = env_.host.openMetaDB();
     if (!meta) return type;
     const QString sql =
         "SELECT Database.DBType FROM [Database] INNER JOIN Fam ON Database.DBName = "
@@ -283,7 +283,7 @@ void ReportLifecycle::applyHeader(const reports::ReportHeader& header) {
     state_.descriptor = header.descriptor;
     state_.columns = header.columnCount;
     state_.attributes = header.attributeCount;
-    if (env_.setCounts) env_.setCounts(header.columnCount, header.attributeCount);
+    env_.host.setCounts(header.columnCount, header.attributeCount);
 }
 
 void ReportLifecycle::readDrillAcrossState() {
@@ -297,8 +297,7 @@ void ReportLifecycle::readDrillAcrossState() {
     for (int j = 0; j < kMaxDimensions; ++j) {
         state_.drillAcrossMarks[j] = {};
         if (g.text(kOriginCountCol, baseGroupRow(j)) == QLatin1String("drill across")) {
-            state_.drillAcrossMarks[j].table =
-                hooks_.dimensionTable ? hooks_.dimensionTable(j) : QString();
+            state_.drillAcrossMarks[j].table = env_.host.dimensionTable(j);
             state_.drillAcrossMarks[j].baseGroup = g.text(kReportValueCol, baseGroupRow(j));
         }
     }
@@ -320,9 +319,9 @@ bool ReportLifecycle::DoSaveReport(const QString& path) {
     bool written = false;
     p.step([&] {
         grid::GridModel& g = env_.grid;
-        const int n = env_.columnCount ? env_.columnCount() : state_.columns;
-        const int a = env_.attributeCount ? env_.attributeCount() : state_.attributes;
-        const int d = env_.dimensionCount ? env_.dimensionCount() : state_.dimensions;
+        const int n = env_.host.columnCount();
+        const int a = env_.host.attributeCount();
+        const int d = env_.host.dimensionCount();
         const int v = kReportValueCol;
         g.setText(v, row::kReportDescriptor, state_.descriptor);
         g.setText(v, row::kVelmoraVersion, kVersionText);
@@ -415,7 +414,7 @@ void ReportLifecycle::clearandhide() {
     // the descriptor of the one before it.
     state_.title.clear();
     state_.descriptor.clear();
-    if (hooks_.clearandhide) hooks_.clearandhide();
+    env_.host.clearandhide();
 }
 
 Answer ReportLifecycle::SaveChangedReport() {
@@ -463,12 +462,11 @@ void ReportLifecycle::CloseReport() {
         clearDrillAcrossCounts();
         clearStatus();
     });
-    p.step([&] {
-        if (hooks_.closeDataConnection) hooks_.closeDataConnection();
-    });
+    p.step([&] { env_.host.closeDataConnection(); });
     p.step([&] {
         clearandhide();
-        if (hooks_.moveGridTopLeft) hooks_.moveGridTopLeft();
+        env_.host.positionSpreadToZero();
+        if (hooks_.resizeReportArea) hooks_.resizeReportArea();
     });
     app.flags.suppressNextError = true;
     app.resultsPresent = false;

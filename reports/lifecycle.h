@@ -5,9 +5,10 @@
 // state they share.
 //
 // ReportLifecycle is plain logic over the report grid and the application state; the
-// windows it needs (the chooser, the title dialog) and the steps other subsystems own
-// (globalRestart, the family display, column distribution) come in through
-// LifecycleHooks. An unset hook is a step that is skipped.
+// report's counts, the chooser and the steps other subsystems own (globalRestart, column
+// distribution, the status bar) are the required LifecycleHost; what only a window has
+// (menus, the report area, the dimension lists, the title dialog, drill across) comes in
+// through LifecycleHooks, where an unset hook is a step that is skipped.
 //
 // Errors. Each procedure runs under the error protocol with its own name: a failure
 // goes to ErrorHandler::HandleError. The open (DoOpenExistingReport) owns "Abort Open or
@@ -77,30 +78,55 @@ struct ReportState {
     std::vector<DrillAcrossMark> drillAcrossMarks = std::vector<DrillAcrossMark>(kMaxDimensions);
 };
 
+// The report the lifecycle works on and the steps other subsystems own. Required: the
+// report workbench implements it over its grid, its family model, its restart procedures,
+// its chooser and the session's status bar and metadata database; the lifecycle keeps a
+// reference, so the host outlives it.
+class LifecycleHost {
+  public:
+    virtual ~LifecycleHost() = default;
+    // The counts of the report in the grid (N, A, D); setting N and A.
+    virtual int columnCount() = 0;
+    virtual int attributeCount() = 0;
+    virtual int dimensionCount() = 0;
+    virtual void setCounts(int columns, int attributes) = 0;
+    // Opens the metadata database (throws VlError when it cannot).
+    virtual std::unique_ptr<engine::Database> openMetaDB() = 0;
+    // The restart procedures (reports/restart.h).
+    virtual void globalRestart() = 0;
+    virtual void clearandhide() = 0;
+    // Closes the data database, the run's own sessions on it included.
+    virtual void closeDataConnection() = 0;
+    virtual void distributeColumnNames() = 0;   // DistributeColumnNames
+    virtual void distributeVersusGroups() = 0;  // DistributeVersusGroups
+    // The row constraint of a drill down: it belongs to the report left.
+    virtual void clearDrillDownConstraint() = 0;
+    virtual void positionSpreadToZero() = 0;  // the grid's top-left cell
+    // The chooser, shown modally in a mode ("New", "Open", "Delete", "Drill Across") with
+    // an optional caption. See reports/chooser.h.
+    virtual void showChooser(const QString& mode, const QString& caption) = 0;
+    // Status bar: the prompt and message panels (empty texts clear them).
+    virtual void status(const QString& prompt, const QString& message) = 0;
+    // Status bar: the family panel shows the family.
+    virtual void showFamily(const QString& family) = 0;
+    // The table name of dimension j of the family in use (for the drill-across marks);
+    // empty when the family has no such dimension.
+    virtual QString dimensionTable(int dimension) = 0;
+};
+
+// The window's side, filled once the window is attached: the command line has no menus,
+// report area, dimension lists, title dialog or drill across, and an unset hook is
+// skipped.
 struct LifecycleHooks {
-    std::function<void()> globalRestart;  // RestartProcedures::globalRestart
-    std::function<void()> clearandhide;
-    std::function<void()> closeDataConnection;
-    std::function<void()> resetDimensionListColours;  // every dimension list back to black
-    std::function<void()> distributeColumnNames;      // DistributeColumnNames
-    std::function<void()> distributeVersusGroups;     // DistributeVersusGroups
     std::function<void(const QString&)> setCommandState;
-    std::function<void()> clearDrillDownConstraint;
-    std::function<void()> collapseExpandedReport;  // ExpandReport when expanded
-    std::function<void()> moveGridTopLeft;         // top-left cell + DoResizeSpread
+    std::function<void()> collapseExpandedReport;     // ExpandReport when expanded
+    std::function<void()> resetDimensionListColours;  // every dimension list back to black
+    // DoResizeSpread: the report area after the grid went to its top-left cell.
+    std::function<void()> resizeReportArea;
     // MakeRptSpreadVisible(True): an opened report is shown, as a new one is.
     std::function<void()> showReport;
     // The report title dialog; false when the user cancelled it.
     std::function<bool()> askReportTitle;
-    // The chooser, shown modally in a mode ("New", "Open", "Delete", "Drill Across") with
-    // an optional caption. See reports/chooser.h.
-    std::function<void(const QString& mode, const QString& caption)> showChooser;
-    // Status bar: the prompt and message panels (empty texts clear them).
-    std::function<void(const QString& prompt, const QString& message)> status;
-    // Status bar: the family panel shows the family.
-    std::function<void(const QString& family)> showFamily;
-    // The table name of dimension j of the family in use (for the drill-across marks).
-    std::function<QString(int dimension)> dimensionTable;
     // Ends a drill across that waits for its blank report (the drill subsystem's).
     std::function<void()> cancelDrillAcross;
 };
@@ -112,13 +138,7 @@ struct LifecycleEnv {
     Interaction& ui;
     grid::GridModel& grid;
     BusyPointer& busy;  // the hourglass while a report opens
-    // The counts of the report in the grid (N, A, D).
-    std::function<int()> columnCount;
-    std::function<int()> attributeCount;
-    std::function<int()> dimensionCount;
-    std::function<void(int columns, int attributes)> setCounts;
-    // Opens the metadata database (throws VlError when it cannot).
-    std::function<std::unique_ptr<engine::Database>()> openMetaDB;
+    LifecycleHost& host;
 };
 
 class ReportLifecycle {

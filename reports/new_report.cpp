@@ -40,7 +40,7 @@ void NewReportCommand::NewReport() {
     steps_.clearDrillDownConstraint();
     app_.currentOperation = kOpenNewReport;
     status(kOpenNewReport, std::nullopt);
-    call(lifecycle_.hooks().showChooser, QStringLiteral("New"), QString());
+    lifecycle_.env().host.showChooser(QStringLiteral("New"), QString());
     status(QString(), std::nullopt);
 }
 

@@ -62,6 +62,47 @@ class ReportWorkbench::FunctionsInWorkbench final : public layout::FunctionView 
     ReportWorkbench& b_;
 };
 
+// The lifecycle's report in the workbench: the grid's counts, the session's metadata
+// database, connection and status bar, the restart procedures, column distribution and
+// the chooser.
+class ReportWorkbench::LifecycleInWorkbench final : public LifecycleHost {
+  public:
+    explicit LifecycleInWorkbench(ReportWorkbench& b) : b_(b) {}
+    int columnCount() override { return b_.grid_->columnCount(); }
+    int attributeCount() override { return b_.grid_->attributeCount(); }
+    int dimensionCount() override { return b_.grid_->dimensionCount(); }
+    void setCounts(int columns, int attributes) override { b_.setCounts(columns, attributes); }
+    std::unique_ptr<engine::Database> openMetaDB() override {
+        return b_.env_.meta.OpenMetaDB(b_.env_.settings.metadataPath);
+    }
+    void globalRestart() override { b_.restart_->globalRestart(); }
+    void clearandhide() override { b_.restart_->clearandhide(); }
+    void closeDataConnection() override {
+        // The run's own session on the worker goes with the data database.
+        if (b_.run_) b_.run_->closeSessions();
+        b_.env_.connection.CloseConnection();
+    }
+    void distributeColumnNames() override { b_.columns_->DistributeColumnNames(); }
+    void distributeVersusGroups() override { query::DistributeVersusGroups(*b_.grid_); }
+    void clearDrillDownConstraint() override { b_.grid_->setDrillDownConstraint(QString()); }
+    void positionSpreadToZero() override { b_.grid_->PositionSpreadToZero(); }
+    void showChooser(const QString& mode, const QString& caption) override {
+        b_.showChooser(mode, caption);
+    }
+    void status(const QString& prompt, const QString& message) override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, prompt, message);
+    }
+    void showFamily(const QString& family) override {
+        b_.env_.status.DisplayStatusBar(b_.env_.bar, std::nullopt, std::nullopt, family);
+    }
+    QString dimensionTable(int j) override {
+        return j < b_.family_.dimensionCount() ? b_.family_.dimensions[j].name : QString();
+    }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 // Column building in the workbench: the status bar and the formula columns' calculation
 // entry.
 class ReportWorkbench::ColumnsInWorkbench final : public layout::ColumnHost {
@@ -215,41 +256,11 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     batchLogins_ = std::make_unique<BatchLoginStore>(
         env_.batchLoginFile.isEmpty() ? BatchLoginStore::defaultPath() : env_.batchLoginFile);
 
-    LifecycleEnv le{
-        env_.errors, env_.app, env_.settings, env_.ui, grid_->model(), env_.busy, {}, {}, {},
-        {},          {}};
-    le.columnCount = [this] { return grid_->columnCount(); };
-    le.attributeCount = [this] { return grid_->attributeCount(); };
-    le.dimensionCount = [this] { return grid_->dimensionCount(); };
-    le.setCounts = [this](int n, int a) { setCounts(n, a); };
-    le.openMetaDB = [this] { return env_.meta.OpenMetaDB(env_.settings.metadataPath); };
-
-    LifecycleHooks lh;
-    lh.globalRestart = [this] { restart_->globalRestart(); };
-    lh.clearandhide = [this] { restart_->clearandhide(); };
-    lh.closeDataConnection = [this] {
-        // The run's own session on the worker goes with the data database.
-        if (run_) run_->closeSessions();
-        env_.connection.CloseConnection();
-    };
-    lh.dimensionTable = [this](int j) {
-        return j < family_.dimensionCount() ? family_.dimensions[j].name : QString();
-    };
-    lh.moveGridTopLeft = [this] { grid_->PositionSpreadToZero(); };
-    lh.showChooser = [this](const QString& mode, const QString& caption) {
-        showChooser(mode, caption);
-    };
-    lh.status = [this](const QString& prompt, const QString& message) {
-        env_.status.DisplayStatusBar(env_.bar, prompt, message);
-    };
-    lh.showFamily = [this](const QString& family) {
-        env_.status.DisplayStatusBar(env_.bar, std::nullopt, std::nullopt, family);
-    };
-    lh.distributeColumnNames = [this] { columns_->DistributeColumnNames(); };
-    lh.distributeVersusGroups = [this] { query::DistributeVersusGroups(*grid_); };
-    // Opening a report ends a drill down: its row constraint belongs to the report left.
-    lh.clearDrillDownConstraint = [this] { grid_->setDrillDownConstraint(QString()); };
-    lifecycle_ = std::make_unique<ReportLifecycle>(le, state_, lh);
+    lifecycleHost_ = std::make_unique<LifecycleInWorkbench>(*this);
+    lifecycle_ = std::make_unique<ReportLifecycle>(
+        LifecycleEnv{env_.errors, env_.app, env_.settings, env_.ui, grid_->model(), env_.busy,
+                     *lifecycleHost_},
+        state_);
     columnHost_ = std::make_unique<ColumnsInWorkbench>(*this);
     columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_, env_.errors,
                                                        env_.ui, env_.busy, *columnHost_);

@@ -143,6 +143,7 @@ class ReportWorkbench {
 
   private:
     class FunctionsInWorkbench;
+    class LifecycleInWorkbench;
     class ColumnsInWorkbench;
     class NewReportInWorkbench;
     class BatchInWorkbench;
@@ -160,6 +161,7 @@ class ReportWorkbench {
     DateFieldTable dateFields_;
     std::unique_ptr<BatchLoginStore> batchLogins_;
     ReportState state_;
+    std::unique_ptr<LifecycleHost> lifecycleHost_;  // the lifecycle's report and steps
     std::unique_ptr<ReportLifecycle> lifecycle_;
     std::unique_ptr<layout::ColumnHost> columnHost_;  // column building's status bar and entry
     std::unique_ptr<layout::ColumnBuilder> columns_;

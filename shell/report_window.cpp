@@ -264,10 +264,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         return true;
     };
     bench.lifecycle().hooks().showReport = [mw] { mw->makeRptSpreadVisible(true); };
-    bench.lifecycle().hooks().moveGridTopLeft = [b, resize] {
-        b->grid().PositionSpreadToZero();
-        resize();
-    };
+    bench.lifecycle().hooks().resizeReportArea = resize;
 
     // ---- Commands ----
     window::ActionRegistry& a = win.actions();

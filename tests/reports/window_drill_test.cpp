@@ -495,7 +495,7 @@ TEST_F(WindowDrillTest, OpeningAnotherReportEndsTheDrillDown) {
     openReport("rep00001.qry");
     const QString constraint = "(([STORE].[SALES_REGION] = 'East'))";
     grid().setDrillDownConstraint(constraint);
-    work->bench.lifecycle().hooks().clearDrillDownConstraint();
+    work->bench.lifecycle().env().host.clearDrillDownConstraint();
     EXPECT_EQ(grid().drillDownConstraint(), "");
     grid().setDrillDownConstraint(constraint);
     openReport("rep00002.qry");

@@ -91,21 +91,13 @@ QStringList unset(const reports::RestartHooks& x) {
         HOOK(reports::RestartHooks, fillInGroupPanel));
 }
 QStringList unset(const reports::LifecycleHooks& x) {
-    return unsetHooks(
-        "LifecycleHooks", x, HOOK(reports::LifecycleHooks, globalRestart),
-        HOOK(reports::LifecycleHooks, clearandhide),
-        HOOK(reports::LifecycleHooks, closeDataConnection),
-        HOOK(reports::LifecycleHooks, resetDimensionListColours),
-        HOOK(reports::LifecycleHooks, distributeColumnNames),
-        HOOK(reports::LifecycleHooks, distributeVersusGroups),
-        HOOK(reports::LifecycleHooks, setCommandState),
-        HOOK(reports::LifecycleHooks, clearDrillDownConstraint),
-        HOOK(reports::LifecycleHooks, collapseExpandedReport),
-        HOOK(reports::LifecycleHooks, moveGridTopLeft), HOOK(reports::LifecycleHooks, showReport),
-        HOOK(reports::LifecycleHooks, askReportTitle), HOOK(reports::LifecycleHooks, showChooser),
-        HOOK(reports::LifecycleHooks, status), HOOK(reports::LifecycleHooks, showFamily),
-        HOOK(reports::LifecycleHooks, dimensionTable),
-        HOOK(reports::LifecycleHooks, cancelDrillAcross));
+    return unsetHooks("LifecycleHooks", x, HOOK(reports::LifecycleHooks, setCommandState),
+                      HOOK(reports::LifecycleHooks, collapseExpandedReport),
+                      HOOK(reports::LifecycleHooks, resetDimensionListColours),
+                      HOOK(reports::LifecycleHooks, resizeReportArea),
+                      HOOK(reports::LifecycleHooks, showReport),
+                      HOOK(reports::LifecycleHooks, askReportTitle),
+                      HOOK(reports::LifecycleHooks, cancelDrillAcross));
 }
 QStringList unset(const reports::NewReportHooks& x) {
     return unsetHooks("NewReportHooks", x, HOOK(reports::NewReportHooks, setCommandState),
@@ -169,12 +161,6 @@ QStringList unset(const layout::SortBreakEnv& x) {
                                      HOOK(layout::SortBreakEnv, runReport),
                                      HOOK(layout::SortBreakEnv, makeExceptnForm));
 }
-QStringList unset(const reports::LifecycleEnv& x) {
-    return unsetHooksBeside<refs(6)>(
-        "LifecycleEnv", x, HOOK(reports::LifecycleEnv, columnCount),
-        HOOK(reports::LifecycleEnv, attributeCount), HOOK(reports::LifecycleEnv, dimensionCount),
-        HOOK(reports::LifecycleEnv, setCounts), HOOK(reports::LifecycleEnv, openMetaDB));
-}
 QStringList unset(const reports::ChooserActions& x) {
     return unsetHooks("ChooserActions", x, HOOK(reports::ChooserActions, newReport),
                       HOOK(reports::ChooserActions, openReport),
@@ -236,10 +222,9 @@ QStringList unset(const layout::ReportArea& x) {
 
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
-    return unset(b.lifecycle().hooks()) + unset(b.lifecycle().env()) +
-           unset(b.newReport().hooks()) + unset(b.batch().hooks()) + unset(b.columns().hooks()) +
-           unset(b.run().env().hooks) + unset(b.calcHooks()) + unset(b.formulas().hooks()) +
-           unset(b.sortBreak()) + unset(b.chooserActions()) +
+    return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
+           unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
+           unset(b.formulas().hooks()) + unset(b.sortBreak()) + unset(b.chooserActions()) +
            unsetMembers("ReportWorkbench",
                         {{"chartSvg", bool(b.chartSvg)},
                          {"newReportFromChooser", bool(b.newReportFromChooser)},
@@ -276,6 +261,7 @@ const std::set<QString> kOptionalInCommandLine = {
     "RunHooks::applyCommandState",
     "StatusDisplay::applyCommandState",
     "LifecycleHooks::collapseExpandedReport",
+    "LifecycleHooks::resizeReportArea",
     "RestartHooks::hideReport",
     // The star diagram, its legends, the title and group panels are not built.
     "RestartHooks::hideFamilyDisplay",
