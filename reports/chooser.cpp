@@ -89,8 +89,8 @@ QStringList ChooserTree::childTexts(int node) const {
 
 // ---- ReportChooser ----
 
-ReportChooser::ReportChooser(ChooserEnv env, ChooserActions actions)
-    : env_(std::move(env)), actions_(std::move(actions)) {}
+ReportChooser::ReportChooser(ChooserEnv env, ChooserActions& actions)
+    : env_(std::move(env)), actions_(actions) {}
 
 void ReportChooser::setOpenMode(const QString& openMode) {
     const QString m = openMode.left(3).toUpper();
@@ -365,7 +365,7 @@ void ReportChooser::nodeCollapsed(int node) {
 
 bool ReportChooser::cmdOpenRep() {
     const QString tag = selectedTag();
-    if (tag.isEmpty() || !actions_.openReport) return false;
+    if (tag.isEmpty()) return false;
     bool done = false;
     {
         Busy busy(working_);
@@ -379,7 +379,7 @@ bool ReportChooser::cmdOpenRep() {
 
 bool ReportChooser::cmdNewRep() {
     const QString tag = selectedTag();
-    if (tag.isEmpty() || !actions_.newReport) return false;
+    if (tag.isEmpty()) return false;
     bool done = false;
     {
         Busy busy(working_);
@@ -392,7 +392,7 @@ bool ReportChooser::cmdNewRep() {
 
 bool ReportChooser::cmdDARep() {
     const QString tag = selectedTag();
-    if (tag.isEmpty() || !actions_.drillAcross) return false;
+    if (tag.isEmpty()) return false;
     bool done = false;
     {
         Busy busy(working_);
@@ -405,7 +405,7 @@ bool ReportChooser::cmdDARep() {
 
 bool ReportChooser::cmdDelRep() {
     const QString tag = selectedTag();
-    if (tag.isEmpty() || !actions_.deleteReport) return false;
+    if (tag.isEmpty()) return false;
     if (!actions_.deleteReport(tag)) return false;
     tree_.remove(selected_);
     selected_ = -1;

@@ -7,7 +7,7 @@
 // ReportChooser is the form's whole logic over a plain tree (ChooserTree); the form
 // (reports/forms/chooser_form.h) shows the tree and the buttons and forwards clicks.
 // The buttons' actions belong to the procedures that own them and come in through
-// ChooserActions.
+// ChooserActions; the form follows the logic through two change notifications.
 //
 // Errors. Filling the tree runs under the error protocol ("opFam_Click" / "opRep_Click",
 // module "Reports"): a metadata database that cannot be opened or read is handed to the
@@ -83,12 +83,17 @@ struct ChooserButtons {
 };
 
 // What the buttons do, given the selected node's tag. Each returns true when the
-// chooser should close.
-struct ChooserActions {
-    std::function<bool(const QString& familyTag)> newReport;    // cmdNewRep_Click
-    std::function<bool(const QString& tag)> openReport;         // cmdOpenRep_Click
-    std::function<bool(const QString& tag)> deleteReport;       // cmdDelRep_Click; true: deleted
-    std::function<bool(const QString& familyTag)> drillAcross;  // cmdDARep_Click
+// chooser should close. Required: the report workbench implements it over the procedures
+// that own the buttons (the lifecycle's open and delete, New Report, drill across); the
+// chooser keeps a reference, so the actions outlive it.
+class ChooserActions {
+  public:
+    virtual ~ChooserActions() = default;
+    virtual bool newReport(const QString& familyTag) = 0;  // cmdNewRep_Click
+    virtual bool openReport(const QString& tag) = 0;       // cmdOpenRep_Click
+    virtual bool deleteReport(const QString& tag) = 0;     // cmdDelRep_Click; true: deleted
+    // cmdDARep_Click; false (nothing done) where drill across is not offered.
+    virtual bool drillAcross(const QString& familyTag) = 0;
 };
 
 // What the chooser needs from the program around it. Required: the report workbench
@@ -122,7 +127,7 @@ struct SkippedFile {
 
 class ReportChooser {
   public:
-    ReportChooser(ChooserEnv env, ChooserActions actions);
+    ReportChooser(ChooserEnv env, ChooserActions& actions);
 
     // The form's OpenMode property; its first three letters, upper-cased, select the mode.
     void setOpenMode(const QString& openMode);
@@ -161,7 +166,7 @@ class ReportChooser {
     bool hidden() const { return hidden_; }
 
     // Called after the tree changed (the form rebuilds its view) and after the buttons
-    // or message changed.
+    // or message changed; unset without a form.
     std::function<void()> onTreeChanged;
     std::function<void()> onStateChanged;
 
@@ -175,7 +180,7 @@ class ReportChooser {
     void addLocalReports(int defaultParent, bool underFamilies, const QStringList& families);
 
     ChooserEnv env_;
-    ChooserActions actions_;
+    ChooserActions& actions_;
     ChooserMode mode_ = ChooserMode::Open;
     ChooserView view_ = ChooserView::ByFamily;
     ChooserTree tree_;

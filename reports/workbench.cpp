@@ -180,6 +180,24 @@ class ReportWorkbench::ChooserInWorkbench final : public ChooserHost {
     ReportWorkbench& b_;
 };
 
+// The chooser's buttons in the workbench: the lifecycle opens and deletes, New Report
+// starts a blank report, and drill across is the drill subsystem's where it is attached.
+class ReportWorkbench::ChooserButtonsInWorkbench final : public ChooserActions {
+  public:
+    explicit ChooserButtonsInWorkbench(ReportWorkbench& b) : b_(b) {}
+    bool newReport(const QString& family) override {
+        return b_.newReport_->cmdNewRep_Click(family);
+    }
+    bool openReport(const QString& tag) override { return b_.lifecycle_->cmdOpenRep(tag); }
+    bool deleteReport(const QString& tag) override { return b_.lifecycle_->cmdDelRep(tag); }
+    bool drillAcross(const QString& family) override {
+        return b_.drillAcrossFromChooser && b_.drillAcrossFromChooser(family);
+    }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 // The restart procedures' report in the workbench: the grid, the family model and its
 // load, the lifecycle's report reader.
 class ReportWorkbench::RestartInWorkbench final : public RestartReport {
@@ -268,9 +286,6 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     newReportSteps_ = std::make_unique<NewReportInWorkbench>(*this);
     newReport_ =
         std::make_unique<NewReportCommand>(env_.app, env_.errors, *lifecycle_, *newReportSteps_);
-    newReportFromChooser = [this](const QString& family) {
-        return newReport_->cmdNewRep_Click(family);
-    };
 
     runEnv_ = std::make_unique<query::RunEnv>(
         query::RunEnv{env_.app,
@@ -378,6 +393,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
 
     chooserHost_ = std::make_unique<ChooserInWorkbench>(*this);
+    chooserActions_ = std::make_unique<ChooserButtonsInWorkbench>(*this);
     batchHost_ = std::make_unique<BatchInWorkbench>(*this);
     batch_ =
         std::make_unique<BatchRunner>(env_.errors, env_.app, env_.settings, env_.ui, *batchHost_);
@@ -466,17 +482,8 @@ ChooserEnv ReportWorkbench::chooserEnv() {
     return ChooserEnv{env_.errors, env_.app, env_.settings, env_.busy, *chooserHost_};
 }
 
-ChooserActions ReportWorkbench::chooserActions() {
-    ChooserActions actions;
-    actions.openReport = [this](const QString& tag) { return lifecycle_->cmdOpenRep(tag); };
-    actions.deleteReport = [this](const QString& tag) { return lifecycle_->cmdDelRep(tag); };
-    actions.newReport = newReportFromChooser;
-    actions.drillAcross = drillAcrossFromChooser;
-    return actions;
-}
-
 void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
-    ReportChooser chooser(chooserEnv(), chooserActions());
+    ReportChooser chooser(chooserEnv(), *chooserActions_);
     chooser.setOpenMode(mode);
     std::unique_ptr<NamedForm> form =
         chooserForm_ ? chooserForm_(chooser) : std::make_unique<WindowlessChooserForm>(chooser);

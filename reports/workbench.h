@@ -121,13 +121,14 @@ class ReportWorkbench {
     std::function<QString()> chartSvg;
 
     // The chooser in a mode, shown through the interaction with the form the factory
-    // makes. `newReport` and `drillAcross` are the chooser buttons other subsystems own.
+    // makes. Its buttons are the lifecycle's open and delete, New Report's start and the
+    // drill across below.
     void setChooserForm(ChooserFormFactory factory) { chooserForm_ = std::move(factory); }
     void showChooser(const QString& mode, const QString& caption);
-    // What showChooser gives the chooser: its services and its buttons' actions.
+    // What showChooser gives the chooser: its services.
     ChooserEnv chooserEnv();
-    ChooserActions chooserActions();
-    std::function<bool(const QString&)> newReportFromChooser;
+    // The chooser's Drill Across button: the drill subsystem's, in the window only (unset,
+    // the button does nothing).
     std::function<bool(const QString&)> drillAcrossFromChooser;
 
     // The family display readfamily draws on (the window's star diagram); null: only the
@@ -148,6 +149,7 @@ class ReportWorkbench {
     class NewReportInWorkbench;
     class BatchInWorkbench;
     class ChooserInWorkbench;
+    class ChooserButtonsInWorkbench;
     class RestartInWorkbench;
     // A statement of the run opened by `open`, logged with its time in statements().
     std::unique_ptr<engine::ResultSet> openTimed(
@@ -180,7 +182,8 @@ class ReportWorkbench {
     std::unique_ptr<calc::CalcEnv> calcEnv_;
     std::unique_ptr<calc::ReportCalc> calc_;
     ChooserFormFactory chooserForm_;
-    std::unique_ptr<ChooserHost> chooserHost_;  // the chooser's services
+    std::unique_ptr<ChooserHost> chooserHost_;        // the chooser's services
+    std::unique_ptr<ChooserActions> chooserActions_;  // the chooser's buttons
     bool alsoWebPages_ = false;
     StatementLog ownStatements_;
 };

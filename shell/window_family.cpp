@@ -33,7 +33,7 @@ void newFamily(ReportWindow& w) {
         if (const auto& collapse = b.newReport().hooks().expandReport) collapse();
         s.app.reportExpanded = false;
     }
-    b.newReportFromChooser(logic.written());
+    b.newReport().cmdNewRep_Click(logic.written());
 }
 
 void checkFamily(ReportWindow& w) {

@@ -10,6 +10,7 @@
 #include "reports/text_codec.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/reports/lifecycle_fixture.h"
+#include "tests/support/recording_chooser_actions.h"
 
 namespace {
 
@@ -161,12 +162,7 @@ TEST(Chooser, ModesCaptionsAndDelete) {
 
     // New mode lists families only; a family node offers New Report.
     vl::reports::ChooserEnv env = f.bench->chooserEnv();
-    QString chosen;
-    vl::reports::ChooserActions actions;
-    actions.newReport = [&](const QString& tag) {
-        chosen = tag;
-        return true;
-    };
+    vltest::RecordingChooserActions actions;
     ReportChooser c(env, actions);
     c.setOpenMode("New");
     c.load();
@@ -176,7 +172,7 @@ TEST(Chooser, ModesCaptionsAndDelete) {
     EXPECT_TRUE(c.buttons().newRep);
     EXPECT_EQ(c.message(), "Press 'New Report' button");
     c.nodeDoubleClick(c.tree().findKey("Store Inventory"));
-    EXPECT_EQ(chosen, "Store Inventory");
+    EXPECT_EQ(actions.pressed, QStringList{"new:Store Inventory"});
     EXPECT_TRUE(c.hidden());
 }
 
@@ -426,7 +422,8 @@ TEST(Chooser, ADrillDownListsOnlyItsFamilyAndNotesNoFileAsFaulty) {
     f.app.familyName = "Store Inventory";
     f.app.currentOperation = "Define Drill Down";
     vl::reports::ChooserEnv env = f.bench->chooserEnv();
-    ReportChooser c(env, {});
+    vltest::RecordingChooserActions actions;
+    ReportChooser c(env, actions);
     c.setOpenMode("Open");
     c.load(" Choose a target report for the selected column");
     EXPECT_EQ(c.caption(), " Choose a target report for the selected column");

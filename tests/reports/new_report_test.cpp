@@ -20,6 +20,7 @@
 #include "reports/forms/chooser_form.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/reports/window_fixture.h"
+#include "tests/support/recording_chooser_actions.h"
 
 namespace vl::reports {
 namespace {
@@ -482,8 +483,9 @@ TEST(ReportChooser, ModesButtonsAndDoubleClicks) {
                  {"open", ChooserMode::Open, "Open Report", true},
                  {"DELETE", ChooserMode::Delete, "Delete Reports", false},
                  {"Drill Across", ChooserMode::DrillAcross, "Drill Across", false}};
+    vltest::RecordingChooserActions act;
     for (const Case& c : cases) {
-        ReportChooser chooser(env, {});
+        ReportChooser chooser(env, act);
         chooser.setOpenMode(c.openMode);
         EXPECT_EQ(chooser.mode(), c.mode);
         chooser.load();
@@ -491,12 +493,6 @@ TEST(ReportChooser, ModesButtonsAndDoubleClicks) {
         EXPECT_EQ(chooser.frameVisible(), c.frame);
     }
 
-    QStringList started;
-    ChooserActions act;
-    act.newReport = [&](const QString& tag) {
-        started << tag;
-        return true;
-    };
     app.reportIsNew = true;
     ReportChooser chooser(env, act);
     chooser.setOpenMode("New");
@@ -516,7 +512,7 @@ TEST(ReportChooser, ModesButtonsAndDoubleClicks) {
     EXPECT_FALSE(chooser.buttons().any());
     chooser.cmdNewRep();
     chooser.nodeDoubleClick(sales);
-    EXPECT_THAT(started, ElementsAre("Store Inventory", "Retail Sales"));
+    EXPECT_THAT(act.pressed, ElementsAre("new:Store Inventory", "new:Retail Sales"));
     EXPECT_TRUE(chooser.hidden());
 
     // In the open mode a family node offers nothing.

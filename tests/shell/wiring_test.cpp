@@ -161,12 +161,6 @@ QStringList unset(const layout::SortBreakEnv& x) {
                                      HOOK(layout::SortBreakEnv, runReport),
                                      HOOK(layout::SortBreakEnv, makeExceptnForm));
 }
-QStringList unset(const reports::ChooserActions& x) {
-    return unsetHooks("ChooserActions", x, HOOK(reports::ChooserActions, newReport),
-                      HOOK(reports::ChooserActions, openReport),
-                      HOOK(reports::ChooserActions, deleteReport),
-                      HOOK(reports::ChooserActions, drillAcross));
-}
 QStringList unset(const StatusDisplay::Hooks& x) {
     return unsetHooks("StatusDisplay", x, HOOK(StatusDisplay::Hooks, processEvents),
                       HOOK(StatusDisplay::Hooks, deleteAllRows),
@@ -224,10 +218,9 @@ QStringList unset(const layout::ReportArea& x) {
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
     return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
            unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
-           unset(b.formulas().hooks()) + unset(b.sortBreak()) + unset(b.chooserActions()) +
+           unset(b.formulas().hooks()) + unset(b.sortBreak()) +
            unsetMembers("ReportWorkbench",
                         {{"chartSvg", bool(b.chartSvg)},
-                         {"newReportFromChooser", bool(b.newReportFromChooser)},
                          {"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
 }
 
@@ -289,7 +282,6 @@ const std::set<QString> kOptionalInCommandLine = {
     "RestartHooks::drillValue",
     "LifecycleHooks::cancelDrillAcross",
     "NewReportHooks::drillAcrossColumns",
-    "ChooserActions::drillAcross",
     "ReportWorkbench::drillAcrossFromChooser",
 };
 
