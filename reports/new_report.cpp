@@ -29,7 +29,7 @@ void NewReportCommand::mnuNewReport_Click() {
     handler_.RecordAction(QStringLiteral("NewReport_Click"));
     lifecycle_.clearDrillAcrossCounts();
     if (app_.reportExpanded) {
-        call(hooks_.expandReport);
+        steps_.expandReport();
         app_.reportExpanded = false;
     }
     NewReport();

@@ -5,7 +5,8 @@
 // The new-report half of the report lifecycle: the save question, the close and the
 // chooser are the ReportLifecycle's own (reports/lifecycle.h); the chooser is shown in
 // mode "New" through its showChooser hook, and its New Report button comes back to
-// cmdNewRep_Click. The report's own steps (the reset, globalRestart, the status bar) are
+// cmdNewRep_Click. The report's own steps (the reset, globalRestart, the status bar, the
+// collapse of an expanded report) are
 // the NewReportSteps the workbench implements; the window's (the report area, the
 // dimension lists, drill across) come in through NewReportHooks, where an unset hook is
 // skipped.
@@ -39,12 +40,14 @@ class NewReportSteps {
     virtual void positionSpreadToZero() = 0;  // the grid's top-left cell
     virtual void globalRestart() = 0;
     virtual void clearDrillDownConstraint() = 0;  // the row constraint of a drill down
+    // ExpandReport: an expanded report goes back to the half layout (column building's).
+    virtual void expandReport() = 0;
 };
 
-// The window's side of New Report: optional, the command line has none.
+// The window's side of New Report: optional, the command line has no menus, report area,
+// dimension lists or drill across.
 struct NewReportHooks {
     std::function<void(const QString& state)> setCommandState;
-    std::function<void()> expandReport;               // ExpandReport (collapses an expanded report)
     std::function<void(bool visible)> showReport;     // MakeRptSpreadVisible
     std::function<void()> resetDimensionListColours;  // every dimension list black
     std::function<void()> drillAcrossColumns;         // the drill-across column insertion

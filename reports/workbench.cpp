@@ -121,7 +121,7 @@ class ReportWorkbench::ColumnsInWorkbench final : public layout::ColumnHost {
 };
 
 // New Report's steps in the workbench: the status bar, the session's restart procedures,
-// the grid's top-left cell and its drill-down constraint.
+// the grid's top-left cell and its drill-down constraint, column building's layout switch.
 class ReportWorkbench::NewReportInWorkbench final : public NewReportSteps {
   public:
     explicit NewReportInWorkbench(ReportWorkbench& b) : b_(b) {}
@@ -133,6 +133,7 @@ class ReportWorkbench::NewReportInWorkbench final : public NewReportSteps {
     void positionSpreadToZero() override { b_.grid_->PositionSpreadToZero(); }
     void globalRestart() override { b_.restart_->globalRestart(); }
     void clearDrillDownConstraint() override { b_.grid_->setDrillDownConstraint(QString()); }
+    void expandReport() override { b_.columns_->ExpandReport(); }
 
   private:
     ReportWorkbench& b_;

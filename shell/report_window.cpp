@@ -249,7 +249,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     // ---- New Report's window side ----
     NewReportHooks& nh = bench.newReport().hooks();
     nh.setCommandState = ch.setCommandState;
-    nh.expandReport = [b] { b->columns().ExpandReport(); };
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
     // The hourglass while a report runs and is calculated.
     auto busyPointer = [session](bool on) { session->busy.setBusy(on); };
@@ -276,7 +275,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- Window hooks ----
     window::WindowHooks& wh = win.hooks();
-    wh.expandReport = nh.expandReport;
+    wh.expandReport = [b] { b->columns().ExpandReport(); };
     wh.positionSpreadToZero = [b] { b->grid().PositionSpreadToZero(); };
     wh.reportCaption = [b, session] {
         const QString title = b->grid().headerValue(layout::row::kReportTitle).trimmed();

@@ -30,7 +30,7 @@ void newFamily(ReportWindow& w) {
     if (b.lifecycle().SaveChangedReport() == Answer::Cancel) return;
     b.lifecycle().clearDrillAcrossCounts();
     if (s.app.reportExpanded) {
-        if (const auto& collapse = b.newReport().hooks().expandReport) collapse();
+        b.columns().ExpandReport();
         s.app.reportExpanded = false;
     }
     b.newReport().cmdNewRep_Click(logic.written());

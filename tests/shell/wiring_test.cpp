@@ -101,7 +101,6 @@ QStringList unset(const reports::LifecycleHooks& x) {
 }
 QStringList unset(const reports::NewReportHooks& x) {
     return unsetHooks("NewReportHooks", x, HOOK(reports::NewReportHooks, setCommandState),
-                      HOOK(reports::NewReportHooks, expandReport),
                       HOOK(reports::NewReportHooks, showReport),
                       HOOK(reports::NewReportHooks, resetDimensionListColours),
                       HOOK(reports::NewReportHooks, drillAcrossColumns));
@@ -273,7 +272,6 @@ const std::set<QString> kOptionalInCommandLine = {
     "CalcHooks::busyPointer",
     "LifecycleHooks::showReport",
     "NewReportHooks::showReport",
-    "NewReportHooks::expandReport",
     "NewReportHooks::setCommandState",
     "LifecycleHooks::askReportTitle",
     "BatchHooks::refreshWindow",
