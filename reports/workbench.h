@@ -44,6 +44,16 @@
 
 namespace vl::reports {
 
+// The report's chart as an SVG document, for the web pages the workbench writes.
+// Required: the session passes the chart renderer (charts/chart_render.h, drawn with Qt
+// Charts), which must outlive the workbench.
+class ReportChartRenderer {
+  public:
+    virtual ~ReportChartRenderer() = default;
+    // "" when the report in `grid` has no chart or nothing to show.
+    virtual QString reportChartSvg(const layout::ReportGrid& grid) const = 0;
+};
+
 struct WorkbenchEnv {
     ErrorHandler& errors;
     AppState& app;
@@ -60,6 +70,7 @@ struct WorkbenchEnv {
     // The window's side of the restart procedures (unset in a session without one).
     reports::RestartHooks& restartHooks;
     const BlankReportSpecs& blankSpecs;
+    const ReportChartRenderer& charts;  // the chart of web pages
     // The Login form of server families (empty: the windowless form).
     LoginFormFactory makeLoginForm;
     // The batch login settings file (empty: the installation's default file).
@@ -116,9 +127,6 @@ class ReportWorkbench {
     bool alsoWebPages() const { return alsoWebPages_; }
     // Writes the report as a workbook or a web page.
     bool exportTo(ExportKind kind, const QString& path);
-    // The report's chart as an SVG document for web pages ("" when it has none). The
-    // window and the command line attach the chart's renderer.
-    std::function<QString()> chartSvg;
 
     // The chooser in a mode, shown through the interaction with the form the factory
     // makes. Its buttons are the lifecycle's open and delete, New Report's start and the

@@ -82,6 +82,14 @@ int HeadlessInteraction::showForm(NamedForm& form) {
 
 namespace {
 
+// The chart renderer over Qt Charts; it keeps nothing, so one serves every session.
+class SessionChartRenderer final : public ReportChartRenderer {
+  public:
+    QString reportChartSvg(const layout::ReportGrid& grid) const override {
+        return charts::reportChartSvg(grid);
+    }
+};
+
 // The workbench's commands and hooks on the main window.
 void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool interactive) {
     window::MainWindow& w = *s.window;
@@ -122,16 +130,16 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
 }  // namespace
 
 ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
-    WorkbenchEnv env{s.errors,      s.app,          s.settings,   s.ui,    *s.meta,
-                     *s.connection, *s.status,      s.panels(),   s.timer, *s.keys,
-                     s.busy,        s.restartHooks, s.blankSpecs, {},      {}};
+    // Web pages show the report's chart.
+    static const SessionChartRenderer chartRenderer;
+    WorkbenchEnv env{s.errors,     s.app,         s.settings, s.ui,    *s.meta, *s.connection,
+                     *s.status,    s.panels(),    s.timer,    *s.keys, s.busy,  s.restartHooks,
+                     s.blankSpecs, chartRenderer, {},         {}};
     if (interactive) env.makeLoginForm = qtLoginFormFactory();
     env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);
     ReportWorkbench& b = *bench;
     s.attachments.push_back(bench);
-    // Web pages show the report's chart.
-    b.chartSvg = [&b] { return charts::reportChartSvg(b.grid()); };
     if (s.window) attachWorkbenchToWindow(s, b, interactive);
     s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
     s.restart = &b.restart();

@@ -219,8 +219,7 @@ QStringList workbenchUnset(reports::ReportWorkbench& b) {
            unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
            unset(b.formulas().hooks()) + unset(b.sortBreak()) +
            unsetMembers("ReportWorkbench",
-                        {{"chartSvg", bool(b.chartSvg)},
-                         {"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
+                        {{"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
 }
 
 // The hooks that may stay unset, and why.
