@@ -55,6 +55,10 @@ QString inDialogWords(QString problem) {
     return problem;
 }
 
+std::unique_ptr<engine::Database> openMetaDB(const FamilyDialogEnv& env) {
+    return env.meta.OpenMetaDB(env.metadataPath);
+}
+
 std::unique_ptr<engine::Workspace> familyWorkspace(const FamilyDialogEnv& env) {
     return env.engine.createWorkspace(QStringLiteral("FAMILY"), env.install.workgroupUser,
                                       env.install.workgroupPassword);
@@ -337,7 +341,7 @@ bool NewFamilyLogic::ok() {
     writeProblems_.clear();
     const auto f = description();
     if (!f) return false;
-    std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+    std::unique_ptr<engine::Database> meta = openMetaDB(env_);
     if (!meta) {
         writeProblems_ << QStringLiteral(
             "The metadata database could not be opened. Nothing was written.");
@@ -399,7 +403,7 @@ CheckFamilyLogic::~CheckFamilyLogic() = default;
 
 void CheckFamilyLogic::load() {
     families.clear();
-    std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+    std::unique_ptr<engine::Database> meta = openMetaDB(env_);
     if (meta) {
         try {
             auto r = meta->openRecordset(
@@ -421,8 +425,9 @@ bool CheckFamilyLogic::check() {
     lines_.clear();
     sound_ = false;
     checked_ = true;
-    const QString& mf = env_.metadataFile;
-    std::unique_ptr<engine::Database> meta = env_.openMetaDB ? env_.openMetaDB() : nullptr;
+    // Findings name the file as the user knows it ("VLMETA.MDB").
+    const QString mf = QFileInfo(env_.metadataPath).fileName();
+    std::unique_ptr<engine::Database> meta = openMetaDB(env_);
     if (!meta) {
         lines_ << "Fault: the metadata database " + mf + " could not be opened";
         return false;

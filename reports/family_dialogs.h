@@ -30,6 +30,7 @@
 #include "metadata/family_catalog.h"
 #include "metadata/family_check.h"
 #include "metadata/family_describe.h"
+#include "metadata/meta_handler.h"
 #include "ui/interaction.h"
 
 namespace vl::reports {
@@ -38,9 +39,8 @@ struct FamilyDialogEnv {
     engine::Engine& engine;
     const InstallationSettings& install;  // the workgroup account of the workspace
     Interaction& ui;                      // questions and the file chooser
-    // Opens the metadata database (nullptr when it cannot; the failure is reported).
-    std::function<std::unique_ptr<engine::Database>()> openMetaDB;
-    QString metadataFile;  // its file name, as findings name it ("VLMETA.MDB")
+    MetaHandler& meta;                    // opens the metadata database
+    QString metadataPath;                 // the metadata database's file
 };
 
 class NewFamilyLogic {

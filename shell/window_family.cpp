@@ -1,7 +1,5 @@
 #include "shell/window_family.h"
 
-#include <QFileInfo>
-
 #include "connection/login_dialog.h"
 #include "reports/family_dialogs.h"
 #include "reports/forms/family_forms.h"
@@ -13,9 +11,7 @@ namespace vl::reports {
 namespace {
 
 FamilyDialogEnv dialogEnv(window::Session& s) {
-    return FamilyDialogEnv{*s.engine, s.install, s.ui,
-                           [&s] { return s.meta->OpenMetaDB(s.settings.metadataPath); },
-                           QFileInfo(s.settings.metadataPath).fileName()};
+    return FamilyDialogEnv{*s.engine, s.install, s.ui, *s.meta, s.settings.metadataPath};
 }
 
 void newFamily(ReportWindow& w) {
