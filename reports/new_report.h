@@ -4,12 +4,11 @@
 //
 // The new-report half of the report lifecycle: the save question, the close and the
 // chooser are the ReportLifecycle's own (reports/lifecycle.h); the chooser is shown in
-// mode "New" through its showChooser hook, and its New Report button comes back to
+// mode "New" through its LifecycleHost, and its New Report button comes back to
 // cmdNewRep_Click. The report's own steps (the reset, globalRestart, the status bar, the
-// collapse of an expanded report) are
-// the NewReportSteps the workbench implements; the window's (the report area, the
-// dimension lists, drill across) come in through NewReportHooks, where an unset hook is
-// skipped.
+// collapse of an expanded report) are the NewReportSteps the workbench implements; the
+// window's (the report area, the dimension lists, drill across) come in through
+// NewReportHooks, where an unset hook is skipped.
 //
 // Errors. DoOpenBlankReport runs under the error protocol; an open abandoned by it closes
 // the report again, so the window is never left with half a report.
