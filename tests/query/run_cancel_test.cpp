@@ -46,7 +46,7 @@ struct Runner {
         }
         server = vltest::pgServer();
         if (!server) return;
-        const QString database = vltest::pgFreshDatabase(*server, "vl_cancel_" + name.toLower());
+        database = vltest::pgFreshDatabase(*server, "vl_cancel_" + name.toLower());
         QSqlDatabase hand =
             QSqlDatabase::addDatabase("QPSQL", "fill-" + QUuid::createUuid().toString());
         hand.setHostName(server->host);
@@ -158,6 +158,7 @@ struct Runner {
 
     vltest::WorkbenchFixture w;
     std::optional<vltest::PgServer> server;
+    QString database;  // on the server
     int files = 0;
 };
 
@@ -552,7 +553,8 @@ TEST_P(RunSideBySide, CancelStopsEveryStatementInFlight) {
         QSqlQuery q(probe);
         ASSERT_TRUE(
             q.exec("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                   "query ILIKE '%SALES_FACT%' AND pid <> pg_backend_pid()"));
+                   "datname = '" +
+                   r.database + "' AND pid <> pg_backend_pid()"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0);
         q = QSqlQuery();
