@@ -14,8 +14,8 @@ constexpr int kLastCopiedRow = 71;
 
 }  // namespace
 
-DrillAcross::DrillAcross(DrillAcrossEnv env, DrillAcrossHooks hooks)
-    : env_(env), hooks_(std::move(hooks)) {}
+DrillAcross::DrillAcross(DrillAcrossEnv env, DrillReport& report, DrillWindow& window)
+    : env_(env), report_(report), window_(window) {}
 
 void DrillAcross::cancel() {
     snap_ = {};
@@ -51,10 +51,10 @@ bool DrillAcross::mnuDrillAcross_Click() {
     p.step([&] { takeSnapshot(); });
     p.step([&] {
         if (env_.app.reportExpanded) {
-            if (hooks_.expandReport) hooks_.expandReport();
+            window_.expandReport();
             env_.app.reportExpanded = false;
         }
-        if (hooks_.clearExpandedDimension) hooks_.clearExpandedDimension();
+        window_.clearExpandedDimension();
     });
     p.step([&] { drillacrossreport(); });
     // A chooser closed without a family leaves nothing waiting for a later blank report.
@@ -66,8 +66,8 @@ void DrillAcross::drillacrossreport() {
     Procedure p(env_.errors, QStringLiteral("drillacrossreport"), kModuleName);
     p.step([&] {
         env_.grid.setDrillDownConstraint(QString());
-        if (hooks_.status) hooks_.status(QStringLiteral("Open Drill Across Report"));
-        if (hooks_.showChooser) hooks_.showChooser(QStringLiteral("Drill Across"));
+        window_.status(QStringLiteral("Open Drill Across Report"), QString());
+        report_.showChooser(QStringLiteral("Drill Across"));
     });
 }
 
@@ -75,10 +75,10 @@ bool DrillAcross::cmdDARep_Click(const QString& familyTag) {
     Procedure p(env_.errors, QStringLiteral("cmdDARep_Click"), QStringLiteral("Reports"));
     p.step([&] {
         env_.app.familyName = familyTag;
-        if (hooks_.showFamily) hooks_.showFamily(familyTag);
-        if (hooks_.openBlankReport) hooks_.openBlankReport();
+        window_.showFamily(familyTag);
+        report_.openBlankReport();
         // The chooser's and the opening's texts are done with once the report is open.
-        if (hooks_.status) hooks_.status(QString());
+        window_.status(QString(), QString());
     });
     return true;
 }
@@ -96,7 +96,7 @@ bool DrillAcross::InsertDrillAcrossCols() {
     p.step([&] {
         g.setColumnCount(snap_.columns);
         g.setAttributeCount(snap_.attributes);
-        if (hooks_.setCounts) hooks_.setCounts(snap_.columns, snap_.attributes);
+        report_.setCounts(snap_.columns, snap_.attributes);
     });
     p.step([&] {
         grid::RepaintOff repaint(m);
@@ -106,7 +106,7 @@ bool DrillAcross::InsertDrillAcrossCols() {
     });
     p.step([&] {
         slotMap_.assign(snap_.tables.size(), -1);
-        const bool legend = hooks_.legendShown && hooks_.legendShown();
+        const bool legend = window_.legendShown();
         for (int s = 0; s < snap_.tables.size(); ++s) {
             const QString table = snap_.tables[s];
             if (table.isEmpty()) continue;
@@ -119,8 +119,8 @@ bool DrillAcross::InsertDrillAcrossCols() {
             base.group = base.group.trimmed();
             g.setReportBaseGroup(t, base);
             g.setCellText(layout::kOriginCountCol, layout::baseGroupRow(t), kDrillAcrossMark);
-            if (legend && hooks_.setLegend)
-                hooks_.setLegend(
+            if (legend)
+                window_.setLegend(
                     t, table + QStringLiteral(" Groups (") + base.group + QLatin1Char(')'));
         }
     });
@@ -164,11 +164,11 @@ bool DrillAcross::InsertDrillAcrossCols() {
                       QString::number(snap_.columns));
         g.setCellText(layout::kOriginCountCol, layout::row::kNumberOfAttributes,
                       QString::number(snap_.attributes));
-        if (hooks_.setOriginCounts) hooks_.setOriginCounts(snap_.columns, snap_.attributes);
+        report_.setOriginCounts(snap_.columns, snap_.attributes);
     });
     p.step([&] {
-        if (hooks_.fillInGroupPanel) hooks_.fillInGroupPanel();
-        if (hooks_.buildColLabels) hooks_.buildColLabels();
+        window_.fillInGroupPanel();
+        window_.buildColLabels();
         done = true;
     });
     pending_ = false;

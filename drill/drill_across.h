@@ -18,17 +18,17 @@
 //
 // DrillAcross is plain logic over the report grid, the family model (the source family
 // when the snapshot is taken, the target family once the blank report is set up) and the
-// application state; the windows and other subsystems' steps come in through
-// DrillAcrossHooks (an unset hook is skipped). Failures go to the error protocol under the
+// application state; the window and the report side's steps come in through DrillWindow
+// and DrillReport (drill/drill_host.h). Failures go to the error protocol under the
 // procedure's own name (module "Orlin1"); an abort error leaves as VlError.
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/error_handler.h"
+#include "drill/drill_host.h"
 #include "layout/report_grid.h"
 #include "metadata/family_model.h"
 #include "ui/interaction.h"
@@ -49,32 +49,6 @@ struct DrillAcrossSnapshot {
     QStringList baseGroups;  // per source slot: report-level base group (column 2)
 };
 
-struct DrillAcrossHooks {
-    // ExpandReport when the report is shown enlarged; the report-expanded flag is cleared
-    // here afterwards.
-    std::function<void()> expandReport;
-    // Clears the expanded-dimension-panel state of the family display.
-    std::function<void()> clearExpandedDimension;
-    // The report chooser shown modally in a mode ("Drill Across").
-    std::function<void(const QString& mode)> showChooser;
-    // DoOpenBlankReport for the current family (it calls InsertDrillAcrossCols).
-    std::function<void()> openBlankReport;
-    // Status bar: prompt, and the family panel.
-    std::function<void(const QString& prompt)> status;
-    std::function<void(const QString& family)> showFamily;
-    // The report's counts changed (N, A): keep every copy of them equal. Unset: only the
-    // report grid's counts are set.
-    std::function<void(int columns, int attributes)> setCounts;
-    // The dimension legend: whether it is shown, and a slot's legend text.
-    std::function<bool()> legendShown;
-    std::function<void(int slot, const QString& text)> setLegend;
-    // The origin counts the new report keeps until it is closed (the lifecycle's
-    // drill-across counts, written into column 3 of rows 8 and 10 when it is saved).
-    std::function<void(int columns, int attributes)> setOriginCounts;
-    std::function<void()> fillInGroupPanel;  // FillInGroupPanel
-    std::function<void()> buildColLabels;    // BuildColLabels (the headings)
-};
-
 struct DrillAcrossEnv {
     AppState& app;
     ErrorHandler& errors;
@@ -85,9 +59,8 @@ struct DrillAcrossEnv {
 
 class DrillAcross {
   public:
-    DrillAcross(DrillAcrossEnv env, DrillAcrossHooks hooks = {});
-
-    DrillAcrossHooks& hooks() { return hooks_; }
+    // `report` and `window` must outlive the command.
+    DrillAcross(DrillAcrossEnv env, DrillReport& report, DrillWindow& window);
 
     // "Drill Across" (F5). False when refused.
     bool mnuDrillAcross_Click();
@@ -113,7 +86,8 @@ class DrillAcross {
 
   private:
     DrillAcrossEnv env_;
-    DrillAcrossHooks hooks_;
+    DrillReport& report_;
+    DrillWindow& window_;
     DrillAcrossSnapshot snap_;
     std::vector<int> slotMap_;
     bool pending_ = false;

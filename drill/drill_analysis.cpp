@@ -63,8 +63,8 @@ std::optional<QString> ChooseList::chosenTarget() const {
     return lines_[selected_].section(QLatin1Char('\t'), 0, 0);
 }
 
-DrillAnalysis::DrillAnalysis(DrillEnv env, DrillHooks hooks)
-    : env_(env), hooks_(std::move(hooks)) {}
+DrillAnalysis::DrillAnalysis(DrillEnv env, DrillReport& report, DrillWindow& window)
+    : env_(env), report_(report), window_(window) {}
 
 QString DrillAnalysis::drillValue(int j) const {
     if (j < 0 || j >= static_cast<int>(drillValues_.size())) return {};
@@ -72,11 +72,10 @@ QString DrillAnalysis::drillValue(int j) const {
 }
 
 void DrillAnalysis::setStatus(const QString& prompt, const QString& variable) {
-    if (hooks_.status) hooks_.status(prompt, variable);
+    window_.status(prompt, variable);
 }
 
 QString DrillAnalysis::titleOf(const QString& name) const {
-    if (hooks_.reportTitle) return hooks_.reportTitle(name);
     const reports::ReportFileRead r =
         reports::inspectReportFile(env_.settings.localQueryPath + QLatin1Char('/') + name);
     return r.ok ? r.header.title : QString();
@@ -152,15 +151,14 @@ bool DrillAnalysis::mnuDefineDrillDown_Click() {
         const int first = g.firstSelectedCol(), last = g.lastSelectedCol();
         const QString before = env_.app.currentOperation;
         env_.app.currentOperation = kDefineDrillDown;
-        const std::optional<QString> chosen =
-            hooks_.chooseReport ? hooks_.chooseReport(kChooseTargetCaption) : std::nullopt;
+        const std::optional<QString> chosen = report_.chooseReport(kChooseTargetCaption);
         // The operation only steers the chooser; left in place it would hold the menus
         // (a drill keeps its menus) through every later run of this report.
         env_.app.currentOperation = before;
         if (!chosen) return;
         for (int c = first; c <= last; ++c) g.SetDrillDownReport(c, *chosen);
         written = true;
-        if (hooks_.refresh) hooks_.refresh();
+        window_.refresh();
         env_.app.reportChanged = true;
         if (env_.app.resultsPresent)
             setStatus(QStringLiteral("Report Changed "), QStringLiteral("Please re-run Report"));
@@ -171,8 +169,7 @@ bool DrillAnalysis::mnuDefineDrillDown_Click() {
 std::optional<QString> DrillAnalysis::pickTarget(const QStringList& targets) {
     if (targets.size() == 1) return targets.front();
     ChooseList list(targets, [this](const QString& t) { return titleOf(t); });
-    std::unique_ptr<ChooseForm> form =
-        hooks_.makeChooseForm ? hooks_.makeChooseForm(list) : std::make_unique<ChooseForm>(list);
+    std::unique_ptr<ChooseForm> form = window_.makeChooseForm(list);
     const QString before = env_.app.currentOperation;
     env_.app.currentOperation = kChooseDrillDownReport;
     env_.ui.showForm(*form);
@@ -191,8 +188,8 @@ bool DrillAnalysis::mnuDrillDown_Click() {
     bool go = false;
     p.step([&] {
         g.setDrillDownConstraint(QString());
-        if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
-        if (hooks_.saveChangedReport && hooks_.saveChangedReport() == Answer::Cancel) return;
+        report_.cancelDrillAcross();
+        if (report_.saveChangedReport() == Answer::Cancel) return;
         for (int c = layout::kFirstReportCol; c <= g.lastReportCol(); ++c) {
             if (!columnFetched(g, c)) {
                 env_.ui.msgBox(kRunBeforeDrill);
@@ -246,11 +243,10 @@ bool DrillAnalysis::mnuDrillDown_Click() {
         // The open report is the target from now on: a later Save must not write the
         // target's definition over the source report.
         env_.app.reportName = *target;
-        last_.opened = hooks_.openDrillTarget && hooks_.openDrillTarget();
-        if (last_.opened && hooks_.applyCommandState)
-            hooks_.applyCommandState(cmdstate::kSomeColumns);
+        last_.opened = report_.openDrillTarget();
+        if (last_.opened) window_.applyCommandState(cmdstate::kSomeColumns);
         // The opening's texts are done with once the target is open.
-        if (last_.opened && hooks_.status) hooks_.status(QString(), QString());
+        if (last_.opened) window_.status(QString(), QString());
     });
     return last_.opened;
 }
@@ -261,9 +257,7 @@ void DrillAnalysis::mnuRemoveDDConstraints_Click() {
     BusyScope busy(env_.busy);
     p.step([&] { env_.grid.setDrillDownConstraint(QString()); });
     p.step([&] { env_.grid.DeleteAllRows(); });
-    p.step([&] {
-        if (hooks_.runReport) hooks_.runReport();
-    });
+    p.step([&] { report_.runReport(); });
 }
 
 }  // namespace vl::drill

@@ -13,9 +13,9 @@
 //   and runs the report again.
 //
 // DrillAnalysis is plain logic over the report grid and the application state. The
-// windows and the steps other subsystems own (the report chooser, the save question, the
-// opening of a report, the run) come in through DrillHooks; an unset hook is a step that
-// is skipped (an unset chooser or opener does nothing).
+// window and the steps other subsystems own (the report chooser, the save question, the
+// opening of a report, the run) come in through DrillWindow and DrillReport
+// (drill/drill_host.h).
 //
 // Outcomes. Refusals are messages and a false result, nothing changed. Failures of the
 // steps go to the error protocol under the command's procedure name (module "Orlin1");
@@ -34,6 +34,7 @@
 #include "app/error_handler.h"
 #include "app/settings.h"
 #include "drill/drill_constraint.h"
+#include "drill/drill_host.h"
 #include "layout/report_grid.h"
 #include "ui/busy_pointer.h"
 #include "ui/interaction.h"
@@ -87,35 +88,6 @@ class ChooseForm : public NamedForm {
     ChooseList& list_;
 };
 
-struct DrillHooks {
-    // SaveChangedReport: Yes, No or Cancel (unset: No, nothing to save).
-    std::function<Answer()> saveChangedReport;
-    // The report chooser in mode "Open" with a caption, under the current operation
-    // "Define Drill Down" (the chooser lists only the current family's reports). The
-    // chosen report's name, or nothing when the user cancelled.
-    std::function<std::optional<QString>(const QString& caption)> chooseReport;
-    // The title of a target report from its header (unset: read from the report file in
-    // the Local Query Path folder; empty when it cannot be read).
-    std::function<QString(const QString& reportName)> reportTitle;
-    // Opens AppState::drillDownReportName under the current operation "Drill Down"
-    // (OpenReportSub: CloseReport, globalRestart, ...). True when the target is open.
-    std::function<bool()> openDrillTarget;
-    // Applies a command state to the menus. Called after the target opened, while the
-    // current operation is still "Drill Down": it must apply the table itself, not
-    // through the drill-guarded SetCommandState.
-    std::function<void(const QString& state)> applyCommandState;
-    // DoCreateReport.
-    std::function<void()> runReport;
-    // Refreshes the window.
-    std::function<void()> refresh;
-    // The status bar's prompt and variable panels.
-    std::function<void(const QString& prompt, const QString& variable)> status;
-    // The Choose window's form (unset: the windowless ChooseForm).
-    std::function<std::unique_ptr<ChooseForm>(ChooseList&)> makeChooseForm;
-    // Drill analysis ends a pending drill across (DrillAcross::cancel).
-    std::function<void()> cancelDrillAcross;
-};
-
 struct DrillEnv {
     AppState& app;
     ErrorHandler& errors;
@@ -136,9 +108,8 @@ struct DrillDownResult {
 
 class DrillAnalysis {
   public:
-    DrillAnalysis(DrillEnv env, DrillHooks hooks = {});
-
-    DrillHooks& hooks() { return hooks_; }
+    // `report` and `window` must outlive the command.
+    DrillAnalysis(DrillEnv env, DrillReport& report, DrillWindow& window);
 
     // "Define D&rill Analysis". True when a target was written into the selected columns.
     bool mnuDefineDrillDown_Click();
@@ -169,7 +140,8 @@ class DrillAnalysis {
     std::optional<QString> pickTarget(const QStringList& targets);
 
     DrillEnv env_;
-    DrillHooks hooks_;
+    DrillReport& report_;
+    DrillWindow& window_;
     std::array<QString, layout::kMaxDimensions> drillValues_;
     DrillDownResult last_;
 };

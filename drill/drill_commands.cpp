@@ -4,8 +4,6 @@ namespace vl::drill {
 
 QStringList attachDrillCommands(window::ActionRegistry& actions, DrillAnalysis& analysis,
                                 DrillAcross& across) {
-    // Drill analysis ends a pending drill across.
-    analysis.hooks().cancelDrillAcross = [&across] { across.cancel(); };
     QStringList missing;
     auto attach = [&](const QString& name, window::ActionRegistry::Handler h) {
         if (!actions.attach(name, std::move(h))) missing << name;

@@ -1,9 +1,8 @@
 #pragma once
 // The drill commands on the main window's actions: "mnuDefineDrillDown",
 // "mnuDrillDown" (F4), "mnuRemoveDDConstraints" and "mnuDrillAcross" (F5). The objects
-// must outlive the registry's use of them. Also links the two: a drill analysis ends a
-// pending drill across (DrillHooks::cancelDrillAcross). Returns the names that could not be
-// attached (empty when all were).
+// must outlive the registry's use of them. Returns the names that could not be attached
+// (empty when all were).
 #include <QStringList>
 
 #include "app/window/action_registry.h"

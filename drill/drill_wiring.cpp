@@ -2,64 +2,68 @@
 
 namespace vl::drill {
 
+namespace {
+
+// The report side of the drill commands over the workbench: the lifecycle's save question,
+// chooser and opening, the workbench's run, chooser, counts and New Report's blank report.
+class WorkbenchDrillReport final : public DrillReport {
+  public:
+    WorkbenchDrillReport(reports::ReportWorkbench& bench, AppState& app)
+        : bench_(bench), app_(app) {}
+
+    Answer saveChangedReport() override { return bench_.lifecycle().SaveChangedReport(); }
+    std::optional<QString> chooseReport(const QString& caption) override {
+        // The chooser's open button writes the target into drillDownReportName.
+        const QString before = app_.drillDownReportName;
+        app_.drillDownReportName.clear();
+        bench_.lifecycle().OpenReport(caption);
+        if (app_.drillDownReportName.isEmpty()) {
+            app_.drillDownReportName = before;
+            return std::nullopt;
+        }
+        return app_.drillDownReportName;
+    }
+    bool openDrillTarget() override { return bench_.lifecycle().DoOpenExistingReport(); }
+    void runReport() override { bench_.runReport(); }
+    void showChooser(const QString& mode) override { bench_.showChooser(mode, QString()); }
+    void openBlankReport() override { bench_.newReport().DoOpenBlankReport(); }
+    void setCounts(int columns, int attributes) override { bench_.setCounts(columns, attributes); }
+    void setOriginCounts(int columns, int attributes) override {
+        bench_.state().drillAcrossColumns = columns;
+        bench_.state().drillAcrossAttributes = attributes;
+    }
+    void cancelDrillAcross() override { across->cancel(); }
+
+    // The drill across built beside the analysis, set before either runs.
+    DrillAcross* across = nullptr;
+
+  private:
+    reports::ReportWorkbench& bench_;
+    AppState& app_;
+};
+
+}  // namespace
+
 DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w) {
     DrillParts parts;
     AppState& app = w.app;
-    reports::ReportLifecycle& life = bench.lifecycle();
-
-    DrillHooks h;
-    h.saveChangedReport = [&life] { return life.SaveChangedReport(); };
-    h.chooseReport = [&app, &life](const QString& caption) -> std::optional<QString> {
-        // The chooser's open button writes the target into drillDownReportName.
-        const QString before = app.drillDownReportName;
-        app.drillDownReportName.clear();
-        life.OpenReport(caption);
-        if (app.drillDownReportName.isEmpty()) {
-            app.drillDownReportName = before;
-            return std::nullopt;
-        }
-        return app.drillDownReportName;
-    };
-    h.openDrillTarget = [&life] { return life.DoOpenExistingReport(); };
-    DrillWindow* window = &w.window;
-    h.applyCommandState = [window](const QString& state) { window->applyCommandState(state); };
-    h.runReport = [&bench] { bench.runReport(); };
-    h.status = [window](const QString& prompt, const QString& variable) {
-        window->status(prompt, variable);
-    };
-    h.refresh = [window] { window->refresh(); };
-    h.makeChooseForm = [window](ChooseList& list) { return window->makeChooseForm(list); };
+    auto report = std::make_unique<WorkbenchDrillReport>(bench, app);
+    WorkbenchDrillReport& side = *report;
+    parts.report = std::move(report);
     parts.analysis = std::make_unique<DrillAnalysis>(
-        DrillEnv{app, w.errors, w.ui, bench.grid(), w.settings, bench.busy()}, h);
-
-    DrillAcrossHooks ah;
-    ah.showChooser = [&bench](const QString& mode) { bench.showChooser(mode, QString()); };
-    ah.openBlankReport = [&bench] { bench.newReport().DoOpenBlankReport(); };
-    ah.status = [window](const QString& prompt) { window->status(prompt, QString()); };
-    ah.expandReport = [window] { window->expandReport(); };
-    ah.showFamily = [window](const QString& family) { window->showFamily(family); };
-    ah.legendShown = [window] { return window->legendShown(); };
-    ah.setLegend = [window](int slot, const QString& text) { window->setLegend(slot, text); };
-    ah.clearExpandedDimension = [window] { window->clearExpandedDimension(); };
-    ah.fillInGroupPanel = [window] { window->fillInGroupPanel(); };
-    ah.buildColLabels = [window] { window->buildColLabels(); };
-    ah.setCounts = [&bench](int n, int a) { bench.setCounts(n, a); };
-    ah.setOriginCounts = [&bench](int n, int a) {
-        bench.state().drillAcrossColumns = n;
-        bench.state().drillAcrossAttributes = a;
-    };
+        DrillEnv{app, w.errors, w.ui, bench.grid(), w.settings, bench.busy()}, side, w.window);
     parts.across = std::make_unique<DrillAcross>(
-        DrillAcrossEnv{app, w.errors, w.ui, bench.grid(), bench.family()}, ah);
+        DrillAcrossEnv{app, w.errors, w.ui, bench.grid(), bench.family()}, side, w.window);
 
     DrillAnalysis* analysis = parts.analysis.get();
     DrillAcross* across = parts.across.get();
-    analysis->hooks().cancelDrillAcross = [across] { across->cancel(); };
+    side.across = across;
     w.restartHooks.drillValue = [analysis](int j) { return analysis->drillValue(j); };
     bench.drillAcrossFromChooser = [across](const QString& tag) {
         return across->cmdDARep_Click(tag);
     };
     bench.newReport().hooks().drillAcrossColumns = [across] { across->InsertDrillAcrossCols(); };
-    life.hooks().cancelDrillAcross = [across] { across->cancel(); };
+    bench.lifecycle().hooks().cancelDrillAcross = [across] { across->cancel(); };
     return parts;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // The drill commands in the window: its menus, status bar and hourglass, the Choose
 // window over it, the report area's headings and the star diagram's legends. Owns the
-// drill parts, whose hooks call it.
+// drill parts, which call it.
 class WindowDrill final : public drill::DrillWindow {
   public:
     explicit WindowDrill(ReportWindow& w)

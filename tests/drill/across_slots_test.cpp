@@ -5,6 +5,7 @@
 #include "app/error_handler.h"
 #include "drill/drill_across.h"
 #include "layout/report_grid.h"
+#include "tests/drill/recording_drill.h"
 #include "ui/scripted_interaction.h"
 
 namespace {
@@ -57,13 +58,10 @@ TEST(DrillAcrossSlots, GroupsFollowTheirTableToItsSlot) {
     grid.setReportBaseGroup(1, {"West ", "WESTSTORES"});
     grid.setReportBaseGroup(2, {"TV", ""});
 
-    QStringList legends;
-    vl::drill::DrillAcrossHooks h;
-    vl::drill::DrillAcross across({app, handler, ui, grid, family}, h);
-    across.hooks().legendShown = [] { return true; };
-    across.hooks().setLegend = [&](int slot, const QString& t) {
-        legends << QString::number(slot) + ":" + t;
-    };
+    vltest::RecordingDrill drill;
+    drill.legends = true;
+    const QStringList& legends = drill.legendOrder;
+    vl::drill::DrillAcross across({app, handler, ui, grid, family}, drill, drill);
     app.currentOperation = "Drill Across";
     across.takeSnapshot();
     ASSERT_TRUE(across.pending());

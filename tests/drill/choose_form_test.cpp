@@ -10,6 +10,7 @@
 #include "app/window/main_window.h"
 #include "drill/drill_commands.h"
 #include "drill/forms/choose_form.h"
+#include "tests/drill/recording_drill.h"
 #include "ui/scripted_interaction.h"
 
 using namespace vl::drill;
@@ -52,11 +53,10 @@ TEST(DrillCommands, AttachToTheMainWindowsActions) {
     vl::layout::ReportGrid grid(handler);
     vl::FamilyModel family;
     vl::NoBusyPointer noBusy;
-    DrillAnalysis analysis(DrillEnv{app, handler, ui, grid, settings, noBusy});
-    QStringList modes;
-    vl::drill::DrillAcrossHooks h;
-    h.showChooser = [&](const QString& mode) { modes << mode; };
-    DrillAcross across(DrillAcrossEnv{app, handler, ui, grid, family}, h);
+    vltest::RecordingDrill drill;
+    DrillAnalysis analysis(DrillEnv{app, handler, ui, grid, settings, noBusy}, drill, drill);
+    const QStringList& modes = drill.chooserModes;
+    DrillAcross across(DrillAcrossEnv{app, handler, ui, grid, family}, drill, drill);
 
     EXPECT_TRUE(attachDrillCommands(window.actions(), analysis, across).isEmpty());
     for (const char* name :

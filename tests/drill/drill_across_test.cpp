@@ -11,18 +11,15 @@ namespace {
 
 struct AcrossFixture {
     explicit AcrossFixture(const QString& dir, const QString& family) : f(dir, family) {
-        vl::drill::DrillAcrossHooks h;
-        h.showChooser = [this](const QString& mode) {
-            chooserModes << mode;
+        RecordingDrill& h = f.drill;
+        h.onChooser = [this](const QString&) {
             if (!chooseFamily.isEmpty()) across->cmdDARep_Click(chooseFamily);
         };
-        h.status = [this](const QString& p) { prompts << p; };
-        h.setCounts = [this](int n, int a) { f.setCounts(n, a); };
-        h.legendShown = [] { return true; };
-        h.setLegend = [this](int slot, const QString& text) { legends[slot] = text; };
+        h.counts = [this](int n, int a) { f.setCounts(n, a); };
+        h.legends = true;
         // DoOpenBlankReport for the chosen family: the blank report (globalRestart in the
         // current operation "Drill Across"), then the column insertion.
-        h.openBlankReport = [this] {
+        h.blankReport = [this] {
             f.grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
             f.setCounts(0, 0);
             f.restart.globalRestart();
@@ -36,13 +33,14 @@ struct AcrossFixture {
         };
         across = std::make_unique<vl::drill::DrillAcross>(
             vl::drill::DrillAcrossEnv{f.meta.app, *f.meta.handler, f.meta.ui, f.grid, f.meta.model},
-            h);
+            f.drill, f.drill);
     }
     DrillFixture f;
     std::unique_ptr<vl::drill::DrillAcross> across;
     QString chooseFamily;
-    QStringList chooserModes, prompts;
-    std::map<int, QString> legends;
+    const QStringList& chooserModes = f.drill.chooserModes;
+    const QStringList& prompts = f.drill.prompts;
+    std::map<int, QString>& legends = f.drill.legendTexts;
 };
 
 }  // namespace
@@ -94,8 +92,7 @@ TEST(DrillAcross, CarriesTheColumnsIntoTheOtherFamily) {
         return out;
     }();
     a.f.meta.app.reportExpanded = true;
-    int expands = 0;
-    a.across->hooks().expandReport = [&] { ++expands; };
+    const int& expands = a.f.drill.expands;
     a.chooseFamily = vl::sample::kInventoryFamily;
 
     ASSERT_TRUE(a.across->mnuDrillAcross_Click());

@@ -281,7 +281,7 @@ TEST_F(DrillDown, Refusals) {
     f->grid.SetStatus(6, "full");
     f->grid.SetStatus(6 + f->stride(), "full");
     f->grid.model().setSelection(Block::range(6, r0, 6, r0));
-    analysis->hooks().saveChangedReport = [] { return vl::Answer::Cancel; };
+    f->drill.saveAnswer = vl::Answer::Cancel;
     f->meta.ui.clearRecord();
     EXPECT_FALSE(analysis->mnuDrillDown_Click());
     EXPECT_TRUE(f->meta.ui.messages().empty());
@@ -292,7 +292,7 @@ TEST_F(DrillDown, DefineDrillAnalysisWritesTheTargetIntoTheSelectedColumns) {
     prepare();
     QStringList captions;
     std::optional<QString> answer = QString("other.qry");
-    analysis->hooks().chooseReport = [&](const QString& caption) {
+    f->drill.choose = [&](const QString& caption) -> std::optional<QString> {
         captions << caption;
         EXPECT_EQ(f->meta.app.currentOperation, "Define Drill Down");
         return answer;

@@ -20,6 +20,7 @@
 #include "query/setup_cells.h"
 #include "reports/report_definition.h"
 #include "reports/restart.h"
+#include "tests/drill/recording_drill.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
 #include "tests/query/run_fixture.h"
@@ -59,7 +60,7 @@ struct DrillFixture {
             return run->groupTotals().total(companion, first, last, headers);
         };
         env.hooks.setFormat = [this](int c, bool flag) { formats.SetFormat(c, flag); };
-        env.hooks.applyCommandState = [this](const QString& s) { states << s; };
+        env.hooks.applyCommandState = [this](const QString& s) { drill.states << s; };
         run = std::make_unique<vl::query::ReportRun>(env);
     }
 
@@ -109,19 +110,17 @@ struct DrillFixture {
         }
     }
 
-    // The drill analysis with the real opening of the target.
+    // The drill analysis with the real opening of the target and the real run.
     std::unique_ptr<vl::drill::DrillAnalysis> makeAnalysis() {
-        vl::drill::DrillHooks h;
-        h.openDrillTarget = [this] {
+        drill.open = [this] {
             ++opens;
             restart.globalRestart();
             return true;
         };
-        h.applyCommandState = [this](const QString& s) { states << s; };
-        h.runReport = [this] { runReport(); };
-        h.status = [this](const QString& p, const QString& v) { statusTexts << p + "|" + v; };
+        drill.run = [this] { runReport(); };
         auto a = std::make_unique<vl::drill::DrillAnalysis>(
-            vl::drill::DrillEnv{meta.app, *meta.handler, meta.ui, grid, meta.settings, busy}, h);
+            vl::drill::DrillEnv{meta.app, *meta.handler, meta.ui, grid, meta.settings, busy}, drill,
+            drill);
         vl::drill::DrillAnalysis* raw = a.get();
         restartHooks.drillValue = [raw](int j) { return raw->drillValue(j); };
         return a;
@@ -224,8 +223,10 @@ struct DrillFixture {
     vl::layout::FormulaColumns formulas;
     vl::calc::CalcEnv calcEnv;
     vl::calc::ReportCalc calc;
-    QStringList states;
-    QStringList statusTexts;
+    // The drill commands' window and report side; the run's command states go there too.
+    RecordingDrill drill;
+    QStringList& states = drill.states;
+    QStringList& statusTexts = drill.statusTexts;
     int opens = 0;
     QSqlDatabase handDb;
     QString handName;

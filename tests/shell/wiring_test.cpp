@@ -119,26 +119,6 @@ QStringList unset(const layout::ColumnHooks& x) {
         HOOK(layout::ColumnHooks, openPanelShowsStudies),
         HOOK(layout::ColumnHooks, clearStudyChoice));
 }
-QStringList unset(const drill::DrillAcrossHooks& x) {
-    return unsetHooks(
-        "DrillAcrossHooks", x, HOOK(drill::DrillAcrossHooks, expandReport),
-        HOOK(drill::DrillAcrossHooks, clearExpandedDimension),
-        HOOK(drill::DrillAcrossHooks, showChooser), HOOK(drill::DrillAcrossHooks, openBlankReport),
-        HOOK(drill::DrillAcrossHooks, status), HOOK(drill::DrillAcrossHooks, showFamily),
-        HOOK(drill::DrillAcrossHooks, setCounts), HOOK(drill::DrillAcrossHooks, legendShown),
-        HOOK(drill::DrillAcrossHooks, setLegend), HOOK(drill::DrillAcrossHooks, setOriginCounts),
-        HOOK(drill::DrillAcrossHooks, fillInGroupPanel),
-        HOOK(drill::DrillAcrossHooks, buildColLabels));
-}
-QStringList unset(const drill::DrillHooks& x) {
-    return unsetHooks("DrillHooks", x, HOOK(drill::DrillHooks, saveChangedReport),
-                      HOOK(drill::DrillHooks, chooseReport), HOOK(drill::DrillHooks, reportTitle),
-                      HOOK(drill::DrillHooks, openDrillTarget),
-                      HOOK(drill::DrillHooks, applyCommandState),
-                      HOOK(drill::DrillHooks, runReport), HOOK(drill::DrillHooks, refresh),
-                      HOOK(drill::DrillHooks, status), HOOK(drill::DrillHooks, makeChooseForm),
-                      HOOK(drill::DrillHooks, cancelDrillAcross));
-}
 QStringList unset(const query::RunHooks& x) {
     return unsetHooks("RunHooks", x, HOOK(query::RunHooks, calcReport),
                       HOOK(query::RunHooks, applyCommandState), HOOK(query::RunHooks, setFormat),
@@ -230,8 +210,6 @@ const std::set<QString> kOptional = {
     "BatchHooks::now",
     "StatusDisplay::clock",
     "PrintServices::today",
-    // A seam with a default: the title is read from the report file.
-    "DrillHooks::reportTitle",
 };
 // Optional in the window session only.
 const std::set<QString> kOptionalInWindow = {
@@ -333,8 +311,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     ASSERT_NE(star, nullptr);
 
     QStringList all = unset(services) + unset(s->window->hooks()) + unset(s->restartHooks) +
-                      workbenchUnset(attached->bench) + unset(attached->drill->across->hooks()) +
-                      unset(attached->drill->analysis->hooks()) + unset(s->status->hooks()) +
+                      workbenchUnset(attached->bench) + unset(s->status->hooks()) +
                       unset(attached->printing->commands().services()) +
                       unset(*attached->formatting) + unset(*attached->studies) +
                       unset(*attached->browser) + unset(star->services()) + unset(*attached->area);
