@@ -181,7 +181,7 @@ void BrowserLogic::mnuCreateStudy_Click() {
         ui().msgBox(QStringLiteral("Browser Table Name not found in dimtable!"));
         return;
     }
-    const auto name = BuildStudyTable(studies_);
+    const auto name = BuildStudyTable(s_.handler, s_.connection, s_.makeStudyForm);
     if (!name) return;
     browseWhere_ = *checked;
     const QString where = browseWhere_.mid(QStringLiteral(" WHERE ").size());

@@ -167,19 +167,13 @@ std::vector<std::pair<int, int>> arrangeBoxes(const std::vector<int>& widths, in
 
 // ---- The browser ----
 
-BrowserLogic::BrowserLogic(BrowserServices services)
-    : s_(std::move(services)), studies_{s_.handler, s_.app,  s_.connection,
-                                        s_.model,   s_.grid, s_.makeStudyForm,
-                                        {},         {},      {},
-                                        {}} {}
+BrowserLogic::BrowserLogic(BrowserServices services) : s_(std::move(services)) {}
 
 QString BrowserLogic::operation() const { return s_.app.currentOperation; }
 void BrowserLogic::setOperation(const QString& op) { s_.app.currentOperation = op; }
 Interaction& BrowserLogic::ui() { return s_.handler.ui(); }
 
-int BrowserLogic::measure(const QString& text) const {
-    return s_.textWidth ? s_.textWidth(text) : static_cast<int>(text.size()) * 105;
-}
+int BrowserLogic::measure(const QString& text) const { return s_.textWidths.textWidthTwips(text); }
 
 QString BrowserLogic::owner() const { return s_.settings.privateGroupUserName.trimmed(); }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "grid/grid_model.h"
+#include "grid/text_measurer.h"
 #include "groups/studies.h"
 
 namespace vl {
@@ -98,8 +99,8 @@ struct BrowserServices {
     FamilyModel& model;
     layout::ReportGrid* grid = nullptr;  // the dimension's base group for the caption
     StudyDefnFormFactory makeStudyForm;  // the study name dialog (empty: windowless)
-    // Text width in twips in the window's font (default: an estimate from the length).
-    std::function<int(const QString&)> textWidth;
+    // The widths of the boxes' texts in the window's font; it outlives the browser.
+    const grid::TextMeasurer& textWidths;
 };
 
 class BrowserLogic {
@@ -188,7 +189,6 @@ class BrowserLogic {
                         const QString& clusterConstraint);
 
     BrowserServices s_;
-    StudyServices studies_;
     int dimension_ = -1;
     QString dimensionTable_, browseTable_, stem_;
     std::vector<FieldBox> boxes_;

@@ -166,14 +166,15 @@ Answer CheckBuildStudyTable(Connection& connection, const QString& name) {
     return Answer::Yes;
 }
 
-std::optional<StudyName> BuildStudyTable(StudyServices& s) {
+std::optional<StudyName> BuildStudyTable(ErrorHandler& handler, Connection& connection,
+                                         const StudyDefnFormFactory& makeForm) {
     for (;;) {
         std::unique_ptr<StudyDefnForm> form =
-            s.makeForm ? s.makeForm() : std::make_unique<StudyDefnForm>();
-        s.handler.ui().showForm(*form);
+            makeForm ? makeForm() : std::make_unique<StudyDefnForm>();
+        handler.ui().showForm(*form);
         const StudyDefnLogic& l = form->logic();
         if (!l.accepted() || l.tableName.isEmpty()) return std::nullopt;
-        const Answer a = CheckBuildStudyTable(s.connection, l.tableName);
+        const Answer a = CheckBuildStudyTable(connection, l.tableName);
         if (a == Answer::Yes) return StudyName{l.tableName, l.description};
         if (a != Answer::No) return std::nullopt;
     }
@@ -322,7 +323,7 @@ bool CreateStudy_Click(StudyServices& s, int dimension, const QString& firstArg,
     const int number = maxvalBuildStudy(s.connection);
     const bool ok = number > 0 &&
                     BuildStudyInsert(s.connection, number, name->name, dim.name, name->description);
-    if (s.refreshStudies) s.refreshStudies(dimension);
+    s.view.refreshStudies(dimension);
     return ok;
 }
 
@@ -340,7 +341,7 @@ bool DeleteStudy_Click(StudyServices& s, int dimension, const std::optional<QStr
                   Buttons::YesNo, Icon::Question) != Answer::Yes)
         return false;
     const bool ok = DeleteStudy(s.connection, study);
-    if (s.refreshStudies) s.refreshStudies(dimension);
+    s.view.refreshStudies(dimension);
     if (!s.grid) return ok;
     layout::ReportGrid& grid = *s.grid;
     bool changed = DeleteStudyName(grid, layout::kReportValueCol, dimension, study);
@@ -348,7 +349,7 @@ bool DeleteStudy_Click(StudyServices& s, int dimension, const std::optional<QStr
     for (int c = grid.firstDataCol(); c <= last; ++c)
         changed = DeleteStudyName(grid, c, dimension, study) || changed;
     if (changed) {
-        if (s.fillInGroupPanel) s.fillInGroupPanel();
+        s.view.fillInGroupPanel();
         grid.DeleteAllRows();
     }
     return ok;
@@ -407,8 +408,8 @@ bool mnuCreateStudyfromReport_Click(StudyServices& s) {
         }
     }
     s.app.columnSortApplied = true;
-    if (s.runReport) s.runReport();
-    if (s.selectStudiesTab) s.selectStudiesTab(d);
+    s.view.runReport();
+    s.view.selectStudiesTab(d);
     return ok;
 }
 
@@ -437,7 +438,7 @@ bool mnuRemoveStudy_Click(StudyServices& s, std::optional<int> focusedDimension)
         ui.msgBox(QStringLiteral("There are no study groups to remove."));
         return false;
     }
-    if (s.fillInGroupPanel) s.fillInGroupPanel();
+    s.view.fillInGroupPanel();
     grid.DeleteAllRows();
     return true;
 }

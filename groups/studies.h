@@ -61,18 +61,31 @@ class StudyDefnForm : public NamedForm {
 };
 using StudyDefnFormFactory = std::function<std::unique_ptr<StudyDefnForm>()>;
 
-// What the study commands need. The hooks may be left empty (then skipped).
+// What the study commands need from the window: the family display's STUDIES lists and
+// tabs, the report's group caption and its run. Required: the window implements it (a
+// test a recording class); it must outlive the StudyServices that hold it.
+class StudyView {
+  public:
+    virtual ~StudyView() = default;
+    // The panel's STUDIES list of a dimension read again.
+    virtual void refreshStudies(int dimension) = 0;
+    // Shows the panel's STUDIES tab of a dimension.
+    virtual void selectStudiesTab(int dimension) = 0;
+    // Rebuilds the group caption (FillInGroupPanel).
+    virtual void fillInGroupPanel() = 0;
+    // DoCreateReport.
+    virtual void runReport() = 0;
+};
+
+// What the study commands need.
 struct StudyServices {
     ErrorHandler& handler;
     AppState& app;
     Connection& connection;
     FamilyModel& model;
     layout::ReportGrid* grid = nullptr;
-    StudyDefnFormFactory makeForm;                        // empty: the windowless form
-    std::function<void(int dimension)> refreshStudies;    // the panel's STUDIES list again
-    std::function<void(int dimension)> selectStudiesTab;  // show the panel's STUDIES tab
-    std::function<void()> fillInGroupPanel;               // rebuild the group caption
-    std::function<void()> runReport;                      // DoCreateReport
+    StudyDefnFormFactory makeForm;  // empty: the windowless form
+    StudyView& view;
 };
 
 struct StudyName {
@@ -92,7 +105,11 @@ std::vector<qint64> mergeStudyKeys(const std::vector<qint64>& a, const std::vect
 // BuildStudyTable: the name dialog until a name is accepted; an existing study of that
 // name (case-insensitive) is deleted when the user agrees to overwrite it. Nothing after
 // Cancel.
-std::optional<StudyName> BuildStudyTable(StudyServices& s);
+std::optional<StudyName> BuildStudyTable(ErrorHandler& handler, Connection& connection,
+                                         const StudyDefnFormFactory& makeForm);
+inline std::optional<StudyName> BuildStudyTable(StudyServices& s) {
+    return BuildStudyTable(s.handler, s.connection, s.makeForm);
+}
 // CheckBuildStudyTable: Yes (no clash, or the old study was deleted), No or Cancel.
 Answer CheckBuildStudyTable(Connection& connection, const QString& name);
 

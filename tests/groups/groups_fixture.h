@@ -39,6 +39,16 @@ inline std::vector<qint64> toKeys(const QStringList& texts) {
     return out;
 }
 
+// The study commands' window: what they asked of it.
+struct RecordingStudyView final : vl::StudyView {
+    void refreshStudies(int dimension) override { refreshed.push_back(dimension); }
+    void selectStudiesTab(int dimension) override { tabs.push_back(dimension); }
+    void fillInGroupPanel() override { ++groupPanels; }
+    void runReport() override { ++runs; }
+    std::vector<int> refreshed, tabs;
+    int groupPanels = 0, runs = 0;
+};
+
 struct GroupsFixture {
     explicit GroupsFixture(const QString& dir, int64_t rows = 50)
         : meta(dir, true, rows), grid(*meta.handler) {}
@@ -52,11 +62,12 @@ struct GroupsFixture {
     }
     vl::BrowserServices browserServices() {
         return vl::BrowserServices{
-            *meta.handler, meta.app, meta.settings, *meta.connection, meta.model, &grid, {}, {}};
+            *meta.handler, meta.app, meta.settings, *meta.connection, meta.model,
+            &grid,         {},       widths};
     }
     vl::StudyServices studyServices() {
-        return vl::StudyServices{
-            *meta.handler, meta.app, *meta.connection, meta.model, &grid, {}, {}, {}, {}, {}};
+        return vl::StudyServices{*meta.handler, meta.app, *meta.connection, meta.model,
+                                 &grid,         {},       studyView};
     }
     std::unique_ptr<vl::BrowserLogic> browser(int dimension) {
         auto b = std::make_unique<vl::BrowserLogic>(browserServices());
@@ -81,6 +92,9 @@ struct GroupsFixture {
 
     MetaFixture meta;
     vl::layout::ReportGrid grid;
+    RecordingStudyView studyView;
+    // The browser's box widths: every character 105 twips.
+    vl::grid::FixedWidthMeasurer widths{105};
 };
 
 // Double-clicks the field `field` in the FIELDS list of the browser.

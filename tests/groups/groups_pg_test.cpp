@@ -11,6 +11,7 @@
 #include "groups/group_store.h"
 #include "groups/studies.h"
 #include "layout/report_grid.h"
+#include "tests/groups/groups_fixture.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/support/pg_test_env.h"
 
@@ -127,7 +128,9 @@ TEST_F(GroupsOnServer, TheWriteConnectionOpensAtTheFirstWrite) {
     EXPECT_EQ(sessions(), 1);
 
     vl::layout::ReportGrid grid(*f.handler);
-    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    const vl::grid::FixedWidthMeasurer widths(105);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection,
+                           f.model,    &grid, {},         widths};
     vl::BrowserLogic b(bs);
     b.Form_Load(2);
     b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("SALES_REGION")));
@@ -151,7 +154,9 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
     vltest::MetaFixture& f = *f_;
     ASSERT_EQ(f.app.databaseType, "POSTGRESQL");
     vl::layout::ReportGrid grid(*f.handler);
-    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    const vl::grid::FixedWidthMeasurer widths(105);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection,
+                           f.model,    &grid, {},         widths};
     run([](QSqlDatabase& db) {
         QSqlQuery(db).exec(
             "UPDATE \"STORE\" SET \"STORE_NAME\" = 'O''Brien''s, Main St' "
@@ -216,7 +221,8 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
         "'Superstore' ORDER BY 1");
     ASSERT_FALSE(super.empty());
     EXPECT_EQ(keys("SELECT \"STORE_KEY\" FROM \"SUPER\" ORDER BY 1"), super);
-    vl::StudyServices ss{*f.handler, f.app, *f.connection, f.model, &grid, {}, {}, {}, {}, {}};
+    vltest::RecordingStudyView view;
+    vl::StudyServices ss{*f.handler, f.app, *f.connection, f.model, &grid, {}, view};
     run([](QSqlDatabase& db) {
         QSqlQuery(db).exec("CREATE TABLE \"BIG\" (\"STORE_KEY\" INTEGER)");
         QSqlQuery(db).exec(
@@ -260,7 +266,9 @@ TEST_F(GroupsOnServer, GroupsAndStudiesRoundTrip) {
 TEST_F(GroupsOnServer, ConstraintsQuotedThePostgreSQLWayAreRefused) {
     vltest::MetaFixture& f = *f_;
     vl::layout::ReportGrid grid(*f.handler);
-    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    const vl::grid::FixedWidthMeasurer widths(105);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection,
+                           f.model,    &grid, {},         widths};
     vl::BrowserLogic b(bs);
     b.Form_Load(2);
     b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_NAME")));
@@ -315,7 +323,9 @@ class GroupsOnServerWithBackslashEscapes : public GroupsOnServer {
 TEST_F(GroupsOnServerWithBackslashEscapes, BackslashesStayInsideTheirLiterals) {
     vltest::MetaFixture& f = *f_;
     vl::layout::ReportGrid grid(*f.handler);
-    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection, f.model, &grid, {}, {}};
+    const vl::grid::FixedWidthMeasurer widths(105);
+    vl::BrowserServices bs{*f.handler, f.app, f.settings, *f.connection,
+                           f.model,    &grid, {},         widths};
     vl::BrowserLogic b(bs);
     b.Form_Load(2);
     b.DimensionList_Click(static_cast<int>(b.listEntries().indexOf("STORE_NAME")));

@@ -137,8 +137,6 @@ TEST_F(StudiesTest, SetOperationsGiveTheComputedKeySets) {
     std::set_difference(east.begin(), east.end(), big.begin(), big.end(), std::back_inserter(diff));
 
     auto s = f.studyServices();
-    int refreshed = 0;
-    s.refreshStudies = [&](int d) { refreshed += d == kStore; };
     for (const auto& [word, name, expected] :
          {std::tuple{QString("Union"), QString("EUB"), uni},
           std::tuple{QString("Intersection"), QString("EIB"), inter},
@@ -147,7 +145,7 @@ TEST_F(StudiesTest, SetOperationsGiveTheComputedKeySets) {
         EXPECT_TRUE(vl::CreateStudy_Click(s, kStore, "EAST", "BIG", word));
         EXPECT_EQ(keysOf(name), expected) << word.toStdString();
     }
-    EXPECT_EQ(refreshed, 3);
+    EXPECT_EQ(f.studyView.refreshed, std::vector<int>(3, kStore));
     EXPECT_EQ(f.column("SELECT MAX(STUDY_KEY) FROM STUDY_DICT"), QStringList{"12"});
     EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join('|').toStdString();
 
@@ -195,9 +193,6 @@ TEST_F(StudiesTest, CreatedFromAReportKeyColumn) {
     g.setCellText(1, 80, "break");
     g.setCellText(4, 80, "3");
     auto s = f.studyServices();
-    int runs = 0, tab = -1;
-    s.runReport = [&] { ++runs; };
-    s.selectStudiesTab = [&](int d) { tab = d; };
 
     EXPECT_FALSE(vl::mnuCreateStudyfromReport_Click(s));  // nothing selected
     g.model().setSelection(vl::grid::Block::columns(5, 5));
@@ -214,8 +209,8 @@ TEST_F(StudiesTest, CreatedFromAReportKeyColumn) {
     f.nameStudy("FROMRPT", "from the report");
     EXPECT_TRUE(vl::mnuCreateStudyfromReport_Click(s));
     EXPECT_EQ(keysOf("FROMRPT"), (Keys{5, 7, 9, 12}));
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(tab, kStore);
+    EXPECT_EQ(f.studyView.runs, 1);
+    EXPECT_EQ(f.studyView.tabs, std::vector<int>({kStore}));
     EXPECT_TRUE(f.meta.app.columnSortApplied);
     EXPECT_EQ(f.column("SELECT COUNT(*) FROM STORE"), QStringList{"48"});
 }
@@ -234,8 +229,6 @@ TEST_F(StudiesTest, RemovedFromTheReportAndDeletedFromTheSystem) {
     g.setBaseGroupCell(5, 1, "PRODUCT!!!All Products***[PRODUCT_KEY]=[PRODUCT_KEY]" + bs + "OTHER");
     g.setCellText(5, 73, "100");
     auto s = f.studyServices();
-    int captions = 0;
-    s.fillInGroupPanel = [&] { ++captions; };
 
     EXPECT_FALSE(vl::mnuRemoveStudy_Click(s, std::nullopt));
     EXPECT_FALSE(vl::mnuRemoveStudy_Click(s, 1));  // column 2 has no study for PRODUCT
@@ -244,7 +237,7 @@ TEST_F(StudiesTest, RemovedFromTheReportAndDeletedFromTheSystem) {
     EXPECT_EQ(g.baseGroupCell(5, kStore), cell);
     EXPECT_EQ(g.baseGroupCell(5 + g.stride(), kStore), cell);
     EXPECT_EQ(g.baseGroupCell(5, 1).right(5), "OTHER");
-    EXPECT_EQ(captions, 1);
+    EXPECT_EQ(f.studyView.groupPanels, 1);
     EXPECT_TRUE(g.cellText(5, 73).isEmpty());
     ASSERT_TRUE(vl::EnterStudyName(g, 2, kStore, "ZZZ"));
     EXPECT_FALSE(vl::mnuRemoveStudy_Click(s, kStore));

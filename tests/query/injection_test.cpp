@@ -348,6 +348,7 @@ TEST_P(Injection, TypedConstraintsAndStoredGroupsStayOneCondition) {
     }
 
     // Through the browser's boxes: nothing is listed, no group is created.
+    const vl::grid::FixedWidthMeasurer widths(105);
     vl::BrowserLogic browser(vl::BrowserServices{*fx_->handler,
                                                  fx_->app,
                                                  fx_->settings,
@@ -355,7 +356,7 @@ TEST_P(Injection, TypedConstraintsAndStoredGroupsStayOneCondition) {
                                                  fx_->bench->family(),
                                                  &fx_->bench->grid(),
                                                  {},
-                                                 {}});
+                                                 widths});
     browser.Form_Load(store);
     browser.DimensionList_Click(int(browser.listEntries().indexOf("SALES_REGION")));
     browser.DimensionList_DblClick();

@@ -158,14 +158,10 @@ QStringList unset(const print::PrintServices& x) {
            unset(x.extraPage);
 }
 QStringList unset(const StudyServices& x) {
-    return unsetHooksBeside<refs(5)>(
-        "StudyServices", x, HOOK(StudyServices, makeForm), HOOK(StudyServices, refreshStudies),
-        HOOK(StudyServices, selectStudiesTab), HOOK(StudyServices, fillInGroupPanel),
-        HOOK(StudyServices, runReport));
+    return unsetHooksBeside<refs(6)>("StudyServices", x, HOOK(StudyServices, makeForm));
 }
 QStringList unset(const BrowserServices& x) {
-    return unsetHooksBeside<refs(6)>("BrowserServices", x, HOOK(BrowserServices, makeStudyForm),
-                                     HOOK(BrowserServices, textWidth));
+    return unsetHooksBeside<refs(7)>("BrowserServices", x, HOOK(BrowserServices, makeStudyForm));
 }
 QStringList unset(const display::DisplayServices& x) {
     return unsetHooksBeside<refs(7)>("DisplayServices", x, HOOK(display::DisplayServices, browse),
