@@ -1,5 +1,6 @@
 #include "reports/report_export.h"
 
+#include "charts/chart_render.h"
 #include "layout/headings.h"
 #include "layout/report_grid.h"
 #include "layout/shown_report.h"
@@ -42,7 +43,7 @@ bool exportReport(ErrorHandler& eh, const layout::ReportGrid& grid, const Export
         if (kind == ExportKind::Xlsx) {
             writeXlsx(table, definition, path);
         } else {
-            writeHtml(table, definition, path, sources.chartSvg ? sources.chartSvg() : QString());
+            writeHtml(table, definition, path, charts::reportChartSvg(grid));
         }
         done = true;
     });

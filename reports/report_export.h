@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 #include "app/error_handler.h"
 
 namespace vl {
@@ -28,11 +26,10 @@ enum class ExportKind { Text, Xlsx, Html };
 ExportKind exportKindOfPath(const QString& path);
 
 // What an export reads besides the grid: the family (for the group line's default
-// groups and the dimension names) and, for a web page, the report's chart as an SVG
-// document (empty: none).
+// groups and the dimension names). A web page shows the report's chart, drawn from the
+// grid (none when the report has no chart).
 struct ExportSources {
     const FamilyModel* family = nullptr;
-    std::function<QString()> chartSvg;
 };
 
 // The group line of the report in the grid ("for ..." or "No Constraints").

@@ -458,7 +458,6 @@ QStringList ReportWorkbench::incompleteReasons() const {
 bool ReportWorkbench::exportTo(ExportKind kind, const QString& path) {
     ExportSources sources;
     sources.family = &family_;
-    sources.chartSvg = [this] { return env_.charts.reportChartSvg(*grid_); };
     return exportReport(env_.errors, *grid_, sources, kind, path);
 }
 

@@ -44,16 +44,6 @@
 
 namespace vl::reports {
 
-// The report's chart as an SVG document, for the web pages the workbench writes.
-// Required: the session passes the chart renderer (charts/chart_render.h, drawn with Qt
-// Charts), which must outlive the workbench.
-class ReportChartRenderer {
-  public:
-    virtual ~ReportChartRenderer() = default;
-    // "" when the report in `grid` has no chart or nothing to show.
-    virtual QString reportChartSvg(const layout::ReportGrid& grid) const = 0;
-};
-
 struct WorkbenchEnv {
     ErrorHandler& errors;
     AppState& app;
@@ -70,7 +60,6 @@ struct WorkbenchEnv {
     // The window's side of the restart procedures (unset in a session without one).
     reports::RestartHooks& restartHooks;
     const BlankReportSpecs& blankSpecs;
-    const ReportChartRenderer& charts;  // the chart of web pages
     // The Login form of server families (empty: the windowless form).
     LoginFormFactory makeLoginForm;
     // The batch login settings file (empty: the installation's default file).

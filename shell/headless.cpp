@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 
 #include "app/file_write.h"
-#include "charts/chart_render.h"
 #include "connection/dialect.h"
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
@@ -82,14 +81,6 @@ int HeadlessInteraction::showForm(NamedForm& form) {
 
 namespace {
 
-// The chart renderer over Qt Charts; it keeps nothing, so one serves every session.
-class SessionChartRenderer final : public ReportChartRenderer {
-  public:
-    QString reportChartSvg(const layout::ReportGrid& grid) const override {
-        return charts::reportChartSvg(grid);
-    }
-};
-
 // The workbench's commands and hooks on the main window.
 void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool interactive) {
     window::MainWindow& w = *s.window;
@@ -130,11 +121,9 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
 }  // namespace
 
 ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
-    // Web pages show the report's chart.
-    static const SessionChartRenderer chartRenderer;
-    WorkbenchEnv env{s.errors,     s.app,         s.settings, s.ui,    *s.meta, *s.connection,
-                     *s.status,    s.panels(),    s.timer,    *s.keys, s.busy,  s.restartHooks,
-                     s.blankSpecs, chartRenderer, {},         {}};
+    WorkbenchEnv env{s.errors,      s.app,          s.settings,   s.ui,    *s.meta,
+                     *s.connection, *s.status,      s.panels(),   s.timer, *s.keys,
+                     s.busy,        s.restartHooks, s.blankSpecs, {},      {}};
     if (interactive) env.makeLoginForm = qtLoginFormFactory();
     env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);

@@ -77,10 +77,10 @@ struct WorkbenchFixture {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         status = std::make_unique<vl::StatusDisplay>(app, ui, keys);
-        vl::reports::WorkbenchEnv env{*handler,   app,         settings, ui,
-                                      *meta,      *connection, *status,  bar,
-                                      timer,      keys,        busy,     hooks,
-                                      blankSpecs, charts,      {},       folder + "/batch-logins"};
+        vl::reports::WorkbenchEnv env{
+            *handler,    app,     settings,   ui,    *meta,
+            *connection, *status, bar,        timer, keys,
+            busy,        hooks,   blankSpecs, {},    folder + "/batch-logins"};
         bench = std::make_unique<vl::reports::ReportWorkbench>(env);
     }
 
@@ -116,10 +116,6 @@ struct WorkbenchFixture {
         }
         const vl::Settings& settings;
     } blankSpecs{settings};
-    // Web pages without a chart.
-    struct NoChartRenderer final : vl::reports::ReportChartRenderer {
-        QString reportChartSvg(const vl::layout::ReportGrid&) const override { return {}; }
-    } charts;
     std::unique_ptr<vl::reports::ReportWorkbench> bench;
 };
 
