@@ -146,13 +146,13 @@ ColumnFormulaCheck checkColumnFormula(const QString& formula, const ReportGrid& 
 }
 
 FormulaColumns::FormulaColumns(ReportGrid& grid, ErrorHandler& handler, Formats& formats,
-                               StatusDisplay& status, TaskTimer& timer, FormulaHooks hooks)
+                               StatusDisplay& status, TaskTimer& timer, ColumnRemoval& columns)
     : rg_(grid),
       handler_(handler),
       formats_(formats),
       status_(status),
       timer_(timer),
-      hooks_(std::move(hooks)) {}
+      columns_(columns) {}
 
 QString FormulaColumns::percentWrapped(const QString& f, const QString& spec) {
     if (!isPercentFormat(spec)) return f;
@@ -231,9 +231,7 @@ QString FormulaColumns::Formula(int c, int r) {
 
 void FormulaColumns::EnterColumnCalculation(int p) {
     Procedure proc(handler_, QStringLiteral("EnterColumnCalculation"), kModule);
-    auto removeColumn = [&] {
-        if (hooks_.deleteCol) hooks_.deleteCol(p);
-    };
+    auto removeColumn = [&] { columns_.deleteCol(p); };
     proc.step([&] {
         const QString field = rg_.GetColField(p);
         // Editing a column that already has a formula: Cancel keeps the column as it was

@@ -83,20 +83,21 @@ struct ColumnFormulaCheck {
 // not a complete expression (such as "B+" or "(B") is NotWellFormed.
 ColumnFormulaCheck checkColumnFormula(const QString& formula, const ReportGrid& grid);
 
-// What the formula code needs from the column-building code.
-struct FormulaHooks {
+// What the formula code needs from the column-building code. Required: the workbench
+// implements it over its column building (a test a recording class); it must outlive the
+// FormulaColumns it is given to.
+class ColumnRemoval {
+  public:
+    virtual ~ColumnRemoval() = default;
     // DeleteCol: removes report column p (with its companions) and renumbers the column
-    // formulas. Without it, a refused or empty entry leaves the column in place.
-    std::function<void(int p)> deleteCol;
+    // formulas (a refused or empty calculation entry).
+    virtual void deleteCol(int p) = 0;
 };
 
 class FormulaColumns {
   public:
     FormulaColumns(ReportGrid& grid, ErrorHandler& handler, Formats& formats, StatusDisplay& status,
-                   TaskTimer& timer, FormulaHooks hooks = {});
-
-    void setHooks(FormulaHooks hooks) { hooks_ = std::move(hooks); }
-    const FormulaHooks& hooks() const { return hooks_; }
+                   TaskTimer& timer, ColumnRemoval& columns);
 
     // The grid formula that computes cell (c, r): a column calculation's formula, or the
     // base-and-comparison formula of any other data column; " " when an atom cell is empty
@@ -129,7 +130,7 @@ class FormulaColumns {
     Formats& formats_;
     StatusDisplay& status_;
     TaskTimer& timer_;
-    FormulaHooks hooks_;
+    ColumnRemoval& columns_;
 };
 
 }  // namespace vl::layout

@@ -104,8 +104,9 @@ class ReportWorkbench::LifecycleInWorkbench final : public LifecycleHost {
 };
 
 // Column building in the workbench: the status bar and the formula columns' calculation
-// entry.
-class ReportWorkbench::ColumnsInWorkbench final : public layout::ColumnHost {
+// entry; for the formula columns, DeleteCol.
+class ReportWorkbench::ColumnsInWorkbench final : public layout::ColumnHost,
+                                                  public layout::ColumnRemoval {
   public:
     explicit ColumnsInWorkbench(ReportWorkbench& b) : b_(b) {}
     void status(const std::optional<QString>& prompt,
@@ -115,6 +116,7 @@ class ReportWorkbench::ColumnsInWorkbench final : public layout::ColumnHost {
     void enterColumnCalculation(int column) override {
         b_.formulas_->EnterColumnCalculation(column);
     }
+    void deleteCol(int p) override { b_.columns_->DeleteCol(p); }
 
   private:
     ReportWorkbench& b_;
@@ -280,7 +282,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
         LifecycleEnv{env_.errors, env_.app, env_.settings, env_.ui, grid_->model(), env_.busy,
                      *lifecycleHost_},
         state_);
-    columnHost_ = std::make_unique<ColumnsInWorkbench>(*this);
+    auto columnHost = std::make_unique<ColumnsInWorkbench>(*this);
+    ColumnsInWorkbench& columnSide = *columnHost;
+    columnHost_ = std::move(columnHost);
     columns_ = std::make_unique<layout::ColumnBuilder>(*grid_, family_, &dateFields_, env_.errors,
                                                        env_.ui, env_.busy, *columnHost_);
 
@@ -316,7 +320,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     runEnv_->runConnections = [this] { return env_.settings.runConnections; };
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
-                                                         env_.status, env_.timer);
+                                                         env_.status, env_.timer, columnSide);
     calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app,
                                                              env_.errors,
                                                              *grid_,
@@ -374,7 +378,6 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     calcEnv_->hooks.buildColLabels = [this](bool flag) {
         layout::BuildColLabels(*grid_, env_.errors, flag);
     };
-    formulas_->setHooks(layout::FormulaHooks{[this](int p) { columns_->DeleteCol(p); }});
 
     functionView_ = std::make_unique<FunctionsInWorkbench>(*this);
     functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui,

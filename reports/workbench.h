@@ -162,7 +162,8 @@ class ReportWorkbench {
     ReportState state_;
     std::unique_ptr<LifecycleHost> lifecycleHost_;  // the lifecycle's report and steps
     std::unique_ptr<ReportLifecycle> lifecycle_;
-    std::unique_ptr<layout::ColumnHost> columnHost_;  // column building's status bar and entry
+    // Column building's status bar and entry, and the formula columns' DeleteCol.
+    std::unique_ptr<layout::ColumnHost> columnHost_;
     std::unique_ptr<layout::ColumnBuilder> columns_;
     std::unique_ptr<NewReportSteps> newReportSteps_;  // New Report's steps
     std::unique_ptr<NewReportCommand> newReport_;

@@ -7,6 +7,7 @@
 #include "calc/calc_report.h"
 #include "layout/formula_columns.h"
 #include "metadata/family_model.h"
+#include "tests/layout/column_removal.h"
 #include "ui/status_bar.h"
 
 #include <gtest/gtest.h>
@@ -322,7 +323,8 @@ TEST_F(SequenceTest, CalcReportRanksAndCumulates) {
     RecordingStatusBar bar;
     TaskTimer timer;
     layout::Formats formats{rg, handler};
-    layout::FormulaColumns formulas{rg, handler, formats, status, timer};
+    vltest::RecordingColumnRemoval removal;
+    layout::FormulaColumns formulas{rg, handler, formats, status, timer, removal};
     FamilyModel family;
     CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
     ReportCalc calc(env);

@@ -21,6 +21,7 @@
 #include "reports/report_definition.h"
 #include "reports/restart.h"
 #include "tests/drill/recording_drill.h"
+#include "tests/layout/column_removal.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
 #include "tests/query/run_fixture.h"
@@ -47,7 +48,7 @@ struct DrillFixture {
           report(*this),
           restart(meta.app, *meta.handler, meta.ui, busy, report, restartHooks),
           formats(grid, *meta.handler),
-          formulas(grid, *meta.handler, formats, status, timer),
+          formulas(grid, *meta.handler, formats, status, timer, removal),
           calcEnv{meta.app, *meta.handler, grid, meta.model, formulas,
                   formats,  status,        bar,  timer,      {}},
           calc(calcEnv) {
@@ -220,6 +221,7 @@ struct DrillFixture {
     vl::reports::RestartProcedures restart;
     vl::reports::CurrentReport current;
     vl::layout::Formats formats;
+    RecordingColumnRemoval removal;
     vl::layout::FormulaColumns formulas;
     vl::calc::CalcEnv calcEnv;
     vl::calc::ReportCalc calc;

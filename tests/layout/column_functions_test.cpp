@@ -15,6 +15,7 @@
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "metadata/family_model.h"
+#include "tests/layout/column_removal.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/support/idle_column_host.h"
 
@@ -412,7 +413,10 @@ class ComparisonTest : public FunctionsTest {
         builder.ReplaceGroupName(c, "Alt", "1996", 0);
         fillResults(3);
     }
-    FormulaColumns formulaColumns() { return FormulaColumns(rg, handler, formats, status, timer); }
+    FormulaColumns formulaColumns() {
+        return FormulaColumns(rg, handler, formats, status, timer, removal);
+    }
+    vltest::RecordingColumnRemoval removal;
     QString ref(int col) const { return grid::columnName(col) + "73"; }
 
     int c = 0, other = 0;

@@ -15,6 +15,7 @@
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
+#include "tests/layout/column_removal.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
 #include "ui/status_bar.h"
@@ -31,7 +32,6 @@ class FormulaTest : public ::testing::Test {
         app.applicationFolder = vltest::freshDir(QStringLiteral("app"));
         rg.model().setTextMeasurer(std::make_shared<grid::FixedWidthMeasurer>(100));
         rg.ClearSetupArea(PrintingSpecs::defaults(QStringLiteral("Arial")));
-        formulas.setHooks({[this](int p) { deleted.push_back(p); }});
     }
 
     grid::GridModel& m() { return rg.model(); }
@@ -101,8 +101,9 @@ class FormulaTest : public ::testing::Test {
     StatusDisplay status{app, ui, keys};
     TaskTimer timer;
     Formats formats{rg, handler};
-    FormulaColumns formulas{rg, handler, formats, status, timer};
-    std::vector<int> deleted;  // columns DeleteCol was asked to remove
+    vltest::RecordingColumnRemoval removal;
+    std::vector<int>& deleted = removal.deleted;  // columns DeleteCol was asked to remove
+    FormulaColumns formulas{rg, handler, formats, status, timer, removal};
 };
 
 }  // namespace vl::layout

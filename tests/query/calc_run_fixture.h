@@ -7,6 +7,7 @@
 #include "calc/calc_report.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
+#include "tests/layout/column_removal.h"
 #include "tests/query/run_fixture.h"
 
 namespace vltest {
@@ -15,7 +16,7 @@ struct CalcRunFixture : RunFixture {
     explicit CalcRunFixture(MetaFixture& m)
         : RunFixture(m),
           formats(rg, *m.handler),
-          formulas(rg, *m.handler, formats, status, timer),
+          formulas(rg, *m.handler, formats, status, timer, removal),
           calcEnv{m.app, *m.handler, rg, m.model, formulas, formats, status, bar, timer, {}},
           calc(calcEnv) {
         env.hooks.calcReport = [this] {
@@ -44,6 +45,7 @@ struct CalcRunFixture : RunFixture {
     }
 
     vl::layout::Formats formats;
+    RecordingColumnRemoval removal;
     vl::layout::FormulaColumns formulas;
     vl::calc::CalcEnv calcEnv;
     vl::calc::ReportCalc calc;

@@ -9,6 +9,7 @@
 #include "calc/calc_report.h"
 #include "layout/formats.h"
 #include "layout/formula_columns.h"
+#include "tests/layout/column_removal.h"
 #include "tests/query/run_fixture.h"
 
 namespace vltest {
@@ -47,7 +48,8 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
 
     // The shown values come from the calculation pass the program runs after each run.
     vl::layout::Formats formats(f.rg, *f.meta.handler);
-    vl::layout::FormulaColumns formulas(f.rg, *f.meta.handler, formats, f.status, f.timer);
+    vltest::RecordingColumnRemoval removal;
+    vl::layout::FormulaColumns formulas(f.rg, *f.meta.handler, formats, f.status, f.timer, removal);
     vl::calc::CalcEnv calcEnv{f.meta.app, *f.meta.handler, f.rg,  f.meta.model, formulas,
                               formats,    f.status,        f.bar, f.timer,      {}};
     vl::calc::ReportCalc calc(calcEnv);

@@ -131,9 +131,6 @@ QStringList unset(const calc::CalcHooks& x) {
                       HOOK(calc::CalcHooks, busyPointer), HOOK(calc::CalcHooks, runStart),
                       HOOK(calc::CalcHooks, groupTotal), HOOK(calc::CalcHooks, rowHeaderOrder));
 }
-QStringList unset(const layout::FormulaHooks& x) {
-    return unsetHooks("FormulaHooks", x, HOOK(layout::FormulaHooks, deleteCol));
-}
 QStringList unset(const layout::SortBreakEnv& x) {
     return unsetHooksBeside<refs(5)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, buildColLabels),
                                      HOOK(layout::SortBreakEnv, refreshWindow),
@@ -193,7 +190,7 @@ QStringList unset(const layout::ReportArea& x) {
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
     return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
            unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
-           unset(b.formulas().hooks()) + unset(b.sortBreak()) +
+           unset(b.sortBreak()) +
            unsetMembers("ReportWorkbench",
                         {{"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
 }
