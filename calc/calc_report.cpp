@@ -63,6 +63,12 @@ void ReportCalc::status(const QString& prompt) {
 
 void ReportCalc::log(const QString& text) { env_.timer.Tasktiming(text); }
 
+void ReportCalc::pointerNormal() {
+    if (!pointerShown_) return;
+    pointerShown_ = false;
+    env_.busy.setBusy(false);
+}
+
 void ReportCalc::notBuilt(const QString& step) {
     if (!summary_.stepsNotBuilt.contains(step)) summary_.stepsNotBuilt << step;
 }
@@ -78,17 +84,17 @@ void ReportCalc::CalcReport() {
     summary_ = CalcSummary();
     ReportGrid& rg = env_.grid;
     grid::GridModel& m = rg.model();
-    const double start = env_.hooks.runStart ? env_.hooks.runStart() : env_.timer.now();
+    const double start = env_.host.runStart();
     Procedure p(env_.handler, QStringLiteral("CalcReport"), layout::kModule);
     RepaintOff repaint(m);
     RecalcRestore recalc(m);
-    if (env_.hooks.busyPointer) env_.hooks.busyPointer(true);
+    // The hourglass goes at step 12, before the last warnings; on every way out before it.
+    env_.busy.setBusy(true);
+    pointerShown_ = true;
     struct PointerBack {
-        CalcHooks& h;
-        ~PointerBack() {
-            if (h.busyPointer) h.busyPointer(false);
-        }
-    } pointerBack{env_.hooks};
+        ReportCalc& calc;
+        ~PointerBack() { calc.pointerNormal(); }
+    } pointerBack{*this};
 
     bool another = true;
     for (cycle_ = 1; cycle_ <= 2 && another && !p.leaving(); ++cycle_) {
@@ -302,13 +308,9 @@ void ReportCalc::stepPercentRecalc() {
 
 // 12. Headings, pointer, total time, status bar.
 void ReportCalc::stepHeadings(double runStart) {
-    if (env_.hooks.buildColLabels) {
-        env_.hooks.buildColLabels(false);
-        summary_.headingsRebuilt = true;
-    } else {
-        notBuilt(QStringLiteral("column headings (no BuildColLabels attached)"));
-    }
-    if (env_.hooks.busyPointer) env_.hooks.busyPointer(false);
+    env_.host.buildColLabels(false);
+    summary_.headingsRebuilt = true;
+    pointerNormal();
     env_.timer.Tasktiming(QStringLiteral("TOTAL."), runStart);
     env_.status.DisplayStatusBar(env_.bar, QString(), QString());
 }

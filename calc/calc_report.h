@@ -15,7 +15,8 @@
 //   9 column calculations
 //  10 display forms       percent and "R" forms
 //  11 recalculation after column calculations
-//  12 headings (BuildColLabels through the hook), repainting on, "TOTAL." timing
+//  12 headings (BuildColLabels through the host), the normal pointer, repainting on,
+//     "TOTAL." timing
 //  13 hidden-dimension warnings: a column from another fact table constrained (group or
 //     study) on a dimension the family lacks
 //
@@ -24,7 +25,10 @@
 // shows its values while break rows are not built.
 //
 // Seam. The run driver (DoCreateReport) calls CalcReport() with no arguments after the
-// last statement of a complete run: RunHooks::calcReport = [&] { calc.CalcReport(); }.
+// last statement of a complete run (RunHost::calcReport). What the pass needs of the report
+// around it (the headings, the run's start, the warehouse's group totals and row-header
+// orders) comes from its CalcHost; the hourglass is the session's BusyPointer, shown from
+// the start of the pass to step 12 (the warnings of step 13 show the normal pointer).
 //
 // Errors. Each step runs under the error protocol as the procedure "CalcReport" (module
 // "Orlin1"); a failing step goes to ErrorHandler::HandleError (retry, next or leave). An
@@ -33,11 +37,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <map>
 #include <optional>
 
 #include "calc/exception_steps.h"
+#include "ui/busy_pointer.h"
 
 namespace vl {
 class ErrorHandler;
@@ -56,29 +60,28 @@ class ReportGrid;
 
 namespace vl::calc {
 
-// Calls into other subsystems; an empty hook is skipped (and named in the summary).
-struct CalcHooks {
+// What the calculation pass needs of the report around it. Required: the report workbench
+// implements it (tests a recording one); the pass keeps a reference, so the host outlives
+// it.
+class CalcHost {
+  public:
+    virtual ~CalcHost() = default;
     // BuildColLabels(flag) of the column headings code.
-    std::function<void(bool flag)> buildColLabels;
-    // The hourglass (true) and the normal pointer (false).
-    std::function<void(bool busy)> busyPointer;
+    virtual void buildColLabels(bool flag) = 0;
     // The timer's reading (seconds since midnight) when the run started, for the "TOTAL."
-    // timing; empty: the time CalcReport started.
-    std::function<double()> runStart;
+    // timing.
+    virtual double runStart() = 0;
     // The break-row or grand total of an atom that its rows' values cannot give (an "Avg"
     // over the group's fact rows, a "Count Distinct", an "AvgPeriodSum" or "AvgPeriodCount"
     // whose rows divide by different day counts): companion column, the group's rows
     // first..last (break rows among them are passed over), the number of row headers that
     // define the group (0: the grand total). Nothing: not known, the cell stays empty.
-    // Without the hook the averages over periods add up and the others stay empty.
-    std::function<std::optional<double>(int companion, int first, int last, int headers)>
-        groupTotal;
+    virtual std::optional<double> groupTotal(int companion, int first, int last, int headers) = 0;
     // The family's own order of the values of a row-header field (table, field): for a
     // field <X>_NAME whose table also has <X>_NUMBER, each name's number (month and day
     // names in calendar order). Nothing: the field sorts by its text.
-    std::function<std::optional<std::map<QString, double>>(const QString& table,
-                                                           const QString& field)>
-        rowHeaderOrder;
+    virtual std::optional<std::map<QString, double>> rowHeaderOrder(const QString& table,
+                                                                    const QString& field) = 0;
 };
 
 struct CalcEnv {
@@ -91,7 +94,8 @@ struct CalcEnv {
     StatusDisplay& status;
     StatusBar& bar;
     TaskTimer& timer;
-    CalcHooks hooks;
+    CalcHost& host;
+    BusyPointer& busy;  // the hourglass while the pass runs
 };
 
 // What the last CalcReport did, for the run's caller and the tests.
@@ -99,7 +103,7 @@ struct CalcSummary {
     int cycles = 0;
     bool formulasPlaced = false;   // step 1 (or the step 7 slot) evaluated the columns
     int columnCalculations = 0;    // column-calculation columns computed per cycle
-    QStringList stepsNotBuilt;     // slots reached that did nothing (a hook not attached)
+    QStringList stepsNotBuilt;     // slots reached that did nothing
     bool headingsRebuilt = false;  // BuildColLabels was called
 };
 
@@ -132,11 +136,13 @@ class ReportCalc {
     void stepHiddenDimensions();         // 13
     void removeResultFormulas();         // end of each cycle
     void notBuilt(const QString& step);
+    void pointerNormal();  // the hourglass taken back, once
 
     CalcEnv& env_;
     CalcSummary summary_;
     int cycle_ = 0;
     bool formulasPlacedThisCycle_ = false;
+    bool pointerShown_ = false;
     ColumnFlags restrictionFlags_;  // per cycle, from the exception step
 };
 

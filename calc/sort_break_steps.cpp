@@ -48,9 +48,8 @@ void writeTotals(CalcEnv& env, int target, int from, int to, int headers) {
         for (int comp = c + s; comp <= lastCol; comp += s) {
             if (rg.GetColTable(comp).isEmpty()) continue;
             std::optional<double> total;
-            if (env.hooks.groupTotal &&
-                (totalFromFactRows(agg) || agg.startsWith(QLatin1String("AvgPeriod")))) {
-                total = env.hooks.groupTotal(comp, from, to, headers);
+            if (totalFromFactRows(agg) || agg.startsWith(QLatin1String("AvgPeriod"))) {
+                total = env.host.groupTotal(comp, from, to, headers);
             } else {
                 std::vector<double> values;
                 for (int r = from; r <= to; ++r) {
@@ -108,9 +107,8 @@ int FinalSortStep(CalcEnv& env) {
     for (int c = layout::kFirstReportCol; c < layout::kFirstReportCol + k; ++c) {
         if (rg.GetColDataType(c) == engine::kDate) {
             date = true;
-        } else if (env.hooks.rowHeaderOrder) {
-            if (auto order = env.hooks.rowHeaderOrder(rg.GetColTable(c), rg.GetColField(c)))
-                ordered[c] = std::move(*order);
+        } else if (auto order = env.host.rowHeaderOrder(rg.GetColTable(c), rg.GetColField(c))) {
+            ordered[c] = std::move(*order);
         }
     }
     if (!date && ordered.empty()) return 0;

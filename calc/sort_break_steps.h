@@ -24,7 +24,7 @@ struct CalcEnv;
 // "None" (an empty one counts as "None") sorts every result row, ascending for
 // "Ascending" and descending otherwise; a percent column's "%" texts are turned back into
 // numbers first. Without one, when one of the first min(A, 3) row headers is a date
-// (Data Type 8) or has an order of its own (CalcHooks::rowHeaderOrder: month and day
+// (Data Type 8) or has an order of its own (CalcHost::rowHeaderOrder: month and day
 // names by their numbers), the rows are sorted ascending by those row headers, a date
 // header by its days also when its cells already hold date texts (a second cycle), an
 // ordered one by its values' order (values it does not know after the known ones, by
@@ -40,7 +40,7 @@ int FinalSortStep(CalcEnv& env);
 // mean of averages, a sum of distinct counts): nothing (totalFromFactRows).
 std::optional<double> aggregateAtom(const QString& aggregationType,
                                     const std::vector<double>& values);
-// The types whose group totals come from the fact rows (CalcHooks::groupTotal).
+// The types whose group totals come from the fact rows (CalcHost::groupTotal).
 bool totalFromFactRows(const QString& aggregationType);
 
 // What the break-row step did.
@@ -58,7 +58,7 @@ struct BreakOutcome {
 // changes, every break column to its right ends its group there too (innermost first).
 // Group totals (and the grand total over every data row) are written into the companion
 // columns of data columns without Display Type (an "Avg" or "Count Distinct" total through
-// CalcHooks::groupTotal, empty without it); then the data columns' formulas are
+// CalcHost::groupTotal, empty when it is not known); then the data columns' formulas are
 // evaluated (pass 2) so break rows show their values. The timing log records
 // "Break rows." in every case.
 BreakOutcome BreakRowsStep(CalcEnv& env);

@@ -100,9 +100,9 @@ class SilentInteraction : public Interaction {
 
 ReportRun::ReportRun(RunEnv& env)
     : env_(env),
-      totals_(TotalsEnv{
-          env.grid, env.family, env.handler, [this](const QString& sql) { return open(sql); },
-          [&env] { return env.drillConstraint ? env.drillConstraint() : QString(); }}),
+      totals_(TotalsEnv{env.grid, env.family, env.handler,
+                        [this](const QString& sql) { return open(sql); },
+                        [&env] { return env.host.drillConstraint(); }}),
       worker_(std::make_unique<RunWorker>()) {
     env_.status.setStopRequested([this] { return stopRequested(); });
 }
@@ -189,7 +189,7 @@ void ReportRun::startAhead(const TableColumnsFn& tableColumns) {
                   open,
                   {},
                   nullptr,
-                  env_.drillConstraint ? env_.drillConstraint() : QString(),
+                  env_.host.drillConstraint(),
                   // The time dimension's conflict asks; a guess without it at worst
                   // builds a text the run will not take.
                   [] { return false; },
@@ -267,7 +267,7 @@ std::unique_ptr<engine::ResultSet> ReportRun::open(const QString& sql) {
         struct Unfilter {
             ~Unfilter() { engine::filterSnapshotRows(nullptr); }
         } unfilter;
-        return env_.openResults(sql);
+        return env_.host.openResults(sql);
     }
     return env_.openResultsOn(
         sql, [this](const SessionSource& source, const QString& sent, int type, int options) {
@@ -639,8 +639,8 @@ int ReportRun::CreateReportMain(const QueryBatch& batch, int counter, bool attri
         const FetchedRow& row = rows[r];
         const int gridRow = kFirstResultRow + plan[r].at + insertedBefore;
         if (plan[r].match) {
-            if (firstWrite && env_.hooks.setFormat)
-                for (int o : owners) env_.hooks.setFormat(o, false);
+            if (firstWrite)
+                for (int o : owners) env_.host.setFormat(o, false);
             for (int i = 0; i < A; ++i)
                 if (!storedKey(rg, kFirstReportCol + i, gridRow))
                     storeKey(rg, kFirstReportCol + i, gridRow, row.key[i]);
@@ -722,12 +722,12 @@ void ReportRun::DoCreateReport() {
     rowsInFlight_ = 0;
     running_.store(true);
     env_.bar.setCancelAction([this] { requestCancel(); });
-    if (env_.hooks.runStarted) env_.hooks.runStarted();
+    env_.host.runStarted();
 
     env_.handler.RecordAction(QStringLiteral("Run Report"));
     app.flags.reportRunning = true;
     setCommandState(cmdstate::kRunning);
-    while (env_.keys.isDown(Key::F10) && env_.hooks.processEvents) env_.hooks.processEvents();
+    while (env_.keys.isDown(Key::F10)) env_.host.processEvents();
     const bool wasSuspended = g.repaintSuspended();
     bool busy = false;
     std::vector<int> loading;  // the batch being loaded, reset when it does not load
@@ -750,20 +750,16 @@ void ReportRun::DoCreateReport() {
             statusText(QStringLiteral("Setting Up SQL"));
             removeBreakRows();
             restoreKeyOrder();
-            if (env_.hooks.busyPointer) {
-                env_.hooks.busyPointer(true);
-                busy = true;
-            }
+            env_.busy.setBusy(true);
+            busy = true;
             const bool attributesOnly = query::attributesOnly(rg);
 
             // Every averaging column part asks; the warning and its answer come once a run.
             std::optional<bool> conflictAnswer;
-            std::function<bool()> dimensionConflict;
-            if (env_.hooks.checkDimensionConflict)
-                dimensionConflict = [this, &conflictAnswer] {
-                    if (!conflictAnswer) conflictAnswer = env_.hooks.checkDimensionConflict();
-                    return *conflictAnswer;
-                };
+            const std::function<bool()> dimensionConflict = [this, &conflictAnswer] {
+                if (!conflictAnswer) conflictAnswer = env_.host.checkDimensionConflict();
+                return *conflictAnswer;
+            };
             // The catalogue is read once a run, for the statements foreseen and the run's own.
             TableColumnsFn tableColumns;
             if (env_.tableColumns)
@@ -782,7 +778,7 @@ void ReportRun::DoCreateReport() {
                           [this](const QString& sql) { return open(sql); },
                           [this](const QString& t) { statusText(t); },
                           &env_.timer,
-                          env_.drillConstraint ? env_.drillConstraint() : QString(),
+                          env_.host.drillConstraint(),
                           dimensionConflict,
                           tableColumns};
             ReportSqlBuilder builder(sqlEnv);
@@ -843,7 +839,12 @@ void ReportRun::DoCreateReport() {
                                           emptyLetters.join(QStringLiteral(", ")) + ".";
             }
             datesToDays();
-            if (env_.hooks.calcReport) env_.hooks.calcReport();
+            // The calculation pass shows the hourglass itself, up to its last warnings.
+            if (busy) {
+                env_.busy.setBusy(false);
+                busy = false;
+            }
+            env_.host.calcReport();
             if (stopRequested()) throw abortError();
             setCommandState(cmdstate::kRun);
             app.resultsPresent = true;
@@ -873,7 +874,7 @@ void ReportRun::DoCreateReport() {
         if (!summary_.completed && app.commandState == cmdstate::kRunning)
             setCommandState(cmdstate::kSomeColumns);
         app.flags.reportRunning = false;
-        if (busy && env_.hooks.busyPointer) env_.hooks.busyPointer(false);
+        if (busy) env_.busy.setBusy(false);
         // A run that cannot start says why where the user looks, instead of doing nothing.
         if (nothingToRun)
             env_.status.DisplayStatusBar(

@@ -5,16 +5,11 @@
 // the rows already there) and, once every companion column is fetched, calls the
 // post-query calculation pass.
 //
-// Seams the main window fills (RunHooks):
-// - calcReport: the post-query calculation pass (CalcReport), called after the last
-//   statement of a complete run, before the command state becomes "RUN REPORT".
-// - applyCommandState: applies a command state to the menus and toolbar; the run first
-//   writes it into AppState::commandState.
-// - setFormat: a data column's display format (SetFormat with its second argument false).
-// - checkDimensionConflict: the column builder's CheckDimensionConflict("CreateReport");
-//   without it the run checks the time dimension itself (same warning, same answer).
-// - busyPointer, processEvents: the hourglass, and pending window events while the run
-//   waits for F10 to be released.
+// Collaborators. The report around the run (RunHost, required: the workbench implements
+// it) sends the statements, gives the drill-down constraint, formats the data columns,
+// answers the dimension conflict and runs the calculation pass; the hourglass is the
+// session's BusyPointer; the window's menus follow the command state through
+// RunHooks::applyCommandState (the command line has none).
 //
 // Outcomes. A complete run ends in "RUN REPORT" with the results-present flag set. A run
 // that fails (a message from the SQL generation, a statement the database rejects, F10 +
@@ -97,6 +92,7 @@
 #include "query/group_totals.h"
 #include "query/report_sql.h"
 #include "query/run_worker.h"
+#include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 #include "ui/status_bar.h"
 
@@ -104,15 +100,37 @@ namespace vl::query {
 
 class ShownRowsFilter;
 
+// What the run needs of the report around it. Required: the report workbench implements it
+// (tests a recording one); the run keeps a reference, so the host outlives it.
+class RunHost {
+  public:
+    virtual ~RunHost() = default;
+    // Called first by every run: the log of the statements it sends starts anew.
+    virtual void runStarted() = 0;
+    // Connection::openResults on the calling thread: a read-only result of the text;
+    // nullptr when the database refused it and the error protocol left it.
+    virtual std::unique_ptr<engine::ResultSet> openResults(const QString& sql) = 0;
+    // The drill-down constraint of the report ("" or "()" for none).
+    virtual QString drillConstraint() = 0;
+    // A data column's display format (SetFormat; the run passes false for its second
+    // argument).
+    virtual void setFormat(int col, bool flag) = 0;
+    // The column builder's CheckDimensionConflict("CreateReport"), asked at most once a
+    // run: true when the time dimension conflicts (the warning is shown then).
+    virtual bool checkDimensionConflict() = 0;
+    // The post-query calculation pass (CalcReport), after the last statement of a
+    // complete run, before the command state becomes "RUN REPORT".
+    virtual void calcReport() = 0;
+    // Lets pending window events run while the run waits for F10 to be released.
+    virtual void processEvents() = 0;
+};
+
+// The window's side: the command line has no menus (the run records the command state in
+// AppState itself); an unset hook is skipped.
 struct RunHooks {
-    // Called first by every run (the log of the statements it sends starts anew).
-    std::function<void()> runStarted;
-    std::function<void()> calcReport;
+    // Applies a command state to the menus and toolbar; the run first writes it into
+    // AppState::commandState.
     std::function<void(const QString&)> applyCommandState;
-    std::function<void(int col, bool flag)> setFormat;
-    std::function<bool()> checkDimensionConflict;
-    std::function<void(bool busy)> busyPointer;
-    std::function<void()> processEvents;
 };
 
 // A statement as the connection would send it: the recipe of a session of the data
@@ -131,14 +149,17 @@ struct RunEnv {
     StatusBar& bar;
     TaskTimer& timer;
     const KeyState& keys;
-    OpenResultsFn openResults;                 // Connection::openResults
-    std::function<QString()> drillConstraint;  // the drill-down constraint; may be empty
+    RunHost& host;
+    BusyPointer& busy;  // the hourglass while the run fetches and calculates
     RunHooks hooks;
+    // The ways of a run the window and the command line both take and a test of the SQL
+    // and the merge alone may leave out (the wiring test checks that the program sets them).
     // The warehouse's catalogue (query/sql_guard.h catalogueOf), against which the report's
-    // field names are checked before a statement is built.
+    // field names are checked before a statement is built; without it a field must be a
+    // plain name.
     TableColumnsFn tableColumns = {};
     // Connection::openResultsOn: when set, the statements go to the run's worker thread
-    // (see Threads above); openResults is then not used.
+    // (see Threads above); RunHost::openResults is then used only for the break totals.
     std::function<std::unique_ptr<engine::ResultSet>(const QString& sql,
                                                      const StatementRunner& runner)>
         openResultsOn = {};
@@ -218,7 +239,7 @@ class ReportRun {
     RunEnv& env() { return env_; }
 
     // The break-row totals read from the warehouse (for the calculation pass's
-    // CalcHooks::groupTotal); forgotten at the start of every run.
+    // CalcHost::groupTotal); forgotten at the start of every run.
     GroupTotals& groupTotals() { return totals_; }
 
   private:

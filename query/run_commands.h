@@ -4,10 +4,8 @@
 // "Run Report" (MainWindow::toolbarButtonClick triggers the registry's "Run Report").
 // The start-up composition calls it once, after the window has built its actions:
 //
-//   query::RunEnv env{app, errors, reportGrid, family, statusDisplay, window.panels(),
-//                     timer, keys, [&](const QString& sql) { return connection.openResults(sql); },
-//                     [&] { return reportGrid.drillDownConstraint(); }, {}};
-//   env.hooks.calcReport = [&] { calc.CalcReport(); };
+//   query::RunEnv env{app,   errors, reportGrid, family, statusDisplay, window.panels(),
+//                     timer, keys,   runHost,    busy,   {}};
 //   env.hooks.applyCommandState = [&](const QString& s) { window.setCommandState(s); };
 //   query::ReportRun run(env);  // env and run live as long as the window
 //   query::attachRunCommands(window.actions(), run);

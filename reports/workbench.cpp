@@ -269,6 +269,78 @@ class ReportWorkbench::RestartInWorkbench final : public RestartReport {
     ReportWorkbench& b_;
 };
 
+// The run in the workbench: its statements are timed into the statement log, the
+// constraint is the grid's, the formats, the dimension conflict and the calculation pass
+// are the workbench's own.
+class ReportWorkbench::RunInWorkbench final : public query::RunHost {
+  public:
+    explicit RunInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void runStarted() override { b_.statements().clear(); }
+    std::unique_ptr<engine::ResultSet> openResults(const QString& sql) override {
+        return b_.openTimed(sql, [&] { return b_.env_.connection.openResults(sql); });
+    }
+    QString drillConstraint() override { return b_.grid_->drillDownConstraint(); }
+    void setFormat(int col, bool flag) override { b_.formats_->SetFormat(col, flag); }
+    bool checkDimensionConflict() override {
+        return b_.columns_->CheckDimensionConflict(layout::kCallerCreateReport);
+    }
+    void calcReport() override { b_.calc_->CalcReport(); }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+  private:
+    ReportWorkbench& b_;
+};
+
+// The calculation pass in the workbench: the headings, the run's start and group totals,
+// the family's orders of row-header values.
+class ReportWorkbench::CalcInWorkbench final : public calc::CalcHost {
+  public:
+    explicit CalcInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void buildColLabels(bool flag) override {
+        layout::BuildColLabels(*b_.grid_, b_.env_.errors, flag);
+    }
+    double runStart() override { return b_.run_->summary().startedAt; }
+    std::optional<double> groupTotal(int companion, int first, int last, int headers) override {
+        return b_.run_->groupTotals().total(companion, first, last, headers);
+    }
+    // Month and day names (<X>_NAME beside <X>_NUMBER in their dimension table) sort by
+    // the family's own numbers.
+    std::optional<std::map<QString, double>> rowHeaderOrder(const QString& table,
+                                                            const QString& field) override {
+        if (!field.endsWith(QLatin1String("_NAME"), Qt::CaseInsensitive)) return std::nullopt;
+        const QString wanted = field.chopped(5) + QStringLiteral("_NUMBER");
+        std::vector<engine::ColumnDef> fields;
+        if (!b_.env_.connection.GetTableFields(table, fields)) return std::nullopt;
+        QString number;
+        for (const engine::ColumnDef& f : fields)
+            if (f.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+                number = f.name.trimmed();
+        if (number.isEmpty()) return std::nullopt;
+        const QString sql =
+            "SELECT DISTINCT [" + field + "], [" + number + "] FROM [" + table + "]";
+        b_.env_.errors.state().lastSQL = QStringLiteral("Row Header Order: ") + sql;
+        auto rs = b_.env_.connection.openResults(sql);
+        if (!rs) return std::nullopt;
+        std::map<QString, double> order;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant name = rs->value(0), key = rs->value(1);
+            if (name.isNull() || key.isNull()) continue;
+            bool ok = false;
+            const double v = key.toDouble(&ok);
+            if (!ok) continue;
+            const QString n = name.toString().trimmed();
+            // A name numbered twice keeps its first (smallest) number.
+            if (auto it = order.find(n); it == order.end() || v < it->second) order[n] = v;
+        }
+        rs->close();
+        if (order.empty()) return std::nullopt;
+        return order;
+    }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     restartReport_ = std::make_unique<RestartInWorkbench>(*this);
@@ -292,22 +364,18 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     newReport_ =
         std::make_unique<NewReportCommand>(env_.app, env_.errors, *lifecycle_, *newReportSteps_);
 
-    runEnv_ = std::make_unique<query::RunEnv>(
-        query::RunEnv{env_.app,
-                      env_.errors,
-                      *grid_,
-                      family_,
-                      env_.status,
-                      env_.bar,
-                      env_.timer,
-                      env_.keys,
-                      [this](const QString& sql) {
-                          return openTimed(sql, [&] { return env_.connection.openResults(sql); });
-                      },
-                      [this] { return grid_->drillDownConstraint(); },
-                      {}});
-    runEnv_->hooks.runStarted = [this] { statements().clear(); };
-    runEnv_->hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    runHost_ = std::make_unique<RunInWorkbench>(*this);
+    runEnv_ = std::make_unique<query::RunEnv>(query::RunEnv{env_.app,
+                                                            env_.errors,
+                                                            *grid_,
+                                                            family_,
+                                                            env_.status,
+                                                            env_.bar,
+                                                            env_.timer,
+                                                            env_.keys,
+                                                            *runHost_,
+                                                            env_.busy,
+                                                            {}});
     runEnv_->tableColumns = query::catalogueOf(env_.connection);
     // The window and the command line send the run's statements on its worker thread.
     runEnv_->openResultsOn = [this](const QString& sql, const StatementRunner& runner) {
@@ -321,77 +389,25 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     formats_ = std::make_unique<layout::Formats>(*grid_, env_.errors);
     formulas_ = std::make_unique<layout::FormulaColumns>(*grid_, env_.errors, *formats_,
                                                          env_.status, env_.timer, columnSide);
-    calcEnv_ = std::make_unique<calc::CalcEnv>(calc::CalcEnv{env_.app,
-                                                             env_.errors,
-                                                             *grid_,
-                                                             family_,
-                                                             *formulas_,
-                                                             *formats_,
-                                                             env_.status,
-                                                             env_.bar,
-                                                             env_.timer,
-                                                             {}});
+    calcHost_ = std::make_unique<CalcInWorkbench>(*this);
+    calcEnv_ = std::make_unique<calc::CalcEnv>(
+        calc::CalcEnv{env_.app, env_.errors, *grid_, family_, *formulas_, *formats_, env_.status,
+                      env_.bar, env_.timer, *calcHost_, env_.busy});
     calc_ = std::make_unique<calc::ReportCalc>(*calcEnv_);
-    runEnv_->hooks.calcReport = [this] { calc_->CalcReport(); };
-    calcEnv_->hooks.runStart = [this] { return run_->summary().startedAt; };
-    runEnv_->hooks.setFormat = [this](int c, bool repaint) { formats_->SetFormat(c, repaint); };
-    runEnv_->hooks.checkDimensionConflict = [this] {
-        return columns_->CheckDimensionConflict(layout::kCallerCreateReport);
-    };
-    calcEnv_->hooks.groupTotal = [this](int companion, int first, int last, int headers) {
-        return run_->groupTotals().total(companion, first, last, headers);
-    };
-    // Month and day names (<X>_NAME beside <X>_NUMBER in their dimension table) sort by
-    // the family's own numbers.
-    calcEnv_->hooks.rowHeaderOrder =
-        [this](const QString& table,
-               const QString& field) -> std::optional<std::map<QString, double>> {
-        if (!field.endsWith(QLatin1String("_NAME"), Qt::CaseInsensitive)) return std::nullopt;
-        const QString wanted = field.chopped(5) + QStringLiteral("_NUMBER");
-        std::vector<engine::ColumnDef> fields;
-        if (!env_.connection.GetTableFields(table, fields)) return std::nullopt;
-        QString number;
-        for (const engine::ColumnDef& f : fields)
-            if (f.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-                number = f.name.trimmed();
-        if (number.isEmpty()) return std::nullopt;
-        const QString sql =
-            "SELECT DISTINCT [" + field + "], [" + number + "] FROM [" + table + "]";
-        env_.errors.state().lastSQL = QStringLiteral("Row Header Order: ") + sql;
-        auto rs = env_.connection.openResults(sql);
-        if (!rs) return std::nullopt;
-        std::map<QString, double> order;
-        for (; !rs->eof(); rs->moveNext()) {
-            const QVariant name = rs->value(0), key = rs->value(1);
-            if (name.isNull() || key.isNull()) continue;
-            bool ok = false;
-            const double v = key.toDouble(&ok);
-            if (!ok) continue;
-            const QString n = name.toString().trimmed();
-            // A name numbered twice keeps its first (smallest) number.
-            if (auto it = order.find(n); it == order.end() || v < it->second) order[n] = v;
-        }
-        rs->close();
-        if (order.empty()) return std::nullopt;
-        return order;
-    };
-    calcEnv_->hooks.buildColLabels = [this](bool flag) {
-        layout::BuildColLabels(*grid_, env_.errors, flag);
-    };
 
     functionView_ = std::make_unique<FunctionsInWorkbench>(*this);
     functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui,
                                                            env_.busy, *functionView_);
-    sortBreak_ =
-        std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{*grid_,
-                                                                    env_.errors,
-                                                                    env_.status,
-                                                                    env_.bar,
-                                                                    env_.busy,
-                                                                    calcEnv_->hooks.buildColLabels,
-                                                                    {},
-                                                                    [this] { runReport(); },
-                                                                    {}});
+    sortBreak_ = std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{
+        *grid_,
+        env_.errors,
+        env_.status,
+        env_.bar,
+        env_.busy,
+        [this](bool flag) { layout::BuildColLabels(*grid_, env_.errors, flag); },
+        {},
+        [this] { runReport(); },
+        {}});
     // The diagnostic log ends with the report grid.
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);

@@ -95,7 +95,6 @@ class ReportWorkbench {
     query::ReportRun& run() { return *run_; }
     // The statements the last run sent, with their times.
     StatementLog& statements() { return env_.statements ? *env_.statements : ownStatements_; }
-    calc::CalcHooks& calcHooks() { return calcEnv_->hooks; }
     // The hourglass the workbench's steps show (the session's).
     BusyPointer& busy() { return env_.busy; }
 
@@ -148,6 +147,8 @@ class ReportWorkbench {
     class ChooserInWorkbench;
     class ChooserButtonsInWorkbench;
     class RestartInWorkbench;
+    class RunInWorkbench;
+    class CalcInWorkbench;
     // A statement of the run opened by `open`, logged with its time in statements().
     std::unique_ptr<engine::ResultSet> openTimed(
         const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
@@ -174,9 +175,11 @@ class ReportWorkbench {
     std::unique_ptr<BatchHost> batchHost_;  // the batch's report
     std::unique_ptr<BatchRunner> batch_;
     std::unique_ptr<query::ReportRun> run_;
+    std::unique_ptr<query::RunHost> runHost_;  // the run's statements, formats and calculation
     std::unique_ptr<query::RunEnv> runEnv_;
     std::unique_ptr<layout::Formats> formats_;
     std::unique_ptr<layout::FormulaColumns> formulas_;
+    std::unique_ptr<calc::CalcHost> calcHost_;  // the pass's headings, run start and totals
     std::unique_ptr<calc::CalcEnv> calcEnv_;
     std::unique_ptr<calc::ReportCalc> calc_;
     ChooserFormFactory chooserForm_;

@@ -250,10 +250,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     NewReportHooks& nh = bench.newReport().hooks();
     nh.setCommandState = ch.setCommandState;
     nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
-    // The hourglass while a report runs and is calculated.
-    auto busyPointer = [session](bool on) { session->busy.setBusy(on); };
-    bench.run().env().hooks.busyPointer = busyPointer;
-    bench.calcHooks().busyPointer = busyPointer;
     // A batch repaints the window after each report it ran.
     bench.batch().hooks().refreshWindow = [mw] { mw->repaint(); };
     // Save As of an untitled report asks for the title first; the save goes on whatever

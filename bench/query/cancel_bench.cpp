@@ -169,6 +169,22 @@ struct World {
     }
 };
 
+// The run's host: the world's connection; no drill-down constraint, no formats, no
+// dimension conflict, no calculation pass.
+struct RunHost final : q::RunHost {
+    explicit RunHost(World& world) : w(world) {}
+    void runStarted() override {}
+    std::unique_ptr<vl::engine::ResultSet> openResults(const QString& sql) override {
+        return w.connection->openResults(sql);
+    }
+    QString drillConstraint() override { return {}; }
+    void setFormat(int, bool) override {}
+    bool checkDimensionConflict() override { return false; }
+    void calcReport() override {}
+    void processEvents() override {}
+    World& w;
+};
+
 struct Run {
     World& w;
     vl::layout::ReportGrid grid;
@@ -176,6 +192,8 @@ struct Run {
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
     vl::StatusDisplay status;
+    RunHost host;
+    vl::NoBusyPointer busy;
     q::RunEnv env;
     std::unique_ptr<q::ReportRun> run;
 
@@ -183,7 +201,9 @@ struct Run {
         : w(world),
           grid(*world.handler),
           status(world.app, world.ui, keys),
-          env{world.app, *world.handler, grid, world.model, status, bar, timer, keys, {}, {}, {}} {
+          host(world),
+          env{world.app, *world.handler, grid, world.model, status, bar,
+              timer,     keys,           host, busy,        {}} {
         env.openResultsOn = [this](const QString& sql, const vl::StatementRunner& runner) {
             return w.connection->openResultsOn(runner, sql);
         };

@@ -133,6 +133,27 @@ World& world() {
     return w;
 }
 
+// The run's host: the world's connection, its statements listed and timed; no drill-down
+// constraint, no formats, no dimension conflict, no calculation pass.
+struct RunHost final : q::RunHost {
+    explicit RunHost(World& world) : w(world) {}
+    void runStarted() override {}
+    std::unique_ptr<vl::engine::ResultSet> openResults(const QString& sql) override {
+        w.statements << sql;
+        QElapsedTimer t;
+        t.start();
+        auto rs = w.connection->openResults(sql);
+        w.openSeconds += t.nsecsElapsed() / 1e9;
+        return rs;
+    }
+    QString drillConstraint() override { return {}; }
+    void setFormat(int, bool) override {}
+    bool checkDimensionConflict() override { return false; }
+    void calcReport() override {}
+    void processEvents() override {}
+    World& w;
+};
+
 struct Run {
     World& w;
     vl::layout::ReportGrid grid;
@@ -140,6 +161,8 @@ struct Run {
     QuietBar bar;
     vl::TaskTimer timer;
     vl::StatusDisplay status;
+    RunHost host;
+    vl::NoBusyPointer busy;
     q::RunEnv env;
     q::ReportRun run;
 
@@ -147,24 +170,9 @@ struct Run {
         : w(world),
           grid(*world.handler),
           status(world.app, world.ui, keys),
-          env{world.app,
-              *world.handler,
-              grid,
-              world.model,
-              status,
-              bar,
-              timer,
-              keys,
-              [this](const QString& sql) {
-                  w.statements << sql;
-                  QElapsedTimer t;
-                  t.start();
-                  auto rs = w.connection->openResults(sql);
-                  w.openSeconds += t.nsecsElapsed() / 1e9;
-                  return rs;
-              },
-              {},
-              {}},
+          host(world),
+          env{world.app, *world.handler, grid, world.model, status, bar,
+              timer,     keys,           host, busy,        {}},
           run(env) {
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
         w.define(grid);

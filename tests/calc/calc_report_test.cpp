@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include "tests/layout/formula_fixture.h"
+#include "tests/support/recording_calc_host.h"
 
 namespace vl::calc {
 namespace {
@@ -36,16 +37,16 @@ class CalcReportTest : public layout::FormulaTest {
             atom(7, 1, r, r - 72);
             atom(7, 2, r, r == 76 ? 0 : 4);
         }
-        env.hooks.buildColLabels = [this](bool flag) { headingFlags.push_back(flag); };
-        env.hooks.busyPointer = [this](bool busy) { pointer.push_back(busy); };
     }
 
     const double c[4] = {123456789, 200, 300, 400};
     const double e[4] = {10, 0, 30, 40};
-    std::vector<bool> headingFlags;
-    std::vector<bool> pointer;
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    const std::vector<bool>& headingFlags = host.headingFlags;
+    const std::vector<bool>& pointer = busy.states;
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc{env};
 };
 
@@ -102,7 +103,7 @@ TEST_F(CalcReportTest, ShowsValuesFormsAndColumnCalculations) {
     EXPECT_TRUE(s.formulasPlaced);
     EXPECT_TRUE(s.headingsRebuilt);
     EXPECT_EQ(headingFlags, std::vector<bool>{false});
-    EXPECT_EQ(pointer, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
     EXPECT_TRUE(s.stepsNotBuilt.isEmpty()) << s.stepsNotBuilt.join(", ").toStdString();
 
     const QString log = timer.text();
@@ -162,14 +163,6 @@ TEST_F(CalcReportTest, ADescendingSortOrdersTheDataRows) {
     for (int r = 73; r <= 76; ++r) EXPECT_NEAR(m().value(6, r).number, expected[r - 73], 1e-9);
 }
 
-TEST_F(CalcReportTest, WithoutTheHeadingsHookTheSlotIsNamed) {
-    env.hooks.buildColLabels = nullptr;
-    calc.CalcReport();
-    EXPECT_FALSE(calc.summary().headingsRebuilt);
-    EXPECT_TRUE(
-        calc.summary().stepsNotBuilt.contains("column headings (no BuildColLabels attached)"));
-}
-
 TEST_F(CalcReportTest, F10AbortClimbsToTheRunAndRestoresTheGrid) {
     app.flags.reportRunning = true;
     keys.hold(Key::F10, true);
@@ -184,7 +177,7 @@ TEST_F(CalcReportTest, F10AbortClimbsToTheRunAndRestoresTheGrid) {
     EXPECT_EQ(state.failingProcedure, "CalcReport");
     EXPECT_TRUE(m().autoRecalc());
     EXPECT_FALSE(m().repaintSuspended());
-    EXPECT_EQ(pointer.back(), false);
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
@@ -225,7 +218,9 @@ class SpecialMetricTest : public layout::FormulaTest {
     }
 
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc{env};
 };
 
@@ -393,7 +388,9 @@ class HiddenDimensionTest : public layout::FormulaTest {
     }
 
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc{env};
 };
 
@@ -464,7 +461,9 @@ namespace {
 class DateOrderTest : public layout::FormulaTest {
   protected:
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc{env};
 };
 

@@ -6,6 +6,7 @@
 #include "calc/exception_steps.h"
 #include "metadata/family_model.h"
 #include "tests/layout/formula_fixture.h"
+#include "tests/support/recording_calc_host.h"
 
 namespace vl::calc {
 namespace {
@@ -33,7 +34,9 @@ class ExceptionTest : public layout::FormulaTest {
     }
 
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc{env};
 };
 

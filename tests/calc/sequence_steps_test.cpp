@@ -19,6 +19,7 @@
 
 #include "layout/formats.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/support/recording_calc_host.h"
 
 namespace vl::calc {
 namespace {
@@ -326,7 +327,9 @@ TEST_F(SequenceTest, CalcReportRanksAndCumulates) {
     vltest::RecordingColumnRemoval removal;
     layout::FormulaColumns formulas{rg, handler, formats, status, timer, removal};
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc(env);
     calc.CalcReport();
     // Fetch order restored; ranks by Sales descending with the tie sharing 1.

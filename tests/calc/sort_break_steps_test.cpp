@@ -5,6 +5,7 @@
 #include "calc/exception_steps.h"
 #include "metadata/family_model.h"
 #include "tests/layout/formula_fixture.h"
+#include "tests/support/recording_calc_host.h"
 
 #include <array>
 
@@ -26,7 +27,9 @@ class SortBreakTest : public layout::FormulaTest {
     }
 
     FamilyModel family;
-    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, {}};
+    vltest::RecordingCalcHost host{timer};
+    vltest::RecordingBusyPointer busy;
+    CalcEnv env{app, handler, rg, family, formulas, formats, status, bar, timer, host, busy};
     ReportCalc calc{env};
 };
 
@@ -96,7 +99,7 @@ TEST_F(SortBreakTest, BreakRowsOnTwoLevelRowHeaderWithGroupAndGrandTotals) {
     // An average's totals come from the fact rows (the hook); each call answers with
     // a value that names its group.
     std::vector<std::array<int, 4>> calls;
-    env.hooks.groupTotal = [&](int companion, int first, int last, int headers) {
+    host.groupTotals = [&](int companion, int first, int last, int headers) {
         calls.push_back({companion, first, last, headers});
         return std::optional<double>(100 * headers + last - first);
     };

@@ -34,33 +34,21 @@ struct DrillFixture {
         : meta(dir),
           grid(*meta.handler),
           status(meta.app, meta.ui, keys),
-          env{meta.app,
-              *meta.handler,
-              grid,
-              meta.model,
-              status,
-              bar,
-              timer,
-              keys,
-              [this](const QString& sql) { return meta.connection->openResults(sql); },
-              [this] { return grid.drillDownConstraint(); },
-              {}},
+          runHost(*this),
+          env{meta.app, *meta.handler, grid,    meta.model, status, bar,
+              timer,    keys,          runHost, busy,       {}},
           report(*this),
           restart(meta.app, *meta.handler, meta.ui, busy, report, restartHooks),
           formats(grid, *meta.handler),
           formulas(grid, *meta.handler, formats, status, timer, removal),
-          calcEnv{meta.app, *meta.handler, grid, meta.model, formulas,
-                  formats,  status,        bar,  timer,      {}},
+          calcHost(run),
+          calcEnv{meta.app, *meta.handler, grid,  meta.model, formulas, formats,
+                  status,   bar,           timer, calcHost,   busy},
           calc(calcEnv) {
         EXPECT_TRUE(meta.read(family));
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
         // The calculation pass fills the visible data columns from their atoms.
         env.tableColumns = vl::query::catalogueOf(*meta.connection);
-        env.hooks.calcReport = [this] { calc.CalcReport(); };
-        calcEnv.hooks.groupTotal = [this](int companion, int first, int last, int headers) {
-            return run->groupTotals().total(companion, first, last, headers);
-        };
-        env.hooks.setFormat = [this](int c, bool flag) { formats.SetFormat(c, flag); };
         env.hooks.applyCommandState = [this](const QString& s) { drill.states << s; };
         run = std::make_unique<vl::query::ReportRun>(env);
     }
@@ -163,9 +151,23 @@ struct DrillFixture {
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
     vl::StatusDisplay status;
+    vl::NoBusyPointer busy;
+    // The run's host: the fixture's connection and grid, its formats and calculation pass.
+    struct FixtureRunHost final : vl::query::RunHost {
+        explicit FixtureRunHost(DrillFixture& fixture) : f(fixture) {}
+        void runStarted() override {}
+        std::unique_ptr<vl::engine::ResultSet> openResults(const QString& sql) override {
+            return f.meta.connection->openResults(sql);
+        }
+        QString drillConstraint() override { return f.grid.drillDownConstraint(); }
+        void setFormat(int col, bool flag) override { f.formats.SetFormat(col, flag); }
+        bool checkDimensionConflict() override { return false; }
+        void calcReport() override { f.calc.CalcReport(); }
+        void processEvents() override {}
+        DrillFixture& f;
+    } runHost;
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
-    vl::NoBusyPointer busy;
     // The report side of an open: the report file read and loaded into the grid, the
     // single-atom companions rebuilt from the visible columns (what the lifecycle's
     // DistributeColumnNames does after a load), the family read again. Nothing to clear.
@@ -223,6 +225,7 @@ struct DrillFixture {
     vl::layout::Formats formats;
     RecordingColumnRemoval removal;
     vl::layout::FormulaColumns formulas;
+    RunCalcHost calcHost;
     vl::calc::CalcEnv calcEnv;
     vl::calc::ReportCalc calc;
     // The drill commands' window and report side; the run's command states go there too.

@@ -17,16 +17,12 @@ struct CalcRunFixture : RunFixture {
         : RunFixture(m),
           formats(rg, *m.handler),
           formulas(rg, *m.handler, formats, status, timer, removal),
-          calcEnv{m.app, *m.handler, rg, m.model, formulas, formats, status, bar, timer, {}},
+          calcHost(run),
+          calcEnv{m.app,  *m.handler, rg,    m.model,  formulas, formats,
+                  status, bar,        timer, calcHost, busy},
           calc(calcEnv) {
-        env.hooks.calcReport = [this] {
-            ++calcRuns;
-            calc.CalcReport();
-        };
-        env.hooks.setFormat = [this](int c, bool flag) { formats.SetFormat(c, flag); };
-        calcEnv.hooks.groupTotal = [this](int companion, int first, int last, int headers) {
-            return run->groupTotals().total(companion, first, last, headers);
-        };
+        calcPass = [this] { calc.CalcReport(); };
+        formatColumn = [this](int c, bool flag) { formats.SetFormat(c, flag); };
     }
 
     bool isBreak(int r) const { return grid.text(1, r) == "break"; }
@@ -47,6 +43,7 @@ struct CalcRunFixture : RunFixture {
     vl::layout::Formats formats;
     RecordingColumnRemoval removal;
     vl::layout::FormulaColumns formulas;
+    RunCalcHost calcHost;
     vl::calc::CalcEnv calcEnv;
     vl::calc::ReportCalc calc;
 };

@@ -50,11 +50,11 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
     vl::layout::Formats formats(f.rg, *f.meta.handler);
     vltest::RecordingColumnRemoval removal;
     vl::layout::FormulaColumns formulas(f.rg, *f.meta.handler, formats, f.status, f.timer, removal);
-    vl::calc::CalcEnv calcEnv{f.meta.app, *f.meta.handler, f.rg,  f.meta.model, formulas,
-                              formats,    f.status,        f.bar, f.timer,      {}};
+    RunCalcHost calcHost(f.run);
+    vl::calc::CalcEnv calcEnv{f.meta.app, *f.meta.handler, f.rg,    f.meta.model, formulas, formats,
+                              f.status,   f.bar,           f.timer, calcHost,     f.busy};
     vl::calc::ReportCalc calc(calcEnv);
-    f.env.hooks.calcReport = [&] {
-        ++f.calcRuns;
+    f.calcPass = [&] {
         calc.CalcReport();
         EXPECT_EQ(calc.summary().cycles, 2) << "the column calculation takes a second cycle";
     };
@@ -172,7 +172,7 @@ inline void runCorrectnessScenario(RunFixture& f, QSqlDatabase& hand) {
         expectCell(c1, row, all, key, 0, 1, "Sum after the added column");
         expectValue(c1 + 7, row, all, key, 4, 1, "column calculation after the added column");
     }
-    f.env.hooks.calcReport = [&f] { ++f.calcRuns; };  // the calculation pass above ends here
+    f.calcPass = nullptr;  // the calculation pass above ends here
 }
 
 }  // namespace vltest

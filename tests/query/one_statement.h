@@ -36,7 +36,7 @@ inline void runOneStatementScenario(RunFixture& f, QSqlDatabase& hand) {
          }) {
         SCOPED_TRACE(sql.toStdString());
         f.meta.ui.clearRecord();
-        EXPECT_EQ(f.env.openResults(sql), nullptr);
+        EXPECT_EQ(f.openResults(sql), nullptr);
         EXPECT_FALSE(f.meta.ui.messages().empty());
     }
 

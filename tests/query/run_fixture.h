@@ -11,10 +11,13 @@
 #include <QUuid>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/status_display.h"
+#include "calc/calc_report.h"
 #include "layout/report_grid.h"
 #include "query/report_run.h"
 #include "tests/metadata/meta_fixture.h"
@@ -23,31 +26,40 @@
 
 namespace vltest {
 
-struct RunFixture {
+// The fixture is the run's host: the statements go to the fixture's connection (listed in
+// `opened`), the
+// drill-down constraint is `drill`, nothing conflicts; the calculation pass is counted and
+// does what `calcPass` says, the formats what `formatColumn` says (nothing when empty).
+struct RunFixture : vl::query::RunHost {
     explicit RunFixture(MetaFixture& m)
         : meta(m),
           rg(*m.handler),
           grid(rg.model()),
           status(m.app, m.ui, keys),
-          env{m.app,
-              *m.handler,
-              rg,
-              m.model,
-              status,
-              bar,
-              timer,
-              keys,
-              [this](const QString& sql) { return meta.connection->openResults(sql); },
-              [this] { return drill; },
-              {}} {
+          env{m.app, *m.handler, rg, m.model, status, bar, timer, keys, *this, busy, {}} {
         env.tableColumns = vl::query::catalogueOf(*m.connection);
-        env.hooks.calcReport = [this] { ++calcRuns; };
         env.hooks.applyCommandState = [this](const QString& s) { states << s; };
         status.setDeleteAllRows([this] { rg.DeleteAllRows(); });
         status.setCommandStateApplier([this](const QString& s) { states << s; });
         rg.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
         run = std::make_unique<vl::query::ReportRun>(env);
     }
+
+    void runStarted() override {}
+    std::unique_ptr<vl::engine::ResultSet> openResults(const QString& sql) override {
+        opened << sql;
+        return meta.connection->openResults(sql);
+    }
+    QString drillConstraint() override { return drill; }
+    void setFormat(int col, bool flag) override {
+        if (formatColumn) formatColumn(col, flag);
+    }
+    bool checkDimensionConflict() override { return false; }
+    void calcReport() override {
+        ++calcRuns;
+        if (calcPass) calcPass();
+    }
+    void processEvents() override {}
 
     void define(const ReportDef& r) { writeReport(rg, meta.model, r); }
 
@@ -69,11 +81,32 @@ struct RunFixture {
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
     vl::StatusDisplay status;
+    vl::NoBusyPointer busy;
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
     QString drill;
     QStringList states;
+    QStringList opened;  // the statements opened on the calling thread
     int calcRuns = 0;
+    std::function<void()> calcPass;
+    std::function<void(int col, bool flag)> formatColumn;
+};
+
+// The calculation pass's host beside a run: the run's start and its break totals from
+// the warehouse; no headings are built and no field has an order of its own (the tests
+// read the result rows).
+struct RunCalcHost : vl::calc::CalcHost {
+    explicit RunCalcHost(std::unique_ptr<vl::query::ReportRun>& r) : run(r) {}
+    void buildColLabels(bool) override {}
+    double runStart() override { return run->summary().startedAt; }
+    std::optional<double> groupTotal(int companion, int first, int last, int headers) override {
+        return run->groupTotals().total(companion, first, last, headers);
+    }
+    std::optional<std::map<QString, double>> rowHeaderOrder(const QString&,
+                                                            const QString&) override {
+        return std::nullopt;
+    }
+    std::unique_ptr<vl::query::ReportRun>& run;
 };
 
 // Rows of a hand-written query: key (fields 0..keys-1 joined by "|") -> the other fields.

@@ -256,11 +256,7 @@ TEST_F(ServerRun, BreakAndGrandTotalsOfAvgAndCountDistinct) {
 TEST_F(ServerRun, StatementsTheRunSendsDeliverRowsInRowHeaderOrder) {
     prepare("order");
     vltest::CalcRunFixture& f = fresh();
-    QStringList sent;
-    f.env.openResults = [&](const QString& sql) {
-        sent << sql;
-        return meta_->connection->openResults(sql);
-    };
+    const QStringList& sent = f.opened;
     vltest::ReportDef r;
     r.headers = {{"STORE", "SALES_REGION"}, {"PRODUCT", "CATEGORY"}};
     vltest::DataColDef sum, avg, west;

@@ -540,19 +540,12 @@ TEST_F(WindowDrillTest, TheWindowsHooksReachTheirParts) {
     ASSERT_TRUE(expandedAtChooser.has_value());
     EXPECT_FALSE(*expandedAtChooser);
 
-    // The run shows the hourglass while it calculates, and takes it back.
+    // The run and its calculation pass show the session's hourglass (the wait cursor, see
+    // the wiring test), and take it back.
     openReport("rep00001.qry");
-    query::RunHooks& run = work->bench.run().env().hooks;
-    std::optional<Qt::CursorShape> during;
-    const auto calc = run.calcReport;
-    run.calcReport = [&] {
-        const QCursor* c = QGuiApplication::overrideCursor();
-        during = c ? c->shape() : Qt::ArrowCursor;
-        calc();
-    };
+    EXPECT_EQ(&work->bench.run().env().busy, &session->busy);
     trigger("mnuCreateReport");
     ASSERT_EQ(session->app.commandState, "RUN REPORT");
-    EXPECT_EQ(during, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // A batch's refreshes paint the family list and the window.

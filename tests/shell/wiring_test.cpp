@@ -120,16 +120,13 @@ QStringList unset(const layout::ColumnHooks& x) {
         HOOK(layout::ColumnHooks, clearStudyChoice));
 }
 QStringList unset(const query::RunHooks& x) {
-    return unsetHooks("RunHooks", x, HOOK(query::RunHooks, calcReport),
-                      HOOK(query::RunHooks, applyCommandState), HOOK(query::RunHooks, setFormat),
-                      HOOK(query::RunHooks, checkDimensionConflict),
-                      HOOK(query::RunHooks, busyPointer), HOOK(query::RunHooks, processEvents),
-                      HOOK(query::RunHooks, runStarted));
+    return unsetHooks("RunHooks", x, HOOK(query::RunHooks, applyCommandState));
 }
-QStringList unset(const calc::CalcHooks& x) {
-    return unsetHooks("CalcHooks", x, HOOK(calc::CalcHooks, buildColLabels),
-                      HOOK(calc::CalcHooks, busyPointer), HOOK(calc::CalcHooks, runStart),
-                      HOOK(calc::CalcHooks, groupTotal), HOOK(calc::CalcHooks, rowHeaderOrder));
+QStringList unset(const query::RunEnv& x) {
+    return unsetHooksBeside<refs(10) + sizeof(query::RunHooks)>(
+               "RunEnv", x, HOOK(query::RunEnv, tableColumns), HOOK(query::RunEnv, openResultsOn),
+               HOOK(query::RunEnv, prepare), HOOK(query::RunEnv, runConnections)) +
+           unset(x.hooks);
 }
 QStringList unset(const layout::SortBreakEnv& x) {
     return unsetHooksBeside<refs(5)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, buildColLabels),
@@ -189,8 +186,7 @@ QStringList unset(const layout::ReportArea& x) {
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
     return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
-           unset(b.columns().hooks()) + unset(b.run().env().hooks) + unset(b.calcHooks()) +
-           unset(b.sortBreak()) +
+           unset(b.columns().hooks()) + unset(b.run().env()) + unset(b.sortBreak()) +
            unsetMembers("ReportWorkbench",
                         {{"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
 }
@@ -238,8 +234,6 @@ const std::set<QString> kOptionalInCommandLine = {
     "NewReportHooks::resetDimensionListColours",
     "BatchHooks::refreshFamilyList",
     // Nothing is shown: no pointer, no report area, no window to repaint, no title dialog.
-    "RunHooks::busyPointer",
-    "CalcHooks::busyPointer",
     "LifecycleHooks::showReport",
     "NewReportHooks::showReport",
     "NewReportHooks::setCommandState",
