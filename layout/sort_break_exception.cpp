@@ -29,9 +29,7 @@ void changedStatus(SortBreakEnv& env) {
 
 void emptyStatus(SortBreakEnv& env) { env.status.DisplayStatusBar(env.bar, QString(), QString()); }
 
-void headings(SortBreakEnv& env) {
-    if (env.buildColLabels) env.buildColLabels(true);
-}
+void headings(SortBreakEnv& env) { env.host.buildColLabels(true); }
 
 void repaint(SortBreakEnv& env) {
     if (env.refreshWindow) env.refreshWindow();
@@ -379,7 +377,7 @@ void mnuBreak_Click(SortBreakEnv& env) {
         headings(env);
     });
     p.step([&] {
-        if (rerun && env.runReport) env.runReport();
+        if (rerun) env.host.runReport();
     });
 }
 

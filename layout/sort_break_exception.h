@@ -131,17 +131,29 @@ class ExceptnForm : public NamedForm {
 
 using ExceptnFormFactory = std::function<std::unique_ptr<ExceptnForm>(ErrorHandler&, AppState&)>;
 
-// What the commands work with. The references are required; empty hooks are skipped.
+// What the commands need of the report around them. Required: the report workbench
+// implements it (tests a recording one); it outlives the commands' environment.
+class SortBreakHost {
+  public:
+    virtual ~SortBreakHost() = default;
+    // BuildColLabels(flag) of the headings code.
+    virtual void buildColLabels(bool flag) = 0;
+    // Runs the report (after Set Break Rows removed a sort, as its question said).
+    virtual void runReport() = 0;
+};
+
+// What the commands work with. The references are required; the window's side (the
+// repaint, the Qt dialog) may be empty: the command line has no window, and an empty hook
+// is skipped.
 struct SortBreakEnv {
     ReportGrid& grid;
     ErrorHandler& handler;
     StatusDisplay& status;
     StatusBar& bar;
-    BusyPointer& busy;                              // the hourglass while break rows go
-    std::function<void(bool flag)> buildColLabels;  // BuildColLabels of the headings code
-    std::function<void()> refreshWindow;            // repaint the main window
-    std::function<void()> runReport;                // run the report (after a removed sort)
-    ExceptnFormFactory makeExceptnForm;             // empty: the windowless form
+    BusyPointer& busy;  // the hourglass while break rows go
+    SortBreakHost& host;
+    std::function<void()> refreshWindow;  // repaint the main window
+    ExceptnFormFactory makeExceptnForm;   // empty: the windowless form
 };
 
 // Deletes every result row whose grid column 1 reads "break" (rows 73 to the last row

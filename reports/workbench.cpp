@@ -341,6 +341,19 @@ class ReportWorkbench::CalcInWorkbench final : public calc::CalcHost {
     ReportWorkbench& b_;
 };
 
+// Sorting and break rows in the workbench: the headings and the run.
+class ReportWorkbench::SortBreakInWorkbench final : public layout::SortBreakHost {
+  public:
+    explicit SortBreakInWorkbench(ReportWorkbench& b) : b_(b) {}
+    void buildColLabels(bool flag) override {
+        layout::BuildColLabels(*b_.grid_, b_.env_.errors, flag);
+    }
+    void runReport() override { b_.runReport(); }
+
+  private:
+    ReportWorkbench& b_;
+};
+
 ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     restartReport_ = std::make_unique<RestartInWorkbench>(*this);
@@ -398,16 +411,9 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     functionView_ = std::make_unique<FunctionsInWorkbench>(*this);
     functions_ = std::make_unique<layout::ColumnFunctions>(*grid_, family_, env_.errors, env_.ui,
                                                            env_.busy, *functionView_);
+    sortBreakHost_ = std::make_unique<SortBreakInWorkbench>(*this);
     sortBreak_ = std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{
-        *grid_,
-        env_.errors,
-        env_.status,
-        env_.bar,
-        env_.busy,
-        [this](bool flag) { layout::BuildColLabels(*grid_, env_.errors, flag); },
-        {},
-        [this] { runReport(); },
-        {}});
+        *grid_, env_.errors, env_.status, env_.bar, env_.busy, *sortBreakHost_, {}, {}});
     // The diagnostic log ends with the report grid.
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);

@@ -149,6 +149,7 @@ class ReportWorkbench {
     class RestartInWorkbench;
     class RunInWorkbench;
     class CalcInWorkbench;
+    class SortBreakInWorkbench;
     // A statement of the run opened by `open`, logged with its time in statements().
     std::unique_ptr<engine::ResultSet> openTimed(
         const QString& sql, const std::function<std::unique_ptr<engine::ResultSet>()>& open);
@@ -170,6 +171,7 @@ class ReportWorkbench {
     std::unique_ptr<NewReportCommand> newReport_;
     std::unique_ptr<layout::FunctionView> functionView_;  // the column functions' view
     std::unique_ptr<layout::ColumnFunctions> functions_;
+    std::unique_ptr<layout::SortBreakHost> sortBreakHost_;  // the headings and the run
     std::unique_ptr<layout::SortBreakEnv> sortBreak_;
     FamilyDisplay* familyDisplay_ = nullptr;
     std::unique_ptr<BatchHost> batchHost_;  // the batch's report

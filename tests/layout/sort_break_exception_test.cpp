@@ -44,8 +44,6 @@ class SortBreakCommandTest : public ::testing::Test {
         app.applicationFolder = vltest::freshDir(QStringLiteral("app"));
         rg.model().setTextMeasurer(std::make_shared<grid::FixedWidthMeasurer>(100));
         rg.ClearSetupArea(PrintingSpecs::defaults(QStringLiteral("Arial")));
-        env.buildColLabels = [this](bool flag) { headings.push_back(flag); };
-        env.runReport = [this] { ++runs; };
     }
 
     // n report columns, a of them row headers, all Sort Priority "None"; `rows` result rows.
@@ -80,9 +78,16 @@ class SortBreakCommandTest : public ::testing::Test {
     RecordingStatusBar bar;
     StatusDisplay status{app, ui, keys};
     NoBusyPointer noBusy;
-    SortBreakEnv env{rg, handler, status, bar, noBusy, {}, {}, {}, {}};
-    std::vector<bool> headings;
-    int runs = 0;
+    // Records the headings' flags and the runs.
+    struct Host final : SortBreakHost {
+        void buildColLabels(bool flag) override { headings.push_back(flag); }
+        void runReport() override { ++runs; }
+        std::vector<bool> headings;
+        int runs = 0;
+    } host;
+    SortBreakEnv env{rg, handler, status, bar, noBusy, host, {}, {}};
+    std::vector<bool>& headings = host.headings;
+    int& runs = host.runs;
 };
 
 TEST_F(SortBreakCommandTest, SortTogglesAndKeepsOneSortedColumn) {

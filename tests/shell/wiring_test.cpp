@@ -129,9 +129,7 @@ QStringList unset(const query::RunEnv& x) {
            unset(x.hooks);
 }
 QStringList unset(const layout::SortBreakEnv& x) {
-    return unsetHooksBeside<refs(5)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, buildColLabels),
-                                     HOOK(layout::SortBreakEnv, refreshWindow),
-                                     HOOK(layout::SortBreakEnv, runReport),
+    return unsetHooksBeside<refs(6)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, refreshWindow),
                                      HOOK(layout::SortBreakEnv, makeExceptnForm));
 }
 QStringList unset(const StatusDisplay::Hooks& x) {
