@@ -48,7 +48,7 @@ void StatusDisplay::DisplayStatusBar(StatusBar& bar, const std::optional<QString
         if (family) bar.setPanelText(panel::kFamily, *family);
         bar.keepDateTimePanels();
         bar.refresh();
-        if (hooks_.processEvents) hooks_.processEvents();
+        host_.processEvents();
         repaintRequest_ = 0;
     }
     pollAbort();
@@ -65,9 +65,9 @@ bool StatusDisplay::askAbort() {
 
 void StatusDisplay::pollAbort() {
     if (!app_.flags.reportRunning) return;
-    const bool stop = hooks_.stopRequested && hooks_.stopRequested();
+    const bool stop = run_ && run_->stopRequested();
     if (!stop && !askAbort()) return;
-    if (hooks_.deleteAllRows) hooks_.deleteAllRows();
+    if (run_) run_->deleteResultRows();
     app_.commandState = cmdstate::kSomeColumns;
     if (hooks_.applyCommandState) hooks_.applyCommandState(cmdstate::kSomeColumns);
     throw VlError(appError(kAbortReport), QStringLiteral("Abort Report"),

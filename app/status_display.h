@@ -8,10 +8,10 @@
 // interval (a force or a family repaints at once). A run's texts thus stay those of its
 // steps ("Query row n") without one repaint per row.
 //
-// On F10 + Yes, or when the run was asked to stop (setStopRequested: the window's Cancel
-// and Esc, a signal on the command line), it deletes the result rows, sets the command
-// state "SOME COLUMNS REPORT" and throws VlError(appError(kAbortReport), "Abort Report"),
-// which the error protocol carries to DoCreateReport. Nothing else throws.
+// On F10 + Yes, or when the attached run was asked to stop (AbortableRun: the window's
+// Cancel and Esc, a signal on the command line), it deletes the result rows, sets the
+// command state "SOME COLUMNS REPORT" and throws VlError(appError(kAbortReport), "Abort
+// Report"), which the error protocol carries to DoCreateReport. Nothing else throws.
 #include <QString>
 
 #include <functional>
@@ -23,34 +23,53 @@
 
 namespace vl {
 
+// What the status display needs of the program around it. Required: the session passes
+// the program's event loop (tests a recording host); the display keeps a reference, so
+// the host outlives it.
+class StatusHost {
+  public:
+    virtual ~StatusHost() = default;
+    // Lets pending window events run after a repaint (QCoreApplication::processEvents).
+    virtual void processEvents() = 0;
+};
+
+// The report run as the abort sees it. The run attaches itself for its lifetime
+// (query/report_run.h), so no composition can leave it out; with none attached nothing
+// stops and F10's abort deletes no rows.
+class AbortableRun {
+  public:
+    virtual ~AbortableRun() = default;
+    // Whether the run was asked to stop (the window's Cancel and Esc, a signal).
+    virtual bool stopRequested() const = 0;
+    // Deletes the result rows of the report grid (DeleteAllRows).
+    virtual void deleteResultRows() = 0;
+};
+
 class StatusDisplay {
   public:
-    StatusDisplay(AppState& app, Interaction& ui, const KeyState& keys)
-        : app_(app), ui_(ui), keys_(keys) {}
+    StatusDisplay(AppState& app, Interaction& ui, const KeyState& keys, StatusHost& host)
+        : app_(app), ui_(ui), keys_(keys), host_(host) {}
 
-    // Lets pending window events run (QCoreApplication::processEvents in the program).
-    void setProcessEvents(std::function<void()> fn) { hooks_.processEvents = std::move(fn); }
-    // Deletes the result rows of the report grid (DeleteAllRows).
-    void setDeleteAllRows(std::function<void()> fn) { hooks_.deleteAllRows = std::move(fn); }
+    // The run whose abort DisplayStatusBar carries out (null: none).
+    void attachRun(AbortableRun* run) { run_ = run; }
+    const AbortableRun* attachedRun() const { return run_; }
+
+    // The window's side; the command line has no menus and no window, and an unset hook
+    // is skipped.
     // Applies a command state to the menus (SetCommandState); app.commandState is set first.
     void setCommandStateApplier(std::function<void(const QString&)> fn) {
         hooks_.applyCommandState = std::move(fn);
     }
     // Refreshes the window that holds the bar (after "No" to the abort question).
     void setWindowRefresh(std::function<void()> fn) { hooks_.refreshWindow = std::move(fn); }
-    // Whether the running report was asked to stop (the report run sets it).
-    void setStopRequested(std::function<bool()> fn) { hooks_.stopRequested = std::move(fn); }
     // The clock of the throttle in milliseconds (tests set it; default a steady clock).
     void setClock(std::function<qint64()> msNow) { hooks_.clock = std::move(msNow); }
     static constexpr qint64 kThrottleMs = 100;
 
     // What the setters above set (the wiring test checks them).
     struct Hooks {
-        std::function<void()> processEvents;
-        std::function<void()> deleteAllRows;
         std::function<void(const QString&)> applyCommandState;
         std::function<void()> refreshWindow;
-        std::function<bool()> stopRequested;
         std::function<qint64()> clock;
     };
     const Hooks& hooks() const { return hooks_; }
@@ -79,6 +98,8 @@ class StatusDisplay {
     AppState& app_;
     Interaction& ui_;
     const KeyState& keys_;
+    StatusHost& host_;
+    AbortableRun* run_ = nullptr;
     Hooks hooks_;
     qint64 lastRepaint_ = -1;  // the clock at the last repaint during a run, -1: none yet
     QString prompt_;

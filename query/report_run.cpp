@@ -104,13 +104,15 @@ ReportRun::ReportRun(RunEnv& env)
                         [this](const QString& sql) { return open(sql); },
                         [&env] { return env.host.drillConstraint(); }}),
       worker_(std::make_unique<RunWorker>()) {
-    env_.status.setStopRequested([this] { return stopRequested(); });
+    env_.status.attachRun(this);
 }
 
 ReportRun::~ReportRun() {
-    env_.status.setStopRequested({});
+    env_.status.attachRun(nullptr);
     worker_.reset();
 }
+
+void ReportRun::deleteResultRows() { env_.grid.DeleteAllRows(); }
 
 void ReportRun::requestCancel() {
     if (!running_.load()) return;

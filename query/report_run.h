@@ -191,10 +191,12 @@ struct RunSummary {
     QString cancelledDuring;
 };
 
-class ReportRun {
+// The run attaches itself to the status display for its lifetime (AbortableRun), so that
+// DisplayStatusBar stops it on a cancel or F10.
+class ReportRun : public AbortableRun {
   public:
     explicit ReportRun(RunEnv& env);
-    ~ReportRun();
+    ~ReportRun() override;
 
     void DoCreateReport();
 
@@ -203,7 +205,9 @@ class ReportRun {
     void requestCancel();
     // Stops the run in progress and every later one (the program is ending).
     void requestStop();
-    bool stopRequested() const { return stop_.load() != 0; }
+    bool stopRequested() const override { return stop_.load() != 0; }
+    // DeleteAllRows of the run's grid (the status display's abort).
+    void deleteResultRows() override;
     bool running() const { return running_.load(); }
     // What the run is doing: "<phase>, statement i of n, r rows, s.s s".
     QString progressText() const;

@@ -130,7 +130,6 @@ ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     ReportWorkbench& b = *bench;
     s.attachments.push_back(bench);
     if (s.window) attachWorkbenchToWindow(s, b, interactive);
-    s.status->setDeleteAllRows([&b] { b.grid().DeleteAllRows(); });
     s.restart = &b.restart();
     return b;
 }

@@ -270,13 +270,28 @@ layout::PrintingSpecs SessionBlankSpecs::blankPrintingSpecs() const {
     return print::defaultPrintSpecs(session_.print);
 }
 
+namespace {
+
+// The status display's pending events: the program's event loop, the same for every
+// session (it keeps nothing).
+class EventLoopStatusHost final : public StatusHost {
+  public:
+    void processEvents() override { QCoreApplication::processEvents(); }
+};
+
+StatusHost& eventLoopStatusHost() {
+    static EventLoopStatusHost host;
+    return host;
+}
+
+}  // namespace
+
 Session::Session(Interaction& ui_)
     : ui(ui_),
       errors(app, settings, install, errorState, ui_),
       keys(std::make_unique<QtKeyState>()) {
     errors.setVersion(VELMORA_VERSION);
-    status = std::make_unique<StatusDisplay>(app, ui_, *keys);
-    status->setProcessEvents([] { QCoreApplication::processEvents(); });
+    status = std::make_unique<StatusDisplay>(app, ui_, *keys, eventLoopStatusHost());
 }
 
 namespace {

@@ -154,12 +154,18 @@ struct RunHost final : q::RunHost {
     World& w;
 };
 
+// The status display's pending events: none (nothing is shown).
+struct StatusHost final : vl::StatusHost {
+    void processEvents() override {}
+};
+
 struct Run {
     World& w;
     vl::layout::ReportGrid grid;
     vl::ScriptedKeyState keys;
     QuietBar bar;
     vl::TaskTimer timer;
+    StatusHost statusHost;
     vl::StatusDisplay status;
     RunHost host;
     vl::NoBusyPointer busy;
@@ -169,7 +175,7 @@ struct Run {
     explicit Run(World& world)
         : w(world),
           grid(*world.handler),
-          status(world.app, world.ui, keys),
+          status(world.app, world.ui, keys, statusHost),
           host(world),
           env{world.app, *world.handler, grid, world.model, status, bar,
               timer,     keys,           host, busy,        {}},

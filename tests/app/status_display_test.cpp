@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/qt_print.h"
+#include "tests/support/recording_status_host.h"
 
 #include "app/error_handler.h"
 #include "app/status_display.h"
@@ -15,15 +16,21 @@ struct StatusFixture : ::testing::Test {
     ScriptedInteraction ui;
     ScriptedKeyState keys;
     RecordingStatusBar bar;
-    StatusDisplay display{app, ui, keys};
-    int events = 0;
-    int rowsDeleted = 0;
+    vltest::RecordingStatusHost host;
+    StatusDisplay display{app, ui, keys, host};
+    // The run whose rows the abort deletes.
+    struct Run final : AbortableRun {
+        bool stopRequested() const override { return false; }
+        void deleteResultRows() override { ++rowsDeleted; }
+        int rowsDeleted = 0;
+    } running;
+    const int& events = host.events;
+    const int& rowsDeleted = running.rowsDeleted;
     int windowRefreshes = 0;
     std::vector<QString> applied;
 
     void SetUp() override {
-        display.setProcessEvents([&] { ++events; });
-        display.setDeleteAllRows([&] { ++rowsDeleted; });
+        display.attachRun(&running);
         display.setCommandStateApplier([&](const QString& s) { applied.push_back(s); });
         display.setWindowRefresh([&] { ++windowRefreshes; });
     }

@@ -20,6 +20,7 @@
 #include "layout/formats.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/support/recording_calc_host.h"
+#include "tests/support/recording_status_host.h"
 
 namespace vl::calc {
 namespace {
@@ -320,7 +321,8 @@ TEST_F(SequenceTest, CalcReportRanksAndCumulates) {
     rg.SetDisplayType(kData, "Rank");
     rg.SetDisplayType(kOther, "Cume");
     ScriptedKeyState keys;
-    StatusDisplay status{app, ui, keys};
+    vltest::RecordingStatusHost statusHost;
+    StatusDisplay status{app, ui, keys, statusHost};
     RecordingStatusBar bar;
     TaskTimer timer;
     layout::Formats formats{rg, handler};

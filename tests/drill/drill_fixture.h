@@ -25,6 +25,7 @@
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
 #include "tests/query/run_fixture.h"
+#include "tests/support/recording_status_host.h"
 #include "ui/status_bar.h"
 
 namespace vltest {
@@ -33,7 +34,7 @@ struct DrillFixture {
     explicit DrillFixture(const QString& dir, const QString& family = vl::sample::kSalesFamily)
         : meta(dir),
           grid(*meta.handler),
-          status(meta.app, meta.ui, keys),
+          status(meta.app, meta.ui, keys, statusHost),
           runHost(*this),
           env{meta.app, *meta.handler, grid,    meta.model, status, bar,
               timer,    keys,          runHost, busy,       {}},
@@ -150,6 +151,7 @@ struct DrillFixture {
     vl::ScriptedKeyState keys;
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
+    RecordingStatusHost statusHost;
     vl::StatusDisplay status;
     vl::NoBusyPointer busy;
     // The run's host: the fixture's connection and grid, its formats and calculation pass.

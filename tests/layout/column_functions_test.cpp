@@ -18,6 +18,7 @@
 #include "tests/layout/column_removal.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/support/idle_column_host.h"
+#include "tests/support/recording_status_host.h"
 
 namespace vl::layout {
 namespace {
@@ -421,7 +422,8 @@ class ComparisonTest : public FunctionsTest {
 
     int c = 0, other = 0;
     ScriptedKeyState keys;
-    StatusDisplay status{app, ui, keys};
+    vltest::RecordingStatusHost statusHost;
+    StatusDisplay status{app, ui, keys, statusHost};
     TaskTimer timer;
     Formats formats{rg, handler};
 };

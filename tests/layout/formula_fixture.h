@@ -16,6 +16,7 @@
 #include "layout/formula_columns.h"
 #include "layout/report_grid.h"
 #include "tests/layout/column_removal.h"
+#include "tests/support/recording_status_host.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
 #include "ui/status_bar.h"
@@ -98,7 +99,8 @@ class FormulaTest : public ::testing::Test {
     ErrorHandler handler{app, settings, install, state, ui};
     ReportGrid rg{handler};
     RecordingStatusBar bar;
-    StatusDisplay status{app, ui, keys};
+    vltest::RecordingStatusHost statusHost;
+    StatusDisplay status{app, ui, keys, statusHost};
     TaskTimer timer;
     Formats formats{rg, handler};
     vltest::RecordingColumnRemoval removal;

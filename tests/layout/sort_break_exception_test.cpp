@@ -18,6 +18,7 @@
 #include "layout/forms/exceptn_form.h"
 #include "layout/report_grid.h"
 #include "layout/sort_break_exception.h"
+#include "tests/support/recording_status_host.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
 #include "ui/status_bar.h"
@@ -76,7 +77,8 @@ class SortBreakCommandTest : public ::testing::Test {
     ErrorHandler handler{app, settings, install, state, ui};
     ReportGrid rg{handler};
     RecordingStatusBar bar;
-    StatusDisplay status{app, ui, keys};
+    vltest::RecordingStatusHost statusHost;
+    StatusDisplay status{app, ui, keys, statusHost};
     NoBusyPointer noBusy;
     // Records the headings' flags and the runs.
     struct Host final : SortBreakHost {

@@ -22,6 +22,7 @@
 #include "query/report_run.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
+#include "tests/support/recording_status_host.h"
 #include "ui/status_bar.h"
 
 namespace vltest {
@@ -35,11 +36,10 @@ struct RunFixture : vl::query::RunHost {
         : meta(m),
           rg(*m.handler),
           grid(rg.model()),
-          status(m.app, m.ui, keys),
+          status(m.app, m.ui, keys, statusHost),
           env{m.app, *m.handler, rg, m.model, status, bar, timer, keys, *this, busy, {}} {
         env.tableColumns = vl::query::catalogueOf(*m.connection);
         env.hooks.applyCommandState = [this](const QString& s) { states << s; };
-        status.setDeleteAllRows([this] { rg.DeleteAllRows(); });
         status.setCommandStateApplier([this](const QString& s) { states << s; });
         rg.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
         run = std::make_unique<vl::query::ReportRun>(env);
@@ -80,6 +80,7 @@ struct RunFixture : vl::query::RunHost {
     vl::ScriptedKeyState keys;
     vl::RecordingStatusBar bar;
     vl::TaskTimer timer;
+    RecordingStatusHost statusHost;
     vl::StatusDisplay status;
     vl::NoBusyPointer busy;
     vl::query::RunEnv env;

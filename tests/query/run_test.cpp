@@ -250,9 +250,9 @@ TEST_F(ReportRunTest, F10AbortLeavesNoRows) {
     qint64 ms = 0;
     f_->status.setClock([&] { return ms += 1000; });
     int repaints = 0;
-    f_->status.setProcessEvents([&] {
+    f_->statusHost.onEvents = [&] {
         if (++repaints == 20) f_->keys.hold(vl::Key::F10, true);
-    });
+    };
     meta_->ui.answer(vl::Answer::Yes);
     f_->run->DoCreateReport();
     EXPECT_EQ(meta_->ui.messages(), (std::vector<QString>{"Do you want to abort running report?"}));

@@ -15,6 +15,7 @@
 #include "metadata/meta_handler.h"
 #include "reports/restart.h"
 #include "reports/workbench.h"
+#include "tests/support/recording_status_host.h"
 #include "tests/support/test_env.h"
 #include "tools/sample.h"
 #include "tools/sample_reports.h"
@@ -76,7 +77,7 @@ struct WorkbenchFixture {
         connection = std::make_unique<vl::Connection>(*engine, *handler, app, install);
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
-        status = std::make_unique<vl::StatusDisplay>(app, ui, keys);
+        status = std::make_unique<vl::StatusDisplay>(app, ui, keys, statusHost);
         vl::reports::WorkbenchEnv env{
             *handler,    app,     settings,   ui,    *meta,
             *connection, *status, bar,        timer, keys,
@@ -106,6 +107,7 @@ struct WorkbenchFixture {
     std::unique_ptr<vl::ErrorHandler> handler;
     std::unique_ptr<vl::MetaHandler> meta;
     std::unique_ptr<vl::Connection> connection;
+    RecordingStatusHost statusHost;
     std::unique_ptr<vl::StatusDisplay> status;
     vl::reports::RestartHooks hooks;
     // A blank report's print settings: the defaults in the settings' font.

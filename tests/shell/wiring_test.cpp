@@ -133,11 +133,8 @@ QStringList unset(const layout::SortBreakEnv& x) {
                                      HOOK(layout::SortBreakEnv, makeExceptnForm));
 }
 QStringList unset(const StatusDisplay::Hooks& x) {
-    return unsetHooks("StatusDisplay", x, HOOK(StatusDisplay::Hooks, processEvents),
-                      HOOK(StatusDisplay::Hooks, deleteAllRows),
-                      HOOK(StatusDisplay::Hooks, applyCommandState),
-                      HOOK(StatusDisplay::Hooks, refreshWindow),
-                      HOOK(StatusDisplay::Hooks, stopRequested), HOOK(StatusDisplay::Hooks, clock));
+    return unsetHooks("StatusDisplay", x, HOOK(StatusDisplay::Hooks, applyCommandState),
+                      HOOK(StatusDisplay::Hooks, refreshWindow), HOOK(StatusDisplay::Hooks, clock));
 }
 QStringList unset(const print::ExtraPage& x) {
     return unsetHooks("ExtraPage", x, HOOK(print::ExtraPage, wanted), HOOK(print::ExtraPage, draw));
@@ -305,6 +302,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     // Every menu entry a user can choose has its command.
     EXPECT_TRUE(s->window->actions().unattached().isEmpty())
         << s->window->actions().unattached().join(", ").toStdString();
+    // F10 and the Cancel stop the workbench's run.
+    EXPECT_EQ(s->status->attachedRun(), &attached->bench.run());
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
@@ -332,6 +331,8 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
                       unset(started.session->status->hooks());
     const QStringList missing = notAllowed(all, kOptionalInCommandLine);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+    // A signal stops the workbench's run.
+    EXPECT_EQ(started.session->status->attachedRun(), &started.bench->run());
 
     // The command line has no window: a run through its session, as --run makes it,
     // creates no widget at all (no window system warns about one), and its status texts
