@@ -23,9 +23,10 @@ void ClickPanel::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
 }
 
-ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
+ReportArea::ReportArea(ReportGrid& grid, const ColumnBuilder& columns, QWidget* parent)
     : QWidget(parent),
       grid_(grid),
+      columns_(columns),
       title_(new ClickPanel(this)),
       group_(new QLabel(this)),
       view_(new grid::GridView(grid.model(), kFirstReportCol, row::kHeading, this)),
@@ -66,8 +67,8 @@ ReportArea::ReportArea(ReportGrid& grid, QWidget* parent)
 
     view_->dropMark = [this](const QPoint& pos, const QString& text) -> QRect {
         const auto drop = DragValues::fromMimeText(text);
-        if (!drop || !dropTarget) return {};
-        const ColumnBuilder::DropTarget t = dropTarget(*drop, gridX(pos));
+        if (!drop) return {};
+        const ColumnBuilder::DropTarget t = columns_.dropTarget(*drop, gridX(pos));
         if (t.column == 0) return {};
         const grid::GridTableModel* m = view_->tableModel();
         const int height = view_->viewport()->height();

@@ -3,7 +3,8 @@
 // (TitlePanel), the group panel (GroupPanel) and the report grid's view (SS) over the
 // ReportGrid's model. The widget only shows and reports: drops, double clicks and mouse
 // presses on the grid and the title panel's double click go to the callbacks below, in
-// grid numbers and twips; an unset callback ignores the event.
+// grid numbers and twips; an unset callback ignores the event. Where a drag would land
+// (the mark shown while it moves over the grid) the column builder says.
 #include <QLabel>
 #include <QSplitter>
 #include <QString>
@@ -29,8 +30,8 @@ class ClickPanel : public QLabel {
 
 class ReportArea : public QWidget {
   public:
-    // The grid must outlive the widget.
-    explicit ReportArea(ReportGrid& grid, QWidget* parent = nullptr);
+    // The grid and the column builder (ColumnBuilder::dropTarget) must outlive the widget.
+    ReportArea(ReportGrid& grid, const ColumnBuilder& columns, QWidget* parent = nullptr);
     ~ReportArea() override;
 
     grid::GridView* view() const { return view_; }
@@ -44,9 +45,6 @@ class ReportArea : public QWidget {
     // included); texts that are not such drags are ignored.
     std::function<void(const DragValues& drop, int x, int y)> onDrop;
     std::function<void(int col, int row)> onDoubleClick;
-    // Where a drop at x twips would go (the mark shown while a drag moves over the grid);
-    // unset: no mark.
-    std::function<ColumnBuilder::DropTarget(const DragValues& drop, int x)> dropTarget;
     std::function<void()> onTitleDoubleClick;
 
     // The x position in twips of a point of the view's viewport, as the column walk counts.
@@ -64,6 +62,7 @@ class ReportArea : public QWidget {
     void showReportColumns(bool all);
 
     ReportGrid& grid_;
+    const ColumnBuilder& columns_;
     int shownColumns_ = -1;
     ClickPanel* title_;
     QLabel* group_;

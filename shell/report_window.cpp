@@ -199,7 +199,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     layout::ReportGrid& grid = bench.grid();
 
     // ---- The report area ----
-    work.area = new layout::ReportArea(grid);
+    work.area = new layout::ReportArea(grid, bench.columns());
     win.setReportGrid(work.area);
     grid.ClearSetupArea(blankPrintingSpecs(s));
     // While a report runs the grid only shows: drops and double clicks would change it.
@@ -211,9 +211,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
                 session->status->DisplayStatusBar(mw->panels(), QStringLiteral("Not dropped: "),
                                                   layout::ColumnBuilder::refusedDropText(drop));
         });
-    };
-    work.area->dropTarget = [b](const layout::DragValues& drop, int x) {
-        return b->columns().dropTarget(drop, x);
     };
     work.area->onDoubleClick = [b, mw](int col, int row) {
         if (b->run().running()) return;

@@ -174,7 +174,6 @@ QStringList unsetMembers(const char* owner,
 QStringList unset(const layout::ReportArea& x) {
     return unsetMembers("ReportArea", {{"onDrop", bool(x.onDrop)},
                                        {"onDoubleClick", bool(x.onDoubleClick)},
-                                       {"dropTarget", bool(x.dropTarget)},
                                        {"onTitleDoubleClick", bool(x.onTitleDoubleClick)}});
 }
 
