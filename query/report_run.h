@@ -150,7 +150,7 @@ struct RunEnv {
     TaskTimer& timer;
     const KeyState& keys;
     RunHost& host;
-    BusyPointer& busy;  // the hourglass while the run fetches and calculates
+    BusyPointer& busy;  // the hourglass while the run fetches (the calculation pass shows its own)
     RunHooks hooks;
     // The ways of a run the window and the command line both take and a test of the SQL
     // and the merge alone may leave out (the wiring test checks that the program sets them).
@@ -159,7 +159,7 @@ struct RunEnv {
     // plain name.
     TableColumnsFn tableColumns = {};
     // Connection::openResultsOn: when set, the statements go to the run's worker thread
-    // (see Threads above); RunHost::openResults is then used only for the break totals.
+    // (see Threads above); RunHost::openResults is then not used.
     std::function<std::unique_ptr<engine::ResultSet>(const QString& sql,
                                                      const StatementRunner& runner)>
         openResultsOn = {};

@@ -51,6 +51,30 @@ class AggregateRunTest : public ::testing::Test {
     QSqlDatabase hand_;
 };
 
+// The run shows the hourglass while it fetches and hands it to the calculation pass, which
+// takes it back before its last warnings: one at a time, each taken back once (a pointer
+// that stacks, as the window's wait cursor does, ends normal). A run with nothing to fetch
+// shows none.
+TEST_F(AggregateRunTest, TheRunAndItsCalculationShowTheHourglassOneAfterTheOther) {
+    CalcRunFixture& f = fresh();
+    ReportDef r;
+    r.headers = {{"STORE", "SALES_REGION"}};
+    DataColDef sum;
+    sum.atoms = {"DOLLAR_SALES"};
+    r.data = {sum};
+    f.define(r);
+    f.run->DoCreateReport();
+    noMessages();
+    ASSERT_TRUE(f.run->summary().completed);
+    EXPECT_EQ(f.busy.states, (std::vector<bool>{true, false, true, false}));
+
+    CalcRunFixture& empty = fresh();
+    empty.run->DoCreateReport();
+    EXPECT_FALSE(empty.run->summary().completed);
+    EXPECT_TRUE(empty.busy.states.empty());
+    meta_->ui.clearRecord();
+}
+
 // The break-totals report on the embedded type, on a server type (whose statements the
 // file database runs as well) and with rows removed by a restriction.
 TEST_F(AggregateRunTest, BreakAndGrandTotalsOfAvgAndCountDistinct) {

@@ -22,6 +22,7 @@
 #include "query/report_run.h"
 #include "tests/metadata/meta_fixture.h"
 #include "tests/query/report_fixture.h"
+#include "tests/support/recording_calc_host.h"
 #include "tests/support/recording_status_host.h"
 #include "ui/status_bar.h"
 
@@ -82,7 +83,7 @@ struct RunFixture : vl::query::RunHost {
     vl::TaskTimer timer;
     RecordingStatusHost statusHost;
     vl::StatusDisplay status;
-    vl::NoBusyPointer busy;
+    RecordingBusyPointer busy;  // the run's and, with a calculation pass, the pass's
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
     QString drill;
