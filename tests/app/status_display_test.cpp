@@ -20,8 +20,9 @@ struct StatusFixture : ::testing::Test {
     StatusDisplay display{app, ui, keys, host};
     // The run whose rows the abort deletes.
     struct Run final : AbortableRun {
-        bool stopRequested() const override { return false; }
+        bool stopRequested() const override { return stop; }
         void deleteResultRows() override { ++rowsDeleted; }
+        bool stop = false;
         int rowsDeleted = 0;
     } running;
     const int& events = host.events;
@@ -90,6 +91,39 @@ TEST_F(StatusFixture, F10NoKeepsTheRunGoing) {
     EXPECT_EQ(windowRefreshes, 1);
     EXPECT_EQ(rowsDeleted, 0);
     EXPECT_EQ(app.commandState, cmdstate::kRunning);
+}
+
+// A stop of the attached run aborts it without a question; F10 answered Yes aborts a run
+// too, and without an attached run there are no rows to delete.
+TEST_F(StatusFixture, AStopOrF10AbortsTheAttachedRun) {
+    struct Case {
+        bool stop, f10, attached;
+        size_t questions;
+        int rowsDeleted;
+    };
+    for (const Case& k : {Case{true, false, true, 0, 1}, Case{false, true, true, 1, 1},
+                          Case{false, true, false, 1, 0}, Case{true, false, false, 0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << k.stop << k.f10 << k.attached);
+        ui.clearRecord();
+        running.rowsDeleted = 0;
+        running.stop = k.stop;
+        keys.hold(Key::F10, k.f10);
+        ui.answer(Answer::Yes);
+        display.attachRun(k.attached ? &running : nullptr);
+        app.flags.reportRunning = true;
+        app.commandState = cmdstate::kRunning;
+        const bool aborts = k.f10 || (k.stop && k.attached);
+        bool thrown = false;
+        try {
+            display.DisplayStatusBar(bar, QString("Running"), QString::number(k.questions));
+        } catch (const VlError& e) {
+            thrown = e.number() == appError(kAbortReport);
+        }
+        EXPECT_EQ(thrown, aborts);
+        EXPECT_EQ(ui.shown().size(), k.questions);
+        EXPECT_EQ(rowsDeleted, k.rowsDeleted);
+        EXPECT_EQ(app.commandState, aborts ? cmdstate::kSomeColumns : cmdstate::kRunning);
+    }
 }
 
 TEST_F(StatusFixture, F10YesAbortsTheRunAtItsOwner) {
