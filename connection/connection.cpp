@@ -129,6 +129,7 @@ bool Connection::OpenConnection(const QString& databaseType, const QString& conn
         writeOpens_ = 0;
         openDb(user, password);
         opened_.valid = true;
+        if (onOpened_) onOpened_();
     });
 }
 

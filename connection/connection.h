@@ -123,6 +123,10 @@ class Connection {
     // again. File databases never reconnect. The login is kept in memory only.
     using LoginPrompt = std::function<bool(QString& user, QString& password)>;
     void setLoginPrompt(LoginPrompt prompt) { loginPrompt_ = std::move(prompt); }
+    // Called when OpenConnection has opened the data database (sessionSource() then names
+    // it): the report run's session logs in on its own thread meanwhile, beside the
+    // family's reads.
+    void setOnOpened(std::function<void()> hook) { onOpened_ = std::move(hook); }
 
     bool isOpen() const { return db_ != nullptr; }
     // The read-only session (every query) and the write connection (ExecuteStatement).
@@ -170,6 +174,7 @@ class Connection {
     std::shared_ptr<engine::SharedNames> names_;  // of the sessions of the current login
     int writeOpens_ = 0;
     LoginPrompt loginPrompt_;
+    std::function<void()> onOpened_;
 };
 
 // Module DATA: the prefix of a dimension's group-table columns for a database type.

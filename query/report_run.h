@@ -216,6 +216,9 @@ class ReportRun : public AbortableRun {
     void setReadEveryRow(bool on) { readEveryRow_ = on; }
     // Closes the run's sessions, its own and the pool's (the data database closes).
     void closeSessions();
+    // Opens the run's own session of `source` in the background (RunWorker::openAhead),
+    // when a family's database has just been opened: the run then logs in no more.
+    void openSessionAhead(const SessionSource& source) { worker_->openAhead(source); }
     // How many statements a run may send at once (the setting, the environment, the
     // cores); 1 = one after another.
     int connectionLimit() const;

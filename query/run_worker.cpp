@@ -85,6 +85,19 @@ std::shared_ptr<StatementJob> RunWorker::submit(const SessionSource& source, con
     return job;
 }
 
+void RunWorker::openAhead(const SessionSource& source) {
+    if (!source.open) return;
+    auto job = std::make_shared<StatementJob>();
+    job->source_ = source;
+    job->openOnly_ = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        start();
+        queue_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+}
+
 void RunWorker::cancel() {
     cancel_.store(true);
     const std::lock_guard<std::mutex> lock(sessionMutex_);
@@ -174,6 +187,7 @@ void RunWorker::runJob(StatementJob& job) {
             session_->namesChanged();  // tables made or dropped through the write connection
             names_ = job.source_.names;
         }
+        if (job.openOnly_) return;
         {
             const std::lock_guard<std::mutex> lock(sessionMutex_);
             current_ = &job;

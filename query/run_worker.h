@@ -65,6 +65,7 @@ class StatementJob {
 
     SessionSource source_;
     QString sql_;
+    bool openOnly_ = false;  // openAhead: the session, no statement
     int type_ = engine::kSnapshot;
     int options_ = 0;
     engine::SnapshotFilter* filter_ = nullptr;
@@ -92,6 +93,12 @@ class RunWorker {
     // is used on the worker and must live until the job is done).
     std::shared_ptr<StatementJob> submit(const SessionSource& source, const QString& sent, int type,
                                          int options, engine::SnapshotFilter* filter = nullptr);
+
+    // Opens the worker's session of `source` in the background when it is not open yet
+    // (or is stale), so that the first statement does not wait for a login: a job of its
+    // own, queued like a statement, that sends nothing and hands nothing back. An open
+    // that fails is forgotten; the next statement opens the session and meets its error.
+    void openAhead(const SessionSource& source);
 
     // Any thread: see the header comment.
     void cancel();

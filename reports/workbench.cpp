@@ -417,6 +417,10 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     // The diagnostic log ends with the report grid.
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);
+    // The run's session logs in on its worker while the family is read, so the run's
+    // statement does not wait for a login.
+    env_.connection.setOnOpened(
+        [this] { run_->openSessionAhead(env_.connection.sessionSource()); });
 
     chooserHost_ = std::make_unique<ChooserInWorkbench>(*this);
     chooserActions_ = std::make_unique<ChooserButtonsInWorkbench>(*this);
@@ -426,7 +430,10 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
 }
 
 // The run goes first: it holds its environment (declared after it) to the end.
-ReportWorkbench::~ReportWorkbench() { run_.reset(); }
+ReportWorkbench::~ReportWorkbench() {
+    env_.connection.setOnOpened({});
+    run_.reset();
+}
 
 void ReportWorkbench::setCounts(int columns, int attributes) {
     grid_->setColumnCount(columns);

@@ -11,6 +11,11 @@ gives a fair ratio. Not a test: the figures go into the README.
                                                        --run vs psql (the PostgreSQL sample
                                                        written by pg_sample, pg.env of
                                                        tests/support/pg_server.sh)
+  compare_processes.py inprocess SAMPLE_DIR PG_ENV [REPORT]
+                                                       the same, timed inside the processes:
+                                                       the command line's run (run_in_process:
+                                                       from the run's start to its end) vs
+                                                       psql's \\timing of the statement
   compare_processes.py jobs     SAMPLE_DIR            --batch --jobs 0 vs --jobs 1
   compare_processes.py window   SAMPLE_DIR [REPORT]   the report run in the window (the
                                                        window_load program: the real window
@@ -162,27 +167,69 @@ def read_env(path):
     return env
 
 
-def psql(args):
+def pg_setup(args, scratch):
+    """The Velmora runner with the server's login in its batch login file, the statements
+    of the report (one --run with --sql), and the psql command line that runs them."""
     pg = read_env(args.pg_env)
+    v = Velmora(args.program, args.sample, scratch)
+    logins = os.path.join(v.env["XDG_CONFIG_HOME"], "Velmora", "batch-logins")
+    with open(logins, "w") as f:
+        f.write("POSTGRESQL:%s:%s\n" % (pg["VELMORA_PG_USER"],
+                                        pg["VELMORA_PG_PASSWORD"].replace("\\", "\\\\")
+                                        .replace(":", "\\:")))
+    os.chmod(logins, 0o600)
+    sql = os.path.join(scratch, "run.sql")
+    v.run(args.report, sql)
+    statements = statements_of(sql)
+    script = os.path.join(scratch, "statement.sql")
+    with open(script, "w") as f:
+        f.write("\n".join(statements) + "\n")
+    env = dict(os.environ, PGPASSWORD=pg["VELMORA_PG_PASSWORD"])
+    cmd = ["psql", "-X", "-q", "-h", pg["VELMORA_PG_HOST"], "-p", pg["VELMORA_PG_PORT"],
+           "-U", pg["VELMORA_PG_USER"], "-d", args.dbname]
+    return v, statements, script, cmd, env
+
+
+def psql(args):
     with tempfile.TemporaryDirectory() as scratch:
-        v = Velmora(args.program, args.sample, scratch)
-        logins = os.path.join(v.env["XDG_CONFIG_HOME"], "Velmora", "batch-logins")
-        with open(logins, "w") as f:
-            f.write("POSTGRESQL:%s:%s\n" % (pg["VELMORA_PG_USER"],
-                                            pg["VELMORA_PG_PASSWORD"].replace("\\", "\\\\")
-                                            .replace(":", "\\:")))
-        os.chmod(logins, 0o600)
-        sql = os.path.join(scratch, "run.sql")
-        v.run(args.report, sql)
-        statements = statements_of(sql)
-        script = os.path.join(scratch, "statement.sql")
-        with open(script, "w") as f:
-            f.write("\n".join(statements) + "\n")
-        env = dict(os.environ, PGPASSWORD=pg["VELMORA_PG_PASSWORD"])
-        cmd = ["psql", "-X", "-q", "-h", pg["VELMORA_PG_HOST"], "-p", pg["VELMORA_PG_PORT"],
-               "-U", pg["VELMORA_PG_USER"], "-d", args.dbname, "-f", script]
-        versus("velmora --run", lambda: v.run(args.report), "psql", lambda: timed(cmd, env),
-               args.runs)
+        v, statements, script, cmd, env = pg_setup(args, scratch)
+        versus("velmora --run", lambda: v.run(args.report), "psql",
+               lambda: timed(cmd + ["-f", script], env), args.runs)
+        print("  statements: %d" % len(statements))
+
+
+def inprocess(args):
+    """The run inside Velmora's process against psql's own \\timing of the statement (from
+    sending it until its rows are received), each in a process of its own, in turn."""
+    load = os.path.join(os.path.dirname(args.program), "..", "bench", "processes",
+                        "run_in_process")
+    with tempfile.TemporaryDirectory() as scratch:
+        v, statements, script, cmd, env = pg_setup(args, scratch)
+        report = os.path.join(args.sample, "Query", args.report)
+        out = os.path.join(scratch, "out.txt")
+        phases = {}
+
+        def velmora():
+            r = subprocess.run([load, report, out], env=v.env, capture_output=True, text=True)
+            if r.returncode != 0:
+                sys.exit("run_in_process failed: " + r.stderr.strip())
+            fields = r.stdout.split()
+            got = dict(zip(fields[0::2], map(float, fields[1::2])))
+            for k, x in got.items():
+                phases.setdefault(k, []).append(x)
+            return got["run"]
+
+        def client():
+            r = subprocess.run(cmd + ["-o", os.devnull, "-c", "\\timing on", "-f", script],
+                               env=env, capture_output=True, text=True)
+            times = re.findall(r"^Time: ([0-9.]+) ms", r.stdout, re.M)
+            if r.returncode != 0 or len(times) != len(statements):
+                sys.exit("psql failed: " + r.stderr.strip())
+            return sum(float(t) for t in times) / 1000.0
+
+        versus("velmora run (in process)", velmora, "psql \\timing", client, args.runs)
+        show("of the Velmora process, per run (warm-up included)",
+             [(k + " s", phases[k]) for k in ("open", "loaded", "run", "statements", "whole")])
         print("  statements: %d" % len(statements))
 
 
@@ -285,7 +332,7 @@ def parallel(args):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("what", choices=["own", "sqlite", "psql", "jobs", "window", "parallel"])
+    p.add_argument("what", choices=["own", "sqlite", "psql", "inprocess", "jobs", "window", "parallel"])
     p.add_argument("sample")
     p.add_argument("rest", nargs="*")
     p.add_argument("--runs", type=int, default=5)
@@ -293,7 +340,7 @@ def main():
     p.add_argument("--dbname", default="vl_bench", help="the PostgreSQL sample's database")
     args = p.parse_args()
     args.sample = os.path.abspath(args.sample)
-    if args.what == "psql":
+    if args.what in ("psql", "inprocess"):
         if not args.rest:
             sys.exit("psql needs the pg.env file")
         args.pg_env = args.rest[0]
@@ -303,7 +350,7 @@ def main():
     if args.what in ("sqlite",) and not shutil.which("sqlite3"):
         sys.exit("sqlite3 not found")
     print("cores: %d" % os.cpu_count())
-    {"own": own, "sqlite": sqlite, "psql": psql, "jobs": jobs, "window": window,
+    {"own": own, "sqlite": sqlite, "psql": psql, "inprocess": inprocess, "jobs": jobs, "window": window,
      "parallel": parallel}[args.what](args)
 
 

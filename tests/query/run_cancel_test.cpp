@@ -263,6 +263,43 @@ INSTANTIATE_TEST_SUITE_P(Engines, RunCancel, ::testing::Values(false, true),
                              return paramInfo.param ? "PostgreSQL" : "SQLite";
                          });
 
+class RunSession : public ::testing::TestWithParam<bool> {};
+
+// The run's own session logs in on its worker when the family's database opens, beside
+// the family's reads, so the run's statement waits for no login: open before any run, it
+// serves the run and stays open; a report opened again (a new login) opens it anew.
+TEST_P(RunSession, OpensWhenTheFamilyOpensAndServesTheRun) {
+    const bool pg = GetParam();
+    Runner r(pg ? "session_pg" : "session", pg);
+    if (pg) {
+        ASSERT_TRUE(r.server);
+    }
+    const auto sessionOpens = [&r] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!r.run().worker().hasSession() && clock.elapsed() < 20000) QThread::msleep(2);
+        return r.run().worker().hasSession();
+    };
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_TRUE(r.openSales());
+        EXPECT_TRUE(sessionOpens()) << "open " << open;
+        EXPECT_NE(r.run().worker().thread(), QThread::currentThread());
+        EXPECT_TRUE(r.w.bench->runReport()) << r.w.ui.messages().size();
+        EXPECT_GT(r.resultRows(), 0);
+        EXPECT_EQ(r.w.app.commandState, vl::cmdstate::kRun);
+        EXPECT_TRUE(r.run().worker().hasSession());
+        EXPECT_EQ(r.w.connection->writeOpens(), 0);  // reading only
+        // The report closes with its database, and the run's session with it.
+        r.w.life().CloseReport();
+        EXPECT_FALSE(r.run().worker().hasSession()) << "open " << open;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunSession, ::testing::Values(false, true),
+                         [](const auto& paramInfo) {
+                             return paramInfo.param ? "PostgreSQL" : "SQLite";
+                         });
+
 // A run of many rows repaints the status bar a few times a second, not once per row, and
 // its numbers are those of the run on the calling thread.
 TEST(RunProgress, StatusBarIsNotRepaintedPerRowAndTheResultIsTheSameOnEveryThread) {

@@ -1,0 +1,90 @@
+// Velmora's side of "a single-statement report: the run, timed inside the process, against
+// the engine's own client's time for the same statement" (compare_processes.py inprocess
+// times psql's \timing beside it). The program's command-line session (the one `velmora
+// --run` starts: no window, the offscreen platform, the settings the environment points
+// at) runs REPORT_FILE as --run does (open, run, write the result to OUT_FILE), RUNS
+// times, and prints per run, in seconds:
+//
+//   open O run R loaded L statements S whole W
+//
+// O: from the step's start to the run's start (the report read, the family opened: the
+// logins and the catalogue); R: from the run's start to its end (the calculation pass
+// done); L: from the run's start to its result rows loaded (the calculation pass begins);
+// S: the statements' own times on the worker (the statement log); W: the whole step, the
+// result file written. Each run opens the report anew, as a --run process does.
+//
+//   run_in_process REPORT_FILE OUT_FILE [RUNS]
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "query/report_run.h"
+#include "shell/headless.h"
+#include "shell/sample_startup.h"
+#include "shell/startup.h"
+
+using namespace vl;
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Velmora");
+    QCoreApplication::setApplicationName("Velmora");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: run_in_process REPORT_FILE OUT_FILE [RUNS]\n");
+        return 2;
+    }
+    const QString report = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+
+    window::StartupServices services = window::defaultServices();
+    sample::addSampleServices(services);
+    window::StartupOptions o;
+    o.splash = false;
+    o.runFile = report;
+    o.outFile = out;
+    reports::HeadlessInteraction ui(
+        [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    reports::CommandLineSession started = reports::startCommandLineSession(o, services, ui);
+    if (!started.session || !started.bench) {
+        std::fprintf(stderr, "the command line did not start (%d)\n", started.code);
+        return 1;
+    }
+    reports::ReportWorkbench& bench = *started.bench;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 runStart = 0, loaded = 0, runEnd = 0;
+    query::RunHooks& hooks = bench.run().env().hooks;
+    const auto runStarted = hooks.runStarted;
+    hooks.runStarted = [&, runStarted] {
+        runStart = clock.nsecsElapsed();
+        if (runStarted) runStarted();
+    };
+    const auto calcReport = hooks.calcReport;
+    hooks.calcReport = [&, calcReport] {
+        loaded = clock.nsecsElapsed();
+        if (calcReport) calcReport();
+        runEnd = clock.nsecsElapsed();
+    };
+    for (int i = 0; i < runs; ++i) {
+        runStart = loaded = runEnd = 0;
+        QString why;
+        QStringList incomplete;
+        const qint64 begin = clock.nsecsElapsed();
+        const bool ok = bench.batch().runSingle(report, out, false, &why, &incomplete);
+        const qint64 end = clock.nsecsElapsed();
+        if (!ok || runEnd == 0) {
+            std::fprintf(stderr, "the run failed: %s\n", qPrintable(why));
+            return 1;
+        }
+        std::printf("open %.4f run %.4f loaded %.4f statements %.4f whole %.4f\n",
+                    (runStart - begin) / 1e9, (runEnd - runStart) / 1e9, (loaded - runStart) / 1e9,
+                    bench.statements().totalSeconds(), (end - begin) / 1e9);
+        std::fflush(stdout);
+    }
+    return 0;
+}
