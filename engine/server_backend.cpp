@@ -645,34 +645,57 @@ class ServerDatabase final : public Database {
         return *static_cast<const SQLHSTMT*>(h.constData());
     }
 
+    // The tables and views of the current schema with their columns, as the information
+    // schema describes them (the same rows, names, privileges, data_type spellings and
+    // lengths as information_schema.tables and .columns), read in one statement from
+    // pg_catalog: the information schema's views cost a new server process about three
+    // times as much to plan and run, and two statements two round trips.
     std::vector<TableDef> pgTableDefs(const ConnPtr& c) {
+        static const QString kCatalogue = QStringLiteral(
+            "SELECT c.relname, a.attname,"
+            " CASE WHEN t.typtype = 'd' THEN"
+            "  CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN 'ARRAY'"
+            "   WHEN nbt.nspname = 'pg_catalog' THEN format_type(t.typbasetype, NULL)"
+            "   ELSE 'USER-DEFINED' END"
+            " ELSE"
+            "  CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY'"
+            "   WHEN nt.nspname = 'pg_catalog' THEN format_type(a.atttypid, NULL)"
+            "   ELSE 'USER-DEFINED' END"
+            " END,"
+            " information_schema._pg_char_max_length(information_schema._pg_truetypid(a.*, t.*),"
+            " information_schema._pg_truetypmod(a.*, t.*))"
+            " FROM pg_class c JOIN pg_namespace nc ON nc.oid = c.relnamespace"
+            " LEFT JOIN (pg_attribute a"
+            "  JOIN (pg_type t JOIN pg_namespace nt ON t.typnamespace = nt.oid)"
+            "   ON a.atttypid = t.oid"
+            "  LEFT JOIN (pg_type bt JOIN pg_namespace nbt ON bt.typnamespace = nbt.oid)"
+            "   ON t.typtype = 'd' AND t.typbasetype = bt.oid)"
+            " ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+            "  AND (pg_has_role(c.relowner, 'USAGE')"
+            "   OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES'))"
+            " WHERE nc.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p')"
+            " AND NOT pg_is_other_temp_schema(nc.oid)"
+            " AND (pg_has_role(c.relowner, 'USAGE')"
+            "  OR has_table_privilege(c.oid,"
+            "   'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')"
+            "  OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))"
+            " ORDER BY c.relname, a.attnum");
         std::vector<TableDef> out;
-        QSqlQuery t =
-            run(c, QStringLiteral("SELECT table_name FROM information_schema.tables"
-                                  " WHERE table_schema = current_schema() ORDER BY table_name"));
-        while (t.next()) {
-            TableDef d;
-            d.name = t.value(0).toString();
-            d.attributes = isSystemTableName(d.name) ? 0x80000002u : 0u;
-            out.push_back(std::move(d));
-        }
-        QSqlQuery col = run(
-            c,
-            QStringLiteral("SELECT table_name, column_name, data_type, character_maximum_length"
-                           " FROM information_schema.columns WHERE table_schema = current_schema()"
-                           " ORDER BY table_name, ordinal_position"));
-        while (col.next()) {
-            const QString table = col.value(0).toString();
-            QString decl = col.value(2).toString();
-            if (!col.value(3).isNull()) decl += QStringLiteral("(%1)").arg(col.value(3).toInt());
+        QSqlQuery q = run(c, kCatalogue);
+        while (q.next()) {
+            const QString table = q.value(0).toString();
+            if (out.empty() || out.back().name != table) {
+                TableDef d;
+                d.name = table;
+                d.attributes = isSystemTableName(d.name) ? 0x80000002u : 0u;
+                out.push_back(std::move(d));
+            }
+            if (q.value(1).isNull()) continue;  // a table without a column this login sees
+            QString decl = q.value(2).toString();
+            if (!q.value(3).isNull()) decl += QStringLiteral("(%1)").arg(q.value(3).toInt());
             DeclaredType dt = declaredType(decl);
             if (decl.compare(u"text", Qt::CaseInsensitive) == 0) dt = {kMemo, 0, true};
-            for (TableDef& d : out) {
-                if (d.name == table) {
-                    d.columns.push_back({col.value(1).toString(), dt.definedSize, dt.typeCode});
-                    break;
-                }
-            }
+            out.back().columns.push_back({q.value(1).toString(), dt.definedSize, dt.typeCode});
         }
         return out;
     }

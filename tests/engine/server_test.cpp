@@ -7,6 +7,7 @@
 
 #include "app/error_handler.h"
 #include "engine/engine.h"
+#include "engine/internal.h"
 #include "engine/workgroup.h"
 #include "tests/engine/dialect_cases.h"
 #include "tests/support/pg_test_env.h"
@@ -335,6 +336,108 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerEngine, ::testing::Values(Via::QPSQL, V
                          [](const auto& paramInfo) {
                              return paramInfo.param == Via::QPSQL ? "QPSQL" : "ODBC";
                          });
+
+// The table definitions a PostgreSQL login reads are the information schema's for it:
+// the tables, views, partitioned and foreign tables of the current schema (no
+// materialized view, sequence or other schema), their columns in table order without
+// dropped ones, only what the login may use, and the types and lengths the information
+// schema gives (a domain as its base type, an array and an enum by kind).
+TEST(ServerCatalogue, TableDefsAreTheInformationSchemasForTheLogin) {
+    const auto pg = vltest::pgServer();
+    ASSERT_TRUE(pg);
+    const QString dbName = vltest::pgFreshDatabase(*pg, "vl_engine_catalogue");
+    ASSERT_FALSE(dbName.isEmpty());
+    const QString reader = QStringLiteral("vl_catalogue_reader");
+    const QString readerPassword = QStringLiteral("reader-pw");
+    {
+        QSqlDatabase hand = QSqlDatabase::addDatabase("QPSQL", "catalogue-hand");
+        hand.setHostName(pg->host);
+        hand.setPort(pg->port);
+        hand.setUserName(pg->user);
+        hand.setPassword(pg->password);
+        hand.setDatabaseName(dbName);
+        ASSERT_TRUE(hand.open());
+        QSqlQuery q(hand);
+        for (const QString& sql : {
+                 QString("DROP ROLE IF EXISTS " + reader),
+                 QString("CREATE ROLE " + reader + " LOGIN PASSWORD '" + readerPassword + "'"),
+                 QString("CREATE TYPE mood AS ENUM ('calm', 'keen')"),
+                 QString("CREATE DOMAIN short_text AS VARCHAR(10)"),
+                 QString("CREATE TABLE \"Mixed Case\" (\"Key A\" INTEGER, b VARCHAR(20), "
+                         "c CHAR(5), d TEXT, e NUMERIC(10,2), f DOUBLE PRECISION, g DATE, "
+                         "h TIMESTAMP, i INTEGER[], j short_text, k mood, l BOOLEAN)"),
+                 QString("CREATE TABLE dropped (a INTEGER, b INTEGER, c VARCHAR(3))"),
+                 QString("ALTER TABLE dropped DROP COLUMN b"),
+                 QString("CREATE TABLE nocols ()"),
+                 QString("CREATE VIEW v AS SELECT b, \"Key A\" FROM \"Mixed Case\""),
+                 QString("CREATE MATERIALIZED VIEW mv AS SELECT 1 AS one"),
+                 QString("CREATE SEQUENCE seq"),
+                 QString("CREATE TABLE part (a INTEGER, b TEXT) PARTITION BY RANGE (a)"),
+                 QString("CREATE TABLE part1 PARTITION OF part FOR VALUES FROM (0) TO (10)"),
+                 QString("CREATE SCHEMA other"),
+                 QString("CREATE TABLE other.elsewhere (a INTEGER)"),
+                 QString("CREATE TABLE colpriv (a INTEGER, b INTEGER, c VARCHAR(7))"),
+                 QString("GRANT SELECT (a, c) ON colpriv TO " + reader),
+                 QString("GRANT SELECT ON v TO " + reader),
+                 QString("CREATE TABLE owned (z INTEGER)"),
+                 QString("ALTER TABLE owned OWNER TO " + reader),
+             })
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    QSqlDatabase::removeDatabase("catalogue-hand");
+    const QString wg = vltest::freshDir("catalogue") + "/system.vwg";
+    createWorkgroupFile(wg, "admin", "pw");
+    auto engine = createEngine();
+    engine->setSystemDB(wg);
+    auto ws = engine->createWorkspace("DATA", "admin", "pw");
+
+    // "table: column type size, ..." per table, in the order read.
+    const auto described = [](const std::vector<TableDef>& defs) {
+        QStringList out;
+        for (const TableDef& d : defs) {
+            QStringList cols;
+            for (const ColumnDef& c : d.columns)
+                cols << QString("%1 %2 %3").arg(c.name).arg(c.typeCode).arg(c.definedSize);
+            out << d.name + ": " + cols.join(", ");
+        }
+        return out;
+    };
+    auto owner = ws->openDatabase("W", false, true, vltest::pgConnect(*pg, dbName));
+    const QStringList all = described(owner->tableDefs());
+    const auto type = [](const QString& decl) {
+        const detail::DeclaredType t = detail::declaredType(decl);
+        return QString("%1 %2").arg(t.typeCode).arg(t.definedSize);
+    };
+    const QString memo = QString("%1 0").arg(kMemo);
+    EXPECT_EQ(all, (QStringList{
+                       "Mixed Case: Key A " + type("integer") + ", b " +
+                           type("character varying(20)") + ", c " + type("character(5)") + ", d " +
+                           memo + ", e " + type("numeric") + ", f " + type("double precision") +
+                           ", g " + type("date") + ", h " + type("timestamp without time zone") +
+                           ", i " + type("ARRAY") + ", j " + type("character varying(10)") +
+                           ", k " + type("USER-DEFINED") + ", l " + type("boolean"),
+                       "colpriv: a " + type("integer") + ", b " + type("integer") + ", c " +
+                           type("character varying(7)"),
+                       "dropped: a " + type("integer") + ", c " + type("character varying(3)"),
+                       "nocols: ",
+                       "owned: z " + type("integer"),
+                       "part: a " + type("integer") + ", b " + memo,
+                       "part1: a " + type("integer") + ", b " + memo,
+                       "v: b " + type("character varying(20)") + ", Key A " + type("integer"),
+                   }))
+        << all.join("\n").toStdString();
+    EXPECT_EQ(type("character varying(20)"), QString("%1 20").arg(kText));
+
+    vltest::PgServer asReader = *pg;
+    asReader.user = reader;
+    auto limited =
+        ws->openDatabase("R", false, true, vltest::pgConnect(asReader, dbName, readerPassword));
+    EXPECT_EQ(
+        described(limited->tableDefs()),
+        (QStringList{"colpriv: a " + type("integer") + ", c " + type("character varying(7)"),
+                     "owned: z " + type("integer"),
+                     "v: b " + type("character varying(20)") + ", Key A " + type("integer")}));
+}
 
 }  // namespace
 }  // namespace vl::engine
