@@ -719,6 +719,7 @@ void ReportRun::DoCreateReport() {
     }
     takenAhead_ = 0;
     clock_.start();
+    summary_.started = std::chrono::steady_clock::now();
     shownAt_ = -1;
     statementCount_ = 0;
     rowsInFlight_ = 0;
@@ -846,7 +847,9 @@ void ReportRun::DoCreateReport() {
                 env_.busy.setBusy(false);
                 busy = false;
             }
+            summary_.loadedSeconds = clock_.nsecsElapsed() / 1e9;
             env_.host.calcReport();
+            summary_.calculatedSeconds = clock_.nsecsElapsed() / 1e9;
             if (stopRequested()) throw abortError();
             setCommandState(cmdstate::kRun);
             app.resultsPresent = true;

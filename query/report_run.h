@@ -78,6 +78,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -181,6 +182,12 @@ struct RunSummary {
     QStringList rowsHad;
     bool completed = false;  // reached the calculation pass
     double startedAt = 0;    // the timer's reading when the run started ("TOTAL." counts from it)
+    // When the run started (runStarted), and seconds from then to its result rows loaded (the
+    // calculation pass begins), and to the calculation pass's end; 0 when it did not get there. For
+    // measurements: the statement log has the statements' own times.
+    std::chrono::steady_clock::time_point started{};
+    double loadedSeconds = 0;
+    double calculatedSeconds = 0;
     // Letters of the columns whose statement returned no rows while others had rows (the
     // report is shown with them empty), and the note that says so ("" when none).
     QStringList emptyColumns;

@@ -15,8 +15,8 @@
 //
 //   run_in_process REPORT_FILE OUT_FILE [RUNS]
 #include <QApplication>
-#include <QElapsedTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,35 +55,22 @@ int main(int argc, char** argv) {
     }
     reports::ReportWorkbench& bench = *started.bench;
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 runStart = 0, loaded = 0, runEnd = 0;
-    query::RunHooks& hooks = bench.run().env().hooks;
-    const auto runStarted = hooks.runStarted;
-    hooks.runStarted = [&, runStarted] {
-        runStart = clock.nsecsElapsed();
-        if (runStarted) runStarted();
-    };
-    const auto calcReport = hooks.calcReport;
-    hooks.calcReport = [&, calcReport] {
-        loaded = clock.nsecsElapsed();
-        if (calcReport) calcReport();
-        runEnd = clock.nsecsElapsed();
-    };
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     for (int i = 0; i < runs; ++i) {
-        runStart = loaded = runEnd = 0;
         QString why;
         QStringList incomplete;
-        const qint64 begin = clock.nsecsElapsed();
+        const Clock::time_point begin = Clock::now();
         const bool ok = bench.batch().runSingle(report, out, false, &why, &incomplete);
-        const qint64 end = clock.nsecsElapsed();
-        if (!ok || runEnd == 0) {
+        const Clock::time_point end = Clock::now();
+        const query::RunSummary& run = bench.run().summary();
+        if (!ok || run.calculatedSeconds == 0) {
             std::fprintf(stderr, "the run failed: %s\n", qPrintable(why));
             return 1;
         }
         std::printf("open %.4f run %.4f loaded %.4f statements %.4f whole %.4f\n",
-                    (runStart - begin) / 1e9, (runEnd - runStart) / 1e9, (loaded - runStart) / 1e9,
-                    bench.statements().totalSeconds(), (end - begin) / 1e9);
+                    seconds(run.started - begin), run.calculatedSeconds, run.loadedSeconds,
+                    bench.statements().totalSeconds(), seconds(end - begin));
         std::fflush(stdout);
     }
     return 0;
