@@ -571,7 +571,8 @@ BatchStep BatchRunner::runBatchStep(const QString& reportFile, const QString& re
                                     const std::function<void(const QString&)>& send) {
     app_.reportStorageKind = QStringLiteral("Q");
     app_.flags.reportOpening = true;
-    QDir().mkpath(logFolder);
+    // The error protocol creates the folder when it writes a log: a report that fails
+    // nothing leaves no folder to remove.
     errors_.setBatchLogFolder(logFolder);
     BatchStepSink sink{
         [&](const QString& text) { send(stepProtocolLine(QStringLiteral("L"), text)); },
@@ -583,6 +584,7 @@ BatchStep BatchRunner::runBatchStep(const QString& reportFile, const QString& re
     if (!step.errorLog.isEmpty()) send(stepProtocolLine(QStringLiteral("E"), step.errorLog));
     if (!step.problem.isEmpty()) send(stepProtocolLine(QStringLiteral("P"), step.problem));
     for (const QString& r : step.incomplete) send(stepProtocolLine(QStringLiteral("I"), r));
+    if (!step.statements.isEmpty()) send(stepProtocolLine(QStringLiteral("Q"), step.statements));
     send(stepProtocolLine(QStringLiteral("O"), QString::fromLatin1(kOutcomes[int(step.outcome)])));
     app_.reportChanged = false;
     app_.reportIsNew = false;
@@ -599,10 +601,11 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
     // begins with "."): on the same file system, so a result is moved, not copied.
     QTemporaryDir stage(results + QStringLiteral("/.batch-XXXXXX"));
     struct Job {
-        QString file, out, logs, sql;
+        QString file, out, logs;
         std::unique_ptr<QProcess> process;
         bool done = false;
-        QString failure;  // why the process did not finish its report
+        QString failure;   // why the process did not finish its report
+        QString protocol;  // the step protocol of the report run in this process
     };
     std::vector<Job> jobs(size_t(files.size()));
     int next = 0;
@@ -615,7 +618,6 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
         j.file = files[i];
         j.out = base + QStringLiteral(".txt");
         j.logs = base + QStringLiteral("-logs");
-        j.sql = base + QStringLiteral(".sql");
         if (!stage.isValid()) {
             j.failure =
                 "its work folder could not be created in " + QDir::toNativeSeparators(results);
@@ -640,8 +642,7 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
         p->start(process_.program,
                  process_.arguments + QStringList{QStringLiteral("--batch-step"), j.file,
                                                   QStringLiteral("--out"), j.out,
-                                                  QStringLiteral("--logs"), j.logs,
-                                                  QStringLiteral("--sql"), j.sql});
+                                                  QStringLiteral("--logs"), j.logs});
     };
     const auto fill = [&] {
         while (next < int(jobs.size()) && running < jobs_) start(next++);
@@ -656,6 +657,25 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
             if (other.process && other.process->state() != QProcess::NotRunning)
                 other.process->terminate();
     };
+    // The first report runs in this process, which has started already, while the
+    // others' processes start: through the same step, into the same work folder.
+    if (stage.isValid() && !host_.stopRequested()) {
+        Job& first = jobs.front();
+        const QString base = stage.path() + QStringLiteral("/1");
+        first.file = files.front();
+        first.out = base + QStringLiteral(".txt");
+        first.logs = base + QStringLiteral("-logs");
+        next = 1;
+        running = 1;
+        fill();
+        runBatchStep(first.file, first.out, first.logs, [&first](const QString& protocolLine) {
+            first.protocol += protocolLine + QLatin1Char('\n');
+        });
+        // The step ends as a batch step ends; this batch still has reports to take.
+        app_.flags.reportOpening = true;
+        first.done = true;
+        --running;
+    }
     int counter = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (!stopping && host_.stopRequested()) stopAll();
@@ -679,10 +699,14 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
         QString errorLog;
         QString outcome;
         BatchStep step;
-        if (j.process) {
-            j.process->waitForFinished(-1);
-            if (process_.errors) process_.errors(j.process->readAllStandardError());
-            const QString protocol = QString::fromUtf8(j.process->readAllStandardOutput());
+        QString script;
+        if (j.process || !j.protocol.isEmpty()) {
+            QString protocol = j.protocol;
+            if (j.process) {
+                j.process->waitForFinished(-1);
+                if (process_.errors) process_.errors(j.process->readAllStandardError());
+                protocol = QString::fromUtf8(j.process->readAllStandardOutput());
+            }
             for (const QString& raw : protocol.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QString kind = raw.section(QLatin1Char(' '), 0, 0);
                 const QString text = unescapeStepText(raw.mid(kind.size() + 1));
@@ -696,10 +720,12 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
                     step.problem = text;
                 else if (kind == u"I")
                     step.incomplete << text;
+                else if (kind == u"Q")
+                    script = text;
                 else if (kind == u"O")
                     outcome = text;
             }
-            if (outcome.isEmpty() && j.failure.isEmpty())
+            if (outcome.isEmpty() && j.failure.isEmpty() && j.process)
                 j.failure = j.process->exitStatus() == QProcess::CrashExit
                                 ? QStringLiteral("its process ended abnormally")
                                 : "its process ended with code " +
@@ -783,8 +809,6 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
             }
         }
         count(step, j.file, result, summary);
-        QString script;
-        if (QFile f(j.sql); f.open(QIODevice::ReadOnly)) script = QString::fromUtf8(f.readAll());
         summary.statements += statementsOfReport(j.file, script);
         line(QString());
         j.process.reset();

@@ -23,16 +23,17 @@
 //
 // Parallel batches (setParallel, the command line's --jobs N): up to N reports run at
 // once, each in a process of its own (the program started with --batch-step, which opens,
-// runs and saves one report through exactly the steps below and hands its log lines
-// back). The batch takes them in report order: result numbers, result files, the log
-// and the summary are those of a sequential batch; only the times differ. Each process
-// has its own connections, error protocol and report grid, which is why processes and
-// not threads: the run's state and the database connections belong to one report each.
-// The results and error logs are written into a hidden folder of the Results folder first
-// and moved into place in report order (an error log whose name, the second it was
-// written, is taken gets the next free second); the folder is removed at the end. A stop
-// (stopRequested) ends the reports' processes; the report in order when it came is
-// "Report cancelled." and nothing after it is written.
+// runs and saves one report through exactly the steps below and hands its log lines back);
+// the first report runs in the batch's own process, through the same step, while the other
+// processes start. The batch takes them in report order: result numbers, result files, the
+// log and the summary are those of a sequential batch; only the times differ. Each process
+// has its own connections, error protocol and report grid, which is why processes and not
+// threads: the run's state and the database connections belong to one report each. The
+// results and error logs are written into a hidden folder of the Results folder first and
+// moved into place in report order (an error log whose name, the second it was written, is
+// taken gets the next free second); the folder is removed at the end. A stop
+// (stopRequested) ends the reports' processes; the report in order when it came is "Report
+// cancelled." and nothing after it is written.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -137,7 +138,7 @@ struct BatchStep {
 };
 
 // How a parallel batch starts the process of one report: the program and the arguments
-// that go before the step's own (--batch-step FILE --out PATH --logs FOLDER --sql PATH).
+// that go before the step's own (--batch-step FILE --out PATH --logs FOLDER).
 struct BatchProcess {
     QString program;
     QStringList arguments;
@@ -147,8 +148,9 @@ struct BatchProcess {
 
 // The step protocol: one line per log line ("L " + text), the result's place ("S"), the
 // error log the lines name ("E " + path), a failure's problem text ("P " + text), each
-// reason of an incomplete result ("I " + text) and the outcome ("O Saved", "O RunFailed",
-// ...); backslashes, CRs and LFs of a text are written as \\, \r and \n.
+// reason of an incomplete result ("I " + text), the statements the run sent ("Q " +
+// script, when it sent any) and the outcome ("O Saved", "O RunFailed", ...); backslashes,
+// CRs and LFs of a text are written as \\, \r and \n.
 QString stepProtocolLine(const QString& kind, const QString& text = {});
 
 // What the window's status bar tells once a batch is done: the reports written whole,

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,19 @@
 #include "ui/qt_interaction.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(leak_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 void nameTheApplication() {
     QCoreApplication::setOrganizationName("Velmora");
@@ -57,6 +71,7 @@ int main(int argc, char** argv) {
     if (const auto code = runWithoutWindow(argc, argv)) return *code;
     // Scheduled runs (--batch, --run, a batch's --batch-step) never open a window: the offscreen
     // platform needs no display.
+    bool scheduled = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--run") == 0 ||
             std::strcmp(argv[i], "--batch-step") == 0 ||
@@ -64,10 +79,20 @@ int main(int argc, char** argv) {
             std::strcmp(argv[i], "--check-family") == 0) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             nameTheDefaultRuntimeFolder();
+            scheduled = true;
         }
     QApplication app(argc, argv);
     nameTheApplication();
 
     vl::QtInteraction ui;
-    return vl::window::velmoraMain(app, vl::program::programServices(ui), ui);
+    const int code = vl::window::velmoraMain(app, vl::program::programServices(ui), ui);
+    // A scheduled run has closed its session, files and connections by now. Tearing the
+    // application down would only load the font configuration (Qt's font database reads
+    // it on destruction when nothing used it), most of 8 ms of a short run; the sanitizer
+    // builds still tear down, for their leak check.
+    if (scheduled && !kSanitized) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

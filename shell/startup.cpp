@@ -432,9 +432,11 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
         p.step([&] {
             if (options.splash && sv.showSplash) sv.showSplash(kSplashMilliseconds);
         });
-        // 9. The print setup's font list.
+        // 9. The print setup's font list. The command line prints nothing and shows no
+        // print setup: it does not pay for reading the font configuration.
         p.step([&] {
-            if (app.printerAvailable && sv.printerFonts) s->print.printerFonts = sv.printerFonts();
+            if (withWindow && app.printerAvailable && sv.printerFonts)
+                s->print.printerFonts = sv.printerFonts();
         });
         // 10. Jet's LIKE wildcard.
         p.step([&] { app.likeWildcard = QLatin1Char('*'); });

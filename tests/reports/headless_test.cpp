@@ -1153,4 +1153,101 @@ TEST(Headless, AParallelBatchWritesWhatASequentialOneWrites) {
     EXPECT_EQ(vltest::readAll(results + "Cores0006.txt"), vltest::readAll(results + "One0006.txt"));
 }
 
+// The first report of a parallel batch runs in the batch's own process: its failure is
+// logged, numbered and its error log placed as a sequential batch does, beside the
+// failure of a report in another process (both error logs written in the same second
+// keep apart), and the statements keep report order.
+TEST(Headless, TheParallelBatchsOwnReportFailsAsInASequentialOne) {
+    Program p("headless-jobs-own");
+    QString def = vl::reports::decodeReportText(vltest::readAll(p.query + "/rep00003.qry"));
+    def.replace("DOLLAR_SALES", "NO_SUCH_FIELD");
+    vltest::writeBytes(p.query + "/rep00000.qry", vl::reports::encodeReportText(def));
+    vltest::writeBytes(p.query + "/rep00001b.qry", vl::reports::encodeReportText(def));
+    for (const char* f : {"rep00004.qry", "rep00005.qry", "rep00006.qry"})
+        QFile::remove(p.query + "/" + f);
+    ASSERT_EQ(p.run({"--batch", "One", "--jobs", "1", "--sql", p.folder + "/one.sql"}), 1)
+        << p.errors.toStdString();
+    EXPECT_TRUE(p.output.contains("5 reports, 3 written, 2 failed")) << p.output.toStdString();
+    ASSERT_EQ(p.run({"--batch", "Two", "--jobs", "3", "--sql", p.folder + "/two.sql"}), 1)
+        << p.errors.toStdString();
+    EXPECT_TRUE(p.output.contains("5 reports, 3 written, 2 failed")) << p.output.toStdString();
+    const QString results = p.query + "/Results/";
+    for (int n = 1; n <= 3; ++n) {
+        const QString suffix = QString("%1.txt").arg(n, 4, 10, QChar('0'));
+        SCOPED_TRACE(suffix.toStdString());
+        EXPECT_EQ(vltest::readAll(results + "Two" + suffix),
+                  vltest::readAll(results + "One" + suffix));
+    }
+    EXPECT_FALSE(QFile::exists(results + "Two0004.txt"));
+    EXPECT_EQ(comparableLog(results + "Two.txt", "Two").toStdString(),
+              comparableLog(results + "One.txt", "One").toStdString());
+    const QString log = vl::reports::decodeReportText(vltest::readAll(results + "Two.txt"));
+    const auto named = QRegularExpression(R"(([^\s]*/Results/\d+_\d+\.txt))").globalMatch(log);
+    QStringList logs;
+    for (auto it = named; it.hasNext();) logs << it.next().captured(1);
+    ASSERT_EQ(logs.size(), 2) << log.toStdString();
+    EXPECT_NE(logs[0], logs[1]);
+    for (const QString& l : logs)
+        EXPECT_TRUE(vltest::readAll(l).contains("NO_SUCH_FIELD")) << l.toStdString();
+    EXPECT_EQ(QDir(results)
+                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression("^\\.")),
+              QStringList());
+    // The statements of both batches, times aside, are the same script in the same order.
+    const auto withoutTimes = [](const QString& path) {
+        QString sql = QString::fromUtf8(vltest::readAll(path));
+        sql.replace(QRegularExpression(R"(\d+\.\d+ s)"), "<t> s");
+        return sql;
+    };
+    EXPECT_EQ(withoutTimes(p.folder + "/two.sql").toStdString(),
+              withoutTimes(p.folder + "/one.sql").toStdString());
+}
+
+// SIGTERM while the batch's own process runs the first report: the report is cancelled,
+// nothing after it is written (although the other processes finished theirs), no work
+// folder and no process stays; 143.
+TEST(Headless, SigtermStopsTheParallelBatchsOwnReport) {
+    Program p("headless-jobs-own-sigterm");
+    makeWestRegionEndless(p.folder + "/s");
+    vltest::writeBytes(p.query + "/rep00000.qry", vltest::readAll(p.query + "/rep00003.qry"));
+    for (const char* f : {"rep00003.qry", "rep00004.qry", "rep00005.qry", "rep00006.qry"})
+        QFile::remove(p.query + "/" + f);
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", p.folder + "/cfg");
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(p.folder);
+    proc.start(p.program, {"--batch", "Night", "--jobs", "3"});
+    ASSERT_TRUE(proc.waitForStarted());
+    const QString results = p.query + "/Results/";
+    // Until the other reports' processes have come and gone.
+    QElapsedTimer t;
+    t.start();
+    bool seen = false;
+    while (t.elapsed() < 60000 && proc.state() == QProcess::Running) {
+        const bool running = !batchSteps(proc.processId()).isEmpty();
+        if (seen && !running) break;
+        seen = seen || running;
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(seen) << "the other reports ran in no process of their own";
+    QThread::msleep(300);
+    ::kill(pid_t(proc.processId()), SIGTERM);
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    EXPECT_EQ(proc.exitCode(), 143) << proc.readAllStandardError().toStdString();
+    const QString log = QString::fromUtf8(vltest::readAll(results + "Night.txt"));
+    EXPECT_TRUE(log.startsWith("Report : rep00000.qry")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Report cancelled.")) << log.toStdString();
+    EXPECT_FALSE(log.contains("rep00001.qry")) << log.toStdString();
+    EXPECT_EQ(QDir(results).entryList({"Night0*"}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(results)
+                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression("^\\.")),
+              QStringList());
+    for (const QString& left : batchSteps(0))
+        EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
+}
+
 }  // namespace
