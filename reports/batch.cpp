@@ -212,6 +212,18 @@ QString stepProtocolLine(const QString& kind, const QString& text) {
     return text.isEmpty() ? kind : kind + QLatin1Char(' ') + escapeStepText(text);
 }
 
+QByteArray stepRequest(const QString& resultPath, const QString& logFolder) {
+    return (escapeStepText(resultPath) + QLatin1Char('\n') + escapeStepText(logFolder) +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
+std::optional<std::pair<QString, QString>> readStepRequest(const QByteArray& text) {
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    if (lines.size() < 3 || lines[0].isEmpty() || lines[1].isEmpty()) return std::nullopt;
+    return std::pair{unescapeStepText(lines[0]), unescapeStepText(lines[1])};
+}
+
 BatchRunner::BatchRunner(ErrorHandler& errors, AppState& app, const Settings& settings,
                          Interaction& ui, BatchHost& host, BatchHooks hooks)
     : errors_(errors),
@@ -624,7 +636,9 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
             j.done = true;
             return;
         }
-        j.process = std::make_unique<QProcess>();
+        j.process = process_.started ? process_.started(j.file) : nullptr;
+        const bool waiting = j.process != nullptr;
+        if (!waiting) j.process = std::make_unique<QProcess>();
         QProcess* p = j.process.get();
         QObject::connect(p, &QProcess::finished, p, [&j, &running, &pause] {
             if (!j.done) --running;
@@ -639,10 +653,23 @@ void BatchRunner::runAside(const QStringList& files, const QString& name, const 
                              j.done = true;
                          });
         ++running;
-        p->start(process_.program,
-                 process_.arguments + QStringList{QStringLiteral("--batch-step"), j.file,
-                                                  QStringLiteral("--out"), j.out,
-                                                  QStringLiteral("--logs"), j.logs});
+        if (!waiting) {
+            p->start(process_.program,
+                     process_.arguments + QStringList{QStringLiteral("--batch-step"), j.file,
+                                                      QStringLiteral("--out"), j.out,
+                                                      QStringLiteral("--logs"), j.logs});
+            return;
+        }
+        // It ended before it had its step (its start-up failed: it has said why).
+        if (p->state() == QProcess::NotRunning) {
+            if (p->error() == QProcess::FailedToStart)
+                j.failure = "its process could not be started: " + p->errorString();
+            --running;
+            j.done = true;
+            return;
+        }
+        p->write(stepRequest(j.out, j.logs));
+        p->closeWriteChannel();
     };
     const auto fill = [&] {
         while (next < int(jobs.size()) && running < jobs_) start(next++);

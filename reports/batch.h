@@ -39,6 +39,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,8 @@
 #include "app/error_handler.h"
 #include "app/settings.h"
 #include "ui/interaction.h"
+
+class QProcess;
 
 namespace vl::reports {
 
@@ -142,6 +145,11 @@ struct BatchStep {
 struct BatchProcess {
     QString program;
     QStringList arguments;
+    // A process started for report FILE before the batch had its work folder (`program`
+    // with the arguments and --batch-step FILE --out - --logs -), whose start-up runs
+    // while this one's does and which then waits on its standard input for the rest of
+    // its step (stepRequest); null when there is none for FILE: the batch starts one.
+    std::function<std::unique_ptr<QProcess>(const QString& file)> started;
     // What a report's process wrote on its standard error (its messages), in report order.
     std::function<void(const QByteArray&)> errors;
 };
@@ -152,6 +160,12 @@ struct BatchProcess {
 // script, when it sent any) and the outcome ("O Saved", "O RunFailed", ...); backslashes,
 // CRs and LFs of a text are written as \\, \r and \n.
 QString stepProtocolLine(const QString& kind, const QString& text = {});
+
+// What a process started with --out - --logs - waits for: the result's path and the
+// folder of its error logs, one line each, escaped as the protocol's texts; and the two
+// read back (nothing when the text does not hold both).
+QByteArray stepRequest(const QString& resultPath, const QString& logFolder);
+std::optional<std::pair<QString, QString>> readStepRequest(const QByteArray& text);
 
 // What the window's status bar tells once a batch is done: the reports written whole,
 // failed and cut (saved with a result that is not the whole report), "Batch Monthly: 5

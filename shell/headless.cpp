@@ -4,14 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include "connection/login_dialog.h"
 #include "query/run_commands.h"
 #include "reports/forms/chooser_form.h"
+#include "reports/lifecycle.h"
 #include "reports/run_window.h"
 #include "shell/family_commands.h"
 #include "shell/report_window.h"
@@ -288,7 +294,12 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // Paths on the command line are the caller's, relative to the working directory it
     // started in; reading a family later makes the application folder the current one.
     if (!o.runFile.isEmpty()) o.runFile = QFileInfo(o.runFile).absoluteFilePath();
-    if (!o.outFile.isEmpty()) o.outFile = QFileInfo(o.outFile).absoluteFilePath();
+    // "-" (a batch step's): given later on the standard input.
+    const auto later = [&o](const QString& path) {
+        return !o.batchStep.isEmpty() && path == QLatin1String("-");
+    };
+    if (!o.outFile.isEmpty() && !later(o.outFile))
+        o.outFile = QFileInfo(o.outFile).absoluteFilePath();
     if (!o.addFamily.isEmpty() && dialectFor(o.databaseType).fileDatabase)
         o.connect = QFileInfo(o.connect).absoluteFilePath();
     if (!o.runFile.isEmpty()) {
@@ -306,8 +317,34 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
             return kExitBadArguments;
         }
     }
-    if (!o.stepLogs.isEmpty()) o.stepLogs = QFileInfo(o.stepLogs).absoluteFilePath();
-    CommandLineSession started = startCommandLineSession(o, services, ui);
+    if (!o.stepLogs.isEmpty() && !later(o.stepLogs))
+        o.stepLogs = QFileInfo(o.stepLogs).absoluteFilePath();
+    // A parallel batch starts the processes of its first reports as soon as its settings
+    // name them, before it opens its data workspace and reads a family: their start-ups
+    // then run beside the rest of its own, and each waits for the rest of its step (the
+    // result's path and the error logs' folder, in the batch's work folder: --out -
+    // --logs -), which the batch sends once its name is accepted.
+    const int jobs = o.jobs == 0 ? QThread::idealThreadCount() : o.jobs;
+    std::vector<std::pair<QString, std::unique_ptr<QProcess>>> early;
+    window::StartupServices sv = services;
+    if (!o.batchName.isEmpty() && jobs > 1) {
+        const auto open = sv.openEnvironment;
+        sv.openEnvironment = [open, jobs, &early, &o](window::Session& s) {
+            const QStringList files = reportFilesIn(folderOrCurrent(s.settings.localQueryPath));
+            // The first report runs in the batch's own process.
+            for (qsizetype k = 1; k < std::min<qsizetype>(jobs, files.size()); ++k) {
+                auto p = std::make_unique<QProcess>();
+                QStringList args;
+                if (o.html) args << QStringLiteral("--html");
+                args << QStringLiteral("--batch-step") << files[k] << QStringLiteral("--out")
+                     << QStringLiteral("-") << QStringLiteral("--logs") << QStringLiteral("-");
+                p->start(QCoreApplication::applicationFilePath(), args);
+                early.emplace_back(files[k], std::move(p));
+            }
+            if (open) open(s);
+        };
+    }
+    CommandLineSession started = startCommandLineSession(o, sv, ui);
     std::unique_ptr<window::Session>& session = started.session;
     ReportWorkbench* bench = started.bench;
     // A start-up that ended the program (settings, metadata database, engine) ran no
@@ -351,8 +388,18 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
 
     if (!o.batchStep.isEmpty()) {
         // One report of a parallel batch: its log lines go to the batch that started it.
+        // A process started before the batch had its work folder reads the rest of its
+        // step now; given none (the batch did not start), it ends without a word.
+        QString outFile = o.outFile, logs = o.stepLogs;
+        if (later(outFile)) {
+            QFile in;
+            if (!in.open(stdin, QIODevice::ReadOnly)) return 0;
+            const auto request = readStepRequest(in.readAll());
+            if (!request) return 0;
+            std::tie(outFile, logs) = *request;
+        }
         const BatchStep step = bench->batch().runBatchStep(
-            o.batchStep, o.outFile, o.stepLogs,
+            o.batchStep, outFile, logs,
             [&out](const QString& protocolLine) { out << protocolLine << "\n"; });
         out.flush();
         return writeStatements(step.statements) ? 0 : 1;
@@ -367,6 +414,11 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
             process.errors = [&err](const QByteArray& text) {
                 err << QString::fromUtf8(text);
                 err.flush();
+            };
+            process.started = [&early](const QString& file) -> std::unique_ptr<QProcess> {
+                for (auto& [report, p] : early)
+                    if (p && report == file) return std::move(p);
+                return nullptr;
             };
             bench->batch().setParallel(o.jobs == 0 ? QThread::idealThreadCount() : o.jobs,
                                        std::move(process));

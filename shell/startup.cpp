@@ -125,7 +125,8 @@ std::optional<StartupOptions> parseCommandLine(const QStringList& args, QString*
     if (!o.batchStep.isEmpty()) {
         // One report of a parallel batch, started by that batch.
         if (!o.batchName.isEmpty() || !o.runFile.isEmpty() || !o.addFamily.isEmpty() ||
-            !o.checkFamily.isEmpty() || o.outFile.isEmpty() || o.stepLogs.isEmpty())
+            !o.checkFamily.isEmpty() || o.outFile.isEmpty() || o.stepLogs.isEmpty() ||
+            (o.outFile == QLatin1String("-")) != (o.stepLogs == QLatin1String("-")))
             return fail("--batch-step goes alone with --out FILE and --logs FOLDER");
         return o;
     }
@@ -166,7 +167,7 @@ QString commandLineUsage() {
            "  --sql FILE           write the statements each run sent, with their times,\n"
            "                       to FILE (a script for the database's own client)\n"
            "  --batch-step FILE    (used by --jobs) one report of a batch, with --out FILE\n"
-           "                       and --logs FOLDER\n"
+           "                       and --logs FOLDER (\"-\" for both: on the standard input)\n"
            "\n"
            "Your own warehouse:\n"
            "       velmora --add-family NAME --db-type TYPE --connect TEXT --fact TABLE\n"

@@ -1250,4 +1250,24 @@ TEST(Headless, SigtermStopsTheParallelBatchsOwnReport) {
         EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
 }
 
+// The processes a parallel batch starts beside its own start-up end with it when the batch
+// does not start (its name is taken): nothing is written, no process stays.
+TEST(Headless, AParallelBatchThatDoesNotStartLeavesNoProcess) {
+    Program p("headless-jobs-refused");
+    ASSERT_EQ(p.run({"--batch", "Night", "--jobs", "3", "--html"}), 0) << p.errors.toStdString();
+    const QString results = p.query + "/Results/";
+    const QStringList written = QDir(results).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(p.run({"--batch", "Night", "--jobs", "3", "--html"}), 3) << p.errors.toStdString();
+    EXPECT_EQ(QDir(results).entryList(QDir::Files | QDir::Hidden), written);
+    // The program's processes are told apart by the settings folder of this test.
+    const QByteArray mine = ("XDG_CONFIG_HOME=" + p.folder + "/cfg").toUtf8() + '\0';
+    QStringList left;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile env("/proc/" + pid + "/environ");
+        if (env.open(QIODevice::ReadOnly) && ('\0' + env.readAll()).contains('\0' + mine))
+            left << pid;
+    }
+    EXPECT_EQ(left, QStringList());
+}
+
 }  // namespace
