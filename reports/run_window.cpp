@@ -4,45 +4,38 @@ namespace vl::reports {
 
 QString abortRunQuestion() { return QStringLiteral("Do you want to abort running report?"); }
 
-void attachRunToWindow(window::MainWindow& w, ReportWorkbench& b, Interaction& ui) {
+void RunInWindow::askToCancel(std::function<void()> then) {
+    if (ui_.msgBox(abortRunQuestion(), Buttons::YesNo, Icon::Exclamation) != Answer::Yes) return;
+    run_.requestCancel();
+    window_.whenIdle(std::move(then));
+}
+
+bool RunInWindow::cancel() {
+    if (!run_.running()) return false;
+    run_.requestCancel();
+    return true;
+}
+
+bool RunInWindow::holdCommand(const QString& name) {
+    static const QStringList asking = {QStringLiteral("mnuClose"), QStringLiteral("mnuNewReport"),
+                                       QStringLiteral("mnuopen")};
+    if (!run_.running() || !asking.contains(name)) return false;
+    window::MainWindow* mw = &window_;
+    askToCancel([mw, name] { mw->actions().trigger(name); });
+    return true;
+}
+
+// Exit and the close button come through the save question of the window's close; the
+// window stays until the run has ended.
+bool RunInWindow::holdClose() {
+    if (!run_.running()) return false;
+    window::MainWindow* mw = &window_;
+    askToCancel([mw] { mw->close(); });
+    return true;
+}
+
+void attachRunToWindow(window::MainWindow& w, ReportWorkbench& b) {
     window::MainWindow* mw = &w;
-    query::ReportRun* run = &b.run();
-    Interaction* asker = &ui;
-
-    // Yes: the run is asked to stop and `then` runs once every handler under way (the
-    // run's among them) has returned.
-    auto askToCancel = [mw, run, asker](std::function<void()> then) {
-        if (asker->msgBox(abortRunQuestion(), Buttons::YesNo, Icon::Exclamation) != Answer::Yes)
-            return;
-        run->requestCancel();
-        mw->whenIdle(std::move(then));
-    };
-
-    w.hooks().cancelActivity = [run, before = w.hooks().cancelActivity] {
-        if (run->running()) {
-            run->requestCancel();
-            return true;
-        }
-        return before && before();
-    };
-    w.hooks().holdCommand = [mw, run, askToCancel,
-                             before = w.hooks().holdCommand](const QString& name) {
-        static const QStringList asking = {
-            QStringLiteral("mnuClose"), QStringLiteral("mnuNewReport"), QStringLiteral("mnuopen")};
-        if (run->running() && asking.contains(name)) {
-            askToCancel([mw, name] { mw->actions().trigger(name); });
-            return true;
-        }
-        return before && before(name);
-    };
-    // Exit and the close button come through the save question of the window's close.
-    w.hooks().saveChangedReport = [mw, run, askToCancel, before = w.hooks().saveChangedReport] {
-        if (run->running()) {
-            askToCancel([mw] { mw->close(); });
-            return Answer::Cancel;  // the window stays until the run has ended
-        }
-        return before ? before() : Answer::No;
-    };
     // The star diagram's drags and double clicks would change the running report.
     query::RunHooks& rh = b.run().env().hooks;
     rh.applyCommandState = [mw, before = rh.applyCommandState](const QString& state) {

@@ -20,6 +20,32 @@ namespace vl::reports {
 // The question asked before a command that would end the run.
 QString abortRunQuestion();
 
-void attachRunToWindow(window::MainWindow& window, ReportWorkbench& bench, Interaction& ui);
+// What the window's report side (window::WindowReport) asks the run before it lets the
+// user go on; the window's report side calls it from its own answers.
+class RunInWindow {
+  public:
+    RunInWindow(window::MainWindow& window, query::ReportRun& run, Interaction& ui)
+        : window_(window), run_(run), ui_(ui) {}
+    // Esc: true when a run was on and is asked to stop.
+    bool cancel();
+    // Before a command: true holds Close, New and Open Report back while a run is on (the
+    // question is asked; Yes triggers the command again once the run has ended).
+    bool holdCommand(const QString& name);
+    // Before the save question of the window's close: true while a run is on (the
+    // question is asked; Yes closes the window again once the run has ended).
+    bool holdClose();
+
+  private:
+    // Yes: the run is asked to stop and `then` runs once every handler under way (the
+    // run's among them) has returned.
+    void askToCancel(std::function<void()> then);
+
+    window::MainWindow& window_;
+    query::ReportRun& run_;
+    Interaction& ui_;
+};
+
+// The family display's part: no drags or clicks while the run is on.
+void attachRunToWindow(window::MainWindow& window, ReportWorkbench& bench);
 
 }  // namespace vl::reports

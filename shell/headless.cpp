@@ -120,8 +120,7 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
     query::RunHooks& rh = b.run().env().hooks;
     rh.applyCommandState = [&w](const QString& st) { w.setCommandState(st); };
     query::attachRunCommands(a, b.run());
-    w.hooks().saveChangedReport = [&life] { return life.SaveChangedReport(); };
-    if (interactive) attachRunToWindow(w, b, s.ui);
+    if (interactive) attachRunToWindow(w, b);
 }
 
 }  // namespace

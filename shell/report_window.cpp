@@ -20,6 +20,7 @@
 #include "print/print_specs.h"
 #include "reports/copy_report.h"
 #include "reports/forms/copy_report_form.h"
+#include "reports/run_window.h"
 #include "shell/startup.h"
 #include "shell/window_chart.h"
 #include "shell/window_drill.h"
@@ -119,6 +120,62 @@ class WindowPrint final : public print::DesktopPrintHost {
 
   private:
     ReportWindow& w_;
+};
+
+// The printout's part of Esc: its progress strip's state, shared by the print services'
+// progress and cancel check and the window's report side.
+struct PrintActivity {
+    bool on = false;      // a printout's progress strip is shown
+    bool cancel = false;  // Cancel or Esc asked it to end
+};
+
+// The main window's report side: its keys, the save question of its close, the commands a
+// run holds back and the title, over the report window. Esc stops what is on (the run,
+// else the printout); the run's questions come before the save question. Attached to the
+// window on construction and detached on destruction (the session's attachments go before
+// the window).
+class WindowReportSide final : public window::WindowReport {
+  public:
+    explicit WindowReportSide(ReportWindow& w)
+        : w_(w), run_(*w.session.window, w.bench.run(), w.session.ui) {
+        w_.session.window->attachReport(*this);
+    }
+    ~WindowReportSide() override { w_.session.window->detachReport(); }
+    WindowReportSide(const WindowReportSide&) = delete;
+    WindowReportSide& operator=(const WindowReportSide&) = delete;
+
+    PrintActivity& printing() { return printing_; }
+
+    void expandReport() override { w_.bench.columns().ExpandReport(); }
+    void positionSpreadToZero() override { w_.bench.grid().PositionSpreadToZero(); }
+    void jumpToResultEnd() override {
+        grid::GridModel& m = w_.bench.grid().model();
+        m.setActiveCell(layout::kFirstReportCol,
+                        std::max(layout::row::kHeading, m.lastUsedRow() - 5));
+        m.scrollActiveToTopLeft();
+    }
+    QString reportCaption() override {
+        const QString title = w_.bench.grid().headerValue(layout::row::kReportTitle).trimmed();
+        if (!title.isEmpty()) return title;
+        if (!w_.session.app.reportName.isEmpty()) return w_.session.app.reportName;
+        return QStringLiteral("Untitled Report");
+    }
+    Answer saveChangedReport() override {
+        if (run_.holdClose()) return Answer::Cancel;
+        return w_.bench.lifecycle().SaveChangedReport();
+    }
+    bool cancelActivity() override {
+        if (run_.cancel()) return true;
+        if (!printing_.on) return false;
+        printing_.cancel = true;
+        return true;
+    }
+    bool holdCommand(const QString& name) override { return run_.holdCommand(name); }
+
+  private:
+    ReportWindow& w_;
+    RunInWindow run_;
+    PrintActivity printing_;
 };
 
 }  // namespace
@@ -266,22 +323,10 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     a.attach(QStringLiteral("mnuTitle"), [w] { w->headings.mnuTitle_Click(); });
     a.attach(QStringLiteral("mnuColEdit"), [w] { w->headings.mnuColEdit_Click(); });
 
-    // ---- Window hooks ----
-    window::WindowHooks& wh = win.hooks();
-    wh.expandReport = [b] { b->columns().ExpandReport(); };
-    wh.positionSpreadToZero = [b] { b->grid().PositionSpreadToZero(); };
-    wh.reportCaption = [b, session] {
-        const QString title = b->grid().headerValue(layout::row::kReportTitle).trimmed();
-        if (!title.isEmpty()) return title;
-        if (!session->app.reportName.isEmpty()) return session->app.reportName;
-        return QStringLiteral("Untitled Report");
-    };
-    wh.jumpToResultEnd = [b] {
-        grid::GridModel& m = b->grid().model();
-        m.setActiveCell(layout::kFirstReportCol,
-                        std::max(layout::row::kHeading, m.lastUsedRow() - 5));
-        m.scrollActiveToTopLeft();
-    };
+    // ---- The window's report side (keys, save question, held commands, title) ----
+    auto side = std::make_shared<WindowReportSide>(work);
+    s.attachments.push_back(side);
+    PrintActivity* printActivity = &side->printing();
 
     // ---- Restart hooks of the window ----
     reports::RestartHooks& rh = s.restartHooks;
@@ -352,30 +397,22 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
                             double height) {
         if (w->afterPrintedTable.draw) w->afterPrintedTable.draw(surface, left, top, width, height);
     };
-    // The printout's progress strip: Cancel there, or Esc, ends the document.
-    auto printCancel = std::make_shared<bool>(false);
-    auto printOn = std::make_shared<bool>(false);
-    ps.progress = [mw, printCancel, printOn](int page) {
+    // The printout's progress strip: Cancel there, or Esc (WindowReportSide), ends the
+    // document.
+    ps.progress = [mw, printActivity](int page) {
         ActivityProgress p;
         if (page > 0) {
-            if (!*printOn) *printCancel = false;
+            if (!printActivity->on) printActivity->cancel = false;
             p.shown = p.busy = p.cancellable = true;
             p.text = QStringLiteral("Printing page %1").arg(page);
-            mw->panels().setCancelAction([printCancel] { *printCancel = true; });
+            mw->panels().setCancelAction([printActivity] { printActivity->cancel = true; });
         } else {
             mw->panels().setCancelAction({});
         }
-        *printOn = page > 0;
+        printActivity->on = page > 0;
         mw->panels().showActivity(p);
     };
-    ps.cancelRequested = [printCancel] { return *printCancel; };
-    mw->hooks().cancelActivity = [printCancel, printOn, before = mw->hooks().cancelActivity] {
-        if (*printOn) {
-            *printCancel = true;
-            return true;
-        }
-        return before && before();
-    };
+    ps.cancelRequested = [printActivity] { return printActivity->cancel; };
     auto printing = std::make_shared<WindowPrint>(work);
     s.attachments.push_back(printing);
     printing->module =

@@ -5,7 +5,8 @@
 // model. attachReportWindow creates it in the session (Session::attachments owns it),
 // places the report area in the window's report frame and the star diagram in its family
 // area, and attaches the commands mnuNewReport, mnuDelete, mnuHideColumn, mnuTitle,
-// mnuColEdit and mnuClearAndRun, the window's hooks (Esc, Ctrl+E, Backspace) and the
+// mnuColEdit and mnuClearAndRun, the window's report side (window::WindowReport: Esc,
+// Ctrl+E, Backspace, the save question, the commands a run holds back, the title) and the
 // restart hooks that belong to the window (titles, group panel, the opened report's title).
 //
 // The workbench (reports/workbench.h) stays the owner of the grid, the family model, the

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/error_handler.h"
 #include "app/errors.h"
@@ -136,7 +137,7 @@ MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWi
     registry_ =
         new ActionRegistry(this, [this](const QString& name, const ActionRegistry::Handler& h) {
             runGuarded(name, [&] {
-                if (hooks_.holdCommand && hooks_.holdCommand(name)) return;
+                if (report_ && report_->holdCommand(name)) return;
                 h();
             });
         });
@@ -188,6 +189,11 @@ MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWi
 
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
+}
+
+void MainWindow::attachReport(WindowReport& report) {
+    if (report_) throw std::logic_error("the main window's report side is attached already");
+    report_ = &report;
 }
 
 void MainWindow::setFamilyDisplay(QWidget* display) {
@@ -258,7 +264,7 @@ void MainWindow::refreshTitle() {
         startHint_->setGeometry(workArea_->rect().adjusted(20, 20, -20, -20));
         startHint_->raise();
     }
-    const QString caption = open && hooks_.reportCaption ? hooks_.reportCaption() : QString();
+    const QString caption = open && report_ ? report_->reportCaption() : QString();
     const QString title = windowTitleFor(caption, app_.reportChanged);
     if (windowTitle() != title) setWindowTitle(title);
     if (QAction* full = registry_->action(QStringLiteral("mnuFullReport")))
@@ -279,9 +285,9 @@ void MainWindow::makeRptSpreadVisible(bool visible) {
 bool MainWindow::formKeyPress(int charCode) {
     switch (charCode) {
         case 27:
-            if (hooks_.cancelActivity && hooks_.cancelActivity()) return true;
+            if (report_ && report_->cancelActivity()) return true;
             runGuarded("Form_KeyPress", [this] {
-                if (hooks_.expandReport) hooks_.expandReport();
+                if (report_) report_->expandReport();
                 app_.reportExpanded = !app_.reportExpanded;
             });
             if (QAction* full = registry_->action(QStringLiteral("mnuFullReport")))
@@ -290,13 +296,13 @@ bool MainWindow::formKeyPress(int charCode) {
         case 5:
             runGuarded("Form_KeyPress", [this] {
                 repaint();
-                if (hooks_.jumpToResultEnd) hooks_.jumpToResultEnd();
+                if (report_) report_->jumpToResultEnd();
                 repaint();
             });
             return true;
         case 8:
             runGuarded("Form_KeyPress", [this] {
-                if (hooks_.positionSpreadToZero) hooks_.positionSpreadToZero();
+                if (report_) report_->positionSpreadToZero();
                 repaint();
             });
             return true;
@@ -315,7 +321,7 @@ bool MainWindow::unloadRequested() {
     bool failed = false;
     runGuarded("Form_Unload", [&] {
         failed = true;
-        if (hooks_.saveChangedReport) answer = hooks_.saveChangedReport();
+        if (report_) answer = report_->saveChangedReport();
         failed = false;
     });
     // A save question that failed keeps the window: nothing is lost by staying.

@@ -9,9 +9,12 @@
 //   work area, setReportGrid() the report grid inside the report frame. The window splits
 //   the work area itself by AppState::reportAreaMode (layoutWorkArea) on every resize and
 //   whenever the report is shown or hidden: that is the report frame's resize.
-// - events: hooks() holds the calls the window's events make into other subsystems
-//   (ExpandReport, SaveChangedReport, ...). An unset hook does nothing (the save
-//   question then answers No: nothing to save).
+// - the report: attachReport() gives the window the open report's side (WindowReport),
+//   which its keys, its save question, its title and its commands call. The window is
+//   built before the report side; until one is attached the keys do nothing and the save
+//   question answers No (nothing to save).
+// - events: hooks() holds the window's optional notifications (the status-bar writer,
+//   the program's end).
 // Every handler runs through runGuarded(), so no exception crosses the event loop.
 #include <QMainWindow>
 #include <QPointer>
@@ -39,26 +42,37 @@ class ErrorHandler;
 
 namespace vl::window {
 
+// The open report's side of the main window: what the window's keys, its save question,
+// its commands and its title need from the report. The report window implements it and
+// attaches it once (MainWindow::attachReport) after the window is built; it stays the
+// owner and must outlive the attachment (or detach first). Every call comes from the
+// window's own events, inside runGuarded where a handler may fail.
+class WindowReport {
+  public:
+    virtual ~WindowReport() = default;
+    virtual void expandReport() = 0;          // Esc: toggles the report area
+    virtual void jumpToResultEnd() = 0;       // Ctrl+E: column 4, last data row - 5
+    virtual void positionSpreadToZero() = 0;  // Backspace: first result row and column
+    // Exit and the close button: Yes / No / Cancel (Cancel keeps the window).
+    virtual Answer saveChangedReport() = 0;
+    // Esc while a long operation is on (a report run, a printout): true when it was asked
+    // to stop, so that Esc does nothing else.
+    virtual bool cancelActivity() = 0;
+    // Before a command's handler runs: true holds the command back (a report run asks
+    // first whether to cancel itself).
+    virtual bool holdCommand(const QString& name) = 0;
+    // The open report's name for the window title (its title, else its file).
+    virtual QString reportCaption() = 0;
+};
+
+// The window's optional notifications; an unset one falls back as its comment says.
 struct WindowHooks {
-    std::function<void()> expandReport;          // Esc; toggles the report area
-    std::function<void()> jumpToResultEnd;       // Ctrl+E: column 4, last data row - 5
-    std::function<void()> positionSpreadToZero;  // Backspace: first result row and column
-    std::function<Answer()> saveChangedReport;   // Yes / No / Cancel
     // Form_Activate hands the panel texts to the status-bar writer's memory.
     std::function<void(const QString& prompt, const QString& variable)> rememberStatus;
     // The status-bar writer (prompt, variable, force); without one the panels are written.
     std::function<void(const QString& prompt, const QString& variable, bool force)>
         displayStatusBar;
     std::function<void(int code)> endProgram;  // default: leave the event loop
-    // Esc while a long operation is on (a report run, a printout): true when it was asked
-    // to stop, so that Esc does nothing else.
-    std::function<bool()> cancelActivity;
-    // Before a command's handler runs: true holds the command back (a report run asks
-    // first whether to cancel itself).
-    std::function<bool(const QString& name)> holdCommand;
-    // The open report's name for the window title (its title, else its file); unset or
-    // no report open: the title is the program's name alone.
-    std::function<QString()> reportCaption;
 };
 
 // The window title: the report's caption, "*" when it has unsaved changes, " — Velmora";
@@ -93,6 +107,11 @@ class MainWindow : public QMainWindow {
 
     ActionRegistry& actions() { return *registry_; }
     WindowHooks& hooks() { return hooks_; }
+    // The open report's side, set once (a second attachment is a programming error and
+    // throws std::logic_error); detachReport() is for the side's own end.
+    void attachReport(WindowReport& report);
+    void detachReport() { report_ = nullptr; }
+    bool reportAttached() const { return report_ != nullptr; }
     // The status bar's keyed panels ("Prompt", "Variable", "Family", date, time).
     StatusBar& panels() { return *panels_; }
     QStatusBar* statusWidget() const { return status_; }
@@ -175,6 +194,7 @@ class MainWindow : public QMainWindow {
     Interaction& ui_;
     ErrorHandler* errors_;
     WindowHooks hooks_;
+    WindowReport* report_ = nullptr;
     ActionRegistry* registry_;
     QToolBar* toolbar_;
     QStatusBar* status_;

@@ -160,6 +160,17 @@ TEST_F(WindowPrintTest, CancelAndF10EndThePrintoutWithThePagesSoFar) {
                                    [&] { cancel->click(); }),
               1);
     EXPECT_TRUE(ui.messages().empty());
+    // Esc ends the printout too, and does nothing else (the report area keeps its mode).
+    const bool expanded = session->app.reportExpanded;
+    EXPECT_EQ(printStoppingAtPage2(vltest::freshDir("windowprint_esc") + "/e.pdf",
+                                   [&] {
+                                       QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape,
+                                                     Qt::NoModifier);
+                                       QApplication::sendEvent(session->window.get(), &esc);
+                                   }),
+              1);
+    EXPECT_EQ(session->app.reportExpanded, expanded);
+    EXPECT_TRUE(ui.messages().empty());
 
     ui.answer(Answer::Yes);
     EXPECT_EQ(printStoppingAtPage2(vltest::freshDir("windowprint_f10") + "/f.pdf",

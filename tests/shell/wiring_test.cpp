@@ -72,13 +72,9 @@ QStringList unset(const window::StartupServices& x) {
         HOOK(window::StartupServices, runHeadless), HOOK(window::StartupServices, runSample));
 }
 QStringList unset(const window::WindowHooks& x) {
-    return unsetHooks(
-        "WindowHooks", x, HOOK(window::WindowHooks, expandReport),
-        HOOK(window::WindowHooks, jumpToResultEnd), HOOK(window::WindowHooks, positionSpreadToZero),
-        HOOK(window::WindowHooks, saveChangedReport), HOOK(window::WindowHooks, rememberStatus),
-        HOOK(window::WindowHooks, displayStatusBar), HOOK(window::WindowHooks, endProgram),
-        HOOK(window::WindowHooks, cancelActivity), HOOK(window::WindowHooks, holdCommand),
-        HOOK(window::WindowHooks, reportCaption));
+    return unsetHooks("WindowHooks", x, HOOK(window::WindowHooks, rememberStatus),
+                      HOOK(window::WindowHooks, displayStatusBar),
+                      HOOK(window::WindowHooks, endProgram));
 }
 QStringList unset(const reports::RestartHooks& x) {
     return unsetHooks(
@@ -288,6 +284,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     ASSERT_NE(attached->studies, nullptr);
     ASSERT_NE(attached->browser, nullptr);
     ASSERT_NE(attached->area, nullptr);
+    // The window's report side (keys, save question, held commands, title).
+    EXPECT_TRUE(s->window->reportAttached());
     auto* star = dynamic_cast<display::StarDisplay*>(attached->familyDisplay);
     ASSERT_NE(star, nullptr);
 

@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "app/error_handler.h"
 #include "app/window/about_box.h"
@@ -26,6 +27,32 @@ namespace {
 
 using namespace vl::window;
 
+// The report side as the window calls it: counts the calls and answers as it is told.
+struct RecordingReport final : WindowReport {
+    int expands = 0, ends = 0, zeros = 0, saveQuestions = 0;
+    vl::Answer saveAnswer = vl::Answer::No;
+    bool activityOn = false;  // Esc stops it (and does nothing else)
+    int activityStops = 0;
+    QStringList holding;  // the commands held back
+    QString caption = "Sales";
+
+    void expandReport() override { ++expands; }
+    void jumpToResultEnd() override { ++ends; }
+    void positionSpreadToZero() override { ++zeros; }
+    vl::Answer saveChangedReport() override {
+        ++saveQuestions;
+        return saveAnswer;
+    }
+    bool cancelActivity() override {
+        if (!activityOn) return false;
+        activityOn = false;
+        ++activityStops;
+        return true;
+    }
+    bool holdCommand(const QString& name) override { return holding.contains(name); }
+    QString reportCaption() override { return caption; }
+};
+
 class WindowTest : public ::testing::Test {
   protected:
     vl::AppState app;
@@ -34,6 +61,7 @@ class WindowTest : public ::testing::Test {
     vl::ErrorState errorState;
     vl::ScriptedInteraction ui;
     vl::ErrorHandler errors{app, settings, install, errorState, ui};
+    RecordingReport report;  // attached by the tests that use it
     MainWindow window{app, ui, &errors};
     int ended = -1;
 
@@ -64,56 +92,84 @@ TEST_F(WindowTest, FormLoadSetsTheStartingState) {
 }
 
 TEST_F(WindowTest, EscTogglesTheExpandedReportTwice) {
-    int expands = 0;
-    window.hooks().expandReport = [&] { ++expands; };
+    window.attachReport(report);
     QTest::keyClick(window.workArea(), Qt::Key_Escape);
-    EXPECT_EQ(expands, 1);
+    EXPECT_EQ(report.expands, 1);
     EXPECT_TRUE(app.reportExpanded);
     QTest::keyClick(window.workArea(), Qt::Key_Escape);
-    EXPECT_EQ(expands, 2);
+    EXPECT_EQ(report.expands, 2);
+    EXPECT_FALSE(app.reportExpanded);
+    // While an activity is on, Esc stops it and does nothing else.
+    report.activityOn = true;
+    QTest::keyClick(window.workArea(), Qt::Key_Escape);
+    EXPECT_EQ(report.activityStops, 1);
+    EXPECT_EQ(report.expands, 2);
     EXPECT_FALSE(app.reportExpanded);
 }
 
+TEST_F(WindowTest, TheReportSideIsAttachedOnceAndHoldsCommandsBack) {
+    EXPECT_FALSE(window.reportAttached());
+    // Without a report side Esc only switches the report area's mode.
+    QTest::keyClick(window.workArea(), Qt::Key_Escape);
+    EXPECT_TRUE(app.reportExpanded);
+    window.attachReport(report);
+    EXPECT_TRUE(window.reportAttached());
+    RecordingReport other;
+    EXPECT_THROW(window.attachReport(other), std::logic_error);
+
+    int runs = 0;
+    window.actions().attach("Run Report", [&] { ++runs; });
+    report.holding = QStringList{"Run Report"};
+    window.actions().trigger("Run Report");
+    EXPECT_EQ(runs, 0);
+    report.holding.clear();
+    window.actions().trigger("Run Report");
+    EXPECT_EQ(runs, 1);
+
+    // An open report's caption is the window's title.
+    app.commandState = "RUN REPORT";
+    app.reportChanged = true;
+    window.refreshTitle();
+    EXPECT_EQ(window.windowTitle(), windowTitleFor("Sales", true));
+    window.detachReport();
+    window.refreshTitle();
+    EXPECT_EQ(window.windowTitle(), "Velmora");
+}
+
 TEST_F(WindowTest, CtrlEAndBackspaceMoveTheGridButBackspaceStaysInTextBoxes) {
-    int ends = 0, zeros = 0;
-    window.hooks().jumpToResultEnd = [&] { ++ends; };
-    window.hooks().positionSpreadToZero = [&] { ++zeros; };
+    window.attachReport(report);
     auto* grid = new QWidget;
     grid->setFocusPolicy(Qt::StrongFocus);
     window.setReportGrid(grid);
     window.makeRptSpreadVisible(true);
     QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(grid, Qt::Key_Backspace);
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(zeros, 1);
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.zeros, 1);
 
     auto* box = new QLineEdit("abc");
     window.setFamilyDisplay(box);
     QTest::keyClick(box, Qt::Key_Backspace);
-    EXPECT_EQ(zeros, 1);
+    EXPECT_EQ(report.zeros, 1);
     EXPECT_EQ(box->text(), "ab");
 }
 
 TEST_F(WindowTest, ExitAsksTheSaveQuestionAndCancelKeepsRunning) {
-    int asked = 0;
-    vl::Answer answer = vl::Answer::Cancel;
-    window.hooks().saveChangedReport = [&] {
-        ++asked;
-        return answer;
-    };
+    window.attachReport(report);
+    report.saveAnswer = vl::Answer::Cancel;
     window.actions().action("mnuExit")->trigger();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(report.saveQuestions, 1);
     EXPECT_EQ(ended, -1);
     EXPECT_TRUE(window.isVisible());
 
     // Closing the window asks too.
     window.close();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(report.saveQuestions, 2);
     EXPECT_TRUE(window.isVisible());
 
-    answer = vl::Answer::No;
+    report.saveAnswer = vl::Answer::No;
     window.actions().action("mnuExit")->trigger();
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(report.saveQuestions, 3);
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(window.isVisible());
 }
