@@ -295,6 +295,14 @@ Session::Session(Interaction& ui_)
     status = std::make_unique<StatusDisplay>(app, ui_, *keys, eventLoopStatusHost());
 }
 
+void SessionWindowStatus::rememberPanels(const StatusBar& panels) {
+    session_.status->rememberPanels(panels);
+}
+
+void SessionWindowStatus::clearPanels(StatusBar& panels) {
+    session_.status->DisplayStatusBar(panels, QString(), QString(), std::nullopt, true);
+}
+
 namespace {
 
 // The Options form of a session without a window: its name only, never shown.
@@ -360,12 +368,6 @@ void attachShell(Session& s) {
     });
     s.status->setCommandStateApplier([&w](const QString& state) { w.setCommandState(state); });
     s.status->setWindowRefresh([&w] { w.repaint(); });
-    w.hooks().displayStatusBar = [session, &w](const QString& p, const QString& v, bool force) {
-        session->status->DisplayStatusBar(w.panels(), p, v, std::nullopt, force);
-    };
-    w.hooks().rememberStatus = [session, &w](const QString&, const QString&) {
-        session->status->rememberPanels(w.panels());
-    };
 }
 
 }  // namespace
@@ -483,7 +485,7 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
                 resetToNoFamily(*s);
                 return;
             }
-            s->window = std::make_unique<MainWindow>(app, ui, &s->errors);
+            s->window = std::make_unique<MainWindow>(app, ui, s->windowStatus, &s->errors);
             MainWindow& w = *s->window;
             Session* session = s.get();
             w.hooks().endProgram = [session](int code) {

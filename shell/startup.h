@@ -160,6 +160,17 @@ class SessionBusyPointer final : public BusyPointer {
     const Session& session_;
 };
 
+// The main window's status-bar writer: the session's DisplayStatusBar and its memory.
+class SessionWindowStatus final : public WindowStatus {
+  public:
+    explicit SessionWindowStatus(const Session& session) : session_(session) {}
+    void rememberPanels(const StatusBar& panels) override;
+    void clearPanels(StatusBar& panels) override;
+
+  private:
+    const Session& session_;
+};
+
 // A blank report's printing settings: the session's print defaults.
 class SessionBlankSpecs final : public reports::BlankReportSpecs {
   public:
@@ -196,6 +207,7 @@ struct Session {
     StatementLog statements;                    // what the last report run sent, timed
     SessionBusyPointer busy{*this};
     SessionBlankSpecs blankSpecs{*this};
+    SessionWindowStatus windowStatus{*this};
     // The window's side of clearandhide and globalRestart.
     reports::RestartHooks restartHooks;
     // The report workbench's restart procedures, once it is attached (null before).

@@ -131,8 +131,9 @@ QString windowTitleFor(const QString& reportCaption, bool changed) {
            QChar(0x2014) + QStringLiteral(" ") + program;
 }
 
-MainWindow::MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors, QWidget* parent)
-    : QMainWindow(parent), app_(app), ui_(ui), errors_(errors) {
+MainWindow::MainWindow(AppState& app, Interaction& ui, WindowStatus& status, ErrorHandler* errors,
+                       QWidget* parent)
+    : QMainWindow(parent), app_(app), ui_(ui), statusWriter_(status), errors_(errors) {
     setObjectName("frmMain");
     registry_ =
         new ActionRegistry(this, [this](const QString& name, const ActionRegistry::Handler& h) {
@@ -420,25 +421,14 @@ void MainWindow::layoutWorkArea() {
     splitHandle_->raise();
 }
 
-void MainWindow::formActivate() {
-    if (hooks_.rememberStatus)
-        hooks_.rememberStatus(panels_->panelText(panel::kPrompt),
-                              panels_->panelText(panel::kVariable));
-}
+void MainWindow::formActivate() { statusWriter_.rememberPanels(*panels_); }
 
 void MainWindow::formResize() {
     runGuarded("Form_Resize", [this] {
         layoutWorkArea();
         toolbar_->show();
         status_->show();
-        if (hooks_.displayStatusBar) {
-            hooks_.displayStatusBar(QString(), QString(), true);
-        } else {
-            panels_->setPanelText(panel::kPrompt, QString());
-            panels_->setPanelText(panel::kVariable, QString());
-            panels_->keepDateTimePanels();
-            panels_->refresh();
-        }
+        statusWriter_.clearPanels(*panels_);
         const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
         const int inner = height() - top;
         const int tool = toolbar_->isVisible() ? toolbar_->height() : 0;

@@ -13,8 +13,8 @@
 //   which its keys, its save question, its title and its commands call. The window is
 //   built before the report side; until one is attached the keys do nothing and the save
 //   question answers No (nothing to save).
-// - events: hooks() holds the window's optional notifications (the status-bar writer,
-//   the program's end).
+// - the status bar: its panels are written through the WindowStatus given at
+//   construction; hooks() holds the optional notification of the program's end.
 // Every handler runs through runGuarded(), so no exception crosses the event loop.
 #include <QMainWindow>
 #include <QPointer>
@@ -65,13 +65,20 @@ class WindowReport {
     virtual QString reportCaption() = 0;
 };
 
-// The window's optional notifications; an unset one falls back as its comment says.
+// The status-bar writer the window's activation and resize go through (the session's
+// DisplayStatusBar with its memory of the last texts). Given at construction; the caller
+// owns it, and it outlives the window.
+class WindowStatus {
+  public:
+    virtual ~WindowStatus() = default;
+    // Form_Activate: the panels' prompt and variable become the writer's memory.
+    virtual void rememberPanels(const StatusBar& panels) = 0;
+    // Form_Resize: the prompt and variable panels written empty, at once (forced).
+    virtual void clearPanels(StatusBar& panels) = 0;
+};
+
+// The window's optional notification of the program's end.
 struct WindowHooks {
-    // Form_Activate hands the panel texts to the status-bar writer's memory.
-    std::function<void(const QString& prompt, const QString& variable)> rememberStatus;
-    // The status-bar writer (prompt, variable, force); without one the panels are written.
-    std::function<void(const QString& prompt, const QString& variable, bool force)>
-        displayStatusBar;
     std::function<void(int code)> endProgram;  // default: leave the event loop
 };
 
@@ -101,7 +108,7 @@ void loadFormState(AppState& app);
 
 class MainWindow : public QMainWindow {
   public:
-    MainWindow(AppState& app, Interaction& ui, ErrorHandler* errors = nullptr,
+    MainWindow(AppState& app, Interaction& ui, WindowStatus& status, ErrorHandler* errors = nullptr,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -192,6 +199,7 @@ class MainWindow : public QMainWindow {
 
     AppState& app_;
     Interaction& ui_;
+    WindowStatus& statusWriter_;
     ErrorHandler* errors_;
     WindowHooks hooks_;
     WindowReport* report_ = nullptr;

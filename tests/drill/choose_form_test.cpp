@@ -11,6 +11,7 @@
 #include "drill/drill_commands.h"
 #include "drill/forms/choose_form.h"
 #include "tests/drill/recording_drill.h"
+#include "tests/support/panel_window_status.h"
 #include "ui/scripted_interaction.h"
 
 using namespace vl::drill;
@@ -49,7 +50,8 @@ TEST(DrillCommands, AttachToTheMainWindowsActions) {
     vl::InstallationSettings install;
     vl::ErrorState errors;
     vl::ErrorHandler handler(app, settings, install, errors, ui);
-    vl::window::MainWindow window(app, ui, &handler);
+    vltest::PanelWindowStatus status;
+    vl::window::MainWindow window(app, ui, status, &handler);
     vl::layout::ReportGrid grid(handler);
     vl::FamilyModel family;
     vl::NoBusyPointer noBusy;

@@ -13,6 +13,7 @@
 #include "print/print_module.h"
 #include "print/qt_print_surface.h"
 #include "tests/print/print_fixture.h"
+#include "tests/support/panel_window_status.h"
 
 namespace vl::print {
 namespace {
@@ -339,7 +340,8 @@ TEST_F(PrintUiTest, TheSetupFormShowsAndCollectsTheFields) {
 }
 
 TEST_F(PrintUiTest, AttachedCommandsAnswerTheMenuEntries) {
-    window::MainWindow w(app, ui, &handler);
+    vltest::PanelWindowStatus status;
+    window::MainWindow w(app, ui, status, &handler);
     ScriptedKeyState keys;
     PrintServices s;
     // Every document goes to the recording.

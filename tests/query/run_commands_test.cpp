@@ -5,6 +5,7 @@
 #include "app/window/main_window.h"
 #include "query/run_commands.h"
 #include "tests/query/run_fixture.h"
+#include "tests/support/panel_window_status.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ TEST(RunCommands, MenusAndToolbarButtonRunTheReport) {
     r.data = {d};
     f.define(r);
 
-    vl::window::MainWindow window(meta.app, meta.ui, meta.handler.get());
+    vltest::PanelWindowStatus status;
+    vl::window::MainWindow window(meta.app, meta.ui, status, meta.handler.get());
     ASSERT_TRUE(vl::query::attachRunCommands(window.actions(), *f.run));
     for (const QString& name :
          {vl::query::kRunReportMenu, vl::query::kClearAndRunMenu, vl::query::kRunReportButton})

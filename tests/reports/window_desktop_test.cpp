@@ -34,6 +34,7 @@
 #include "reports/report_definition.h"
 #include "tests/groups/groups_fixture.h"
 #include "tests/reports/window_fixture.h"
+#include "tests/support/panel_window_status.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -215,6 +216,24 @@ TEST_F(WindowDesktopTest, StatusTextsClearOnceTheReportIsOpen) {
     trigger("mnuDrillDown");
     ASSERT_EQ(session->app.reportName, "rep00005.qry");
     statusClear("Drill Analysis");
+}
+
+// The window's activation and resize write through the session's status display: the
+// activation keeps the panels' texts as its memory, the resize clears them.
+TEST_F(WindowDesktopTest, ActivationAndResizeGoThroughTheSessionsStatusWriter) {
+    window::MainWindow& w = *session->window;
+    w.panels().setPanelText(panel::kPrompt, "Prompt text");
+    w.panels().setPanelText(panel::kVariable, "Variable text");
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(session->status->rememberedPrompt(), "Prompt text");
+    EXPECT_EQ(session->status->rememberedVariable(), "Variable text");
+
+    w.resize(w.width() - 40, w.height() - 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel("Prompt"), "");
+    EXPECT_EQ(panel("Variable"), "");
+    EXPECT_EQ(session->status->rememberedPrompt(), "");
 }
 
 // The diagnostic log names the open report whatever the user did last (after an open the
@@ -408,7 +427,8 @@ TEST_F(WindowDesktopTest, SplitterFullReportAndChooserGiveRoomToWork) {
     {
         AppState app;
         ScriptedInteraction quiet;
-        window::MainWindow next(app, quiet);
+        vltest::PanelWindowStatus status;
+        window::MainWindow next(app, quiet, status);
         EXPECT_NEAR(next.reportSplit(), split, 1e-9);
     }
 

@@ -72,9 +72,7 @@ QStringList unset(const window::StartupServices& x) {
         HOOK(window::StartupServices, runHeadless), HOOK(window::StartupServices, runSample));
 }
 QStringList unset(const window::WindowHooks& x) {
-    return unsetHooks("WindowHooks", x, HOOK(window::WindowHooks, rememberStatus),
-                      HOOK(window::WindowHooks, displayStatusBar),
-                      HOOK(window::WindowHooks, endProgram));
+    return unsetHooks("WindowHooks", x, HOOK(window::WindowHooks, endProgram));
 }
 QStringList unset(const reports::RestartHooks& x) {
     return unsetHooks(

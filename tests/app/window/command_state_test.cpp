@@ -11,6 +11,7 @@
 #include "app/window/action_registry.h"
 #include "app/window/command_state.h"
 #include "app/window/main_window.h"
+#include "tests/support/panel_window_status.h"
 #include "ui/scripted_interaction.h"
 
 namespace {
@@ -80,7 +81,8 @@ class CommandStateTest : public ::testing::Test {
   protected:
     vl::AppState app;
     vl::ScriptedInteraction ui;
-    MainWindow window{app, ui};
+    vltest::PanelWindowStatus status;
+    MainWindow window{app, ui, status};
 
     QAction* act(const char* name) {
         QAction* a = window.actions().action(name);

@@ -20,6 +20,7 @@
 #include "app/window/main_window.h"
 #include "app/window/splash.h"
 #include "app/window/window_commands.h"
+#include "tests/support/panel_window_status.h"
 #include "tests/support/test_env.h"
 #include "ui/scripted_interaction.h"
 
@@ -62,7 +63,8 @@ class WindowTest : public ::testing::Test {
     vl::ScriptedInteraction ui;
     vl::ErrorHandler errors{app, settings, install, errorState, ui};
     RecordingReport report;  // attached by the tests that use it
-    MainWindow window{app, ui, &errors};
+    vltest::PanelWindowStatus status;
+    MainWindow window{app, ui, status, &errors};
     int ended = -1;
 
     void SetUp() override {
@@ -86,6 +88,7 @@ TEST_F(WindowTest, FormLoadSetsTheStartingState) {
     EXPECT_TRUE(window.statusWidget()->isVisible());
     for (const char* key : {"Prompt", "Variable", "Family", "Date", "Time"})
         EXPECT_NE(window.statusWidget()->findChild<QWidget*>(key), nullptr) << key;
+    EXPECT_GE(status.cleared, 1);  // through the window's status writer
     auto* date = window.statusWidget()->findChild<QLabel*>("Date");
     ASSERT_NE(date, nullptr);
     EXPECT_FALSE(date->text().isEmpty());
