@@ -251,36 +251,98 @@ QString signalName(int signo) {
 
 }  // namespace
 
-CommandLineSession startCommandLineSession(const window::StartupOptions& o,
-                                           const window::StartupServices& services,
-                                           HeadlessInteraction& ui) {
-    CommandLineSession out;
-    window::StartupServices sv = services;
-    if (!o.addFamily.isEmpty()) {
+namespace {
+
+// The command line's start-up steps: the program's, with its own composition (one
+// workbench, one report grid, no window) in place of the window's, and, to describe an
+// own warehouse (--add-family), a metadata database that may be missing or empty.
+class CommandLineSteps final : public window::StartupSteps {
+  public:
+    CommandLineSteps(window::StartupSteps& program, const window::StartupOptions& o,
+                     CommandLineSession& out, HeadlessInteraction& ui)
+        : program_(program), ownWarehouse_(!o.addFamily.isEmpty()), out_(out), ui_(ui) {}
+
+    void prepareSample(window::Session& s) override {
+        program_.prepareSample(s);
         // Describing an own warehouse needs no sample: a missing metadata database or
         // workgroup file at the configured paths is created empty.
-        auto sample = sv.prepareSample;
-        sv.prepareSample = [sample](window::Session& s) {
-            if (sample) sample(s);
-            prepareOwnMetadata(s);
-        };
-        auto store = sv.createMetadataStore;
-        sv.createMetadataStore = [store](window::Session& s) {
-            if (store) store(s);
-            if (s.meta) s.meta->acceptNoFamilies(true);
-        };
+        if (ownWarehouse_) prepareOwnMetadata(s);
     }
-    // The windowless composition replaces the window's: one workbench, one report grid.
-    sv.attachSubsystems = [&out, &ui](window::Session& s) {
-        out.bench = &attachReportWorkbench(s, false);
+    void createMetadataStore(window::Session& s) override {
+        program_.createMetadataStore(s);
+        if (ownWarehouse_ && s.meta) s.meta->acceptNoFamilies(true);
+    }
+    void setupRegistryInfo(window::Session& s) override { program_.setupRegistryInfo(s); }
+    void openEnvironment(window::Session& s) override { program_.openEnvironment(s); }
+    void attachSubsystems(window::Session& s) override {
+        out_.bench = &attachReportWorkbench(s, false);
         // A failed step quotes the messages shown during it as its reason.
-        out.bench->batch().hooks().messagesShown = [&ui] { return ui.messages(); };
-    };
-    out.session = window::startWithoutWindow(ui, sv, o, &out.code);
+        HeadlessInteraction* ui = &ui_;
+        out_.bench->batch().hooks().messagesShown = [ui] { return ui->messages(); };
+    }
+    int runHeadless(const window::StartupOptions& options,
+                    const window::StartupServices& services) override {
+        return program_.runHeadless(options, services);
+    }
+
+  private:
+    window::StartupSteps& program_;
+    const bool ownWarehouse_;
+    CommandLineSession& out_;
+    HeadlessInteraction& ui_;
+};
+
+// A parallel batch's start-up: the program's steps, and before the data workspace opens,
+// the processes of the batch's first reports (the first report runs in the batch's own
+// process), each told to wait for the rest of its step.
+class EarlyBatchSteps final : public window::StartupSteps {
+  public:
+    EarlyBatchSteps(window::StartupSteps& program, const window::StartupOptions& o, int jobs,
+                    std::vector<std::pair<QString, std::unique_ptr<QProcess>>>& early)
+        : program_(program), o_(o), jobs_(jobs), early_(early) {}
+
+    void prepareSample(window::Session& s) override { program_.prepareSample(s); }
+    void createMetadataStore(window::Session& s) override { program_.createMetadataStore(s); }
+    void setupRegistryInfo(window::Session& s) override { program_.setupRegistryInfo(s); }
+    void openEnvironment(window::Session& s) override {
+        const QStringList files = reportFilesIn(folderOrCurrent(s.settings.localQueryPath));
+        for (qsizetype k = 1; k < std::min<qsizetype>(jobs_, files.size()); ++k) {
+            auto p = std::make_unique<QProcess>();
+            QStringList args;
+            if (o_.html) args << QStringLiteral("--html");
+            args << QStringLiteral("--batch-step") << files[k] << QStringLiteral("--out")
+                 << QStringLiteral("-") << QStringLiteral("--logs") << QStringLiteral("-");
+            p->start(QCoreApplication::applicationFilePath(), args);
+            early_.emplace_back(files[k], std::move(p));
+        }
+        program_.openEnvironment(s);
+    }
+    void attachSubsystems(window::Session& s) override { program_.attachSubsystems(s); }
+    int runHeadless(const window::StartupOptions& options,
+                    const window::StartupServices& services) override {
+        return program_.runHeadless(options, services);
+    }
+
+  private:
+    window::StartupSteps& program_;
+    const window::StartupOptions& o_;
+    const int jobs_;
+    std::vector<std::pair<QString, std::unique_ptr<QProcess>>>& early_;
+};
+
+}  // namespace
+
+CommandLineSession startCommandLineSession(const window::StartupOptions& o,
+                                           const window::StartupServices& services,
+                                           window::StartupSteps& steps, HeadlessInteraction& ui) {
+    CommandLineSession out;
+    CommandLineSteps own(steps, o, out, ui);
+    out.session = window::startWithoutWindow(ui, services, own, o, &out.code);
     return out;
 }
 
-int runHeadless(const window::StartupOptions& options, window::StartupServices& services) {
+int runHeadless(const window::StartupOptions& options, const window::StartupServices& services,
+                window::StartupSteps& steps) {
     StopSignals stopSignals;
     QTextStream err(stderr);
     QTextStream out(stdout);
@@ -325,25 +387,10 @@ int runHeadless(const window::StartupOptions& options, window::StartupServices& 
     // --logs -), which the batch sends once its name is accepted.
     const int jobs = o.jobs == 0 ? QThread::idealThreadCount() : o.jobs;
     std::vector<std::pair<QString, std::unique_ptr<QProcess>>> early;
-    window::StartupServices sv = services;
-    if (!o.batchName.isEmpty() && jobs > 1) {
-        const auto open = sv.openEnvironment;
-        sv.openEnvironment = [open, jobs, &early, &o](window::Session& s) {
-            const QStringList files = reportFilesIn(folderOrCurrent(s.settings.localQueryPath));
-            // The first report runs in the batch's own process.
-            for (qsizetype k = 1; k < std::min<qsizetype>(jobs, files.size()); ++k) {
-                auto p = std::make_unique<QProcess>();
-                QStringList args;
-                if (o.html) args << QStringLiteral("--html");
-                args << QStringLiteral("--batch-step") << files[k] << QStringLiteral("--out")
-                     << QStringLiteral("-") << QStringLiteral("--logs") << QStringLiteral("-");
-                p->start(QCoreApplication::applicationFilePath(), args);
-                early.emplace_back(files[k], std::move(p));
-            }
-            if (open) open(s);
-        };
-    }
-    CommandLineSession started = startCommandLineSession(o, sv, ui);
+    EarlyBatchSteps startingEarly(steps, o, jobs, early);
+    const bool startEarly = !o.batchName.isEmpty() && jobs > 1;
+    CommandLineSession started = startCommandLineSession(
+        o, services, startEarly ? static_cast<window::StartupSteps&>(startingEarly) : steps, ui);
     std::unique_ptr<window::Session>& session = started.session;
     ReportWorkbench* bench = started.bench;
     // A start-up that ended the program (settings, metadata database, engine) ran no

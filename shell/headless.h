@@ -80,10 +80,10 @@ QString refusedOutputPath(const QString& reportPath, const QString& outPath);
 // file is never written over.
 QString refusedStatementsPath(const QString& reportPath, const QString& sqlPath);
 
-// The command line's session: the program's start-up (with `services`) on `ui` without a
-// main window, one workbench and no dialogs, as the scheduled runs use it.
-// `session` is null when the start-up ended the program (`code` says how); `bench` is
-// the workbench when it was attached.
+// The command line's session: the program's start-up (with `services` and the program's
+// `steps`) on `ui` without a main window, one workbench and no dialogs, as the scheduled runs use
+// it. `session` is null when the start-up ended the program (`code` says how); `bench` is the
+// workbench when it was attached.
 struct CommandLineSession {
     std::unique_ptr<window::Session> session;
     ReportWorkbench* bench = nullptr;
@@ -91,8 +91,11 @@ struct CommandLineSession {
 };
 CommandLineSession startCommandLineSession(const window::StartupOptions& options,
                                            const window::StartupServices& services,
-                                           HeadlessInteraction& ui);
+                                           window::StartupSteps& steps, HeadlessInteraction& ui);
 
-int runHeadless(const window::StartupOptions& options, window::StartupServices& services);
+// The scheduled work of `options` through the command line's session over the program's
+// `steps` (their window composition replaced by the command line's).
+int runHeadless(const window::StartupOptions& options, const window::StartupServices& services,
+                window::StartupSteps& steps);
 
 }  // namespace vl::reports

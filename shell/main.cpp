@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     nameTheApplication();
 
     vl::QtInteraction ui;
-    const int code = vl::window::velmoraMain(app, vl::program::programServices(ui), ui);
+    vl::program::ProgramSteps steps(ui);
+    const int code = vl::window::velmoraMain(app, vl::program::programServices(), steps, ui);
     // A scheduled run has closed its session, files and connections by now. Tearing the
     // application down would only load the font configuration (Qt's font database reads
     // it on destruction when nothing used it), most of 8 ms of a short run; the sanitizer

@@ -72,9 +72,4 @@ int runSampleCommand(const window::StartupOptions& options) {
     return 0;
 }
 
-void addSampleServices(window::StartupServices& services) {
-    services.prepareSample = sampleOnFirstRun;
-    services.runSample = runSampleCommand;
-}
-
 }  // namespace vl::sample

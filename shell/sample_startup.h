@@ -1,8 +1,9 @@
 #pragma once
 // The sample warehouse at the program's start: the first run that creates it in the
-// application folder, and the command line's --sample DIR. The start-up takes both as
-// services (StartupServices::prepareSample and ::runSample), so the main window's layer
-// does not depend on the generator; the program's entry passes them in.
+// application folder, and the command line's --sample DIR. The start-up takes them as the
+// program's step (StartupSteps::prepareSample) and service (StartupServices::runSample),
+// so the start-up does not depend on the generator; the program passes them in
+// (shell/program.h).
 #include "shell/startup.h"
 
 namespace vl::sample {
@@ -17,8 +18,5 @@ void sampleOnFirstRun(window::Session& s);
 // options.sampleDir, progress lines on the standard error. 0, or 1 with the reason on the
 // standard error.
 int runSampleCommand(const window::StartupOptions& options);
-
-// The two services above in `services`.
-void addSampleServices(window::StartupServices& services);
 
 }  // namespace vl::sample

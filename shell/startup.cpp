@@ -238,9 +238,6 @@ StartupServices defaultServices() {
         splash.showFor(ms);
     };
     s.createEngine = [] { return engine::createEngine(); };
-    s.createMetadataStore = createMetaStore;
-    s.setupRegistryInfo = shellSetupRegistryInfo;
-    s.openEnvironment = openDataEnvironment;
     s.openDocument = desktopOpener();
     s.memoryFigures = [] { return readMemoryFigures(); };
     return s;
@@ -322,12 +319,18 @@ void shellSetupRegistryInfo(Session& s) {
     if (s.windowless) {
         UnshownOptionsForm options;
         SetupRegistryInfo(s.errors, *s.registry, s.settings, options, s.metadata.get());
-        return;
+    } else {
+        Session* session = &s;
+        s.optionsForm = std::make_unique<OptionsForm>(
+            *s.optionsLogic, [session] { return session->print.printerFonts; });
+        SetupRegistryInfo(s.errors, *s.registry, s.settings, *s.optionsForm, s.metadata.get());
     }
-    Session* session = &s;
-    s.optionsForm = std::make_unique<OptionsForm>(
-        *s.optionsLogic, [session] { return session->print.printerFonts; });
-    SetupRegistryInfo(s.errors, *s.registry, s.settings, *s.optionsForm, s.metadata.get());
+    applyPrintSettings(s);
+}
+
+void applyPrintSettings(Session& s) {
+    s.print.setAllFonts(s.settings.defaultFont);
+    if (s.settings.euroPaper) s.print.useEuroPaper();
 }
 
 void createMetaStore(Session& s) {
@@ -386,8 +389,8 @@ StatusBar& Session::panels() { return window ? window->panels() : *statusSink; }
 namespace {
 
 std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv,
-                                      const StartupOptions& options, int* exitCode,
-                                      const QString& programFile, bool withWindow) {
+                                      StartupSteps& steps, const StartupOptions& options,
+                                      int* exitCode, const QString& programFile, bool withWindow) {
     auto s = std::make_unique<Session>(ui);
     s->windowless = !withWindow;
     s->startDirectory = QDir::currentPath();
@@ -456,23 +459,11 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
             }
         });
         // 12. Settings, metadata workspace and metadata validation.
-        p.step([&] {
-            if (sv.prepareSample) sv.prepareSample(*s);
-        });
-        p.step([&] {
-            if (sv.createMetadataStore) sv.createMetadataStore(*s);
-        });
-        p.step([&] {
-            if (!sv.setupRegistryInfo) return;
-            sv.setupRegistryInfo(*s);
-            // The settings replace the print fonts and, for European paper, the page size.
-            s->print.setAllFonts(s->settings.defaultFont);
-            if (s->settings.euroPaper) s->print.useEuroPaper();
-        });
+        p.step([&] { steps.prepareSample(*s); });
+        p.step([&] { steps.createMetadataStore(*s); });
+        p.step([&] { steps.setupRegistryInfo(*s); });
         // 13. Data workspace.
-        p.step([&] {
-            if (sv.openEnvironment) sv.openEnvironment(*s);
-        });
+        p.step([&] { steps.openEnvironment(*s); });
         // 14.
         app.resultsPresent = false;
         // 15. Main window; the command line's session has none.
@@ -481,7 +472,7 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
                 s->statusSink = std::make_unique<StatusSink>();
                 loadFormState(app);
                 app.commandState = cmdstate::kClose;
-                if (sv.attachSubsystems) sv.attachSubsystems(*s);
+                steps.attachSubsystems(*s);
                 resetToNoFamily(*s);
                 return;
             }
@@ -500,7 +491,7 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
             installWindowCommands(w, &s->errors, ctx);
             attachShell(*s);
             s->restartHooks.hideReport = [&w] { w.makeRptSpreadVisible(false); };
-            if (sv.attachSubsystems) sv.attachSubsystems(*s);
+            steps.attachSubsystems(*s);
             w.formLoad();
             resetToNoFamily(*s);
             w.showMain();
@@ -516,17 +507,17 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
 }  // namespace
 
 std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& services,
-                                      const StartupOptions& options, int* exitCode,
-                                      const QString& programFile) {
-    return startSession(ui, services, options, exitCode, programFile, true);
+                                      StartupSteps& steps, const StartupOptions& options,
+                                      int* exitCode, const QString& programFile) {
+    return startSession(ui, services, steps, options, exitCode, programFile, true);
 }
 
 std::unique_ptr<Session> startWithoutWindow(Interaction& ui, const StartupServices& services,
-                                            const StartupOptions& options, int* exitCode,
-                                            const QString& programFile) {
+                                            StartupSteps& steps, const StartupOptions& options,
+                                            int* exitCode, const QString& programFile) {
     StartupServices sv = services;
     sv.showSplash = {};
-    return startSession(ui, sv, options, exitCode, programFile, false);
+    return startSession(ui, sv, steps, options, exitCode, programFile, false);
 }
 
 bool runsWithoutWindow(const QStringList& args) {
@@ -555,19 +546,14 @@ std::optional<int> runWithoutWindow(const QStringList& args, const SampleCommand
     return runSample(*options);
 }
 
-int velmoraMain(QApplication& qapp, StartupServices services, Interaction& ui) {
+int velmoraMain(QApplication& qapp, const StartupServices& services, StartupSteps& steps,
+                Interaction& ui) {
     if (const auto done = runWithoutWindow(QCoreApplication::arguments(), services.runSample))
         return *done;
     const auto options = parseCommandLine(QCoreApplication::arguments(), nullptr);
-    if (options->headless()) {
-        if (!services.runHeadless) {
-            QTextStream(stderr) << "This program cannot run reports without a window.\n";
-            return 2;
-        }
-        return services.runHeadless(*options, services);
-    }
+    if (options->headless()) return steps.runHeadless(*options, services);
     int code = 0;
-    std::unique_ptr<Session> session = startVelmora(ui, services, *options, &code);
+    std::unique_ptr<Session> session = startVelmora(ui, services, steps, *options, &code);
     if (!session) return code;
     try {
         code = qapp.exec();

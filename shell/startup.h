@@ -3,9 +3,9 @@
 //
 // startVelmora() runs the fifteen steps: application state, printer probe, print
 // defaults, splash window, engine check, settings (SetupRegistryInfo), data workspace
-// (OpenEnvironment), then loads and shows the main window in "CLOSE REPORT". Services
-// that belong to other subsystems come in through StartupServices; an unset service is a
-// step that is skipped.
+// (OpenEnvironment), then loads and shows the main window in "CLOSE REPORT". The steps
+// that belong to other subsystems come in through StartupSteps, the desktop's probes and
+// test seams through StartupServices (an unset one is skipped).
 //
 // On success it returns the running session (its main window shown). When the program
 // ends during start-up (engine refused, settings or metadata refused, any error while the
@@ -97,6 +97,9 @@ struct Session;
 // --sample DIR: creates the sample warehouse; returns the exit code.
 using SampleCommand = std::function<int(const StartupOptions&)>;
 
+// The desktop's side of the start-up: what a test replaces (printer, fonts, splash,
+// engine, memory figures) and the document opener. Each has a default in
+// defaultServices(); an unset one is a step that is skipped.
 struct StartupServices {
     // Step 6: true when a printer driver answers (default: always, as a PDF file can be
     // printed without a system printer).
@@ -111,37 +114,51 @@ struct StartupServices {
     std::function<std::unique_ptr<engine::Engine>()> createEngine;
     std::function<QString()> engineVersion;
     std::function<bool(const QString&)> engineVersionSupported;
-    // Before step 12: on a first run with default settings whose metadata database does
-    // not exist, create the sample warehouse in the application folder (given by the
-    // sample warehouse's start-up side, shell/sample_startup.h).
-    std::function<void(Session&)> prepareSample;
-    // Before step 12: the metadata store's start-up side (Session::metadata), when built.
-    std::function<void(Session&)> createMetadataStore;
-    // Step 12 (SetupRegistryInfo; default shellSetupRegistryInfo) and step 13
-    // (OpenEnvironment).
-    std::function<void(Session&)> setupRegistryInfo;
-    std::function<void(Session&)> openEnvironment;
-    // After the main window exists: subsystems attach their commands, widgets and hooks.
-    std::function<void(Session&)> attachSubsystems;
     // Where the Help commands open documents (default: the desktop's opener).
     DocumentOpener openDocument;
     std::function<std::optional<MemoryFigures>()> memoryFigures;
-    // --batch / --run: runs the scheduled work instead of the event loop and returns the
-    // exit code (given by the report subsystem).
-    std::function<int(const StartupOptions&, StartupServices&)> runHeadless;
     // --sample DIR: writes the sample warehouse and returns the exit code (given by the
-    // sample warehouse's start-up side).
+    // sample warehouse's start-up side); without one the program says it cannot.
     SampleCommand runSample;
 };
 
-// The desktop's printer probe, printer fonts, splash window and the settings step.
+// The program's part of the start-up: the steps that belong to the subsystems above it
+// (the sample warehouse, the metadata store, the settings, the data workspace, the report
+// subsystems) and the scheduled work of the command line. The program implements it
+// (shell/program.h); the caller owns it, and it outlives the start-up call. A step that
+// throws is handled as every start-up step (an error while starting ends the program).
+class StartupSteps {
+  public:
+    virtual ~StartupSteps() = default;
+    // Before step 12: on a first run with default settings whose metadata database does
+    // not exist, create the sample warehouse in the application folder.
+    virtual void prepareSample(Session& s) = 0;
+    // Before step 12: the metadata store's start-up side (Session::metadata), when built.
+    virtual void createMetadataStore(Session& s) = 0;
+    // Step 12, SetupRegistryInfo (the program's: shellSetupRegistryInfo).
+    virtual void setupRegistryInfo(Session& s) = 0;
+    // Step 13, OpenEnvironment (the program's: openDataEnvironment).
+    virtual void openEnvironment(Session& s) = 0;
+    // Step 15, after the main window exists (or, without one, its start state):
+    // subsystems attach their commands, widgets and hooks.
+    virtual void attachSubsystems(Session& s) = 0;
+    // --batch / --run / --add-family / --check-family: runs the scheduled work instead of
+    // the event loop and returns the exit code.
+    virtual int runHeadless(const StartupOptions& options, const StartupServices& services) = 0;
+};
+
+// The desktop's printer probe, printer fonts, splash window, engine, document opener and
+// memory figures.
 StartupServices defaultServices();
 
 // SetupRegistryInfo on the user's settings store: loads the installation settings,
 // creates the settings store, the Options dialog and its logic in the session, then runs
-// the settings step (with the session's metadata store when there is one). A session
-// without a window gets no Options dialog: its interaction cancels every form unseen.
+// the settings step (with the session's metadata store when there is one), and gives the
+// print defaults the settings' font and paper (applyPrintSettings). A session without a
+// window gets no Options dialog: its interaction cancels every form unseen.
 void shellSetupRegistryInfo(Session& s);
+// The settings replace the print fonts and, for European paper, the page size.
+void applyPrintSettings(Session& s);
 
 // The metadata store over the session's engine (MetaHandler and its start-up side).
 void createMetaStore(Session& s);
@@ -236,14 +253,14 @@ QString noPrinterMessage();
 QString engineRefusedMessage();
 
 std::unique_ptr<Session> startVelmora(Interaction& ui, const StartupServices& services,
-                                      const StartupOptions& options, int* exitCode,
-                                      const QString& programFile = {});
+                                      StartupSteps& steps, const StartupOptions& options,
+                                      int* exitCode, const QString& programFile = {});
 // The same start-up without a main window (the command line): step 15 applies the loaded
 // window's start state (cmdstate "CLOSE REPORT", the start-up flag cleared), attaches the
 // subsystems and resets to "no family"; services.showSplash is not called.
 std::unique_ptr<Session> startWithoutWindow(Interaction& ui, const StartupServices& services,
-                                            const StartupOptions& options, int* exitCode,
-                                            const QString& programFile = {});
+                                            StartupSteps& steps, const StartupOptions& options,
+                                            int* exitCode, const QString& programFile = {});
 
 // The command-line modes that open no window and need no display: a refused command
 // line (the reason and the usage on the standard error, 2), --help (the usage, 0) and
@@ -255,6 +272,7 @@ bool runsWithoutWindow(const QStringList& args);
 
 // The whole program on an existing QApplication: parse the arguments, start up, run the
 // event loop. Returns the exit code. ProgramEnd never leaves it.
-int velmoraMain(QApplication& app, StartupServices services, Interaction& ui);
+int velmoraMain(QApplication& app, const StartupServices& services, StartupSteps& steps,
+                Interaction& ui);
 
 }  // namespace vl::window

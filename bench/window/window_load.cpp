@@ -27,6 +27,30 @@
 
 using namespace vl;
 
+namespace {
+
+// The program's start-up steps without the sample's first run: the shell's metadata store,
+// settings and data workspace on the environment's settings, and the report window.
+class BenchSteps final : public window::StartupSteps {
+  public:
+    explicit BenchSteps(reports::ReportWindow*& work) : work_(work) {}
+    void prepareSample(window::Session&) override {}
+    void createMetadataStore(window::Session& s) override { window::createMetaStore(s); }
+    void setupRegistryInfo(window::Session& s) override { window::shellSetupRegistryInfo(s); }
+    void openEnvironment(window::Session& s) override { window::openDataEnvironment(s); }
+    void attachSubsystems(window::Session& s) override {
+        work_ = &reports::attachInteractiveReports(s);
+    }
+    int runHeadless(const window::StartupOptions&, const window::StartupServices&) override {
+        return 2;  // the bench opens the window only
+    }
+
+  private:
+    reports::ReportWindow*& work_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
@@ -47,13 +71,11 @@ int main(int argc, char** argv) {
     reports::ReportWindow* work = nullptr;
     window::StartupServices sv = window::defaultServices();
     sv.probePrinter = [] { return true; };
-    sv.attachSubsystems = [&work](window::Session& s) {
-        work = &reports::attachInteractiveReports(s);
-    };
+    BenchSteps steps(work);
     window::StartupOptions o;
     o.splash = false;
     int code = 0;
-    auto session = window::startVelmora(ui, sv, o, &code, QString());
+    auto session = window::startVelmora(ui, sv, steps, o, &code, QString());
     if (!session || !work) {
         std::fprintf(stderr, "the window did not start (%d)\n", code);
         return 1;

@@ -67,6 +67,47 @@ struct ProgramSpec {
 
 class WindowFixture : public ::testing::Test {
   protected:
+    // The program's start-up steps on the fixture's folder: the shell's metadata store and
+    // data workspace, its settings step or settings that point into the folder, and the
+    // interactive report window (after `beforeAttach`).
+    class FixtureSteps final : public window::StartupSteps {
+      public:
+        FixtureSteps(WindowFixture& f, const ProgramSpec& spec)
+            : f_(f),
+              shellSettings_(spec.shellSettings),
+              queryFolder_(spec.queryFolder),
+              beforeAttach_(spec.beforeAttach) {}
+        void prepareSample(window::Session&) override {}
+        void createMetadataStore(window::Session& s) override { window::createMetaStore(s); }
+        void setupRegistryInfo(window::Session& s) override {
+            if (shellSettings_) {
+                window::shellSetupRegistryInfo(s);
+                return;
+            }
+            s.settings.metadataPath = f_.folder + "/VLMETA.MDB";
+            s.settings.systemDB = f_.folder + "/NodalGrp.MDW";
+            s.settings.localQueryPath = queryFolder_;
+            s.engine->setSystemDB(s.settings.systemDB);
+            s.meta->OpenMetaWkSpc();
+            window::applyPrintSettings(s);
+        }
+        void openEnvironment(window::Session& s) override { window::openDataEnvironment(s); }
+        void attachSubsystems(window::Session& s) override {
+            if (beforeAttach_) beforeAttach_(s);
+            f_.work = &attachInteractiveReports(s);
+        }
+        int runHeadless(const window::StartupOptions&, const window::StartupServices&) override {
+            ADD_FAILURE() << "the window fixture runs no scheduled work";
+            return 1;
+        }
+
+      private:
+        WindowFixture& f_;
+        const bool shellSettings_;
+        const QString queryFolder_;
+        const std::function<void(window::Session&)> beforeAttach_;
+    };
+
     // A scratch folder name of `prefix` and the running test's name.
     static QString testDirName(const QString& prefix) {
         return prefix +
@@ -93,32 +134,18 @@ class WindowFixture : public ::testing::Test {
         sv.probePrinter = [] { return true; };
         sv.printerFonts = [fonts = spec.printerFonts] { return fonts; };
         sv.createEngine = [] { return engine::createEngine(); };
-        sv.createMetadataStore = window::createMetaStore;
         if (spec.shellSettings) {
             QSettings store(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
             store.setValue("Metadata Path", folder + "/VLMETA.MDB");
             store.setValue("SystemDB", folder + "/NodalGrp.MDW");
             store.setValue("Local Query Path", spec.queryFolder);
             store.sync();
-            sv.setupRegistryInfo = window::shellSetupRegistryInfo;
-        } else {
-            sv.setupRegistryInfo = [this, query = spec.queryFolder](window::Session& s) {
-                s.settings.metadataPath = folder + "/VLMETA.MDB";
-                s.settings.systemDB = folder + "/NodalGrp.MDW";
-                s.settings.localQueryPath = query;
-                s.engine->setSystemDB(s.settings.systemDB);
-                s.meta->OpenMetaWkSpc();
-            };
         }
-        sv.openEnvironment = window::openDataEnvironment;
-        sv.attachSubsystems = [this, before = spec.beforeAttach](window::Session& s) {
-            if (before) before(s);
-            work = &attachInteractiveReports(s);
-        };
+        startupSteps = std::make_unique<FixtureSteps>(*this, spec);
         window::StartupOptions o;
         o.splash = false;
         int code = 0;
-        auto s = window::startVelmora(ui, sv, o, &code, spec.programFile);
+        auto s = window::startVelmora(ui, sv, *startupSteps, o, &code, spec.programFile);
         EXPECT_NE(s, nullptr) << code;
         session = s.get();
         if (s) {
@@ -322,6 +349,7 @@ class WindowFixture : public ::testing::Test {
     std::unique_ptr<window::Session> kept;
     window::Session* session = nullptr;
     ReportWindow* work = nullptr;
+    std::unique_ptr<FixtureSteps> startupSteps;  // the last start's
 };
 
 // Dark pixels of a widget as drawn now: its text, when it shows any.

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QToolBar>
 
+#include <functional>
+
 #include "shell/sample_startup.h"
 #include "shell/startup.h"
 #include "tests/support/test_env.h"
@@ -16,10 +18,29 @@ namespace {
 
 using namespace vl::window;
 
+// The start-up's steps as each test gives them: a step the test does not set does nothing
+// (the program's own steps are named where a test wants them).
+struct TestSteps final : StartupSteps {
+    std::function<void(Session&)> sample, store, registry, environment, attach;
+    void prepareSample(Session& s) override { run(sample, s); }
+    void createMetadataStore(Session& s) override { run(store, s); }
+    void setupRegistryInfo(Session& s) override { run(registry, s); }
+    void openEnvironment(Session& s) override { run(environment, s); }
+    void attachSubsystems(Session& s) override { run(attach, s); }
+    int runHeadless(const StartupOptions&, const StartupServices&) override {
+        ADD_FAILURE() << "a window start-up runs no scheduled work";
+        return 1;
+    }
+    static void run(const std::function<void(Session&)>& step, Session& s) {
+        if (step) step(s);
+    }
+};
+
 class StartupTest : public ::testing::Test {
   protected:
     vl::ScriptedInteraction ui;
     StartupServices services;
+    TestSteps steps;
     QString programFile;
     int code = -1;
 
@@ -30,7 +51,7 @@ class StartupTest : public ::testing::Test {
         services.createEngine = [] { return vl::engine::createEngine(); };
     }
     std::unique_ptr<Session> start(StartupOptions options = noSplash()) {
-        return startVelmora(ui, services, options, &code, programFile);
+        return startVelmora(ui, services, steps, options, &code, programFile);
     }
     static StartupOptions noSplash() {
         StartupOptions o;
@@ -111,7 +132,7 @@ TEST_F(StartupTest, RefusedEngineVersionEndsWithItsMessage) {
     // An engine older than the one the program needs, judged by the engine's own check.
     services.engineVersion = [] { return QStringLiteral("2.1"); };
     bool settingsRead = false;
-    services.setupRegistryInfo = [&](Session&) { settingsRead = true; };
+    steps.registry = [&](Session&) { settingsRead = true; };
     auto s = start();
     EXPECT_EQ(s, nullptr);
     EXPECT_NE(code, 0);
@@ -123,10 +144,10 @@ TEST_F(StartupTest, RefusedEngineVersionEndsWithItsMessage) {
 
 TEST_F(StartupTest, AnErrorBeforeTheWindowIsLoadedEndsTheProgramAfterItsReport) {
     bool environmentOpened = false;
-    services.setupRegistryInfo = [](Session&) {
+    steps.registry = [](Session&) {
         throw vl::VlError(3044, "Not a valid path.", "DAO.Workspace");
     };
-    services.openEnvironment = [&](Session&) { environmentOpened = true; };
+    steps.environment = [&](Session&) { environmentOpened = true; };
     auto s = start();
     EXPECT_EQ(s, nullptr);
     EXPECT_NE(code, 0);
@@ -138,10 +159,10 @@ TEST_F(StartupTest, AnErrorBeforeTheWindowIsLoadedEndsTheProgramAfterItsReport) 
 TEST_F(StartupTest, ServicesRunInOrderAndSubsystemsAttachBeforeTheFirstState) {
     QStringList order;
     services.showSplash = [&](int) { order << "splash"; };
-    services.prepareSample = [&](Session&) { order << "sample"; };
-    services.setupRegistryInfo = [&](Session&) { order << "registry"; };
-    services.openEnvironment = [&](Session&) { order << "environment"; };
-    services.attachSubsystems = [&](Session& s) {
+    steps.sample = [&](Session&) { order << "sample"; };
+    steps.registry = [&](Session&) { order << "registry"; };
+    steps.environment = [&](Session&) { order << "environment"; };
+    steps.attach = [&](Session& s) {
         order << "attach";
         EXPECT_TRUE(s.window->actions().attach("mnuSave", [] {}));
         s.restartHooks.hideFamilyDisplay = [&] { order << "hide family"; };
@@ -154,7 +175,7 @@ TEST_F(StartupTest, ServicesRunInOrderAndSubsystemsAttachBeforeTheFirstState) {
 
 TEST_F(StartupTest, BadSettingsShowTheRegistryMessageAndTheOptionsForm) {
     QSettings("Velmora", "Velmora").clear();
-    services.setupRegistryInfo = shellSetupRegistryInfo;
+    steps.registry = shellSetupRegistryInfo;
     int formsShown = 0;
     ui.onForm("Options", [&](vl::NamedForm&) {
         ++formsShown;
@@ -210,12 +231,10 @@ TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
     QFile(folder + "/NodalGrp.MDW").open(QIODevice::WriteOnly);
     QDir(folder).mkpath("Query");
     QStringList calls;
-    services.createMetadataStore = [&](Session& s) {
-        s.metadata = std::make_unique<NoFamilies>(calls);
-    };
-    services.setupRegistryInfo = shellSetupRegistryInfo;
+    steps.store = [&](Session& s) { s.metadata = std::make_unique<NoFamilies>(calls); };
+    steps.registry = shellSetupRegistryInfo;
     bool environment = false;
-    services.openEnvironment = [&](Session&) { environment = true; };
+    steps.environment = [&](Session&) { environment = true; };
     ui.answer(vl::Answer::No);  // both answers end the program
     auto s = start();
     EXPECT_EQ(s, nullptr);
@@ -233,10 +252,13 @@ TEST_F(StartupTest, MetadataWithoutFamiliesEndsAfterItsMessage) {
 TEST_F(StartupTest, FirstRunStartsOnTheSampleWarehouse) {
     QSettings("Velmora", "Velmora").clear();
     StartupServices real = defaultServices();
-    vl::sample::addSampleServices(real);
     real.probePrinter = [] { return true; };
     real.printerFonts = [] { return QStringList{"Courier"}; };
     services = real;
+    steps.sample = vl::sample::sampleOnFirstRun;
+    steps.store = createMetaStore;
+    steps.registry = shellSetupRegistryInfo;
+    steps.environment = openDataEnvironment;
     auto s = start();
     ASSERT_NE(s, nullptr) << (ui.messages().empty() ? "" : ui.messages()[0].toStdString());
     EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();

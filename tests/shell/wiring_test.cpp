@@ -63,13 +63,8 @@ QStringList unset(const window::StartupServices& x) {
         HOOK(window::StartupServices, printerFonts), HOOK(window::StartupServices, showSplash),
         HOOK(window::StartupServices, createEngine), HOOK(window::StartupServices, engineVersion),
         HOOK(window::StartupServices, engineVersionSupported),
-        HOOK(window::StartupServices, prepareSample),
-        HOOK(window::StartupServices, createMetadataStore),
-        HOOK(window::StartupServices, setupRegistryInfo),
-        HOOK(window::StartupServices, openEnvironment),
-        HOOK(window::StartupServices, attachSubsystems),
         HOOK(window::StartupServices, openDocument), HOOK(window::StartupServices, memoryFigures),
-        HOOK(window::StartupServices, runHeadless), HOOK(window::StartupServices, runSample));
+        HOOK(window::StartupServices, runSample));
 }
 QStringList unset(const window::WindowHooks& x) {
     return unsetHooks("WindowHooks", x, HOOK(window::WindowHooks, endProgram));
@@ -268,11 +263,12 @@ class WiringTest : public ::testing::Test {
 TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     QtInteraction ui;
     reports::ReportWindow* attached = nullptr;
-    window::StartupServices services = program::programServices(ui, &attached);
+    window::StartupServices services = program::programServices();
+    program::ProgramSteps steps(ui, &attached);
     window::StartupOptions options;
     options.splash = false;
     int code = 0;
-    auto s = window::startVelmora(ui, services, options, &code, programFile);
+    auto s = window::startVelmora(ui, services, steps, options, &code, programFile);
     ASSERT_NE(s, nullptr) << code;
     ASSERT_NE(attached, nullptr);
     ASSERT_NE(attached->drill, nullptr);
@@ -313,12 +309,14 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
 
 TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     QtInteraction windowUi;
-    window::StartupServices services = program::programServices(windowUi);
+    window::StartupServices services = program::programServices();
+    program::ProgramSteps steps(windowUi);
     reports::HeadlessInteraction ui([](const QString&) {});
     window::StartupOptions options;
     options.runFile = folder + "/Query/rep00001.qry";
     options.outFile = folder + "/out.txt";
-    reports::CommandLineSession started = reports::startCommandLineSession(options, services, ui);
+    reports::CommandLineSession started =
+        reports::startCommandLineSession(options, services, steps, ui);
     ASSERT_NE(started.session, nullptr) << started.code;
     ASSERT_NE(started.bench, nullptr);
 
