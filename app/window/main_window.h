@@ -45,8 +45,9 @@ namespace vl::window {
 // The open report's side of the main window: what the window's keys, its save question,
 // its commands and its title need from the report. The report window implements it and
 // attaches it once (MainWindow::attachReport) after the window is built; it stays the
-// owner and must outlive the attachment (or detach first). Every call comes from the
-// window's own events, inside runGuarded where a handler may fail.
+// owner and must outlive the attachment (or detach first). The calls come from the
+// window's own events: the keys, the save question and holdCommand inside runGuarded (they
+// may throw VlError); cancelActivity and reportCaption outside it (they must not throw).
 class WindowReport {
   public:
     virtual ~WindowReport() = default;
