@@ -22,8 +22,9 @@
 
 #include "query/report_run.h"
 #include "shell/headless.h"
-#include "shell/sample_startup.h"
+#include "shell/program.h"
 #include "shell/startup.h"
+#include "ui/qt_interaction.h"
 
 using namespace vl;
 
@@ -40,15 +41,18 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
 
-    window::StartupServices services = window::defaultServices();
-    sample::addSampleServices(services);
+    window::StartupServices services = program::programServices();
+    // The program's steps; the command line's session puts its own composition in place
+    // of their window's, so the window's interaction is never used.
+    QtInteraction windowUi;
+    program::ProgramSteps steps(windowUi);
     window::StartupOptions o;
     o.splash = false;
     o.runFile = report;
     o.outFile = out;
     reports::HeadlessInteraction ui(
         [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
-    reports::CommandLineSession started = reports::startCommandLineSession(o, services, ui);
+    reports::CommandLineSession started = reports::startCommandLineSession(o, services, steps, ui);
     if (!started.session || !started.bench) {
         std::fprintf(stderr, "the command line did not start (%d)\n", started.code);
         return 1;
