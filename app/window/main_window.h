@@ -11,8 +11,9 @@
 //   whenever the report is shown or hidden: that is the report frame's resize.
 // - the report: attachReport() gives the window the open report's side (WindowReport),
 //   which its keys, its save question, its title and its commands call. The window is
-//   built before the report side; until one is attached the keys do nothing and the save
-//   question answers No (nothing to save).
+//   built before the report side; until one is attached Esc only switches the report
+//   area's mode, Ctrl+E and Backspace do nothing, the save question answers No (nothing to
+//   save) and the title is the program's name alone.
 // - the status bar: its panels are written through the WindowStatus given at
 //   construction; hooks() holds the optional notification of the program's end.
 // Every handler runs through runGuarded(), so no exception crosses the event loop.
