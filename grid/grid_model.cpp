@@ -1278,7 +1278,8 @@ void GridModel::setColWidth(int col, int twips) {
         checkColArg(col, true, "setColWidth");
         colWidths_[col] = twips;
     }
-    changed(GridChange::Kind::Sizes, {});
+    changed(GridChange::Kind::Sizes,
+            col == kAll ? Block::columns(1, maxCols_) : Block::columns(col, col));
 }
 int GridModel::rowHeight(int row) const {
     checkRowArg(row, true, "rowHeight");
@@ -1292,7 +1293,8 @@ void GridModel::setRowHeight(int row, int twips) {
         checkRowArg(row, true, "setRowHeight");
         rowHeights_[row] = twips;
     }
-    changed(GridChange::Kind::Sizes, {});
+    changed(GridChange::Kind::Sizes,
+            row == kAll ? Block::rows(1, maxRows_) : Block::rows(row, row));
 }
 
 int GridModel::maxTextWidth(int col, int row1, int row2) const {

@@ -203,7 +203,8 @@ struct GridChange {
         Cells,      // values or settings of `block` changed
         RowsMoved,  // rows from block.row1 to the end changed place (insert/delete/sort)
         ColsMoved,  // columns from block.col1 to the end changed place
-        Sizes,      // column widths or row heights changed
+        Sizes,      // widths of the columns of `block` (all rows) or heights of its rows
+                    // (all columns) changed; an all-block: any width or height
         Headers,    // header numbering or header texts changed
         All         // anything may have changed (reset, capacity, resume repaint)
     };

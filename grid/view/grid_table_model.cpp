@@ -131,9 +131,18 @@ void GridTableModel::gridChanged(const GridChange& ch) {
             if (ch.kind != GridChange::Kind::Cells) emit sizesChanged();  // sizes moved too
             break;
         }
-        case GridChange::Kind::Sizes:
-            emit sizesChanged();
+        case GridChange::Kind::Sizes: {
+            // A width or a height set during a run of a full grid: only those sections are
+            // looked at, not the grid's 10,000 rows.
+            const Block& b = ch.block;
+            if (b.allRows() && !b.allCols())
+                emit widthsChanged(b.col1, b.col2);
+            else if (b.allCols() && !b.allRows())
+                emit heightsChanged(b.row1, b.row2);
+            else
+                emit sizesChanged();
             break;
+        }
         case GridChange::Kind::Headers:
             emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
             emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);

@@ -46,6 +46,9 @@ class GridTableModel : public QAbstractTableModel, public GridObserver {
 
   signals:
     void sizesChanged();
+    // Only the widths of grid columns col1 to col2, or the heights of grid rows row1 to row2.
+    void widthsChanged(int col1, int col2);
+    void heightsChanged(int row1, int row2);
     void gridTopLeftChanged(int leftCol, int topRow);
     void gridSelectionChanged();
 

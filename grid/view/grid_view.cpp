@@ -142,6 +142,12 @@ GridView::GridView(GridModel& grid, int firstCol, int firstRow, QWidget* parent)
         syncSizes();
         applyInteraction();
     });
+    connect(adapter_, &GridTableModel::widthsChanged, this, [this](int col1, int col2) {
+        syncSections(adapter_->viewCol(col1), adapter_->viewCol(col2), 0, -1);
+    });
+    connect(adapter_, &GridTableModel::heightsChanged, this, [this](int row1, int row2) {
+        syncSections(0, -1, adapter_->viewRow(row1), adapter_->viewRow(row2));
+    });
     connect(adapter_, &GridTableModel::gridTopLeftChanged, this, &GridView::followModelTopLeft);
     connect(adapter_, &GridTableModel::gridSelectionChanged, this, &GridView::followModelSelection);
     // The band shows the first row: it follows that row's changes.
@@ -197,7 +203,9 @@ void GridView::changeEvent(QEvent* e) {
     QTableView::changeEvent(e);
 }
 
-void GridView::syncSizes() {
+void GridView::syncSizes() { syncSections(0, INT_MAX, 0, INT_MAX); }
+
+void GridView::syncSections(int col1, int col2, int row1, int row2) {
     if (syncing_) return;
     syncing_ = true;
     const int cols = adapter_->columnCount(), rows = adapter_->rowCount();
@@ -205,23 +213,25 @@ void GridView::syncSizes() {
     const int defH = verticalHeader()->defaultSectionSize();
     shownWidths_.resize(cols, defW);
     shownHeights_.resize(rows, defH);
-    // Only sections whose size differs from what is shown are touched: a 10,000-row grid
-    // costs one comparison per row.
-    for (int s = 0; s < cols; ++s) {
-        const int px = pixels(grid_.colWidth(adapter_->gridCol(s)));
-        if (px != shownWidths_[s]) {
-            horizontalHeader()->resizeSection(s, px);
-            shownWidths_[s] = px;
+    // As pixels(), with the resolution asked once: a 10,000-row grid costs one comparison
+    // per row, and only sections whose size differs from what is shown are touched.
+    const int dpi = logicalDpiY();
+    const auto px = [dpi](int tw) { return int(std::lround(tw * dpi / 1440.0)); };
+    for (int s = std::max(col1, 0), last = std::min(col2, cols - 1); s <= last; ++s) {
+        const int w = px(grid_.colWidth(adapter_->gridCol(s)));
+        if (w != shownWidths_[s]) {
+            horizontalHeader()->resizeSection(s, w);
+            shownWidths_[s] = w;
         }
     }
-    for (int s = 0; s < rows; ++s) {
-        const int px = pixels(grid_.rowHeight(adapter_->gridRow(s)));
-        if (px != shownHeights_[s]) {
-            verticalHeader()->resizeSection(s, px);
-            shownHeights_[s] = px;
+    for (int s = std::max(row1, 0), last = std::min(row2, rows - 1); s <= last; ++s) {
+        const int h = px(grid_.rowHeight(adapter_->gridRow(s)));
+        if (h != shownHeights_[s]) {
+            verticalHeader()->resizeSection(s, h);
+            shownHeights_[s] = h;
         }
     }
-    verticalHeader()->setFixedWidth(std::max(1, pixels(grid_.colWidth(0))));
+    verticalHeader()->setFixedWidth(std::max(1, px(grid_.colWidth(0))));
     syncing_ = false;
     updateHeaderHeight();
 }
@@ -260,11 +270,15 @@ void GridView::paintFrozenCell(QPainter* painter, const QRect& rect, int viewCol
 }
 
 void GridView::applyInteraction() {
+    // Setting a header's mode touches each of its sections (10,000 rows): done only when the
+    // mode changes. Sections a header makes later take its last mode.
     const InteractionSettings& s = grid_.interaction();
-    horizontalHeader()->setSectionResizeMode(s.userResizeCols ? QHeaderView::Interactive
-                                                              : QHeaderView::Fixed);
-    verticalHeader()->setSectionResizeMode(s.userResizeRows ? QHeaderView::Interactive
-                                                            : QHeaderView::Fixed);
+    const auto cols = s.userResizeCols ? QHeaderView::Interactive : QHeaderView::Fixed;
+    const auto rows = s.userResizeRows ? QHeaderView::Interactive : QHeaderView::Fixed;
+    if (cols != colsMode_) horizontalHeader()->setSectionResizeMode(cols);
+    if (rows != rowsMode_) verticalHeader()->setSectionResizeMode(rows);
+    colsMode_ = cols;
+    rowsMode_ = rows;
 }
 
 std::pair<int, int> GridView::cellAt(const QPoint& pos) const {

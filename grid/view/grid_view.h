@@ -88,6 +88,9 @@ class GridView : public QTableView {
 
   private:
     void syncSizes();
+    // Brings the view's sections col1..col2 and row1..row2 (view numbers, clamped) to the
+    // grid's sizes, and the header's width and height.
+    void syncSections(int col1, int col2, int row1, int row2);
     void applyInteraction();
     void followModelTopLeft(int leftCol, int topRow);
     void followModelSelection();
@@ -103,6 +106,7 @@ class GridView : public QTableView {
     void setDropMark(const QRect& r);
     HeadingHeader* header_ = nullptr;
     std::vector<int> shownWidths_, shownHeights_;  // pixels last applied, by view section
+    int colsMode_ = -1, rowsMode_ = -1;            // the headers' resize modes last applied
 };
 
 }  // namespace vl::grid

@@ -108,6 +108,68 @@ TEST_F(ReportViewTest, WidthsGoBothWays) {
     EXPECT_GT(grid.textWidth("W"), 0);
 }
 
+// The view's sections, the row headers' width and the letters' height stay those of the
+// grid through every kind of size change, and the headers' resize modes those of the
+// grid's interaction settings, also for sections made after the settings changed.
+TEST_F(ReportViewTest, SizesAndResizeModesFollowTheGrid) {
+    GridTableModel* m = view->tableModel();
+    QHeaderView* cols = view->horizontalHeader();
+    QHeaderView* rows = view->verticalHeader();
+    auto expectShown = [&](const char* step) {
+        SCOPED_TRACE(step);
+        int wrong = 0;
+        for (int s = 0; s < m->columnCount(); ++s)
+            if (view->columnWidth(s) != view->pixels(grid.colWidth(m->gridCol(s)))) ++wrong;
+        for (int s = 0; s < m->rowCount(); ++s)
+            if (view->rowHeight(s) != view->pixels(grid.rowHeight(m->gridRow(s)))) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(rows->width(), std::max(1, view->pixels(grid.colWidth(0))));
+        EXPECT_EQ(cols->height(), std::max(1, view->pixels(grid.rowHeight(0))));
+    };
+    auto expectModes = [&](QHeaderView::ResizeMode c, QHeaderView::ResizeMode r) {
+        EXPECT_EQ(cols->sectionResizeMode(0), c);
+        EXPECT_EQ(cols->sectionResizeMode(cols->count() - 1), c);
+        EXPECT_EQ(rows->sectionResizeMode(0), r);
+        EXPECT_EQ(rows->sectionResizeMode(rows->count() - 1), r);
+    };
+    grid.setColWidth(6, 2000);
+    grid.setRowHeight(80, 500);
+    grid.setRowHeight(72, 400);
+    grid.setColWidth(0, 1000);
+    grid.setRowHeight(0, 450);
+    expectShown("single sections and the headers");
+    grid.setColWidth(kAll, 1500);
+    grid.setRowHeight(kAll, 300);
+    expectShown("all columns and all rows");
+    grid.setRowHeight(100, 600);
+    grid.setColWidth(9, 2500);
+    grid.insertRows(90, 2);
+    grid.deleteCols(7, 7);
+    expectShown("rows and columns moved");
+    grid.suspendRepaint();
+    grid.setColWidth(12, 900);
+    grid.setRowHeight(75, 700);
+    grid.resumeRepaint();
+    expectShown("changed while repainting was suspended");
+
+    expectModes(QHeaderView::Interactive, QHeaderView::Interactive);
+    InteractionSettings fixed;
+    fixed.userResizeCols = fixed.userResizeRows = false;
+    grid.setInteraction(fixed);
+    expectModes(QHeaderView::Fixed, QHeaderView::Fixed);
+    grid.setMaxRows(5000);
+    grid.setMaxCols(200);
+    grid.setRowHeight(4999, 800);
+    grid.setMaxRows(10000);  // new sections
+    grid.setMaxCols(500);
+    expectModes(QHeaderView::Fixed, QHeaderView::Fixed);
+    expectShown("capacity changed");
+    InteractionSettings rowsOnly = fixed;
+    rowsOnly.userResizeRows = true;
+    grid.setInteraction(rowsOnly);
+    expectModes(QHeaderView::Fixed, QHeaderView::Interactive);
+}
+
 TEST_F(ReportViewTest, HeaderClickSelectsWholeColumns) {
     const QPoint p(view->horizontalHeader()->sectionViewportPosition(2) + 5, 5);
     QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, p);
