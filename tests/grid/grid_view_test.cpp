@@ -4,12 +4,14 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "grid/grid_model.h"
+#include "grid/view/font_measurer.h"
 #include "grid/view/grid_view.h"
 
 namespace vl::grid {
@@ -247,6 +249,53 @@ TEST_F(ReportViewTest, ArrowLeavesEditingAndNoClipboard) {
     view->setCurrentIndex(m->index(1, 0));
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+// A column is fitted to the widest of its texts as the window's font draws them. Texts of
+// a number's characters are measured without shaping; their widths must be those that
+// shaping gives, in fonts with and without kerning among those characters (URW Gothic
+// kerns "//", ".-" and ",-"), and texts with other characters are shaped.
+TEST(FontMeasurerTest, MeasuresAsTheFontShapes) {
+    std::vector<QString> texts = {
+        "0",     " ",  "1.",           "-1",   "(1,234.50)",  "$1,000", "12.5%", "12/25/2026",
+        "10:30", "+7", "Sum of Sales", "East", "Total 1,234", "1\r22",  "ff",    "AV",
+        "T.",    "-",  "1 1",          "11"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const QString chars = QStringLiteral("0123456789.,-+$%()/: ");
+    for (int i = 0; i < 3000; ++i) {
+        QString t;
+        for (int n = 1 + int(next() % 14); n > 0; --n)
+            t += chars[int((next() >> 8) % chars.size())];
+        texts.push_back(t);
+    }
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back(
+            QLocale(QLocale::English).toString(double(int(next() % 2000000)) / 100 - 5000, 'f', 2));
+    for (const QString& family : {QString(), QStringLiteral("DejaVu Serif"),
+                                  QStringLiteral("DejaVu Sans Mono"), QStringLiteral("URW Gothic"),
+                                  QStringLiteral("Nimbus Roman"), QStringLiteral("Nimbus Sans")}) {
+        for (const bool bold : {false, true}) {
+            QFont f = QApplication::font();
+            if (!family.isEmpty()) f.setFamily(family);
+            f.setPointSize(11);
+            f.setBold(bold);
+            SCOPED_TRACE(qPrintable(f.toString()));
+            const FontMeasurer m(f, 96);
+            const QFontMetricsF shaped(f);
+            int wrong = 0;
+            QString first;
+            for (const QString& t : texts) {
+                double widest = 0;
+                for (const QString& line : QString(t).replace("\r", "\n").split('\n'))
+                    widest = std::max(widest, shaped.horizontalAdvance(line));
+                if (m.textWidthTwips(t) != int(std::lround(widest * 15))) {
+                    if (wrong++ == 0) first = t;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "first: \"" << qPrintable(first) << "\"";
+        }
+    }
 }
 
 TEST(BrowserView, ShowsFromFirstCell) {
