@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <atomic>
 
 namespace vl {
 
@@ -141,7 +142,9 @@ std::optional<QString> QtInteraction::saveFileDialog(const FileDialogSpec& spec)
 
 namespace {
 
-const char* const kF10Down = "velmoraF10Down";
+// The application's F10 state. Asked at every status update (tens of thousands in a run),
+// so a plain flag rather than a property of the application looked up by name.
+std::atomic<bool> f10Down{false};
 
 class F10Watcher : public QObject {
   public:
@@ -151,12 +154,12 @@ class F10Watcher : public QObject {
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
                 auto* k = static_cast<QKeyEvent*>(e);
-                if (k->key() == Qt::Key_F10 && !k->isAutoRepeat() && qApp)
-                    qApp->setProperty(kF10Down, e->type() == QEvent::KeyPress);
+                if (k->key() == Qt::Key_F10 && !k->isAutoRepeat())
+                    f10Down = e->type() == QEvent::KeyPress;
                 break;
             }
             case QEvent::ApplicationDeactivate:
-                if (qApp) qApp->setProperty(kF10Down, false);
+                f10Down = false;
                 break;
             default:
                 break;
@@ -181,7 +184,7 @@ QtKeyState::~QtKeyState() {
 
 bool QtKeyState::isDown(Key key) const {
     if (key == Key::Shift) return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    return qApp && qApp->property(kF10Down).toBool();
+    return qApp && f10Down.load(std::memory_order_relaxed);
 }
 
 }  // namespace vl
