@@ -30,32 +30,34 @@ int FontMeasurer::measure(const QString& text) const {
     return int(std::lround(best * twipsPerPixel_));
 }
 
-void FontMeasurer::findPlainCharacters() const {
-    plainFound_ = true;
-    const QStringView candidates(kPlainCandidates, std::size(kPlainCandidates) - 1);
-    for (const QChar c : candidates) plainAdvance_[c.unicode()] = metrics_.horizontalAdvance(c);
-    // A character is left out when a pair with it shapes otherwise (either order), or its
-    // own shaped text is not its advance.
-    for (const QChar a : candidates) {
-        if (metrics_.horizontalAdvance(QString(a)) != plainAdvance_[a.unicode()])
-            plainAdvance_[a.unicode()] = 0;
+bool FontMeasurer::plainCharacter(char16_t c) const {
+    if (character_[c] == kUnknown) {
+        advance_[c] = metrics_.horizontalAdvance(QChar(c));
+        character_[c] =
+            metrics_.horizontalAdvance(QString(QChar(c))) == advance_[c] ? kPlain : kShaped;
     }
-    for (const QChar a : candidates)
-        for (const QChar b : candidates) {
-            const qreal sum = plainAdvance_[a.unicode()] + plainAdvance_[b.unicode()];
-            if (plainAdvance_[a.unicode()] > 0 && plainAdvance_[b.unicode()] > 0 &&
-                metrics_.horizontalAdvance(QString(a) + b) != sum)
-                plainAdvance_[a.unicode()] = plainAdvance_[b.unicode()] = 0;
-        }
+    return character_[c] == kPlain;
+}
+
+bool FontMeasurer::plainPair(char16_t a, char16_t b) const {
+    uint8_t& state = pair_[a * kAscii + b];
+    if (state == kUnknown) {
+        const QChar two[] = {QChar(a), QChar(b)};
+        state = metrics_.horizontalAdvance(QString(two, 2)) == advance_[a] + advance_[b] ? kPlain
+                                                                                         : kShaped;
+    }
+    return state == kPlain;
 }
 
 qreal FontMeasurer::plainWidth(const QString& text) const {
-    if (!plainFound_) findPlainCharacters();
     qreal w = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= kPlainRange || plainAdvance_[u] <= 0) return -1;
-        w += plainAdvance_[u];
+    char16_t before = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || c >= 0x7f || !plainCharacter(c)) return -1;
+        if (before != 0 && !plainPair(before, c)) return -1;
+        w += advance_[c];
+        before = c;
     }
     return w;
 }

@@ -17,9 +17,11 @@ class FontMeasurer : public TextMeasurer {
 
   private:
     int measure(const QString& text) const;
-    // The width of a text made only of plain characters, in pixels, or -1.
+    // The width in pixels of a one-line text of printable ASCII characters whose every
+    // neighbouring pair is plain, or -1 (the text is then shaped).
     qreal plainWidth(const QString& text) const;
-    void findPlainCharacters() const;
+    bool plainCharacter(char16_t c) const;
+    bool plainPair(char16_t a, char16_t b) const;
 
     QFontMetricsF metrics_;
     double twipsPerPixel_;
@@ -27,15 +29,15 @@ class FontMeasurer : public TextMeasurer {
     // fits the same columns more than once; shaping a text costs microseconds. Used on the
     // grid's (the window's) thread only; emptied when it grows large.
     mutable QHash<QString, int> widths_;
-    // A number's characters (digits, separators, sign, currency, space) whose every pair
-    // shapes to the sum of the two characters' own advances in this font: no kerning, no
-    // ligature among them. A text of only these is as wide as its characters' advances
-    // added up, the same width that shaping it gives, without shaping it. Found on first
-    // use; 0 marks a character that is not plain.
-    static constexpr char16_t kPlainCandidates[] = u"0123456789.,-+$%()/: ";
-    static constexpr int kPlainRange = 128;
-    mutable bool plainFound_ = false;
-    mutable qreal plainAdvance_[kPlainRange] = {};
+    // A text whose neighbouring characters this font neither kerns nor joins into a
+    // ligature is as wide as its characters' own advances added up: the width that shaping
+    // it gives, without shaping it (a full grid has tens of thousands of distinct cell
+    // texts). Each character and each pair is shaped once, when first met, to find out.
+    enum : uint8_t { kUnknown, kPlain, kShaped };
+    static constexpr int kAscii = 128;
+    mutable qreal advance_[kAscii] = {};
+    mutable uint8_t character_[kAscii] = {};
+    mutable uint8_t pair_[kAscii * kAscii] = {};
 };
 
 }  // namespace vl::grid

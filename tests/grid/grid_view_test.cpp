@@ -252,22 +252,28 @@ TEST_F(ReportViewTest, ArrowLeavesEditingAndNoClipboard) {
 }
 
 // A column is fitted to the widest of its texts as the window's font draws them. Texts of
-// a number's characters are measured without shaping; their widths must be those that
-// shaping gives, in fonts with and without kerning among those characters (URW Gothic
-// kerns "//", ".-" and ",-"), and texts with other characters are shaped.
+// printable ASCII are measured without shaping where the font neither kerns nor joins
+// their neighbouring characters; their widths must be those that shaping gives, also in
+// fonts that kern letters and punctuation (DejaVu, URW Gothic: "To", "//", ".-"), and texts
+// with other characters are shaped.
 TEST(FontMeasurerTest, MeasuresAsTheFontShapes) {
     std::vector<QString> texts = {
-        "0",     " ",  "1.",           "-1",   "(1,234.50)",  "$1,000", "12.5%", "12/25/2026",
-        "10:30", "+7", "Sum of Sales", "East", "Total 1,234", "1\r22",  "ff",    "AV",
-        "T.",    "-",  "1 1",          "11"};
+        "0",      " ",     "1.",           "-1",   "(1,234.50)",  "$1,000", "12.5%",   "12/25/2026",
+        "10:30",  "+7",    "Sum of Sales", "East", "Total 1,234", "1\r22",  "office",  "Waffle",
+        "AVATAR", "To.",   "T.",           "-",    "1 1",         "11",     "C001253", "SKU-00278",
+        "Straße", "fjord", "L'Oréal",      "yy",   "LT",          "P."};
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    const QString chars = QStringLiteral("0123456789.,-+$%()/: ");
-    for (int i = 0; i < 3000; ++i) {
-        QString t;
-        for (int n = 1 + int(next() % 14); n > 0; --n)
-            t += chars[int((next() >> 8) % chars.size())];
-        texts.push_back(t);
+    const QString digits = QStringLiteral("0123456789.,-+$%()/: ");
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c) ascii += QChar(c);
+    for (const QString& chars : {digits, ascii}) {
+        for (int i = 0; i < 3000; ++i) {
+            QString t;
+            for (int n = 1 + int(next() % 14); n > 0; --n)
+                t += chars[int((next() >> 8) % chars.size())];
+            texts.push_back(t);
+        }
     }
     for (int i = 0; i < 2000; ++i)
         texts.push_back(
