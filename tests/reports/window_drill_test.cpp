@@ -544,20 +544,9 @@ TEST_F(WindowDrillTest, TheWindowsHooksReachTheirParts) {
     // the wiring test), and take it back.
     openReport("rep00001.qry");
     EXPECT_EQ(&work->bench.run().env().busy, &session->busy);
-    // The window's thread serves timers while the run goes and the calculation pass
-    // reports its progress: the pointers they see.
-    QList<Qt::CursorShape> seen;
-    QTimer sample;
-    sample.setInterval(0);
-    QObject::connect(&sample, &QTimer::timeout, [&] {
-        const QCursor* c = QGuiApplication::overrideCursor();
-        seen << (c ? c->shape() : Qt::ArrowCursor);
-    });
-    sample.start();
+    // (The hourglass during a statement: WindowRun's test of a live window.)
     trigger("mnuCreateReport");
-    sample.stop();
     ASSERT_EQ(session->app.commandState, "RUN REPORT");
-    EXPECT_TRUE(seen.contains(Qt::WaitCursor)) << seen.size();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // A batch's refreshes paint the family list and the window.

@@ -3,7 +3,9 @@
 // Cancel and Esc stop the run, and closing the window during a run asks first and then
 // cancels the run before the window goes.
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStatusBar>
@@ -101,6 +103,9 @@ TEST_F(WindowRun, TheWindowStaysLiveAndTheStripsCancelStopsTheStatement) {
             EXPECT_TRUE(enabled("mnuNewReport"));
             EXPECT_TRUE(enabled("mnuopen"));
             EXPECT_FALSE(session->window->familyArea()->isEnabled());
+            // The hourglass, while the window stays live.
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            EXPECT_TRUE(pointer && pointer->shape() == Qt::WaitCursor);
             before = work->area->size();
             session->window->resize(900, 600);  // served now, not after the run
         } else if (!before.isEmpty() && during.isEmpty()) {
@@ -118,6 +123,7 @@ TEST_F(WindowRun, TheWindowStaysLiveAndTheStripsCancelStopsTheStatement) {
     EXPECT_NE(during, before);  // the report area followed the resize during the run
     expectCancelled();
     EXPECT_FALSE(cancelButton()->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(ui.messages().empty());
 }
 
