@@ -24,7 +24,6 @@
 #include "groups/group_lists.h"
 #include "layout/report_grid.h"
 #include "metadata/family_model.h"
-#include "reports/restart.h"
 
 namespace vl::display {
 
@@ -846,13 +845,7 @@ void StarDisplay::resetDimensionListColours() {
         if (QListWidget* l = dimensionList(i)) setColour(l, Qt::black);
 }
 
-void StarDisplay::installRestartHooks(reports::RestartHooks& hooks) {
-    hooks.hideFamilyDisplay = [this] { MakeFamilyPanelVisible(0, false); };
-    hooks.removeFamilyPanels = [this] { removeFamilyPanels(); };
-    hooks.clearFamilyLists = [this] { clearFamilyLists(); };
-    hooks.resetDisplayState = [this] { resetDisplayState(); };
-    hooks.setLegendLabels = [this](const QStringList& legends) { setLegendLabels(legends); };
-}
+void StarDisplay::hideFamilyDisplay() { MakeFamilyPanelVisible(0, false); }
 
 void StarDisplay::setLegendLabels(const QStringList& legends) {
     for (int i = 0; i < legends.size() && i < panelCount(); ++i)

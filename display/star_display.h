@@ -43,9 +43,6 @@ struct Settings;
 namespace layout {
 class ReportGrid;
 }
-namespace reports {
-struct RestartHooks;
-}
 }  // namespace vl
 
 namespace vl::display {
@@ -137,10 +134,8 @@ class StarDisplay : public QWidget, public FamilyDisplay {
     void clearExpandedDimension();
     // The text of every dimension list back to black (a report opened or made new).
     void resetDimensionListColours();
-    // Fills the family-display hooks of clearandhide and globalRestart (hideFamilyDisplay,
-    // removeFamilyPanels, clearFamilyLists, resetDisplayState, setLegendLabels); the other
-    // hooks are left as they are.
-    void installRestartHooks(reports::RestartHooks& hooks);
+    // The whole display hidden (MakeFamilyPanelVisible(False)).
+    void hideFamilyDisplay();
     // {"Dimensions"} sets panel 0's legend; otherwise one legend per panel.
     void setLegendLabels(const QStringList& legends);
 

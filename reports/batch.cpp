@@ -389,7 +389,7 @@ BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder, Ba
                QStringLiteral("failed to open."));
     } else {
         sink.line("Open Report : " + seconds(timer.elapsed()) + " secs");
-        if (hooks_.refreshFamilyList) hooks_.refreshFamilyList();
+        if (window_) window_->refreshFamilyList();
         events();
         timer.restart();
         const bool ran = guardedStep([&] { return host_.runReport(); });
@@ -403,7 +403,7 @@ BatchStep BatchRunner::runStep(const QString& file, const QString& logFolder, Ba
         } else {
             sink.line("Run Report : " + seconds(timer.elapsed()) + " secs");
             if (const QString note = host_.runNote(); !note.isEmpty()) sink.line(note);
-            if (hooks_.refreshWindow) hooks_.refreshWindow();
+            if (window_) window_->refreshWindow();
             const QString path = sink.takeResult();
             const bool saved = guardedStep([&] {
                 // Written since the name was accepted: kept, never replaced.

@@ -91,14 +91,22 @@ class BatchHost {
     virtual QString runStatements() = 0;
 };
 
+// The window's side of a batch: the repaints only a main window has. Optional: the
+// window session attaches its implementation once (shell/), which outlives the runner;
+// the command line has none and the batch skips these steps.
+class BatchWindow {
+  public:
+    virtual ~BatchWindow() = default;
+    virtual void refreshFamilyList() = 0;  // the family list repainted as a report opens
+    virtual void refreshWindow() = 0;      // the window repainted after each report ran
+};
+
 // The batch's optional notifications and seams; an unset hook is skipped.
 struct BatchHooks {
     // The messages the interaction has shown so far, where it records them (a windowless
     // run): those shown during a failed step are part of its reason.
     std::function<QStringList()> messagesShown;
-    std::function<void()> refreshFamilyList;  // the window's family list repainted
-    std::function<void()> refreshWindow;      // the window repainted after each report
-    std::function<QDateTime()> now;           // default: the clock
+    std::function<QDateTime()> now;  // default: the clock
 };
 
 // What a batch did.
@@ -183,6 +191,9 @@ class BatchRunner {
     BatchSummary DoRunBatchReports();
 
     BatchHooks& hooks() { return hooks_; }
+    // The window's side, set once when the window is attached (null: none).
+    void attachWindow(BatchWindow& window) { window_ = &window; }
+    BatchWindow* window() const { return window_; }
 
     // One report outside the report folder, through the same open, run and copy as a
     // batch step (for the command line): the result goes to `outPath`. False when the
@@ -233,6 +244,7 @@ class BatchRunner {
     Interaction& ui_;
     BatchHost& host_;
     BatchHooks hooks_;
+    BatchWindow* window_ = nullptr;
     int jobs_ = 1;
     BatchProcess process_;
     int shownBefore_ = 0;  // messages shown before the last guarded step

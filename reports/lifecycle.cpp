@@ -87,7 +87,7 @@ void ReportLifecycle::clearStatus() { setStatus({}, {}); }
 void ReportLifecycle::busy(bool on) { env_.busy.setBusy(on); }
 void ReportLifecycle::commandState(const QString& s) {
     env_.app.commandState = s;
-    if (hooks_.setCommandState) hooks_.setCommandState(s);
+    if (window_) window_->setCommandState(s);
 }
 
 // ---- Menu commands ----
@@ -95,7 +95,7 @@ void ReportLifecycle::commandState(const QString& s) {
 void ReportLifecycle::mnuopen_Click() {
     env_.errors.RecordAction(QStringLiteral("Open_Click"));
     clearDrillAcrossCounts();
-    if (env_.app.reportExpanded && hooks_.collapseExpandedReport) hooks_.collapseExpandedReport();
+    if (env_.app.reportExpanded && window_) window_->collapseExpandedReport();
     env_.host.clearDrillDownConstraint();
     env_.app.currentOperation = QStringLiteral("Open Existing Report");
     OpenReport();
@@ -194,7 +194,7 @@ bool ReportLifecycle::DoOpenExistingReport() {
     };
     if (!app.reportName.isEmpty()) guarded([&] { OpenReportSub(); });
     guarded([&] {
-        if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
+        if (window_) window_->resetDimensionListColours();
     });
     guarded([&] { readDrillAcrossState(); });
     const bool opened = !failed && !p.leaving() && !app.reportName.isEmpty();
@@ -216,8 +216,8 @@ void ReportLifecycle::OpenReportSub() {
     env_.app.flags.suppressNextError = false;
     env_.host.globalRestart();
     // The close above hid the report area; the report just read must not stay hidden.
-    if (hooks_.showReport) hooks_.showReport();
-    if (hooks_.resetDimensionListColours) hooks_.resetDimensionListColours();
+    if (window_) window_->showReport();
+    if (window_) window_->resetDimensionListColours();
     env_.host.distributeColumnNames();
     env_.host.distributeVersusGroups();
     commandState(cmdstate::kSomeColumns);
@@ -395,9 +395,8 @@ bool ReportLifecycle::SaveAsReport() {
     if (!chosen || chosen->isEmpty()) return false;  // cancelled: a quiet end
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += spec.defaultExtension;
-    if (env_.grid.text(kReportValueCol, row::kReportTitle).trimmed().isEmpty() &&
-        hooks_.askReportTitle) {
-        if (!hooks_.askReportTitle()) return false;
+    if (env_.grid.text(kReportValueCol, row::kReportTitle).trimmed().isEmpty() && window_) {
+        if (!window_->askReportTitle()) return false;
     }
     if (!DoSaveReport(path)) return false;
     const QString folder = folderOrCurrent(env_.settings.localQueryPath);
@@ -466,7 +465,7 @@ void ReportLifecycle::CloseReport() {
     p.step([&] {
         clearandhide();
         env_.host.positionSpreadToZero();
-        if (hooks_.resizeReportArea) hooks_.resizeReportArea();
+        if (window_) window_->resizeReportArea();
     });
     app.flags.suppressNextError = true;
     app.resultsPresent = false;

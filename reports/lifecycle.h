@@ -7,8 +7,9 @@
 // ReportLifecycle is plain logic over the report grid and the application state; the
 // report's counts, the chooser and the steps other subsystems own (globalRestart, column
 // distribution, the status bar) are the required LifecycleHost; what only a window has
-// (menus, the report area, the dimension lists, the title dialog, drill across) comes in
-// through LifecycleHooks, where an unset hook is a step that is skipped.
+// (menus, the report area, the dimension lists, the title dialog) is the optional
+// LifecycleWindow, and the end of a drill across comes in through LifecycleHooks: a
+// missing window or an unset hook is a step that is skipped.
 //
 // Errors. Each procedure runs under the error protocol with its own name: a failure
 // goes to ErrorHandler::HandleError. The open (DoOpenExistingReport) owns "Abort Open or
@@ -114,20 +115,29 @@ class LifecycleHost {
     virtual QString dimensionTable(int dimension) = 0;
 };
 
-// The window's side, filled once the window is attached: the command line has no menus,
-// report area, dimension lists, title dialog or drill across, and an unset hook is
-// skipped.
-struct LifecycleHooks {
-    std::function<void(const QString&)> setCommandState;
-    std::function<void()> collapseExpandedReport;     // ExpandReport when expanded
-    std::function<void()> resetDimensionListColours;  // every dimension list back to black
+// The window's side of the lifecycle: what only a main window has (menus, the report
+// area, the dimension lists, the title dialog). Optional: the window session attaches its
+// implementation once (shell/), which outlives the lifecycle; the command line has none
+// and the lifecycle skips these steps.
+class LifecycleWindow {
+  public:
+    virtual ~LifecycleWindow() = default;
+    // The window's commands follow the command state (the lifecycle records it itself).
+    virtual void setCommandState(const QString& state) = 0;
+    virtual void collapseExpandedReport() = 0;     // ExpandReport when expanded
+    virtual void resetDimensionListColours() = 0;  // every dimension list back to black
     // DoResizeSpread: the report area after the grid went to its top-left cell.
-    std::function<void()> resizeReportArea;
+    virtual void resizeReportArea() = 0;
     // MakeRptSpreadVisible(True): an opened report is shown, as a new one is.
-    std::function<void()> showReport;
+    virtual void showReport() = 0;
     // The report title dialog; false when the user cancelled it.
-    std::function<bool()> askReportTitle;
-    // Ends a drill across that waits for its blank report (the drill subsystem's).
+    virtual bool askReportTitle() = 0;
+};
+
+// The drill subsystem's side (drill/drill_wiring.h sets it with the drill commands,
+// which a window builds and a test may build without one); unset, it is skipped.
+struct LifecycleHooks {
+    // Ends a drill across that waits for its blank report.
     std::function<void()> cancelDrillAcross;
 };
 
@@ -147,6 +157,9 @@ class ReportLifecycle {
 
     ReportState& state() { return state_; }
     LifecycleHooks& hooks() { return hooks_; }
+    // The window's side, set once when the window is attached (null: none).
+    void attachWindow(LifecycleWindow& window) { window_ = &window; }
+    LifecycleWindow* window() const { return window_; }
     const LifecycleEnv& env() const { return env_; }
 
     // ---- Menu commands ----
@@ -216,6 +229,7 @@ class ReportLifecycle {
     LifecycleEnv env_;
     ReportState& state_;
     LifecycleHooks hooks_;
+    LifecycleWindow* window_ = nullptr;
 };
 
 }  // namespace vl::reports

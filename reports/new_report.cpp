@@ -82,13 +82,15 @@ void NewReportCommand::NewReportSub() {
         lifecycle_.state().descriptor.clear();
         steps_.clearandhide();
         steps_.positionSpreadToZero();
-        call(hooks_.showReport, true);
+        if (window_) window_->showReport();
     }
     steps_.globalRestart();
-    call(hooks_.showReport, true);
-    call(hooks_.resetDimensionListColours);
+    if (window_) {
+        window_->showReport();
+        window_->resetDimensionListColours();
+    }
     app_.commandState = cmdstate::kSomeColumns;
-    call(hooks_.setCommandState, cmdstate::kSomeColumns);
+    if (window_) window_->setCommandState(cmdstate::kSomeColumns);
 }
 
 }  // namespace vl::reports

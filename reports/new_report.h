@@ -7,8 +7,9 @@
 // mode "New" through its LifecycleHost, and its New Report button comes back to
 // cmdNewRep_Click. The report's own steps (the reset, globalRestart, the status bar, the
 // collapse of an expanded report) are the NewReportSteps the workbench implements; the
-// window's (the report area, the dimension lists, drill across) come in through
-// NewReportHooks, where an unset hook is skipped.
+// window's (the report area, the dimension lists) are the optional NewReportWindow, and
+// the drill-across columns come in through NewReportHooks: a missing window or an unset
+// hook is skipped.
 //
 // Errors. DoOpenBlankReport runs under the error protocol; an open abandoned by it closes
 // the report again, so the window is never left with half a report.
@@ -43,13 +44,23 @@ class NewReportSteps {
     virtual void expandReport() = 0;
 };
 
-// The window's side of New Report: optional, the command line has no menus, report area,
-// dimension lists or drill across.
+// The window's side of New Report: what only a main window has (menus, the report area,
+// the dimension lists). Optional: the window session attaches its implementation once
+// (shell/), which outlives the command; the command line has none and New Report skips
+// these steps.
+class NewReportWindow {
+  public:
+    virtual ~NewReportWindow() = default;
+    // The window's commands follow the command state (New Report records it itself).
+    virtual void setCommandState(const QString& state) = 0;
+    virtual void showReport() = 0;                 // MakeRptSpreadVisible(True)
+    virtual void resetDimensionListColours() = 0;  // every dimension list black
+};
+
+// The drill subsystem's side (drill/drill_wiring.h sets it with the drill commands,
+// which a window builds and a test may build without one); unset, it is skipped.
 struct NewReportHooks {
-    std::function<void(const QString& state)> setCommandState;
-    std::function<void(bool visible)> showReport;     // MakeRptSpreadVisible
-    std::function<void()> resetDimensionListColours;  // every dimension list black
-    std::function<void()> drillAcrossColumns;         // the drill-across column insertion
+    std::function<void()> drillAcrossColumns;  // the drill-across column insertion
 };
 
 class NewReportCommand {
@@ -57,6 +68,9 @@ class NewReportCommand {
     NewReportCommand(AppState& app, ErrorHandler& handler, ReportLifecycle& lifecycle,
                      NewReportSteps& steps, NewReportHooks hooks = {});
     NewReportHooks& hooks() { return hooks_; }
+    // The window's side, set once when the window is attached (null: none).
+    void attachWindow(NewReportWindow& window) { window_ = &window; }
+    NewReportWindow* window() const { return window_; }
 
     // "New Report": drill-across counts 0, an expanded report collapses, then NewReport.
     void mnuNewReport_Click();
@@ -77,6 +91,7 @@ class NewReportCommand {
     ReportLifecycle& lifecycle_;
     NewReportSteps& steps_;
     NewReportHooks hooks_;
+    NewReportWindow* window_ = nullptr;
 };
 
 }  // namespace vl::reports

@@ -18,16 +18,6 @@ void ignoringErrors(const F& fn) {
     }
 }
 
-template <typename F, typename... A>
-void call(const F& fn, A&&... args) {
-    if (fn) fn(std::forward<A>(args)...);
-}
-
-// A window step that this session may not have.
-void ignoringErrors(const std::function<void()>& hook) {
-    if (hook) ignoringErrors<std::function<void()>>(hook);
-}
-
 }  // namespace
 
 QString baseGroupCellText(const QString& dimension, const QString& group, const QString& join) {
@@ -45,41 +35,45 @@ QStringList legendLabels(bool singleDimension, const std::vector<DimensionInfo>&
 
 namespace {
 
-// clearandhide's steps in their order; the report's only where there is one.
-void clearSteps(AppState& app, const RestartHooks& hooks, RestartReport* report) {
-    ignoringErrors(hooks.hideReport);
-    ignoringErrors(hooks.hideFamilyDisplay);
+// clearandhide's steps in their order; the window's and the report's only where there
+// are these.
+void clearSteps(AppState& app, RestartWindow* window, RestartReport* report) {
+    const auto windowStep = [window](void (RestartWindow::*step)()) {
+        if (window) ignoringErrors([&] { (window->*step)(); });
+    };
+    windowStep(&RestartWindow::hideReport);
+    windowStep(&RestartWindow::hideFamilyDisplay);
     app.columnSortApplied = false;
-    ignoringErrors(hooks.removeFamilyPanels);
-    ignoringErrors(hooks.clearFamilyLists);
+    windowStep(&RestartWindow::removeFamilyPanels);
+    windowStep(&RestartWindow::clearFamilyLists);
     if (report) {
         ignoringErrors([&] { report->resetCounts(); });
         ignoringErrors([&] { report->clearFamilyModel(); });
         ignoringErrors([&] { report->clearSetupArea(); });
     }
-    ignoringErrors(hooks.clearTitles);
-    ignoringErrors(hooks.resetDisplayState);
+    windowStep(&RestartWindow::clearTitles);
+    windowStep(&RestartWindow::resetDisplayState);
 }
 
 }  // namespace
 
-void clearWindowOnly(AppState& app, const RestartHooks& hooks) { clearSteps(app, hooks, nullptr); }
+void clearWindowOnly(AppState& app, RestartWindow* window) { clearSteps(app, window, nullptr); }
 
-void RestartProcedures::clearandhide() { clearSteps(app_, hooks_, &report_); }
+void RestartProcedures::clearandhide() { clearSteps(app_, window_, &report_); }
 
 void RestartProcedures::setLegends() {
-    if (!hooks_.setLegendLabels) return;
+    if (!window_) return;
     const std::vector<DimensionInfo> dims = report_.dimensions();
     QStringList base;
     for (int j = 0; j < static_cast<int>(dims.size()); ++j) base << report_.reportBaseGroup(j);
     const bool single = report_.singleDimensionDisplay();
-    hooks_.setLegendLabels(legendLabels(single, dims, base));
+    window_->setLegendLabels(legendLabels(single, dims, base));
 }
 
 void RestartProcedures::columnFixUp() {
     report_.fixUpColumns();
     setLegends();
-    call(hooks_.fillInGroupPanel);
+    if (window_) window_->fillInGroupPanel();
 }
 
 void RestartProcedures::globalRestart() {
@@ -101,7 +95,7 @@ void RestartProcedures::globalRestart() {
             }
             app_.familyName = header.family;
             report_.applyHeader(header);
-            call(hooks_.showHeader, header);
+            if (window_) window_->showHeader(header);
         });
         p.step([&] { report_.readfamily(); });
     };
@@ -140,7 +134,9 @@ void RestartProcedures::globalRestart() {
             }
         });
         p.step([&] { setLegends(); });
-        p.step([&] { call(hooks_.fillInGroupPanel); });
+        p.step([&] {
+            if (window_) window_->fillInGroupPanel();
+        });
         app_.reportChanged = false;
     } else {
         app_.reportIsNew = false;

@@ -2,9 +2,10 @@
 // clearandhide and globalRestart: the reset of the main window to "no family", and the
 // step that turns a chosen family and report into a ready working state.
 //
-// Both work through the report (RestartReport, required) and the window's RestartHooks
-// (family display, title and group panels, drill values): an unset hook is a part that
-// this session does not show and is skipped.
+// Both work through the report (RestartReport, required), the window's RestartWindow
+// (report area, family display, title and group panels) and the drill's RestartHooks
+// (drill values): a missing window or an unset hook is a part that this session does not
+// show and is skipped.
 //
 // clearandhide ignores every error and completes. globalRestart runs under the error
 // protocol (procedure "globalRestart", module "Orlin1"); a report whose family differs
@@ -89,24 +90,35 @@ class BlankReportSpecs {
     virtual layout::PrintingSpecs blankPrintingSpecs() const = 0;
 };
 
-// The window's side: what only a main window shows. A session without one (the command
-// line) leaves them unset and they are skipped; the wiring test checks that the window
-// sets them.
-struct RestartHooks {
+// The window's side of clearandhide and globalRestart: what only a main window shows (the
+// report area, the star diagram and its legends, the title and group panels). Optional:
+// the window session attaches its implementation once (shell/), which outlives the
+// procedures; the command line has none and its steps are skipped. clearandhide ignores
+// what these steps throw; globalRestart's error protocol handles it.
+class RestartWindow {
+  public:
+    virtual ~RestartWindow() = default;
+
     // clearandhide, in its order.
-    std::function<void()> hideReport;          // MakeRptSpreadVisible(False)
-    std::function<void()> hideFamilyDisplay;   // MakeFamilyPanelVisible(False)
-    std::function<void()> removeFamilyPanels;  // panels 1..D-1 removed, panel 0's controls hidden
-    std::function<void()> clearFamilyLists;    // fact list, column-name list, dimension list 0
-    std::function<void()> clearTitles;  // title, descriptor, time dimension, title and group panels
-    std::function<void()> resetDisplayState;  // no expanded panel
+    virtual void hideReport() = 0;          // MakeRptSpreadVisible(False)
+    virtual void hideFamilyDisplay() = 0;   // MakeFamilyPanelVisible(False)
+    virtual void removeFamilyPanels() = 0;  // panels 1..D-1 removed, panel 0's controls hidden
+    virtual void clearFamilyLists() = 0;    // fact list, column-name list, dimension list 0
+    // Title, descriptor, time dimension, title and group panels.
+    virtual void clearTitles() = 0;
+    virtual void resetDisplayState() = 0;  // no expanded panel
 
     // globalRestart.
     // After the report took an opened report's header: the title panel shows its title.
-    std::function<void(const ReportHeader&)> showHeader;
+    virtual void showHeader(const ReportHeader& header) = 0;
+    virtual void setLegendLabels(const QStringList& legends) = 0;
+    virtual void fillInGroupPanel() = 0;
+};
+
+// The drill subsystem's side (drill/drill_wiring.h sets it with the drill commands,
+// which a window builds and a test may build without one); unset, it is skipped.
+struct RestartHooks {
     std::function<QString(int dimension)> drillValue;  // chosen drill value (drill analysis)
-    std::function<void(const QStringList& legends)> setLegendLabels;
-    std::function<void()> fillInGroupPanel;
 };
 
 // The base group cell text of a dimension: name + "!!!" + group + "***" + join + "\\\".
@@ -117,8 +129,9 @@ QString baseGroupCellText(const QString& dimension, const QString& group, const 
 QStringList legendLabels(bool singleDimension, const std::vector<DimensionInfo>& dims,
                          const QStringList& baseGroups);
 
-// clearandhide in a session that has no report workbench: only the window's steps.
-void clearWindowOnly(AppState& app, const RestartHooks& hooks);
+// clearandhide in a session that has no report workbench: only the window's steps (none
+// when `window` is null).
+void clearWindowOnly(AppState& app, RestartWindow* window);
 
 class RestartProcedures {
   public:
@@ -130,6 +143,10 @@ class RestartProcedures {
     void clearandhide();
     void globalRestart();
 
+    // The window's side, set once when the window is attached (null: none).
+    void attachWindow(RestartWindow& window) { window_ = &window; }
+    RestartWindow* window() const { return window_; }
+
   private:
     void columnFixUp();
     void setLegends();
@@ -140,6 +157,7 @@ class RestartProcedures {
     BusyPointer& busy_;
     RestartReport& report_;
     RestartHooks& hooks_;
+    RestartWindow* window_ = nullptr;
 };
 
 }  // namespace vl::reports

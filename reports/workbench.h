@@ -6,7 +6,7 @@
 //
 // The workbench is the report side of clearandhide and globalRestart (reading the report
 // into the grid, the header, the family load, the base group cells, the column fix-up) and
-// owns those procedures; the window fills its own restart hooks. It owns what it creates;
+// owns those procedures; the window attaches its own side (RestartWindow). It owns what it creates;
 // the references of WorkbenchEnv must outlive it.
 #include <QString>
 
@@ -57,7 +57,7 @@ struct WorkbenchEnv {
     const KeyState& keys;
     // The hourglass of every step the workbench shows it for (the session's).
     BusyPointer& busy;
-    // The window's side of the restart procedures (unset in a session without one).
+    // The drill's side of the restart procedures (unset in a session without drill).
     reports::RestartHooks& restartHooks;
     const BlankReportSpecs& blankSpecs;
     // The Login form of server families (empty: the windowless form).

@@ -95,8 +95,6 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
             return std::make_unique<ChooserQtForm>(c, &w);
         });
     }
-    b.lifecycle().hooks().setCommandState = [&w](const QString& st) { w.setCommandState(st); };
-    b.lifecycle().hooks().collapseExpandedReport = [&w] { w.formKeyPress(27); };
     window::ActionRegistry& a = w.actions();
     ReportLifecycle& life = b.lifecycle();
     a.attach("mnuopen", [&life] { life.mnuopen_Click(); });

@@ -26,6 +26,7 @@
 #include "shell/window_drill.h"
 #include "shell/window_family.h"
 #include "shell/window_groups.h"
+#include "shell/window_sides.h"
 
 namespace vl::reports {
 
@@ -195,7 +196,6 @@ void attachFamilyDisplay(ReportWindow& work) {
     auto* widget = new display::StarDisplay(std::move(ds));
     edits->star = widget;
     mw->setFamilyDisplay(widget);
-    widget->installRestartHooks(s.restartHooks);
     work.familyDisplay = widget;
     work.familyWidget = widget;
     work.bench.setFamilyDisplay(widget);
@@ -217,15 +217,6 @@ void attachFamilyDisplay(ReportWindow& work) {
     ch.showOpenDimensionPanel = [widget](bool shown) {
         widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
     };
-    // An opened or new report starts with every dimension list in black.
-    work.bench.lifecycle().hooks().resetDimensionListColours = [widget] {
-        widget->resetDimensionListColours();
-    };
-    work.bench.newReport().hooks().resetDimensionListColours = [widget] {
-        widget->resetDimensionListColours();
-    };
-    // A batch shows each report's family as it opens it.
-    work.bench.batch().hooks().refreshFamilyList = [widget] { widget->familyList()->repaint(); };
 }
 
 ReportWindow::ReportWindow(window::Session& s, ReportWorkbench& b)
@@ -300,21 +291,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
         resize();
     };
 
-    // ---- New Report's window side ----
-    NewReportHooks& nh = bench.newReport().hooks();
-    nh.setCommandState = ch.setCommandState;
-    nh.showReport = [mw](bool v) { mw->makeRptSpreadVisible(v); };
-    // A batch repaints the window after each report it ran.
-    bench.batch().hooks().refreshWindow = [mw] { mw->repaint(); };
-    // Save As of an untitled report asks for the title first; the save goes on whatever
-    // the answer, as an untitled report is still worth keeping.
-    bench.lifecycle().hooks().askReportTitle = [w] {
-        w->headings.mnuTitle_Click();
-        return true;
-    };
-    bench.lifecycle().hooks().showReport = [mw] { mw->makeRptSpreadVisible(true); };
-    bench.lifecycle().hooks().resizeReportArea = resize;
-
     // ---- Commands ----
     window::ActionRegistry& a = win.actions();
     a.attach(QStringLiteral("mnuDelete"),
@@ -327,24 +303,6 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     auto side = std::make_shared<WindowReportSide>(work);
     s.attachments.push_back(side);
     PrintActivity* printActivity = &side->printing();
-
-    // ---- Restart hooks of the window ----
-    reports::RestartHooks& rh = s.restartHooks;
-    rh.clearTitles = [w, b] {
-        w->texts = {};
-        b->family().timeDimensionTableName.clear();
-        b->family().timeDimensionGroupTable.clear();
-        w->area->setTitle(QString());
-        w->area->setGroupCaption(QString());
-    };
-    rh.fillInGroupPanel = [w] { w->headings.FillInGroupPanel(); };
-    // An opened report's title is the window's: the title panel shows it in black and the
-    // title command offers it.
-    rh.showHeader = [w](const reports::ReportHeader& header) {
-        w->texts.title = header.title;
-        w->texts.descriptor = header.descriptor;
-        w->area->setTitle(header.title);
-    };
 
     // ---- Column functions (Aggregates, Comparisons, Sequences) and the double click ----
     layout::attachColumnFunctionCommands(a, bench.functions(), grid);
@@ -437,6 +395,7 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
     }
 
     attachFamilyDisplay(work);
+    attachWindowSides(work);
     attachGroupsAndStudies(work);
     attachDrill(work);
     attachChart(work);

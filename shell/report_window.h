@@ -7,7 +7,7 @@
 // area, and attaches the commands mnuNewReport, mnuDelete, mnuHideColumn, mnuTitle,
 // mnuColEdit and mnuClearAndRun, the window's report side (window::WindowReport: Esc,
 // Ctrl+E, Backspace, the save question, the commands a run holds back, the title) and the
-// restart hooks that belong to the window (titles, group panel, the opened report's title).
+// window's sides of restart, lifecycle, New Report and batch (shell/window_sides.h).
 //
 // The workbench (reports/workbench.h) stays the owner of the grid, the family model, the
 // lifecycle, New Report and the column builder; this only shows them and forwards events.
@@ -85,8 +85,8 @@ layout::PrintingSpecs blankPrintingSpecs(const window::Session& s);
 ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench);
 
 // The star diagram of the family display in the window's upper work area, with its
-// restart hooks and its calls into the report (the group double click, the group panel,
-// the headings). attachReportWindow calls it; nothing happens without a data connection.
+// calls into the report (the group double click, the group panel, the headings).
+// attachReportWindow calls it; nothing happens without a data connection.
 void attachFamilyDisplay(ReportWindow& work);
 
 }  // namespace vl::reports

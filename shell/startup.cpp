@@ -254,12 +254,15 @@ void SessionBusyPointer::setBusy(bool on) {
 namespace {
 
 // The first state, "no family": through the workbench's restart procedures; a session
-// whose subsystems attach no workbench has only the window to reset.
+// whose subsystems attach no workbench has only the window to reset, and one that
+// attaches no window side either only hides the main window's report frame.
 void resetToNoFamily(Session& s) {
-    if (s.restart)
+    if (s.restart) {
         s.restart->clearandhide();
-    else
-        reports::clearWindowOnly(s.app, s.restartHooks);
+        return;
+    }
+    if (!s.restartWindow && s.window) s.window->makeRptSpreadVisible(false);
+    reports::clearWindowOnly(s.app, s.restartWindow);
 }
 
 }  // namespace
@@ -490,7 +493,6 @@ std::unique_ptr<Session> startSession(Interaction& ui, const StartupServices& sv
             if (sv.memoryFigures) ctx.memory = sv.memoryFigures;
             installWindowCommands(w, &s->errors, ctx);
             attachShell(*s);
-            s->restartHooks.hideReport = [&w] { w.makeRptSpreadVisible(false); };
             steps.attachSubsystems(*s);
             w.formLoad();
             resetToNoFamily(*s);

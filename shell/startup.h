@@ -225,8 +225,11 @@ struct Session {
     SessionBusyPointer busy{*this};
     SessionBlankSpecs blankSpecs{*this};
     SessionWindowStatus windowStatus{*this};
-    // The window's side of clearandhide and globalRestart.
+    // The drill's side of globalRestart (the drill values).
     reports::RestartHooks restartHooks;
+    // The window's side of clearandhide and globalRestart, once the report window is
+    // attached (null before, and in the command line's session).
+    reports::RestartWindow* restartWindow = nullptr;
     // The report workbench's restart procedures, once it is attached (null before).
     reports::RestartProcedures* restart = nullptr;
     std::unique_ptr<MainWindow> window;  // null in the command line's session

@@ -475,7 +475,20 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     ASSERT_TRUE(d.read(vl::sample::kSalesFamily));
     StarDisplay& s = *d.star;
     vl::reports::RestartHooks hooks;
-    s.installRestartHooks(hooks);
+    // The window's side of the restart, as far as the diagram shows it: its own steps.
+    struct StarWindow final : vl::reports::RestartWindow {
+        explicit StarWindow(StarDisplay& d) : star(d) {}
+        void hideReport() override {}
+        void hideFamilyDisplay() override { star.hideFamilyDisplay(); }
+        void removeFamilyPanels() override { star.removeFamilyPanels(); }
+        void clearFamilyLists() override { star.clearFamilyLists(); }
+        void clearTitles() override {}
+        void resetDisplayState() override { star.resetDisplayState(); }
+        void showHeader(const vl::reports::ReportHeader&) override {}
+        void setLegendLabels(const QStringList& l) override { star.setLegendLabels(l); }
+        void fillInGroupPanel() override {}
+        StarDisplay& star;
+    } window(s);
     // The report's side clears the family model the diagram was drawn from.
     struct ModelReport final : vltest::IdleRestartReport {
         explicit ModelReport(vl::FamilyModel& m) : model(m) {}
@@ -485,6 +498,7 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     EXPECT_TRUE(d.fx.model.singleDimension);
     vl::NoBusyPointer noBusy;
     vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, noBusy, report, hooks);
+    restart.attachWindow(window);
     restart.clearandhide();
     EXPECT_EQ(s.panelCount(), 1);
     EXPECT_FALSE(s.factPanel()->isVisible());
@@ -502,7 +516,7 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     EXPECT_EQ(s.panelCount(), 4);
     EXPECT_FALSE(s.dimensionNames()->isVisible());
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(s.dimensionPanel(i)->isVisible()) << i;
-    hooks.setLegendLabels({"PERIOD: All Periods", "PRODUCT: All Products"});
+    s.setLegendLabels({"PERIOD: All Periods", "PRODUCT: All Products"});
     EXPECT_EQ(s.legendLabel(1)->text(), "PRODUCT: All Products");
 }
 

@@ -78,14 +78,36 @@ class RestartTest : public ::testing::Test {
         bool singleDimensionDisplay() override { return t.singleDimension; }
         RestartTest& t;
     } report{*this};
+    // The window side, recorded into the fixture; with `failing` two of clearandhide's
+    // steps throw.
+    bool failing = false;
+    struct RecordingWindow final : RestartWindow {
+        explicit RecordingWindow(RestartTest& test) : t(test) {}
+        void hideReport() override { t.steps << "report"; }
+        void hideFamilyDisplay() override {
+            t.steps << "family";
+            if (t.failing) throw vl::VlError(30001, "grid trouble");
+        }
+        void removeFamilyPanels() override {
+            t.steps << "panels";
+            if (t.failing) throw std::runtime_error("panel trouble");
+        }
+        void clearFamilyLists() override { t.steps << "lists"; }
+        void clearTitles() override { t.steps << "titles"; }
+        void resetDisplayState() override { t.steps << "display"; }
+        // The window shows the title the report took.
+        void showHeader(const ReportHeader& h) override { t.calls << "shown " + h.title; }
+        void setLegendLabels(const QStringList& l) override { t.legends = l; }
+        void fillInGroupPanel() override { t.calls << "grouppanel"; }
+        RestartTest& t;
+    } window{*this};
     RestartHooks hooks;
     RestartProcedures restart{app, errors, ui, busy, report, hooks};
 
     void SetUp() override {
         app.applicationFolder = vltest::freshDir("restart");
         hooks.drillValue = [](int j) { return j == 0 ? QString(" Boston ") : QString("1996"); };
-        hooks.setLegendLabels = [&](const QStringList& l) { legends = l; };
-        hooks.fillInGroupPanel = [&] { calls << "grouppanel"; };
+        restart.attachWindow(window);
     }
 };
 
@@ -130,8 +152,6 @@ TEST_F(RestartTest, ExistingReportLoadsReadsAndFixesUp) {
     app.reportName = "sales.qry";
     app.familyName = "Retail";
     app.reportIsNew = true;
-    // The window shows the title the report took.
-    hooks.showHeader = [&](const ReportHeader& h) { calls << "shown " + h.title; };
     restart.globalRestart();
     EXPECT_EQ(calls,
               (QStringList{"busy", "zero", "load sales.qry", "header Sales by Store",
@@ -177,25 +197,35 @@ TEST_F(RestartTest, OtherOperationsOnlyClearTheFlags) {
 }
 
 TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
-    auto rec = [&](const char* n) { return [this, n] { steps << n; }; };
-    hooks.hideReport = rec("report");
-    hooks.hideFamilyDisplay = [&] {
-        steps << "family";
-        throw vl::VlError(30001, "grid trouble");
-    };
-    hooks.removeFamilyPanels = [&] {
-        steps << "panels";
-        throw std::runtime_error("panel trouble");
-    };
-    hooks.clearFamilyLists = rec("lists");
-    hooks.clearTitles = rec("titles");
-    hooks.resetDisplayState = rec("display");
+    failing = true;
     app.columnSortApplied = true;
     restart.clearandhide();
     EXPECT_EQ(steps, (QStringList{"report", "family", "panels", "lists", "counts", "model", "setup",
                                   "titles", "display"}));
     EXPECT_FALSE(app.columnSortApplied);
     EXPECT_TRUE(ui.messages().empty());
+
+    // Without a window (the command line) only the report's steps run; without a
+    // workbench only the window's.
+    steps.clear();
+    RestartProcedures windowless{app, errors, ui, busy, report, hooks};
+    windowless.clearandhide();
+    EXPECT_EQ(steps, (QStringList{"counts", "model", "setup"}));
+    steps.clear();
+    clearWindowOnly(app, &window);
+    EXPECT_EQ(steps, (QStringList{"report", "family", "panels", "lists", "titles", "display"}));
+}
+
+TEST_F(RestartTest, WithoutAWindowTheReportStillRestarts) {
+    RestartProcedures windowless{app, errors, ui, busy, report, hooks};
+    app.currentOperation = "Open Existing Report";
+    app.reportName = "sales.qry";
+    app.familyName = "Retail";
+    windowless.globalRestart();
+    EXPECT_EQ(calls, (QStringList{"busy", "zero", "load sales.qry", "header Sales by Store",
+                                  "readfamily", "fixup", "normal"}));
+    EXPECT_TRUE(legends.isEmpty());
+    EXPECT_FALSE(app.reportIsNew);
 }
 
 }  // namespace

@@ -507,6 +507,9 @@ TEST_F(WindowDrillTest, OpeningAnotherReportEndsTheDrillDown) {
 // runs, and a batch's repaints of the family list and the window.
 TEST_F(WindowDrillTest, TheWindowsHooksReachTheirParts) {
     openReport("rep00001.qry");
+    ASSERT_NE(work->bench.lifecycle().window(), nullptr);
+    ASSERT_NE(work->bench.newReport().window(), nullptr);
+    ASSERT_NE(work->bench.batch().window(), nullptr);
     ASSERT_GT(star().panelCount(), 1);
     const auto redden = [this] {
         for (int i = 0; i < star().panelCount(); ++i) {
@@ -522,10 +525,10 @@ TEST_F(WindowDrillTest, TheWindowsHooksReachTheirParts) {
         return true;
     };
     redden();
-    work->bench.lifecycle().hooks().resetDimensionListColours();
+    work->bench.lifecycle().window()->resetDimensionListColours();
     EXPECT_TRUE(allBlack());
     redden();
-    work->bench.newReport().hooks().resetDimensionListColours();
+    work->bench.newReport().window()->resetDimensionListColours();
     EXPECT_TRUE(allBlack());
 
     // Drill across: the expanded panel is cleared before the chooser opens.
@@ -560,8 +563,8 @@ TEST_F(WindowDrillTest, TheWindowsHooksReachTheirParts) {
     star().familyList()->installEventFilter(&listPaints);
     session->window->installEventFilter(&windowPaints);
     ASSERT_TRUE(star().familyList()->isVisible());
-    work->bench.batch().hooks().refreshFamilyList();
-    work->bench.batch().hooks().refreshWindow();
+    work->bench.batch().window()->refreshFamilyList();
+    work->bench.batch().window()->refreshWindow();
     EXPECT_GT(listPaints.paints, 0);
     EXPECT_GT(windowPaints.paints, 0);
     star().familyList()->removeEventFilter(&listPaints);

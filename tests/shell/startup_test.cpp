@@ -162,10 +162,24 @@ TEST_F(StartupTest, ServicesRunInOrderAndSubsystemsAttachBeforeTheFirstState) {
     steps.sample = [&](Session&) { order << "sample"; };
     steps.registry = [&](Session&) { order << "registry"; };
     steps.environment = [&](Session&) { order << "environment"; };
+    // The window's side of the first state, recorded.
+    struct RecordingWindow final : vl::reports::RestartWindow {
+        explicit RecordingWindow(QStringList& o) : order(o) {}
+        void hideReport() override {}
+        void hideFamilyDisplay() override { order << "hide family"; }
+        void removeFamilyPanels() override {}
+        void clearFamilyLists() override {}
+        void clearTitles() override {}
+        void resetDisplayState() override {}
+        void showHeader(const vl::reports::ReportHeader&) override {}
+        void setLegendLabels(const QStringList&) override {}
+        void fillInGroupPanel() override {}
+        QStringList& order;
+    } window(order);
     steps.attach = [&](Session& s) {
         order << "attach";
         EXPECT_TRUE(s.window->actions().attach("mnuSave", [] {}));
-        s.restartHooks.hideFamilyDisplay = [&] { order << "hide family"; };
+        s.restartWindow = &window;
     };
     auto s = start(StartupOptions{});
     ASSERT_NE(s, nullptr);

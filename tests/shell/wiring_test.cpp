@@ -70,34 +70,17 @@ QStringList unset(const window::WindowHooks& x) {
     return unsetHooks("WindowHooks", x, HOOK(window::WindowHooks, endProgram));
 }
 QStringList unset(const reports::RestartHooks& x) {
-    return unsetHooks(
-        "RestartHooks", x, HOOK(reports::RestartHooks, hideReport),
-        HOOK(reports::RestartHooks, hideFamilyDisplay),
-        HOOK(reports::RestartHooks, removeFamilyPanels),
-        HOOK(reports::RestartHooks, clearFamilyLists), HOOK(reports::RestartHooks, clearTitles),
-        HOOK(reports::RestartHooks, resetDisplayState), HOOK(reports::RestartHooks, showHeader),
-        HOOK(reports::RestartHooks, drillValue), HOOK(reports::RestartHooks, setLegendLabels),
-        HOOK(reports::RestartHooks, fillInGroupPanel));
+    return unsetHooks("RestartHooks", x, HOOK(reports::RestartHooks, drillValue));
 }
 QStringList unset(const reports::LifecycleHooks& x) {
-    return unsetHooks("LifecycleHooks", x, HOOK(reports::LifecycleHooks, setCommandState),
-                      HOOK(reports::LifecycleHooks, collapseExpandedReport),
-                      HOOK(reports::LifecycleHooks, resetDimensionListColours),
-                      HOOK(reports::LifecycleHooks, resizeReportArea),
-                      HOOK(reports::LifecycleHooks, showReport),
-                      HOOK(reports::LifecycleHooks, askReportTitle),
-                      HOOK(reports::LifecycleHooks, cancelDrillAcross));
+    return unsetHooks("LifecycleHooks", x, HOOK(reports::LifecycleHooks, cancelDrillAcross));
 }
 QStringList unset(const reports::NewReportHooks& x) {
-    return unsetHooks("NewReportHooks", x, HOOK(reports::NewReportHooks, setCommandState),
-                      HOOK(reports::NewReportHooks, showReport),
-                      HOOK(reports::NewReportHooks, resetDimensionListColours),
-                      HOOK(reports::NewReportHooks, drillAcrossColumns));
+    return unsetHooks("NewReportHooks", x, HOOK(reports::NewReportHooks, drillAcrossColumns));
 }
 QStringList unset(const reports::BatchHooks& x) {
     return unsetHooks("BatchHooks", x, HOOK(reports::BatchHooks, messagesShown),
-                      HOOK(reports::BatchHooks, refreshFamilyList),
-                      HOOK(reports::BatchHooks, refreshWindow), HOOK(reports::BatchHooks, now));
+                      HOOK(reports::BatchHooks, now));
 }
 QStringList unset(const layout::ColumnHooks& x) {
     return unsetHooks(
@@ -196,32 +179,11 @@ const std::set<QString> kOptionalInCommandLine = {
     "ColumnHooks::*",
     "SortBreakEnv::refreshWindow",
     "SortBreakEnv::makeExceptnForm",
-    // There are no menus: the run and the lifecycle record the command state themselves,
-    // the hooks only switch the window's commands. No report area to hide or collapse.
-    "LifecycleHooks::setCommandState",
+    // There are no menus: the run records the command state itself, the hooks only switch
+    // the window's commands.
     "RunHooks::applyCommandState",
     "StatusDisplay::applyCommandState",
-    "LifecycleHooks::collapseExpandedReport",
-    "LifecycleHooks::resizeReportArea",
-    "RestartHooks::hideReport",
-    // The star diagram, its legends, the title and group panels are not built.
-    "RestartHooks::hideFamilyDisplay",
-    "RestartHooks::removeFamilyPanels",
-    "RestartHooks::clearFamilyLists",
-    "RestartHooks::clearTitles",
-    "RestartHooks::resetDisplayState",
-    "RestartHooks::showHeader",
-    "RestartHooks::setLegendLabels",
-    "RestartHooks::fillInGroupPanel",
-    "LifecycleHooks::resetDimensionListColours",
-    "NewReportHooks::resetDimensionListColours",
-    "BatchHooks::refreshFamilyList",
-    // Nothing is shown: no pointer, no report area, no window to repaint, no title dialog.
-    "LifecycleHooks::showReport",
-    "NewReportHooks::showReport",
-    "NewReportHooks::setCommandState",
-    "LifecycleHooks::askReportTitle",
-    "BatchHooks::refreshWindow",
+    // Nothing is shown: no window to repaint.
     "StatusDisplay::refreshWindow",
     // Drill analysis and drill across are window commands.
     "RestartHooks::drillValue",
@@ -300,6 +262,12 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
     // The session resets through the workbench's restart procedures.
     EXPECT_EQ(s->restart, &attached->bench.restart());
+    // The window's sides of the restart, the lifecycle, New Report and the batch.
+    EXPECT_NE(s->restartWindow, nullptr);
+    EXPECT_EQ(attached->bench.restart().window(), s->restartWindow);
+    EXPECT_NE(attached->bench.lifecycle().window(), nullptr);
+    EXPECT_NE(attached->bench.newReport().window(), nullptr);
+    EXPECT_NE(attached->bench.batch().window(), nullptr);
     s->busy.setBusy(true);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -326,6 +294,12 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     // A signal stops the workbench's run.
     EXPECT_EQ(started.session->status->attachedRun(), &started.bench->run());
+    // No window, so none of its sides.
+    EXPECT_EQ(started.session->restartWindow, nullptr);
+    EXPECT_EQ(started.bench->restart().window(), nullptr);
+    EXPECT_EQ(started.bench->lifecycle().window(), nullptr);
+    EXPECT_EQ(started.bench->newReport().window(), nullptr);
+    EXPECT_EQ(started.bench->batch().window(), nullptr);
 
     // The command line has no window: a run through its session, as --run makes it,
     // creates no widget at all (no window system warns about one), and its status texts
