@@ -119,7 +119,7 @@ class DrillAnalysis {
     void mnuRemoveDDConstraints_Click();
 
     // The drill value of dimension slot j (0..19): the source report's report-level base
-    // group at the last drill (globalRestart's RestartHooks::drillValue).
+    // group at the last drill (globalRestart's DrillSide::drillValue).
     QString drillValue(int j) const;
     const DrillDownResult& lastDrill() const { return last_; }
 

@@ -42,6 +42,21 @@ class WorkbenchDrillReport final : public DrillReport {
     AppState& app_;
 };
 
+// The workbench's side of the drill commands.
+class WorkbenchDrillSide final : public reports::DrillSide {
+  public:
+    WorkbenchDrillSide(DrillAnalysis& analysis, DrillAcross& across)
+        : analysis_(analysis), across_(across) {}
+    QString drillValue(int dimension) override { return analysis_.drillValue(dimension); }
+    bool drillAcrossFromChooser(const QString& tag) override { return across_.cmdDARep_Click(tag); }
+    void insertDrillAcrossColumns() override { across_.InsertDrillAcrossCols(); }
+    void cancelDrillAcross() override { across_.cancel(); }
+
+  private:
+    DrillAnalysis& analysis_;
+    DrillAcross& across_;
+};
+
 }  // namespace
 
 DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w) {
@@ -58,12 +73,8 @@ DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w)
     DrillAnalysis* analysis = parts.analysis.get();
     DrillAcross* across = parts.across.get();
     side.across = across;
-    w.restartHooks.drillValue = [analysis](int j) { return analysis->drillValue(j); };
-    bench.drillAcrossFromChooser = [across](const QString& tag) {
-        return across->cmdDARep_Click(tag);
-    };
-    bench.newReport().hooks().drillAcrossColumns = [across] { across->InsertDrillAcrossCols(); };
-    bench.lifecycle().hooks().cancelDrillAcross = [across] { across->cancel(); };
+    parts.side = std::make_unique<WorkbenchDrillSide>(*analysis, *across);
+    bench.attachDrill(*parts.side);
     return parts;
 }
 

@@ -21,7 +21,6 @@ struct DrillWiring {
     ErrorHandler& errors;
     Interaction& ui;
     const Settings& settings;
-    reports::RestartHooks& restartHooks;
     DrillWindow& window;
 };
 
@@ -30,11 +29,14 @@ struct DrillParts {
     std::unique_ptr<DrillReport> report;
     std::unique_ptr<DrillAnalysis> analysis;
     std::unique_ptr<DrillAcross> across;
+    // The workbench's side of both (reports::DrillSide), attached to it; over the two.
+    std::unique_ptr<reports::DrillSide> side;
 };
 
-// Builds both commands on the workbench and fills RestartHooks::drillValue, the
-// workbench's drill-across chooser button, New Report's drill-across column insertion and
-// the lifecycle's end of a pending drill across (New Report, Open Report, Close).
+// Builds both commands on the workbench and attaches their DrillSide to it: globalRestart's
+// drill values, the workbench's drill-across chooser button, New Report's drill-across
+// column insertion and the lifecycle's end of a pending drill across (New Report, Open
+// Report, Close).
 DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w);
 
 }  // namespace vl::drill

@@ -71,8 +71,8 @@ QString reportNumberFromName(const QString& fileName) {
     return ok && n >= 0 ? QString::number(n) : digits;
 }
 
-ReportLifecycle::ReportLifecycle(LifecycleEnv env, ReportState& state, LifecycleHooks hooks)
-    : env_(std::move(env)), state_(state), hooks_(std::move(hooks)) {}
+ReportLifecycle::ReportLifecycle(LifecycleEnv env, ReportState& state)
+    : env_(std::move(env)), state_(state) {}
 
 QString ReportLifecycle::localPath(const QString& name) const {
     // The command line opens reports by their full path.
@@ -448,7 +448,7 @@ Answer ReportLifecycle::SaveChangedReport() {
 void ReportLifecycle::clearDrillAcrossCounts() {
     state_.drillAcrossColumns = 0;
     state_.drillAcrossAttributes = 0;
-    if (hooks_.cancelDrillAcross) hooks_.cancelDrillAcross();
+    if (drill_) drill_->cancelDrillAcross();
 }
 
 void ReportLifecycle::CloseReport() {

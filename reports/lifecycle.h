@@ -8,8 +8,8 @@
 // report's counts, the chooser and the steps other subsystems own (globalRestart, column
 // distribution, the status bar) are the required LifecycleHost; what only a window has
 // (menus, the report area, the dimension lists, the title dialog) is the optional
-// LifecycleWindow, and the end of a drill across comes in through LifecycleHooks: a
-// missing window or an unset hook is a step that is skipped.
+// LifecycleWindow, and the end of a drill across is the optional DrillSide: a missing
+// window or drill is a step that is skipped.
 //
 // Errors. Each procedure runs under the error protocol with its own name: a failure
 // goes to ErrorHandler::HandleError. The open (DoOpenExistingReport) owns "Abort Open or
@@ -29,6 +29,7 @@
 #include "app/settings.h"
 #include "engine/engine.h"
 #include "grid/grid_model.h"
+#include "reports/drill_side.h"
 #include "reports/report_definition.h"
 #include "reports/restart.h"
 #include "ui/busy_pointer.h"
@@ -134,13 +135,6 @@ class LifecycleWindow {
     virtual bool askReportTitle() = 0;
 };
 
-// The drill subsystem's side (drill/drill_wiring.h sets it with the drill commands,
-// which a window builds and a test may build without one); unset, it is skipped.
-struct LifecycleHooks {
-    // Ends a drill across that waits for its blank report.
-    std::function<void()> cancelDrillAcross;
-};
-
 struct LifecycleEnv {
     ErrorHandler& errors;
     AppState& app;
@@ -153,13 +147,15 @@ struct LifecycleEnv {
 
 class ReportLifecycle {
   public:
-    ReportLifecycle(LifecycleEnv env, ReportState& state, LifecycleHooks hooks = {});
+    ReportLifecycle(LifecycleEnv env, ReportState& state);
 
     ReportState& state() { return state_; }
-    LifecycleHooks& hooks() { return hooks_; }
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(LifecycleWindow& window) { window_ = &window; }
     LifecycleWindow* window() const { return window_; }
+    // The drill's side, set once when the drill commands are built (null: none).
+    void attachDrill(DrillSide& drill) { drill_ = &drill; }
+    DrillSide* drill() const { return drill_; }
     const LifecycleEnv& env() const { return env_; }
 
     // ---- Menu commands ----
@@ -228,8 +224,8 @@ class ReportLifecycle {
 
     LifecycleEnv env_;
     ReportState& state_;
-    LifecycleHooks hooks_;
     LifecycleWindow* window_ = nullptr;
+    DrillSide* drill_ = nullptr;
 };
 
 }  // namespace vl::reports

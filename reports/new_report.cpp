@@ -2,22 +2,9 @@
 
 namespace vl::reports {
 
-namespace {
-
-template <typename F, typename... A>
-void call(const F& fn, A&&... args) {
-    if (fn) fn(std::forward<A>(args)...);
-}
-
-}  // namespace
-
 NewReportCommand::NewReportCommand(AppState& app, ErrorHandler& handler, ReportLifecycle& lifecycle,
-                                   NewReportSteps& steps, NewReportHooks hooks)
-    : app_(app),
-      handler_(handler),
-      lifecycle_(lifecycle),
-      steps_(steps),
-      hooks_(std::move(hooks)) {}
+                                   NewReportSteps& steps)
+    : app_(app), handler_(handler), lifecycle_(lifecycle), steps_(steps) {}
 
 void NewReportCommand::status(const std::optional<QString>& prompt,
                               const std::optional<QString>& variable,
@@ -63,7 +50,9 @@ void NewReportCommand::DoOpenBlankReport() {
     {
         Procedure p(handler_, Operation::OpenBlankReport);
         p.step([&] { NewReportSub(); });
-        p.step([&] { call(hooks_.drillAcrossColumns); });
+        p.step([&] {
+            if (DrillSide* drill = lifecycle_.drill()) drill->insertDrillAcrossColumns();
+        });
         // An abandoned open leaves no half report behind.
         if (p.leaving()) lifecycle_.CloseReport();
     }

@@ -8,8 +8,8 @@
 // cmdNewRep_Click. The report's own steps (the reset, globalRestart, the status bar, the
 // collapse of an expanded report) are the NewReportSteps the workbench implements; the
 // window's (the report area, the dimension lists) are the optional NewReportWindow, and
-// the drill-across columns come in through NewReportHooks: a missing window or an unset
-// hook is skipped.
+// the drill-across columns the optional DrillSide (the lifecycle's): a missing one is
+// skipped.
 //
 // Errors. DoOpenBlankReport runs under the error protocol; an open abandoned by it closes
 // the report again, so the window is never left with half a report.
@@ -57,17 +57,10 @@ class NewReportWindow {
     virtual void resetDimensionListColours() = 0;  // every dimension list black
 };
 
-// The drill subsystem's side (drill/drill_wiring.h sets it with the drill commands,
-// which a window builds and a test may build without one); unset, it is skipped.
-struct NewReportHooks {
-    std::function<void()> drillAcrossColumns;  // the drill-across column insertion
-};
-
 class NewReportCommand {
   public:
     NewReportCommand(AppState& app, ErrorHandler& handler, ReportLifecycle& lifecycle,
-                     NewReportSteps& steps, NewReportHooks hooks = {});
-    NewReportHooks& hooks() { return hooks_; }
+                     NewReportSteps& steps);
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(NewReportWindow& window) { window_ = &window; }
     NewReportWindow* window() const { return window_; }
@@ -90,7 +83,6 @@ class NewReportCommand {
     ErrorHandler& handler_;
     ReportLifecycle& lifecycle_;
     NewReportSteps& steps_;
-    NewReportHooks hooks_;
     NewReportWindow* window_ = nullptr;
 };
 

@@ -111,8 +111,7 @@ void RestartProcedures::globalRestart() {
             p.step([&] {
                 const std::vector<DimensionInfo> dims = report_.dimensions();
                 for (int j = 0; j < static_cast<int>(dims.size()); ++j) {
-                    const QString value =
-                        (hooks_.drillValue ? hooks_.drillValue(j) : QString()).trimmed();
+                    const QString value = (drill_ ? drill_->drillValue(j) : QString()).trimmed();
                     const QString before = report_.reportBaseGroup(j);
                     report_.writeBaseGroupCells(
                         j, value, baseGroupCellText(dims[j].name, value, dims[j].joinText), before);

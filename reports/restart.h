@@ -3,9 +3,9 @@
 // step that turns a chosen family and report into a ready working state.
 //
 // Both work through the report (RestartReport, required), the window's RestartWindow
-// (report area, family display, title and group panels) and the drill's RestartHooks
-// (drill values): a missing window or an unset hook is a part that this session does not
-// show and is skipped.
+// (report area, family display, title and group panels) and the drill's DrillSide (drill
+// values): a missing window or drill is a part that this session does not have and is
+// skipped.
 //
 // clearandhide ignores every error and completes. globalRestart runs under the error
 // protocol (procedure "globalRestart", module "Orlin1"); a report whose family differs
@@ -20,6 +20,7 @@
 
 #include "app/app_state.h"
 #include "layout/setup_area.h"
+#include "reports/drill_side.h"
 #include "ui/busy_pointer.h"
 #include "ui/interaction.h"
 
@@ -115,12 +116,6 @@ class RestartWindow {
     virtual void fillInGroupPanel() = 0;
 };
 
-// The drill subsystem's side (drill/drill_wiring.h sets it with the drill commands,
-// which a window builds and a test may build without one); unset, it is skipped.
-struct RestartHooks {
-    std::function<QString(int dimension)> drillValue;  // chosen drill value (drill analysis)
-};
-
 // The base group cell text of a dimension: name + "!!!" + group + "***" + join + "\\\".
 QString baseGroupCellText(const QString& dimension, const QString& group, const QString& join);
 
@@ -137,8 +132,8 @@ class RestartProcedures {
   public:
     // globalRestart shows `busy` while it runs.
     RestartProcedures(AppState& app, ErrorHandler& errors, Interaction& ui, BusyPointer& busy,
-                      RestartReport& report, RestartHooks& hooks)
-        : app_(app), errors_(errors), ui_(ui), busy_(busy), report_(report), hooks_(hooks) {}
+                      RestartReport& report)
+        : app_(app), errors_(errors), ui_(ui), busy_(busy), report_(report) {}
 
     void clearandhide();
     void globalRestart();
@@ -146,6 +141,9 @@ class RestartProcedures {
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(RestartWindow& window) { window_ = &window; }
     RestartWindow* window() const { return window_; }
+    // The drill's side, set once when the drill commands are built (null: none).
+    void attachDrill(DrillSide& drill) { drill_ = &drill; }
+    DrillSide* drill() const { return drill_; }
 
   private:
     void columnFixUp();
@@ -156,8 +154,8 @@ class RestartProcedures {
     Interaction& ui_;
     BusyPointer& busy_;
     RestartReport& report_;
-    RestartHooks& hooks_;
     RestartWindow* window_ = nullptr;
+    DrillSide* drill_ = nullptr;
 };
 
 }  // namespace vl::reports

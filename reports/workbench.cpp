@@ -194,7 +194,7 @@ class ReportWorkbench::ChooserButtonsInWorkbench final : public ChooserActions {
     bool openReport(const QString& tag) override { return b_.lifecycle_->cmdOpenRep(tag); }
     bool deleteReport(const QString& tag) override { return b_.lifecycle_->cmdDelRep(tag); }
     bool drillAcross(const QString& family) override {
-        return b_.drillAcrossFromChooser && b_.drillAcrossFromChooser(family);
+        return b_.drill_ && b_.drill_->drillAcrossFromChooser(family);
     }
 
   private:
@@ -358,7 +358,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
     grid_ = std::make_unique<layout::ReportGrid>(env_.errors);
     restartReport_ = std::make_unique<RestartInWorkbench>(*this);
     restart_ = std::make_unique<RestartProcedures>(env_.app, env_.errors, env_.ui, env_.busy,
-                                                   *restartReport_, env_.restartHooks);
+                                                   *restartReport_);
     batchLogins_ = std::make_unique<BatchLoginStore>(
         env_.batchLoginFile.isEmpty() ? BatchLoginStore::defaultPath() : env_.batchLoginFile);
 
@@ -433,6 +433,12 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
 ReportWorkbench::~ReportWorkbench() {
     env_.connection.setOnOpened({});
     run_.reset();
+}
+
+void ReportWorkbench::attachDrill(DrillSide& drill) {
+    drill_ = &drill;
+    restart_->attachDrill(drill);
+    lifecycle_->attachDrill(drill);
 }
 
 void ReportWorkbench::setCounts(int columns, int attributes) {

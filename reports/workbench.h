@@ -57,8 +57,6 @@ struct WorkbenchEnv {
     const KeyState& keys;
     // The hourglass of every step the workbench shows it for (the session's).
     BusyPointer& busy;
-    // The drill's side of the restart procedures (unset in a session without drill).
-    reports::RestartHooks& restartHooks;
     const BlankReportSpecs& blankSpecs;
     // The Login form of server families (empty: the windowless form).
     LoginFormFactory makeLoginForm;
@@ -123,9 +121,12 @@ class ReportWorkbench {
     void showChooser(const QString& mode, const QString& caption);
     // What showChooser gives the chooser: its services.
     ChooserEnv chooserEnv();
-    // The chooser's Drill Across button: the drill subsystem's, in the window only (unset,
-    // the button does nothing).
-    std::function<bool(const QString&)> drillAcrossFromChooser;
+    // The drill subsystem's side (drill/drill_wiring.h), set once: globalRestart's drill
+    // values, the chooser's Drill Across button, New Report's drill-across columns and the
+    // lifecycle's end of a pending drill across. Null (the command line): the Drill Across
+    // button does nothing and the other steps are skipped.
+    void attachDrill(DrillSide& drill);
+    DrillSide* drill() const { return drill_; }
 
     // The family display readfamily draws on (the window's star diagram); null: only the
     // family cell of the setup area is written.
@@ -188,6 +189,7 @@ class ReportWorkbench {
     std::unique_ptr<ChooserHost> chooserHost_;        // the chooser's services
     std::unique_ptr<ChooserActions> chooserActions_;  // the chooser's buttons
     bool alsoWebPages_ = false;
+    DrillSide* drill_ = nullptr;
     StatementLog ownStatements_;
 };
 

@@ -124,9 +124,9 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
 }  // namespace
 
 ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
-    WorkbenchEnv env{s.errors,      s.app,          s.settings,   s.ui,    *s.meta,
-                     *s.connection, *s.status,      s.panels(),   s.timer, *s.keys,
-                     s.busy,        s.restartHooks, s.blankSpecs, {},      {}};
+    WorkbenchEnv env{s.errors,      s.app,        s.settings, s.ui,    *s.meta,
+                     *s.connection, *s.status,    s.panels(), s.timer, *s.keys,
+                     s.busy,        s.blankSpecs, {},         {}};
     if (interactive) env.makeLoginForm = qtLoginFormFactory();
     env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);

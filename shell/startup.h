@@ -225,8 +225,6 @@ struct Session {
     SessionBusyPointer busy{*this};
     SessionBlankSpecs blankSpecs{*this};
     SessionWindowStatus windowStatus{*this};
-    // The drill's side of globalRestart (the drill values).
-    reports::RestartHooks restartHooks;
     // The window's side of clearandhide and globalRestart, once the report window is
     // attached (null before, and in the command line's session).
     reports::RestartWindow* restartWindow = nullptr;

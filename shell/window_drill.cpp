@@ -23,7 +23,7 @@ class WindowDrill final : public drill::DrillWindow {
         : w_(w),
           parts(drill::makeDrillParts(
               w.bench, drill::DrillWiring{w.session.app, w.session.errors, w.session.ui,
-                                          w.session.settings, w.session.restartHooks, *this})) {}
+                                          w.session.settings, *this})) {}
 
     // The drill is still the current operation when it sets the menus of the report it
     // opened.

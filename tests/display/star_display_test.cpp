@@ -474,7 +474,6 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     DisplayFixture d("display_clear");
     ASSERT_TRUE(d.read(vl::sample::kSalesFamily));
     StarDisplay& s = *d.star;
-    vl::reports::RestartHooks hooks;
     // The window's side of the restart, as far as the diagram shows it: its own steps.
     struct StarWindow final : vl::reports::RestartWindow {
         explicit StarWindow(StarDisplay& d) : star(d) {}
@@ -497,7 +496,7 @@ TEST(StarDisplay, ClearandhideRemovesThePanels) {
     } report(d.fx.model);
     EXPECT_TRUE(d.fx.model.singleDimension);
     vl::NoBusyPointer noBusy;
-    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, noBusy, report, hooks);
+    vl::reports::RestartProcedures restart(d.fx.app, *d.fx.handler, d.fx.ui, noBusy, report);
     restart.attachWindow(window);
     restart.clearandhide();
     EXPECT_EQ(s.panelCount(), 1);

@@ -39,7 +39,7 @@ struct DrillFixture {
           env{meta.app, *meta.handler, grid,    meta.model, status, bar,
               timer,    keys,          runHost, busy,       {}},
           report(*this),
-          restart(meta.app, *meta.handler, meta.ui, busy, report, restartHooks),
+          restart(meta.app, *meta.handler, meta.ui, busy, report),
           formats(grid, *meta.handler),
           formulas(grid, *meta.handler, formats, status, timer, removal),
           calcHost(run),
@@ -111,8 +111,8 @@ struct DrillFixture {
         auto a = std::make_unique<vl::drill::DrillAnalysis>(
             vl::drill::DrillEnv{meta.app, *meta.handler, meta.ui, grid, meta.settings, busy}, drill,
             drill);
-        vl::drill::DrillAnalysis* raw = a.get();
-        restartHooks.drillValue = [raw](int j) { return raw->drillValue(j); };
+        drillSide.analysis = a.get();
+        restart.attachDrill(drillSide);
         return a;
     }
 
@@ -221,7 +221,14 @@ struct DrillFixture {
         std::function<QString(const QString&)> defaultGroup;
         DrillFixture& f;
     } report;
-    vl::reports::RestartHooks restartHooks;
+    // globalRestart's drill values: the analysis's (drill across is not built here).
+    struct AnalysisDrillSide final : vl::reports::DrillSide {
+        QString drillValue(int j) override { return analysis->drillValue(j); }
+        bool drillAcrossFromChooser(const QString&) override { return false; }
+        void insertDrillAcrossColumns() override {}
+        void cancelDrillAcross() override {}
+        vl::drill::DrillAnalysis* analysis = nullptr;
+    } drillSide;
     vl::reports::RestartProcedures restart;
     vl::reports::CurrentReport current;
     vl::layout::Formats formats;

@@ -37,7 +37,7 @@ TEST(DrillWorkbench, DefineDrillAndRunTheTargetThroughTheLifecycle) {
     WorkbenchFixture w("drill-workbench");
     RecordedDrillWindow window;
     const QStringList& applied = window.applied;
-    vl::drill::DrillWiring wiring{w.app, *w.handler, w.ui, w.settings, w.hooks, window};
+    vl::drill::DrillWiring wiring{w.app, *w.handler, w.ui, w.settings, window};
     vl::drill::DrillParts drill = vl::drill::makeDrillParts(*w.bench, wiring);
     vl::layout::ReportGrid& g = w.bench->grid();
 

@@ -79,9 +79,8 @@ struct WorkbenchFixture {
         connection->OpenEnvironment();
         status = std::make_unique<vl::StatusDisplay>(app, ui, keys, statusHost);
         vl::reports::WorkbenchEnv env{
-            *handler,    app,     settings,   ui,    *meta,
-            *connection, *status, bar,        timer, keys,
-            busy,        hooks,   blankSpecs, {},    folder + "/batch-logins"};
+            *handler, app,   settings, ui,   *meta,      *connection, *status,
+            bar,      timer, keys,     busy, blankSpecs, {},          folder + "/batch-logins"};
         bench = std::make_unique<vl::reports::ReportWorkbench>(env);
     }
 
@@ -109,7 +108,6 @@ struct WorkbenchFixture {
     std::unique_ptr<vl::Connection> connection;
     RecordingStatusHost statusHost;
     std::unique_ptr<vl::StatusDisplay> status;
-    vl::reports::RestartHooks hooks;
     // A blank report's print settings: the defaults in the settings' font.
     struct SettingsBlankSpecs final : vl::reports::BlankReportSpecs {
         explicit SettingsBlankSpecs(const vl::Settings& s) : settings(s) {}

@@ -101,13 +101,21 @@ class RestartTest : public ::testing::Test {
         void fillInGroupPanel() override { t.calls << "grouppanel"; }
         RestartTest& t;
     } window{*this};
-    RestartHooks hooks;
-    RestartProcedures restart{app, errors, ui, busy, report, hooks};
+    // The drill's side: the values chosen at the last drill.
+    struct DrillValues final : DrillSide {
+        QString drillValue(int j) override {
+            return j == 0 ? QString(" Boston ") : QString("1996");
+        }
+        bool drillAcrossFromChooser(const QString&) override { return false; }
+        void insertDrillAcrossColumns() override {}
+        void cancelDrillAcross() override {}
+    } drill;
+    RestartProcedures restart{app, errors, ui, busy, report};
 
     void SetUp() override {
         app.applicationFolder = vltest::freshDir("restart");
-        hooks.drillValue = [](int j) { return j == 0 ? QString(" Boston ") : QString("1996"); };
         restart.attachWindow(window);
+        restart.attachDrill(drill);
     }
 };
 
@@ -208,7 +216,7 @@ TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
     // Without a window (the command line) only the report's steps run; without a
     // workbench only the window's.
     steps.clear();
-    RestartProcedures windowless{app, errors, ui, busy, report, hooks};
+    RestartProcedures windowless{app, errors, ui, busy, report};
     windowless.clearandhide();
     EXPECT_EQ(steps, (QStringList{"counts", "model", "setup"}));
     steps.clear();
@@ -217,7 +225,7 @@ TEST_F(RestartTest, ClearAndHideRunsEveryStepWhateverFails) {
 }
 
 TEST_F(RestartTest, WithoutAWindowTheReportStillRestarts) {
-    RestartProcedures windowless{app, errors, ui, busy, report, hooks};
+    RestartProcedures windowless{app, errors, ui, busy, report};
     app.currentOperation = "Open Existing Report";
     app.reportName = "sales.qry";
     app.familyName = "Retail";

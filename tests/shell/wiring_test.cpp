@@ -69,15 +69,6 @@ QStringList unset(const window::StartupServices& x) {
 QStringList unset(const window::WindowHooks& x) {
     return unsetHooks("WindowHooks", x, HOOK(window::WindowHooks, endProgram));
 }
-QStringList unset(const reports::RestartHooks& x) {
-    return unsetHooks("RestartHooks", x, HOOK(reports::RestartHooks, drillValue));
-}
-QStringList unset(const reports::LifecycleHooks& x) {
-    return unsetHooks("LifecycleHooks", x, HOOK(reports::LifecycleHooks, cancelDrillAcross));
-}
-QStringList unset(const reports::NewReportHooks& x) {
-    return unsetHooks("NewReportHooks", x, HOOK(reports::NewReportHooks, drillAcrossColumns));
-}
 QStringList unset(const reports::BatchHooks& x) {
     return unsetHooks("BatchHooks", x, HOOK(reports::BatchHooks, messagesShown),
                       HOOK(reports::BatchHooks, now));
@@ -151,10 +142,8 @@ QStringList unset(const layout::ReportArea& x) {
 
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
-    return unset(b.lifecycle().hooks()) + unset(b.newReport().hooks()) + unset(b.batch().hooks()) +
-           unset(b.columns().hooks()) + unset(b.run().env()) + unset(b.sortBreak()) +
-           unsetMembers("ReportWorkbench",
-                        {{"drillAcrossFromChooser", bool(b.drillAcrossFromChooser)}});
+    return unset(b.batch().hooks()) + unset(b.columns().hooks()) + unset(b.run().env()) +
+           unset(b.sortBreak());
 }
 
 // The hooks that may stay unset, and why.
@@ -185,11 +174,6 @@ const std::set<QString> kOptionalInCommandLine = {
     "StatusDisplay::applyCommandState",
     // Nothing is shown: no window to repaint.
     "StatusDisplay::refreshWindow",
-    // Drill analysis and drill across are window commands.
-    "RestartHooks::drillValue",
-    "LifecycleHooks::cancelDrillAcross",
-    "NewReportHooks::drillAcrossColumns",
-    "ReportWorkbench::drillAcrossFromChooser",
 };
 
 QStringList notAllowed(const QStringList& unsetHooks, const std::set<QString>& sessionOptional) {
@@ -245,7 +229,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     auto* star = dynamic_cast<display::StarDisplay*>(attached->familyDisplay);
     ASSERT_NE(star, nullptr);
 
-    QStringList all = unset(services) + unset(s->window->hooks()) + unset(s->restartHooks) +
+    QStringList all = unset(services) + unset(s->window->hooks()) +
                       workbenchUnset(attached->bench) + unset(s->status->hooks()) +
                       unset(attached->printing->commands().services()) +
                       unset(*attached->formatting) + unset(*attached->studies) +
@@ -268,6 +252,10 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_NE(attached->bench.lifecycle().window(), nullptr);
     EXPECT_NE(attached->bench.newReport().window(), nullptr);
     EXPECT_NE(attached->bench.batch().window(), nullptr);
+    // The drill commands' side, in the restart and the lifecycle too.
+    ASSERT_NE(attached->bench.drill(), nullptr);
+    EXPECT_EQ(attached->bench.restart().drill(), attached->bench.drill());
+    EXPECT_EQ(attached->bench.lifecycle().drill(), attached->bench.drill());
     s->busy.setBusy(true);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -288,8 +276,7 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     ASSERT_NE(started.session, nullptr) << started.code;
     ASSERT_NE(started.bench, nullptr);
 
-    QStringList all = unset(started.session->restartHooks) + workbenchUnset(*started.bench) +
-                      unset(started.session->status->hooks());
+    QStringList all = workbenchUnset(*started.bench) + unset(started.session->status->hooks());
     const QStringList missing = notAllowed(all, kOptionalInCommandLine);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     // A signal stops the workbench's run.
@@ -300,6 +287,10 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     EXPECT_EQ(started.bench->lifecycle().window(), nullptr);
     EXPECT_EQ(started.bench->newReport().window(), nullptr);
     EXPECT_EQ(started.bench->batch().window(), nullptr);
+    // Nor drill commands.
+    EXPECT_EQ(started.bench->drill(), nullptr);
+    EXPECT_EQ(started.bench->restart().drill(), nullptr);
+    EXPECT_EQ(started.bench->lifecycle().drill(), nullptr);
 
     // The command line has no window: a run through its session, as --run makes it,
     // creates no widget at all (no window system warns about one), and its status texts
