@@ -69,8 +69,7 @@ std::optional<QChar> letterNaming(const QString& formula, int p) {
 
 ColumnBuilder::ColumnBuilder(ReportGrid& grid, const FamilyModel& family,
                              const DateFieldTable* dateFields, ErrorHandler& handler,
-                             Interaction& ui, BusyPointer& busy, ColumnHost& host,
-                             ColumnHooks hooks)
+                             Interaction& ui, BusyPointer& busy, ColumnHost& host)
     : grid_(grid),
       family_(family),
       dateFields_(dateFields),
@@ -78,8 +77,7 @@ ColumnBuilder::ColumnBuilder(ReportGrid& grid, const FamilyModel& family,
       app_(handler.app()),
       ui_(ui),
       busy_(busy),
-      host_(host),
-      hooks_(std::move(hooks)) {}
+      host_(host) {}
 
 void ColumnBuilder::status(const QString& prompt, const QString& variable) {
     host_.status(prompt, variable);
@@ -161,7 +159,7 @@ int ColumnBuilder::SS_DragDrop(const DragValues& drop, int x, int /*y*/) {
         return 0;
     }
 
-    if (hooks_.setCommandState) hooks_.setCommandState(cmdstate::kSomeColumns);
+    if (window_) window_->setCommandState(cmdstate::kSomeColumns);
     app_.reportChanged = true;
     if (app_.resultsPresent) status(QString(), QStringLiteral("Please re-run Report"));
     busy(true);
@@ -332,8 +330,8 @@ bool ColumnBuilder::DeleteCol(int p) {
     proc.step([&] {
         if (p < grid_.firstDataCol()) grid_.setAttributeCount(grid_.attributeCount() - 1);
         grid_.setColumnCount(n - 1);
-        if (grid_.columnCount() == 0 && grid_.attributeCount() == 0 && hooks_.setCommandState)
-            hooks_.setCommandState(cmdstate::kOpen);
+        if (grid_.columnCount() == 0 && grid_.attributeCount() == 0 && window_)
+            window_->setCommandState(cmdstate::kOpen);
     });
     return !proc.leaving();
 }
@@ -346,8 +344,8 @@ void ColumnBuilder::mnuDelete_Click(DeleteFocus focus) {
         case DeleteFocus::FirstStudyArg:
         case DeleteFocus::SecondStudyArg:
             p.step([&] {
-                if (hooks_.clearStudyArgument)
-                    hooks_.clearStudyArgument(focus == DeleteFocus::FirstStudyArg ? 1 : 2);
+                if (window_)
+                    window_->clearStudyArgument(focus == DeleteFocus::FirstStudyArg ? 1 : 2);
             });
             break;
         case DeleteFocus::Grid: {
@@ -406,7 +404,7 @@ void ColumnBuilder::mnuHideColumn_Click() {
         for (int c = grid_.firstSelectedCol(); c <= grid_.lastSelectedCol(); ++c) {
             const bool hidden = grid_.GetHideFlag(c) == kTrue;
             grid_.SetHideFlag(c, hidden ? kFalse : kTrue);
-            if (hooks_.setHideChecked) hooks_.setHideChecked(!hidden);
+            if (window_) window_->setHideChecked(!hidden);
         }
     });
     p.step([&] { BuildColLabels(grid_, handler_, true); });
@@ -590,17 +588,15 @@ bool ColumnBuilder::CheckDimensionConflict(const QString& caller) {
 void ColumnBuilder::ExpandReport() {
     Procedure p(handler_, QStringLiteral("ExpandReport"), kModule);
     p.step([&] {
+        if (!window_) return;
         if (app_.reportExpanded) {
-            if (hooks_.setSpreadSize) hooks_.setSpreadSize(SpreadMode::Half);
-            if (hooks_.enableFamilyList && family_.dimensionCount() > 0)
-                hooks_.enableFamilyList(true);
-            if (hooks_.showOpenDimensionPanel) hooks_.showOpenDimensionPanel(true);
-            if (hooks_.openPanelShowsStudies && hooks_.openPanelShowsStudies() &&
-                hooks_.clearStudyChoice)
-                hooks_.clearStudyChoice();
+            window_->setSpreadSize(SpreadMode::Half);
+            if (family_.dimensionCount() > 0) window_->enableFamilyList(true);
+            window_->showOpenDimensionPanel(true);
+            if (window_->openPanelShowsStudies()) window_->clearStudyChoice();
         } else {
-            if (hooks_.showOpenDimensionPanel) hooks_.showOpenDimensionPanel(false);
-            if (hooks_.setSpreadSize) hooks_.setSpreadSize(SpreadMode::Full);
+            window_->showOpenDimensionPanel(false);
+            window_->setSpreadSize(SpreadMode::Full);
         }
     });
 }

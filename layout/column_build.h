@@ -6,8 +6,8 @@
 // switch Plain logic over the ReportGrid and the FamilyModel;
 // the status bar and the formula entry of a column calculation come in through the
 // required ColumnHost; what only a window has (command state, menu check marks, the star
-// diagram's panels, the report area's size) comes in through ColumnHooks, and an unset
-// hook is skipped.
+// diagram's panels, the report area's size) comes in through the optional ColumnWindow,
+// and without one those steps are skipped.
 //
 // Errors. Every named operation runs under the error protocol with its own name and the
 // module "Orlin1": a failing grid call goes to HandleError (retry, next or leave); an abort
@@ -16,7 +16,6 @@
 // return values, never exceptions. A drop that finds no place changes nothing at all.
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include "layout/drag_values.h"
@@ -60,20 +59,29 @@ class ColumnHost {
     virtual void enterColumnCalculation(int column) = 0;
 };
 
-// The window's side, filled once the window is attached; the command line has none of
-// it, and an unset hook is skipped.
-struct ColumnHooks {
-    std::function<void(const QString& state)> setCommandState;  // SetCommandState
-    std::function<void(bool checked)> setHideChecked;           // the Hide Column check mark
-    // The study argument boxes of the open dimension panel (the Delete command empties
-    // the one that has the focus).
-    std::function<void(int which)> clearStudyArgument;  // 1 first, 2 second
-    // ExpandReport's window side.
-    std::function<void(SpreadMode mode)> setSpreadSize;
-    std::function<void(bool enabled)> enableFamilyList;  // the family list and its legend
-    std::function<void(bool shown)> showOpenDimensionPanel;
-    std::function<bool()> openPanelShowsStudies;
-    std::function<void()> clearStudyChoice;  // union / intersection / difference and arguments
+// The window's side of column building: the menus, the star diagram's panels and the
+// report area. Optional: the window implements it (shell/) and attaches it once it is
+// built; the command line has no window and attaches none, and the builder then skips
+// these steps. The window owns it and detaches it before it goes.
+class ColumnWindow {
+  public:
+    virtual ~ColumnWindow() = default;
+    // SetCommandState: switches the window's commands to `state`.
+    virtual void setCommandState(const QString& state) = 0;
+    // The Hide Column check mark.
+    virtual void setHideChecked(bool checked) = 0;
+    // Empties a study argument box of the open dimension panel (the Delete command
+    // empties the one that has the focus): 1 the first, 2 the second.
+    virtual void clearStudyArgument(int which) = 0;
+    // ExpandReport's window side: the report area's size, the family list and its
+    // legend, the open dimension panel and its study choice (union / intersection /
+    // difference and arguments). Without a star diagram the panels' steps do nothing and
+    // no panel shows studies.
+    virtual void setSpreadSize(SpreadMode mode) = 0;
+    virtual void enableFamilyList(bool enabled) = 0;
+    virtual void showOpenDimensionPanel(bool shown) = 0;
+    virtual bool openPanelShowsStudies() const = 0;
+    virtual void clearStudyChoice() = 0;
 };
 
 // Which control has the focus when Delete is chosen.
@@ -88,10 +96,11 @@ class ColumnBuilder {
     // All references must outlive the builder. `dateFields` may be null (no date field);
     // `busy` shows the hourglass while columns are built.
     ColumnBuilder(ReportGrid& grid, const FamilyModel& family, const DateFieldTable* dateFields,
-                  ErrorHandler& handler, Interaction& ui, BusyPointer& busy, ColumnHost& host,
-                  ColumnHooks hooks = {});
+                  ErrorHandler& handler, Interaction& ui, BusyPointer& busy, ColumnHost& host);
 
-    ColumnHooks& hooks() { return hooks_; }
+    // The window's side (null: none, as on the command line).
+    void attachWindow(ColumnWindow* window) { window_ = window; }
+    ColumnWindow* window() const { return window_; }
 
     // The drop of a dragged item at x (twips from the grid's left edge, the header column
     // included) and y. Field drops insert or append a column, group drops change the
@@ -167,7 +176,7 @@ class ColumnBuilder {
     Interaction& ui_;
     BusyPointer& busy_;
     ColumnHost& host_;
-    ColumnHooks hooks_;
+    ColumnWindow* window_ = nullptr;
     bool conflict_ = false;
 };
 

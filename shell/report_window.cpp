@@ -108,6 +108,61 @@ class WindowReportEdits final : public display::ReportEdits {
     ReportWindow& w_;
 };
 
+// Column building in the window: the menus' command state and the Hide check mark, the
+// report area's size and, once a star diagram is attached, its family list and open
+// dimension panel. Detaches itself from the builder before it goes.
+class WindowColumns final : public layout::ColumnWindow {
+  public:
+    explicit WindowColumns(ReportWindow& w) : w_(w) { w_.bench.columns().attachWindow(this); }
+    ~WindowColumns() override { w_.bench.columns().attachWindow(nullptr); }
+    void setCommandState(const QString& state) override {
+        w_.session.window->setCommandState(state);
+    }
+    void setHideChecked(bool checked) override {
+        if (QAction* a = w_.session.window->actions().action(QStringLiteral("mnuHideColumn"))) {
+            a->setCheckable(true);
+            a->setChecked(checked);
+        }
+    }
+    void clearStudyArgument(int which) override {
+        display::StarDisplay* widget = star();
+        if (!widget) return;
+        const QString name =
+            which == 1 ? QStringLiteral("FirstStudyArg") : QStringLiteral("SecondStudyArg");
+        if (auto* box =
+                qobject_cast<QLineEdit*>(widget->studyControl(widget->state().currentPanel, name)))
+            box->clear();
+    }
+    void setSpreadSize(layout::SpreadMode mode) override {
+        w_.session.app.reportAreaMode = layout::spreadModeText(mode);
+        w_.session.window->layoutWorkArea();
+    }
+    void enableFamilyList(bool on) override {
+        if (display::StarDisplay* widget = star()) {
+            widget->familyList()->setEnabled(on);
+            widget->familyLegend()->setEnabled(on);
+        }
+    }
+    void showOpenDimensionPanel(bool shown) override {
+        if (display::StarDisplay* widget = star())
+            widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
+    }
+    bool openPanelShowsStudies() const override {
+        const display::StarDisplay* widget = star();
+        return widget && widget->currentPanelShowsStudies();
+    }
+    void clearStudyChoice() override {
+        if (display::StarDisplay* widget = star()) widget->clearStudyChoice();
+    }
+
+  private:
+    // The star diagram, when one is attached (there is none without a data connection).
+    display::StarDisplay* star() const {
+        return dynamic_cast<display::StarDisplay*>(w_.familyWidget.data());
+    }
+    ReportWindow& w_;
+};
+
 // Printing in the window: the desktop's printer and fonts, the default group names of the
 // report's family. Owns the print commands, which call it.
 class WindowPrint final : public print::DesktopPrintHost {
@@ -199,24 +254,6 @@ void attachFamilyDisplay(ReportWindow& work) {
     work.familyDisplay = widget;
     work.familyWidget = widget;
     work.bench.setFamilyDisplay(widget);
-
-    layout::ColumnHooks& ch = work.bench.columns().hooks();
-    ch.enableFamilyList = [widget](bool on) {
-        widget->familyList()->setEnabled(on);
-        widget->familyLegend()->setEnabled(on);
-    };
-    ch.openPanelShowsStudies = [widget] { return widget->currentPanelShowsStudies(); };
-    ch.clearStudyChoice = [widget] { widget->clearStudyChoice(); };
-    ch.clearStudyArgument = [widget](int which) {
-        const QString name =
-            which == 1 ? QStringLiteral("FirstStudyArg") : QStringLiteral("SecondStudyArg");
-        if (auto* box =
-                qobject_cast<QLineEdit*>(widget->studyControl(widget->state().currentPanel, name)))
-            box->clear();
-    };
-    ch.showOpenDimensionPanel = [widget](bool shown) {
-        widget->MakeFamilyPanelVisible(widget->state().currentPanel, shown);
-    };
 }
 
 ReportWindow::ReportWindow(window::Session& s, ReportWorkbench& b)
@@ -275,21 +312,10 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
                                 const std::optional<QString>& family) {
         session->status->DisplayStatusBar(mw->panels(), prompt, variable, family);
     };
-    auto resize = [mw] { mw->layoutWorkArea(); };
 
     // ---- Column building ----
-    layout::ColumnHooks& ch = bench.columns().hooks();
-    ch.setCommandState = [mw](const QString& state) { mw->setCommandState(state); };
-    ch.setHideChecked = [mw](bool checked) {
-        if (QAction* a = mw->actions().action(QStringLiteral("mnuHideColumn"))) {
-            a->setCheckable(true);
-            a->setChecked(checked);
-        }
-    };
-    ch.setSpreadSize = [session, resize](layout::SpreadMode mode) {
-        session->app.reportAreaMode = layout::spreadModeText(mode);
-        resize();
-    };
+    auto columnWindow = std::make_shared<WindowColumns>(work);
+    s.attachments.push_back(columnWindow);
 
     // ---- Commands ----
     window::ActionRegistry& a = win.actions();

@@ -259,8 +259,6 @@ TEST_F(ColumnsTest, DeleteCommandClearsResultsAndEndsInOpenReport) {
 TEST_F(ColumnsTest, HideTogglesAndMarksTheHeading) {
     append(attribute("PRODUCT", "BRAND"));
     append(fact("Dollar_Sales"));
-    std::vector<bool> checks;
-    builder.hooks().setHideChecked = [&](bool on) { checks.push_back(on); };
     m().setActiveCell(3, 72);
     builder.mnuHideColumn_Click();
     EXPECT_THAT(ui.messages(), ElementsAre("Please select a spreadsheet column header first"));

@@ -1,9 +1,11 @@
 #pragma once
 // A blank report on the sample's "Retail Sales" family (read once from a generated
-// warehouse), a column builder with a recording host and hooks and helpers to drop items by column.
+// warehouse), a column builder with a recording host and window and helpers to drop items by
+// column.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "layout/column_build.h"
 #include "layout/headings.h"
@@ -28,9 +30,7 @@ class ColumnsTest : public LayoutTest {
         rg.setDimensionCount(family.dimensionCount());
         for (int d = 0; d < family.dimensionCount(); ++d)
             rg.setReportBaseGroup(d, {family.dimensions[size_t(d)].defaultGroup, QString()});
-        ColumnHooks& h = builder.hooks();
-        h.setCommandState = [this](const QString& s) { states << s; };
-        h.setSpreadSize = [this](SpreadMode m) { modes << spreadModeText(m); };
+        builder.attachWindow(&window);
     }
 
     static DragValues attribute(const QString& table, const QString& field) {
@@ -103,12 +103,29 @@ class ColumnsTest : public LayoutTest {
         ColumnsTest& t;
     };
 
+    // The window around the builder: records the command states, the report area's
+    // sizes and the Hide check marks; it has no star diagram.
+    struct RecordingWindow final : ColumnWindow {
+        explicit RecordingWindow(ColumnsTest& test) : t(test) {}
+        void setCommandState(const QString& s) override { t.states << s; }
+        void setHideChecked(bool on) override { t.checks.push_back(on); }
+        void clearStudyArgument(int) override {}
+        void setSpreadSize(SpreadMode m) override { t.modes << spreadModeText(m); }
+        void enableFamilyList(bool) override {}
+        void showOpenDimensionPanel(bool) override {}
+        bool openPanelShowsStudies() const override { return false; }
+        void clearStudyChoice() override {}
+        ColumnsTest& t;
+    };
+
     FamilyModel family;
     NoBusyPointer noBusy;
     RecordingHost host{*this};
+    RecordingWindow window{*this};
     ColumnBuilder builder;
     QStringList states;
     QStringList modes;
+    std::vector<bool> checks;
     QStringList builderStatuses;
     QString nextFormula;
     bool cancelFormula = false;

@@ -73,15 +73,6 @@ QStringList unset(const reports::BatchHooks& x) {
     return unsetHooks("BatchHooks", x, HOOK(reports::BatchHooks, messagesShown),
                       HOOK(reports::BatchHooks, now));
 }
-QStringList unset(const layout::ColumnHooks& x) {
-    return unsetHooks(
-        "ColumnHooks", x, HOOK(layout::ColumnHooks, setCommandState),
-        HOOK(layout::ColumnHooks, setHideChecked), HOOK(layout::ColumnHooks, clearStudyArgument),
-        HOOK(layout::ColumnHooks, setSpreadSize), HOOK(layout::ColumnHooks, enableFamilyList),
-        HOOK(layout::ColumnHooks, showOpenDimensionPanel),
-        HOOK(layout::ColumnHooks, openPanelShowsStudies),
-        HOOK(layout::ColumnHooks, clearStudyChoice));
-}
 QStringList unset(const query::RunHooks& x) {
     return unsetHooks("RunHooks", x, HOOK(query::RunHooks, applyCommandState));
 }
@@ -142,8 +133,7 @@ QStringList unset(const layout::ReportArea& x) {
 
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
-    return unset(b.batch().hooks()) + unset(b.columns().hooks()) + unset(b.run().env()) +
-           unset(b.sortBreak());
+    return unset(b.batch().hooks()) + unset(b.run().env()) + unset(b.sortBreak());
 }
 
 // The hooks that may stay unset, and why.
@@ -163,9 +153,7 @@ const std::set<QString> kOptionalInWindow = {
 // Optional in the command-line session only: what only a window shows, asks or does.
 // "S::*" stands for every hook of S.
 const std::set<QString> kOptionalInCommandLine = {
-    // Column building's window side (command state, the Hide check mark, the star
-    // diagram's panels, the report area's size), sorting and break rows are the window's.
-    "ColumnHooks::*",
+    // Sorting and break rows are the window's.
     "SortBreakEnv::refreshWindow",
     "SortBreakEnv::makeExceptnForm",
     // There are no menus: the run records the command state itself, the hooks only switch
@@ -241,6 +229,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
         << s->window->actions().unattached().join(", ").toStdString();
     // F10 and the Cancel stop the workbench's run.
     EXPECT_EQ(s->status->attachedRun(), &attached->bench.run());
+    // The window's sides of the subsystems are attached.
+    EXPECT_NE(attached->bench.columns().window(), nullptr);
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
@@ -287,6 +277,7 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     EXPECT_EQ(started.bench->lifecycle().window(), nullptr);
     EXPECT_EQ(started.bench->newReport().window(), nullptr);
     EXPECT_EQ(started.bench->batch().window(), nullptr);
+    EXPECT_EQ(started.bench->columns().window(), nullptr);
     // Nor drill commands.
     EXPECT_EQ(started.bench->drill(), nullptr);
     EXPECT_EQ(started.bench->restart().drill(), nullptr);
