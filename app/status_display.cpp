@@ -7,7 +7,7 @@
 namespace vl {
 
 qint64 StatusDisplay::now() const {
-    if (hooks_.clock) return hooks_.clock();
+    if (clock_) return clock_();
     static QElapsedTimer steady = [] {
         QElapsedTimer t;
         t.start();
@@ -59,7 +59,7 @@ bool StatusDisplay::askAbort() {
     const Answer a = ui_.msgBox(QStringLiteral("Do you want to abort running report?"),
                                 Buttons::YesNo, Icon::Exclamation, {});
     if (a == Answer::Yes) return true;
-    if (hooks_.refreshWindow) hooks_.refreshWindow();
+    if (window_) window_->refreshWindow();
     return false;
 }
 
@@ -69,7 +69,7 @@ void StatusDisplay::pollAbort() {
     if (!stop && !askAbort()) return;
     if (run_) run_->deleteResultRows();
     app_.commandState = cmdstate::kSomeColumns;
-    if (hooks_.applyCommandState) hooks_.applyCommandState(cmdstate::kSomeColumns);
+    if (window_) window_->applyCommandState(cmdstate::kSomeColumns);
     throw VlError(appError(kAbortReport), QStringLiteral("Abort Report"),
                   QStringLiteral("DisplayStatusBar"));
 }

@@ -45,6 +45,18 @@ class AbortableRun {
     virtual void deleteResultRows() = 0;
 };
 
+// The window around the bar. Optional: the window session attaches it once the main
+// window is built and detaches it before the window goes; the command line has no menus
+// and no window and attaches none, and the display then skips these steps.
+class StatusWindow {
+  public:
+    virtual ~StatusWindow() = default;
+    // SetCommandState on the menus (app.commandState is set first).
+    virtual void applyCommandState(const QString& state) = 0;
+    // Refreshes the window that holds the bar (after "No" to the abort question).
+    virtual void refreshWindow() = 0;
+};
+
 class StatusDisplay {
   public:
     StatusDisplay(AppState& app, Interaction& ui, const KeyState& keys, StatusHost& host)
@@ -54,25 +66,12 @@ class StatusDisplay {
     void attachRun(AbortableRun* run) { run_ = run; }
     const AbortableRun* attachedRun() const { return run_; }
 
-    // The window's side; the command line has no menus and no window, and an unset hook
-    // is skipped.
-    // Applies a command state to the menus (SetCommandState); app.commandState is set first.
-    void setCommandStateApplier(std::function<void(const QString&)> fn) {
-        hooks_.applyCommandState = std::move(fn);
-    }
-    // Refreshes the window that holds the bar (after "No" to the abort question).
-    void setWindowRefresh(std::function<void()> fn) { hooks_.refreshWindow = std::move(fn); }
+    // The window's side (null: none, as on the command line).
+    void attachWindow(StatusWindow* window) { window_ = window; }
+    const StatusWindow* attachedWindow() const { return window_; }
     // The clock of the throttle in milliseconds (tests set it; default a steady clock).
-    void setClock(std::function<qint64()> msNow) { hooks_.clock = std::move(msNow); }
+    void setClock(std::function<qint64()> msNow) { clock_ = std::move(msNow); }
     static constexpr qint64 kThrottleMs = 100;
-
-    // What the setters above set (the wiring test checks them).
-    struct Hooks {
-        std::function<void(const QString&)> applyCommandState;
-        std::function<void()> refreshWindow;
-        std::function<qint64()> clock;
-    };
-    const Hooks& hooks() const { return hooks_; }
 
     // While a report runs and F10 is held down: asks "Do you want to abort running
     // report?"; true on Yes (nothing else is done), false otherwise (after No the window
@@ -100,7 +99,8 @@ class StatusDisplay {
     const KeyState& keys_;
     StatusHost& host_;
     AbortableRun* run_ = nullptr;
-    Hooks hooks_;
+    StatusWindow* window_ = nullptr;
+    std::function<qint64()> clock_;
     qint64 lastRepaint_ = -1;  // the clock at the last repaint during a run, -1: none yet
     QString prompt_;
     QString variable_;

@@ -334,7 +334,7 @@ void ReportRun::tick(StatementJob& job) {
 
 void ReportRun::setCommandState(const QString& state) {
     env_.app.commandState = state;
-    if (env_.hooks.applyCommandState) env_.hooks.applyCommandState(state);
+    if (env_.window) env_.window->applyCommandState(state);
 }
 
 // Every non-empty Status from column 4 to the last used column back to "empty", so the

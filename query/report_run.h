@@ -8,8 +8,8 @@
 // Collaborators. The report around the run (RunHost, required: the workbench implements
 // it) sends the statements, gives the drill-down constraint, formats the data columns,
 // answers the dimension conflict and runs the calculation pass; the hourglass is the
-// session's BusyPointer; the window's menus follow the command state through
-// RunHooks::applyCommandState (the command line has none).
+// session's BusyPointer; the window's menus follow the command state through the
+// optional RunWindow (the command line has none).
 //
 // Outcomes. A complete run ends in "RUN REPORT" with the results-present flag set. A run
 // that fails (a message from the SQL generation, a statement the database rejects, F10 +
@@ -126,12 +126,16 @@ class RunHost {
     virtual void processEvents() = 0;
 };
 
-// The window's side: the command line has no menus (the run records the command state in
-// AppState itself); an unset hook is skipped.
-struct RunHooks {
+// The window around the run. Optional: the window attaches it (RunEnv::window) once it
+// is built and detaches it before it goes; the command line has no menus and attaches
+// none (the run records the command state in AppState itself), and the run then skips
+// this step.
+class RunWindow {
+  public:
+    virtual ~RunWindow() = default;
     // Applies a command state to the menus and toolbar; the run first writes it into
     // AppState::commandState.
-    std::function<void(const QString&)> applyCommandState;
+    virtual void applyCommandState(const QString& state) = 0;
 };
 
 // A statement as the connection would send it: the recipe of a session of the data
@@ -152,7 +156,7 @@ struct RunEnv {
     const KeyState& keys;
     RunHost& host;
     BusyPointer& busy;  // the hourglass while the run fetches (the calculation pass shows its own)
-    RunHooks hooks;
+    RunWindow* window = nullptr;  // the window's side (null: none)
     // The ways of a run the window and the command line both take and a test of the SQL
     // and the merge alone may leave out (the wiring test checks that the program sets them).
     // The warehouse's catalogue (query/sql_guard.h catalogueOf), against which the report's
@@ -248,7 +252,7 @@ class ReportRun : public AbortableRun {
 
     const RunSummary& summary() const { return summary_; }
 
-    // The command state: written into AppState, then applied through the hook.
+    // The command state: written into AppState, then applied by the window.
     void setCommandState(const QString& state);
     RunEnv& env() { return env_; }
 

@@ -5,8 +5,7 @@
 // The start-up composition calls it once, after the window has built its actions:
 //
 //   query::RunEnv env{app,   errors, reportGrid, family, statusDisplay, window.panels(),
-//                     timer, keys,   runHost,    busy,   {}};
-//   env.hooks.applyCommandState = [&](const QString& s) { window.setCommandState(s); };
+//                     timer, keys,   runHost,    busy,   &runWindow};
 //   query::ReportRun run(env);  // env and run live as long as the window
 //   query::attachRunCommands(window.actions(), run);
 //

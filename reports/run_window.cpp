@@ -34,14 +34,4 @@ bool RunInWindow::holdClose() {
     return true;
 }
 
-void attachRunToWindow(window::MainWindow& w, ReportWorkbench& b) {
-    window::MainWindow* mw = &w;
-    // The star diagram's drags and double clicks would change the running report.
-    query::RunHooks& rh = b.run().env().hooks;
-    rh.applyCommandState = [mw, before = rh.applyCommandState](const QString& state) {
-        if (before) before(state);
-        if (QWidget* family = mw->familyArea()) family->setEnabled(state != cmdstate::kRunning);
-    };
-}
-
 }  // namespace vl::reports

@@ -45,7 +45,4 @@ class RunInWindow {
     Interaction& ui_;
 };
 
-// The family display's part: no drags or clicks while the run is on.
-void attachRunToWindow(window::MainWindow& window, ReportWorkbench& bench);
-
 }  // namespace vl::reports

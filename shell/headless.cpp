@@ -87,6 +87,28 @@ int HeadlessInteraction::showForm(NamedForm& form) {
 
 namespace {
 
+// The run's window side: the menus follow the command state and, in the interactive
+// window, the star diagram takes no drags or double clicks while a run goes (they would
+// change the running report). Detaches itself from the run before it goes.
+class WindowRun final : public query::RunWindow {
+  public:
+    WindowRun(query::RunEnv& env, window::MainWindow& window, bool lockFamily)
+        : env_(env), w_(window), lockFamily_(lockFamily) {
+        env_.window = this;
+    }
+    ~WindowRun() override { env_.window = nullptr; }
+    void applyCommandState(const QString& state) override {
+        w_.setCommandState(state);
+        if (!lockFamily_) return;
+        if (QWidget* family = w_.familyArea()) family->setEnabled(state != cmdstate::kRunning);
+    }
+
+  private:
+    query::RunEnv& env_;
+    window::MainWindow& w_;
+    bool lockFamily_;
+};
+
 // The workbench's commands and hooks on the main window.
 void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool interactive) {
     window::MainWindow& w = *s.window;
@@ -115,10 +137,8 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
     });
     a.attach("mnuNewReport", [&b] { b.newReport().mnuNewReport_Click(); });
     // The run: Run Report, Clear Rows and Run and the toolbar button.
-    query::RunHooks& rh = b.run().env().hooks;
-    rh.applyCommandState = [&w](const QString& st) { w.setCommandState(st); };
+    s.attachments.push_back(std::make_shared<WindowRun>(b.run().env(), w, interactive));
     query::attachRunCommands(a, b.run());
-    if (interactive) attachRunToWindow(w, b);
 }
 
 }  // namespace

@@ -350,6 +350,22 @@ void openDataEnvironment(Session& s) {
 
 namespace {
 
+// The status display's window side: the main window's menus and its repaint. Detaches
+// itself from the display before it goes (the session's attachments go before the window).
+class WindowStatusSide final : public StatusWindow {
+  public:
+    WindowStatusSide(StatusDisplay& status, MainWindow& window) : status_(status), w_(window) {
+        status_.attachWindow(this);
+    }
+    ~WindowStatusSide() override { status_.attachWindow(nullptr); }
+    void applyCommandState(const QString& state) override { w_.setCommandState(state); }
+    void refreshWindow() override { w_.repaint(); }
+
+  private:
+    StatusDisplay& status_;
+    MainWindow& w_;
+};
+
 // The shell's commands and the status bar writer, attached to the main window.
 void attachShell(Session& s) {
     MainWindow& w = *s.window;
@@ -372,8 +388,7 @@ void attachShell(Session& s) {
             session->ui.showForm(*session->optionsForm);
         }
     });
-    s.status->setCommandStateApplier([&w](const QString& state) { w.setCommandState(state); });
-    s.status->setWindowRefresh([&w] { w.repaint(); });
+    s.attachments.push_back(std::make_shared<WindowStatusSide>(*s.status, w));
 }
 
 }  // namespace

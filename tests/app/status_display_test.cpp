@@ -25,15 +25,21 @@ struct StatusFixture : ::testing::Test {
         bool stop = false;
         int rowsDeleted = 0;
     } running;
+    // The window around the bar: records the command states and its refreshes.
+    struct Window final : StatusWindow {
+        void applyCommandState(const QString& s) override { applied.push_back(s); }
+        void refreshWindow() override { ++refreshes; }
+        std::vector<QString> applied;
+        int refreshes = 0;
+    } window;
     const int& events = host.events;
     const int& rowsDeleted = running.rowsDeleted;
-    int windowRefreshes = 0;
-    std::vector<QString> applied;
+    const int& windowRefreshes = window.refreshes;
+    const std::vector<QString>& applied = window.applied;
 
     void SetUp() override {
         display.attachRun(&running);
-        display.setCommandStateApplier([&](const QString& s) { applied.push_back(s); });
-        display.setWindowRefresh([&] { ++windowRefreshes; });
+        display.attachWindow(&window);
     }
 };
 

@@ -50,7 +50,7 @@ struct DrillFixture {
         grid.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Courier"));
         // The calculation pass fills the visible data columns from their atoms.
         env.tableColumns = vl::query::catalogueOf(*meta.connection);
-        env.hooks.applyCommandState = [this](const QString& s) { drill.states << s; };
+        env.window = &runWindow;
         run = std::make_unique<vl::query::ReportRun>(env);
     }
 
@@ -168,6 +168,12 @@ struct DrillFixture {
         void processEvents() override {}
         DrillFixture& f;
     } runHost;
+    // The window's menus, as the run switches them: into the drill window's states.
+    struct FixtureRunWindow final : vl::query::RunWindow {
+        explicit FixtureRunWindow(DrillFixture& fixture) : f(fixture) {}
+        void applyCommandState(const QString& state) override { f.drill.states << state; }
+        DrillFixture& f;
+    } runWindow{*this};
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
     // The report side of an open: the report file read and loaded into the grid, the

@@ -33,6 +33,7 @@ namespace vltest {
 // drill-down constraint is `drill`, nothing conflicts; the calculation pass is counted and
 // does what `calcPass` says, the formats what `formatColumn` says (nothing when empty).
 struct RunFixture : vl::query::RunHost {
+    QStringList states;  // the command states the window was given
     explicit RunFixture(MetaFixture& m)
         : meta(m),
           rg(*m.handler),
@@ -40,8 +41,8 @@ struct RunFixture : vl::query::RunHost {
           status(m.app, m.ui, keys, statusHost),
           env{m.app, *m.handler, rg, m.model, status, bar, timer, keys, *this, busy, {}} {
         env.tableColumns = vl::query::catalogueOf(*m.connection);
-        env.hooks.applyCommandState = [this](const QString& s) { states << s; };
-        status.setCommandStateApplier([this](const QString& s) { states << s; });
+        env.window = &window;
+        status.attachWindow(&window);
         rg.ClearSetupArea(vl::layout::PrintingSpecs::defaults("Arial"));
         run = std::make_unique<vl::query::ReportRun>(env);
     }
@@ -84,10 +85,16 @@ struct RunFixture : vl::query::RunHost {
     RecordingStatusHost statusHost;
     vl::StatusDisplay status;
     RecordingBusyPointer busy;  // the run's and, with a calculation pass, the pass's
+    // The window's menus, as the run and the status display switch them: into `states`.
+    struct RecordingWindow final : vl::query::RunWindow, vl::StatusWindow {
+        explicit RecordingWindow(QStringList& out) : s(out) {}
+        void applyCommandState(const QString& state) override { s << state; }
+        void refreshWindow() override {}
+        QStringList& s;
+    } window{states};
     vl::query::RunEnv env;
     std::unique_ptr<vl::query::ReportRun> run;
     QString drill;
-    QStringList states;
     QStringList opened;  // the statements opened on the calling thread
     int calcRuns = 0;
     std::function<void()> calcPass;

@@ -73,22 +73,14 @@ QStringList unset(const reports::BatchHooks& x) {
     return unsetHooks("BatchHooks", x, HOOK(reports::BatchHooks, messagesShown),
                       HOOK(reports::BatchHooks, now));
 }
-QStringList unset(const query::RunHooks& x) {
-    return unsetHooks("RunHooks", x, HOOK(query::RunHooks, applyCommandState));
-}
 QStringList unset(const query::RunEnv& x) {
-    return unsetHooksBeside<refs(10) + sizeof(query::RunHooks)>(
-               "RunEnv", x, HOOK(query::RunEnv, tableColumns), HOOK(query::RunEnv, openResultsOn),
-               HOOK(query::RunEnv, prepare), HOOK(query::RunEnv, runConnections)) +
-           unset(x.hooks);
+    return unsetHooksBeside<refs(11)>(
+        "RunEnv", x, HOOK(query::RunEnv, tableColumns), HOOK(query::RunEnv, openResultsOn),
+        HOOK(query::RunEnv, prepare), HOOK(query::RunEnv, runConnections));
 }
 QStringList unset(const layout::SortBreakEnv& x) {
     return unsetHooksBeside<refs(6)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, refreshWindow),
                                      HOOK(layout::SortBreakEnv, makeExceptnForm));
-}
-QStringList unset(const StatusDisplay::Hooks& x) {
-    return unsetHooks("StatusDisplay", x, HOOK(StatusDisplay::Hooks, applyCommandState),
-                      HOOK(StatusDisplay::Hooks, refreshWindow), HOOK(StatusDisplay::Hooks, clock));
 }
 QStringList unset(const print::ExtraPage& x) {
     return unsetHooks("ExtraPage", x, HOOK(print::ExtraPage, wanted), HOOK(print::ExtraPage, draw));
@@ -142,7 +134,6 @@ const std::set<QString> kOptional = {
     "StartupServices::engineVersion",
     "StartupServices::engineVersionSupported",
     "BatchHooks::now",
-    "StatusDisplay::clock",
     "PrintServices::today",
 };
 // Optional in the window session only.
@@ -156,12 +147,6 @@ const std::set<QString> kOptionalInCommandLine = {
     // Sorting and break rows are the window's.
     "SortBreakEnv::refreshWindow",
     "SortBreakEnv::makeExceptnForm",
-    // There are no menus: the run records the command state itself, the hooks only switch
-    // the window's commands.
-    "RunHooks::applyCommandState",
-    "StatusDisplay::applyCommandState",
-    // Nothing is shown: no window to repaint.
-    "StatusDisplay::refreshWindow",
 };
 
 QStringList notAllowed(const QStringList& unsetHooks, const std::set<QString>& sessionOptional) {
@@ -218,7 +203,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     ASSERT_NE(star, nullptr);
 
     QStringList all = unset(services) + unset(s->window->hooks()) +
-                      workbenchUnset(attached->bench) + unset(s->status->hooks()) +
+                      workbenchUnset(attached->bench) +
                       unset(attached->printing->commands().services()) +
                       unset(*attached->formatting) + unset(*attached->studies) +
                       unset(*attached->browser) + unset(star->services()) + unset(*attached->area);
@@ -231,6 +216,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_EQ(s->status->attachedRun(), &attached->bench.run());
     // The window's sides of the subsystems are attached.
     EXPECT_NE(attached->bench.columns().window(), nullptr);
+    EXPECT_NE(s->status->attachedWindow(), nullptr);
+    EXPECT_NE(attached->bench.run().env().window, nullptr);
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
@@ -266,7 +253,7 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     ASSERT_NE(started.session, nullptr) << started.code;
     ASSERT_NE(started.bench, nullptr);
 
-    QStringList all = workbenchUnset(*started.bench) + unset(started.session->status->hooks());
+    QStringList all = workbenchUnset(*started.bench);
     const QStringList missing = notAllowed(all, kOptionalInCommandLine);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     // A signal stops the workbench's run.
@@ -278,6 +265,8 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     EXPECT_EQ(started.bench->newReport().window(), nullptr);
     EXPECT_EQ(started.bench->batch().window(), nullptr);
     EXPECT_EQ(started.bench->columns().window(), nullptr);
+    EXPECT_EQ(started.session->status->attachedWindow(), nullptr);
+    EXPECT_EQ(started.bench->run().env().window, nullptr);
     // Nor drill commands.
     EXPECT_EQ(started.bench->drill(), nullptr);
     EXPECT_EQ(started.bench->restart().drill(), nullptr);
