@@ -132,13 +132,14 @@ void mnuFormat_Click(FormatCommandEnv& env) {
             return;
         }
         h.app().currentOperation = kChooseFormatOperation;
-        std::unique_ptr<FmtFinderForm> form =
-            env.makeForm ? env.makeForm(h, h.app()) : std::make_unique<FmtFinderForm>(h, h.app());
+        std::unique_ptr<FmtFinderForm> form = env.window
+                                                  ? env.window->makeForm(h, h.app())
+                                                  : std::make_unique<FmtFinderForm>(h, h.app());
         h.ui().showForm(*form);
         chosen = form->logic().result();
         if (chosen.isEmpty()) {
             // Nothing chosen: nothing changes.
-            if (env.refreshWindow) env.refreshWindow();
+            if (env.window) env.window->refreshWindow();
             p.leave();
         }
     });
@@ -155,7 +156,7 @@ void mnuFormat_Click(FormatCommandEnv& env) {
     }
     if (p.leaving()) return;
     p.step([&] {
-        if (env.refreshWindow) env.refreshWindow();
+        if (env.window) env.window->refreshWindow();
         h.app().reportChanged = true;
         if (h.app().resultsPresent)
             env.status.DisplayStatusBar(env.bar, QStringLiteral("Report Changed "),

@@ -84,8 +84,17 @@ class FmtFinderForm : public NamedForm {
     FmtFinderLogic logic_;
 };
 
-using FmtFinderFormFactory =
-    std::function<std::unique_ptr<FmtFinderForm>(ErrorHandler&, AppState&)>;
+// The window's side of the command. Optional: the window implements it (shell/) and
+// owns it beside the command's environment; without one (tests) the command repaints
+// nothing and asks in the windowless form.
+class FormatWindow {
+  public:
+    virtual ~FormatWindow() = default;
+    // The Format Finder dialog (layout/fmt_finder_form.h); the caller owns it.
+    virtual std::unique_ptr<FmtFinderForm> makeForm(ErrorHandler& handler, AppState& app) = 0;
+    // Repaints the main window.
+    virtual void refreshWindow() = 0;
+};
 
 // What "Format Column Data" works with.
 struct FormatCommandEnv {
@@ -95,8 +104,7 @@ struct FormatCommandEnv {
     FormulaColumns& formulas;
     StatusDisplay& status;
     StatusBar& bar;
-    FmtFinderFormFactory makeForm;        // empty: the windowless form
-    std::function<void()> refreshWindow;  // may be empty
+    FormatWindow* window = nullptr;  // the window's side (null: none)
 };
 
 // The "&Format Column Data" command. Without a selected report column it shows "Please

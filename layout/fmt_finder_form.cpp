@@ -56,10 +56,4 @@ void FmtFinderDialog::reject() {
 
 int FmtFinderDialog::exec() { return QDialog::exec(); }
 
-FmtFinderFormFactory qtFmtFinderFormFactory(QWidget* parent) {
-    return [parent](ErrorHandler& handler, AppState& app) -> std::unique_ptr<FmtFinderForm> {
-        return std::make_unique<FmtFinderDialog>(handler, app, parent);
-    };
-}
-
 }  // namespace vl::layout

@@ -34,7 +34,4 @@ class FmtFinderDialog : public QDialog, public FmtFinderForm {
     QPushButton* cancel_;
 };
 
-// Makes FmtFinderDialog windows for mnuFormat_Click.
-FmtFinderFormFactory qtFmtFinderFormFactory(QWidget* parent = nullptr);
-
 }  // namespace vl::layout

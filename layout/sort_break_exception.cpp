@@ -32,7 +32,7 @@ void emptyStatus(SortBreakEnv& env) { env.status.DisplayStatusBar(env.bar, QStri
 void headings(SortBreakEnv& env) { env.host.buildColLabels(true); }
 
 void repaint(SortBreakEnv& env) {
-    if (env.refreshWindow) env.refreshWindow();
+    if (env.window) env.window->refreshWindow();
 }
 
 void busyDeleteBreakRows(SortBreakEnv& env) {
@@ -417,8 +417,8 @@ void mnuException_Click(SortBreakEnv& env) {
     });
     std::unique_ptr<ExceptnForm> form;
     p.step([&] {
-        form = env.makeExceptnForm ? env.makeExceptnForm(h, h.app())
-                                   : std::make_unique<ExceptnForm>(h, h.app());
+        form = env.window ? env.window->makeExceptnForm(h, h.app())
+                          : std::make_unique<ExceptnForm>(h, h.app());
         form->logic().load(rg.GetException(c));
         form->showLogic();
         h.ui().showForm(*form);

@@ -129,8 +129,6 @@ class ExceptnForm : public NamedForm {
     ExceptnLogic logic_;
 };
 
-using ExceptnFormFactory = std::function<std::unique_ptr<ExceptnForm>(ErrorHandler&, AppState&)>;
-
 // What the commands need of the report around them. Required: the report workbench
 // implements it (tests a recording one); it outlives the commands' environment.
 class SortBreakHost {
@@ -142,9 +140,21 @@ class SortBreakHost {
     virtual void runReport() = 0;
 };
 
-// What the commands work with. The references are required; the window's side (the
-// repaint, the Qt dialog) may be empty: the command line has no window, and an empty hook
-// is skipped.
+// The window's side of the commands. Optional: the window implements it (shell/) and
+// attaches it (SortBreakEnv::window) once it is built, detaching it before it goes; the
+// command line has none, and the commands then repaint nothing and define exceptions in
+// the windowless form.
+class SortBreakWindow {
+  public:
+    virtual ~SortBreakWindow() = default;
+    // Repaints the main window.
+    virtual void refreshWindow() = 0;
+    // The Define Exceptions dialog (layout/forms/exceptn_form.h); the caller owns it.
+    virtual std::unique_ptr<ExceptnForm> makeExceptnForm(ErrorHandler& handler, AppState& app) = 0;
+};
+
+// What the commands work with. The references are required; the window's side is
+// optional (null on the command line).
 struct SortBreakEnv {
     ReportGrid& grid;
     ErrorHandler& handler;
@@ -152,8 +162,7 @@ struct SortBreakEnv {
     StatusBar& bar;
     BusyPointer& busy;  // the hourglass while break rows go
     SortBreakHost& host;
-    std::function<void()> refreshWindow;  // repaint the main window
-    ExceptnFormFactory makeExceptnForm;   // empty: the windowless form
+    SortBreakWindow* window = nullptr;
 };
 
 // Deletes every result row whose grid column 1 reads "break" (rows 73 to the last row

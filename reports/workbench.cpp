@@ -413,7 +413,7 @@ ReportWorkbench::ReportWorkbench(WorkbenchEnv env) : env_(std::move(env)) {
                                                            env_.busy, *functionView_);
     sortBreakHost_ = std::make_unique<SortBreakInWorkbench>(*this);
     sortBreak_ = std::make_unique<layout::SortBreakEnv>(layout::SortBreakEnv{
-        *grid_, env_.errors, env_.status, env_.bar, env_.busy, *sortBreakHost_, {}, {}});
+        *grid_, env_.errors, env_.status, env_.bar, env_.busy, *sortBreakHost_});
     // The diagnostic log ends with the report grid.
     installReportDataWriter(env_.errors, *grid_);
     run_ = std::make_unique<query::ReportRun>(*runEnv_);

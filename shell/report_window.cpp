@@ -163,6 +163,30 @@ class WindowColumns final : public layout::ColumnWindow {
     ReportWindow& w_;
 };
 
+// Sorting, break rows, exceptions and Format Column Data in the window: the repaint of
+// the main window and the Qt dialogs over it. Detaches itself from the workbench's
+// sorting before it goes (the format command's environment goes before it).
+class WindowSortAndFormat final : public layout::SortBreakWindow, public layout::FormatWindow {
+  public:
+    WindowSortAndFormat(layout::SortBreakEnv& sorting, window::MainWindow& window)
+        : sorting_(sorting), w_(window) {
+        sorting_.window = this;
+    }
+    ~WindowSortAndFormat() override { sorting_.window = nullptr; }
+    void refreshWindow() override { w_.update(); }
+    std::unique_ptr<layout::ExceptnForm> makeExceptnForm(ErrorHandler& handler,
+                                                         AppState& app) override {
+        return std::make_unique<layout::ExceptnDialog>(handler, app, &w_);
+    }
+    std::unique_ptr<layout::FmtFinderForm> makeForm(ErrorHandler& handler, AppState& app) override {
+        return std::make_unique<layout::FmtFinderDialog>(handler, app, &w_);
+    }
+
+  private:
+    layout::SortBreakEnv& sorting_;
+    window::MainWindow& w_;
+};
+
 // Printing in the window: the desktop's printer and fonts, the default group names of the
 // report's family. Owns the print commands, which call it.
 class WindowPrint final : public print::DesktopPrintHost {
@@ -335,18 +359,15 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
 
     // ---- Sorting, break rows, exceptions ----
     layout::SortBreakEnv& sb = bench.sortBreak();
-    sb.refreshWindow = [mw] { mw->update(); };
-    sb.makeExceptnForm = layout::qtExceptnFormFactory(mw);
+    auto sortAndFormat = std::make_shared<WindowSortAndFormat>(sb, win);
+    s.attachments.push_back(sortAndFormat);
     layout::attachSortBreakExceptionCommands(
         [&a](const QString& n, std::function<void()> f) { return a.attach(n, std::move(f)); }, sb);
 
     // ---- Format Column Data ----
-    auto formatEnv = std::make_shared<layout::FormatCommandEnv>(layout::FormatCommandEnv{
-        grid, s.errors, bench.formats(), bench.formulas(), *s.status, win.panels(),
-        [mw](ErrorHandler& h, AppState& app) -> std::unique_ptr<layout::FmtFinderForm> {
-            return std::make_unique<layout::FmtFinderDialog>(h, app, mw);
-        },
-        [mw] { mw->update(); }});
+    auto formatEnv = std::make_shared<layout::FormatCommandEnv>(
+        layout::FormatCommandEnv{grid, s.errors, bench.formats(), bench.formulas(), *s.status,
+                                 win.panels(), sortAndFormat.get()});
     s.attachments.push_back(formatEnv);
     work.formatting = formatEnv.get();
     a.attach(QStringLiteral("mnuFormat"), [formatEnv] { layout::mnuFormat_Click(*formatEnv); });

@@ -141,10 +141,4 @@ void ExceptnDialog::reject() {
 
 int ExceptnDialog::exec() { return QDialog::exec(); }
 
-ExceptnFormFactory qtExceptnFormFactory(QWidget* parent) {
-    return [parent](ErrorHandler& handler, AppState& app) -> std::unique_ptr<ExceptnForm> {
-        return std::make_unique<ExceptnDialog>(handler, app, parent);
-    };
-}
-
 }  // namespace vl::layout

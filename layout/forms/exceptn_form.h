@@ -55,7 +55,4 @@ class ExceptnDialog : public QDialog, public ExceptnForm {
     QPushButton* cancel_;
 };
 
-// Makes ExceptnDialog windows for mnuException_Click.
-ExceptnFormFactory qtExceptnFormFactory(QWidget* parent = nullptr);
-
 }  // namespace vl::layout

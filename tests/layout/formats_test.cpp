@@ -220,7 +220,7 @@ class FormatCommandTest : public FormulaTest {
         });
     }
     void run() {
-        FormatCommandEnv env{rg, handler, formats, formulas, status, bar, {}, {}};
+        FormatCommandEnv env{rg, handler, formats, formulas, status, bar};
         mnuFormat_Click(env);
     }
 };

@@ -87,7 +87,7 @@ class SortBreakCommandTest : public ::testing::Test {
         std::vector<bool> headings;
         int runs = 0;
     } host;
-    SortBreakEnv env{rg, handler, status, bar, noBusy, host, {}, {}};
+    SortBreakEnv env{rg, handler, status, bar, noBusy, host};
     std::vector<bool>& headings = host.headings;
     int& runs = host.runs;
 };

@@ -78,10 +78,6 @@ QStringList unset(const query::RunEnv& x) {
         "RunEnv", x, HOOK(query::RunEnv, tableColumns), HOOK(query::RunEnv, openResultsOn),
         HOOK(query::RunEnv, prepare), HOOK(query::RunEnv, runConnections));
 }
-QStringList unset(const layout::SortBreakEnv& x) {
-    return unsetHooksBeside<refs(6)>("SortBreakEnv", x, HOOK(layout::SortBreakEnv, refreshWindow),
-                                     HOOK(layout::SortBreakEnv, makeExceptnForm));
-}
 QStringList unset(const print::ExtraPage& x) {
     return unsetHooks("ExtraPage", x, HOOK(print::ExtraPage, wanted), HOOK(print::ExtraPage, draw));
 }
@@ -103,11 +99,6 @@ QStringList unset(const display::DisplayServices& x) {
                                      HOOK(display::DisplayServices, startDrag),
                                      HOOK(display::DisplayServices, workAreaHeight));
 }
-QStringList unset(const layout::FormatCommandEnv& x) {
-    return unsetHooksBeside<refs(6)>("FormatCommandEnv", x,
-                                     HOOK(layout::FormatCommandEnv, makeForm),
-                                     HOOK(layout::FormatCommandEnv, refreshWindow));
-}
 // The hooks of a widget or of the workbench, which are members among others: named one
 // by one (no size check can see a new one there).
 QStringList unsetMembers(const char* owner,
@@ -125,7 +116,7 @@ QStringList unset(const layout::ReportArea& x) {
 
 // The hooks of the workbench, shared by both sessions.
 QStringList workbenchUnset(reports::ReportWorkbench& b) {
-    return unset(b.batch().hooks()) + unset(b.run().env()) + unset(b.sortBreak());
+    return unset(b.batch().hooks()) + unset(b.run().env());
 }
 
 // The hooks that may stay unset, and why.
@@ -142,12 +133,9 @@ const std::set<QString> kOptionalInWindow = {
     "BatchHooks::messagesShown",
 };
 // Optional in the command-line session only: what only a window shows, asks or does.
-// "S::*" stands for every hook of S.
-const std::set<QString> kOptionalInCommandLine = {
-    // Sorting and break rows are the window's.
-    "SortBreakEnv::refreshWindow",
-    "SortBreakEnv::makeExceptnForm",
-};
+// "S::*" stands for every hook of S. None now: the window's sides are interfaces, null on
+// the command line (checked there).
+const std::set<QString> kOptionalInCommandLine = {};
 
 QStringList notAllowed(const QStringList& unsetHooks, const std::set<QString>& sessionOptional) {
     QStringList out;
@@ -204,8 +192,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
 
     QStringList all = unset(services) + unset(s->window->hooks()) +
                       workbenchUnset(attached->bench) +
-                      unset(attached->printing->commands().services()) +
-                      unset(*attached->formatting) + unset(*attached->studies) +
+                      unset(attached->printing->commands().services()) + unset(*attached->studies) +
                       unset(*attached->browser) + unset(star->services()) + unset(*attached->area);
     const QStringList missing = notAllowed(all, kOptionalInWindow);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
@@ -218,6 +205,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_NE(attached->bench.columns().window(), nullptr);
     EXPECT_NE(s->status->attachedWindow(), nullptr);
     EXPECT_NE(attached->bench.run().env().window, nullptr);
+    EXPECT_NE(attached->bench.sortBreak().window, nullptr);
+    EXPECT_NE(attached->formatting->window, nullptr);
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
@@ -267,6 +256,7 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     EXPECT_EQ(started.bench->columns().window(), nullptr);
     EXPECT_EQ(started.session->status->attachedWindow(), nullptr);
     EXPECT_EQ(started.bench->run().env().window, nullptr);
+    EXPECT_EQ(started.bench->sortBreak().window, nullptr);
     // Nor drill commands.
     EXPECT_EQ(started.bench->drill(), nullptr);
     EXPECT_EQ(started.bench->restart().drill(), nullptr);
