@@ -102,15 +102,15 @@ std::optional<PrintOutcome> PrintCommands::mnuPrint_Click() {
         ++defaults_.printJobCounter;
         int page = 0;
         struct StripGuard {
-            const std::function<void(int)>& progress;
+            PrintProgress* progress;
             ~StripGuard() {
-                if (progress) progress(0);
+                if (progress) progress->showPage(0);
             }
         } strip{services_.progress};
         outcome = printReportPages(grid_, job, *surface, [&] {
-            if (services_.progress) services_.progress(++page);
+            if (services_.progress) services_.progress->showPage(++page);
             if (services_.processEvents) services_.processEvents();
-            if (services_.cancelRequested && services_.cancelRequested()) return true;
+            if (services_.progress && services_.progress->cancelRequested()) return true;
             if (!keys_.isDown(Key::F10)) return false;
             return errors_.ui().msgBox(interruptQuestion(), Buttons::YesNo, Icon::Question) ==
                    Answer::Yes;

@@ -62,16 +62,25 @@ class PrintHost {
     virtual QString installedFont(const QString& family) const = 0;
 };
 
-// The printout's optional parts: notifications, seams and the page after the table.
+// The window's progress strip while the pages are generated. Optional: the window
+// implements it (shell/) and owns it beside the print commands, which it outlives; without
+// one (tests) no strip is shown and only F10 stops a printout.
+class PrintProgress {
+  public:
+    virtual ~PrintProgress() = default;
+    // Shows page n with the strip's Cancel (n > 0), or takes the strip away (n = 0).
+    virtual void showPage(int page) = 0;
+    // Whether the strip's Cancel or Esc asked the printout to stop since it began; the
+    // document then ends as F10 + Yes ends it.
+    virtual bool cancelRequested() const = 0;
+};
+
+// The printout's optional parts: the window's progress strip, seams and the page after
+// the table.
 struct PrintServices {
     // Lets pending window events run before the F10 test (optional).
     std::function<void()> processEvents;
-    // While the pages are generated: the progress strip shows page n with its Cancel
-    // (n > 0), or goes (n = 0). Optional.
-    std::function<void(int page)> progress;
-    // Whether the strip's Cancel or Esc asked the printout to stop since it began; the
-    // document then ends as F10 + Yes ends it. Optional.
-    std::function<bool()> cancelRequested;
+    PrintProgress* progress = nullptr;  // the window's progress strip (null: none)
     // Today (default: the system date).
     std::function<QDate()> today;
     // The page after the table (the report's chart), when there is one.

@@ -209,6 +209,33 @@ struct PrintActivity {
     bool cancel = false;  // Cancel or Esc asked it to end
 };
 
+// The printout's progress strip in the main window's status bar: Cancel there, or Esc
+// (WindowReportSide), ends the document.
+class WindowPrintProgress final : public print::PrintProgress {
+  public:
+    WindowPrintProgress(window::MainWindow& window, PrintActivity& activity)
+        : w_(window), activity_(activity) {}
+    void showPage(int page) override {
+        ActivityProgress p;
+        if (page > 0) {
+            if (!activity_.on) activity_.cancel = false;
+            p.shown = p.busy = p.cancellable = true;
+            p.text = QStringLiteral("Printing page %1").arg(page);
+            PrintActivity* activity = &activity_;
+            w_.panels().setCancelAction([activity] { activity->cancel = true; });
+        } else {
+            w_.panels().setCancelAction({});
+        }
+        activity_.on = page > 0;
+        w_.panels().showActivity(p);
+    }
+    bool cancelRequested() const override { return activity_.cancel; }
+
+  private:
+    window::MainWindow& w_;
+    PrintActivity& activity_;
+};
+
 // The main window's report side: its keys, the save question of its close, the commands a
 // run holds back and the title, over the report window. Esc stops what is on (the run,
 // else the printout); the run's questions come before the save question. Attached to the
@@ -402,22 +429,9 @@ ReportWindow& attachReportWindow(window::Session& s, ReportWorkbench& bench) {
                             double height) {
         if (w->afterPrintedTable.draw) w->afterPrintedTable.draw(surface, left, top, width, height);
     };
-    // The printout's progress strip: Cancel there, or Esc (WindowReportSide), ends the
-    // document.
-    ps.progress = [mw, printActivity](int page) {
-        ActivityProgress p;
-        if (page > 0) {
-            if (!printActivity->on) printActivity->cancel = false;
-            p.shown = p.busy = p.cancellable = true;
-            p.text = QStringLiteral("Printing page %1").arg(page);
-            mw->panels().setCancelAction([printActivity] { printActivity->cancel = true; });
-        } else {
-            mw->panels().setCancelAction({});
-        }
-        printActivity->on = page > 0;
-        mw->panels().showActivity(p);
-    };
-    ps.cancelRequested = [printActivity] { return printActivity->cancel; };
+    auto printProgress = std::make_shared<WindowPrintProgress>(win, *printActivity);
+    s.attachments.push_back(printProgress);
+    ps.progress = printProgress.get();
     auto printing = std::make_shared<WindowPrint>(work);
     s.attachments.push_back(printing);
     printing->module =

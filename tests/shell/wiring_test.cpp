@@ -82,9 +82,8 @@ QStringList unset(const print::ExtraPage& x) {
     return unsetHooks("ExtraPage", x, HOOK(print::ExtraPage, wanted), HOOK(print::ExtraPage, draw));
 }
 QStringList unset(const print::PrintServices& x) {
-    return unsetHooksBeside<sizeof(print::ExtraPage)>(
+    return unsetHooksBeside<sizeof(print::ExtraPage) + refs(1)>(
                "PrintServices", x, HOOK(print::PrintServices, processEvents),
-               HOOK(print::PrintServices, progress), HOOK(print::PrintServices, cancelRequested),
                HOOK(print::PrintServices, today)) +
            unset(x.extraPage);
 }
@@ -207,6 +206,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_NE(attached->bench.run().env().window, nullptr);
     EXPECT_NE(attached->bench.sortBreak().window, nullptr);
     EXPECT_NE(attached->formatting->window, nullptr);
+    EXPECT_NE(attached->printing->commands().services().progress, nullptr);
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
