@@ -496,6 +496,8 @@ TEST_F(WindowE2ETest, FormatHeadingHideAndSaveOfAnOpenedReport) {
     grid().model().setSelection(grid::Block::columns(7, 7));
     trigger("mnuHideColumn");
     EXPECT_EQ(grid().cellText(7, layout::row::kHideFlag), "True");
+    // The menu entry's check mark follows the column.
+    EXPECT_TRUE(s->window->actions().action("mnuHideColumn")->isChecked());
     EXPECT_TRUE(grid().cellText(7, layout::row::kHeading).endsWith("\r(Hidden)"))
         << grid().cellText(7, layout::row::kHeading).toStdString();
     EXPECT_TRUE(s->app.reportChanged);

@@ -281,6 +281,34 @@ TEST_F(WindowGroupsTest, StudiesDroppedIntoTheBoxesCombineIntoANewStudy) {
     EXPECT_TRUE(entries(list).contains("WESTNOTBIG: Difference of two"));
 }
 
+// Delete with the focus in a study box of the open panel empties that box only; the
+// report's columns stay.
+TEST_F(WindowGroupsTest, DeleteEmptiesTheStudyBoxThatHasTheFocus) {
+    showPanel(kStore, 2);
+    QLineEdit* first = box(kStore, "FirstStudyArg");
+    QLineEdit* second = box(kStore, "SecondStudyArg");
+    ASSERT_TRUE(first && second);
+    const QString west = QStringLiteral("WESTSTORES: Stores of the West region");
+    ASSERT_TRUE(dropOn(first, dragOf(kStore, west)));
+    ASSERT_TRUE(dropOn(second, dragOf(kStore, west)));
+    ASSERT_FALSE(first->text().isEmpty());
+    ASSERT_FALSE(second->text().isEmpty());
+    const int columns = work->bench.grid().columnCount();
+
+    second->setFocus();
+    ASSERT_TRUE(second->hasFocus());
+    session->window->actions().trigger("mnuDelete");
+    EXPECT_TRUE(second->text().isEmpty());
+    EXPECT_FALSE(first->text().isEmpty());
+
+    first->setFocus();
+    ASSERT_TRUE(first->hasFocus());
+    session->window->actions().trigger("mnuDelete");
+    EXPECT_TRUE(first->text().isEmpty());
+    EXPECT_EQ(work->bench.grid().columnCount(), columns);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0].toStdString();
+}
+
 TEST_F(WindowGroupsTest, PanelsOfTheNextFamilyGetTheStudyButtons) {
     // Store Inventory: four panels of its own, STORE the third; its studies on show in the
     // expanded panel.
