@@ -3,7 +3,9 @@
 // command-line session, except the optional ones listed here with their reason. A struct
 // that gains a hook does not compile here until the hook is listed. Required
 // collaborators that are interfaces (HeadingView, ReportEdits, ChartHost, ...) need no
-// check here: a missing one does not compile.
+// check here: a missing one does not compile. The window's optional sides (ColumnWindow,
+// StatusWindow, RunWindow, ...) are pointers: set in the window session, null on the
+// command line.
 #include <gtest/gtest.h>
 
 #include <QApplication>
