@@ -127,6 +127,7 @@ class Connection {
     // it): the report run's session logs in on its own thread meanwhile, beside the
     // family's reads.
     void setOnOpened(std::function<void()> hook) { onOpened_ = std::move(hook); }
+    const std::function<void()>& onOpened() const { return onOpened_; }
 
     bool isOpen() const { return db_ != nullptr; }
     // The read-only session (every query) and the write connection (ExecuteStatement).

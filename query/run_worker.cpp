@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <vector>
+
 #include "engine/errors.h"
 
 namespace vl::query {
@@ -115,6 +117,21 @@ void RunWorker::cancelJob(StatementJob& job) {
 void RunWorker::closeSession() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_) return;
+    // A login started ahead that has not begun is not wanted any more: the caller would
+    // otherwise wait for a whole login only to close it.
+    std::vector<std::shared_ptr<StatementJob>> dropped;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if ((*it)->openOnly_) {
+            dropped.push_back(std::move(*it));
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& job : dropped) {
+        job->error_ = cancelledError();
+        job->finish();
+    }
     ++closeRequests_;
     wake_.notify_all();
     closed_.wait(lock, [this] { return closeRequests_ == 0 || stopping_; });
@@ -164,7 +181,11 @@ void RunWorker::loop() {
 }
 
 void RunWorker::runJob(StatementJob& job) {
-    const auto stopped = [&] { return cancel_.load() || job.cancelled_.load(); };
+    // A cancelled run stops its statements; a login started ahead for the next run goes on
+    // (the run clears the cancel only when it starts).
+    const auto stopped = [&] {
+        return (cancel_.load() && !job.openOnly_) || job.cancelled_.load();
+    };
     if (stopped()) {
         job.error_ = cancelledError();
         return;

@@ -35,6 +35,13 @@ engine::Database* openWarehouse(window::Session& s, const QString& type, const Q
         err << e.description() << "\n";
         return nullptr;
     }
+    // Describing or checking a family runs no report: no run's session logs in ahead.
+    struct NoSessionAhead {
+        Connection& c;
+        std::function<void()> kept = c.onOpened();
+        ~NoSessionAhead() { c.setOnOpened(std::move(kept)); }
+    } noSessionAhead{*s.connection};
+    s.connection->setOnOpened({});
     if (!s.connection->OpenConnection(d.type, conn, desc, login.user, login.password) ||
         !s.connection->database()) {
         err << "Could not connect to the " << d.type << " database " << desc << ".\n";

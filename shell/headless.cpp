@@ -405,6 +405,21 @@ int runHeadless(const window::StartupOptions& options, const window::StartupServ
     // --logs -), which the batch sends once its name is accepted.
     const int jobs = o.jobs == 0 ? QThread::idealThreadCount() : o.jobs;
     std::vector<std::pair<QString, std::unique_ptr<QProcess>>> early;
+    // Those the batch did not take (it did not start, or stopped first) are told so by
+    // the end of their input and end by themselves, not killed in their start-up.
+    struct EndUntaken {
+        std::vector<std::pair<QString, std::unique_ptr<QProcess>>>& processes;
+        ~EndUntaken() {
+            for (auto& [file, process] : processes) {
+                if (!process || process->state() == QProcess::NotRunning) continue;
+                process->closeWriteChannel();
+                if (!process->waitForFinished(30000)) {
+                    process->kill();
+                    process->waitForFinished(1000);
+                }
+            }
+        }
+    } endUntaken{early};
     EarlyBatchSteps startingEarly(steps, o, jobs, early);
     const bool startEarly = !o.batchName.isEmpty() && jobs > 1;
     CommandLineSession started = startCommandLineSession(

@@ -15,6 +15,7 @@
 //
 //   run_in_process REPORT_FILE OUT_FILE [RUNS]
 #include <QApplication>
+#include <QFileInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: run_in_process REPORT_FILE OUT_FILE [RUNS]\n");
         return 2;
     }
-    const QString report = QString::fromLocal8Bit(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
+    // Absolute, as --run makes them: opening a report makes the application folder current.
+    const QString report = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString out = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
 
     window::StartupServices services = program::programServices();

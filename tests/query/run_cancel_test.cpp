@@ -214,8 +214,16 @@ TEST_P(RunCancel, CancelStopsTheStatementInFlightAndTheConnectionServesTheNextRu
     EXPECT_TRUE(r.run().worker().hasSession());  // the session was not dropped
     EXPECT_NE(r.run().worker().thread(), caller);
 
-    // The same connection serves the next run, on the same worker session.
+    // A report opened after the cancelled run logs its run's session in ahead as any does.
+    r.w.life().CloseReport();
+    EXPECT_FALSE(r.run().worker().hasSession());
     ASSERT_TRUE(r.openSales());
+    QElapsedTimer waited;
+    waited.start();
+    while (!r.run().worker().hasSession() && waited.elapsed() < 20000) QThread::msleep(2);
+    EXPECT_TRUE(r.run().worker().hasSession());
+
+    // The same connection serves the next run.
     EXPECT_TRUE(r.w.bench->runReport()) << r.w.ui.messages().size();
     EXPECT_GT(r.resultRows(), 0);
     EXPECT_FALSE(r.run().summary().cancelled);

@@ -1257,8 +1257,12 @@ TEST(Headless, AParallelBatchThatDoesNotStartLeavesNoProcess) {
     ASSERT_EQ(p.run({"--batch", "Night", "--jobs", "3", "--html"}), 0) << p.errors.toStdString();
     const QString results = p.query + "/Results/";
     const QStringList written = QDir(results).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(p.run({"--batch", "Night", "--jobs", "1", "--html"}), 3) << p.errors.toStdString();
+    const QString sequential = p.errors;
     EXPECT_EQ(p.run({"--batch", "Night", "--jobs", "3", "--html"}), 3) << p.errors.toStdString();
     EXPECT_EQ(QDir(results).entryList(QDir::Files | QDir::Hidden), written);
+    // It says what the sequential batch says, and nothing about processes it started.
+    EXPECT_EQ(p.errors.toStdString(), sequential.toStdString());
     // The program's processes are told apart by the settings folder of this test.
     const QByteArray mine = ("XDG_CONFIG_HOME=" + p.folder + "/cfg").toUtf8() + '\0';
     QStringList left;
