@@ -230,7 +230,10 @@ class ReportWorkbench::RestartInWorkbench final : public RestartReport {
             e.status.DisplayStatusBar(e.bar, std::nullopt, text);
         };
         fs.batchLogins = b_.batchLogins_.get();
-        fs.makeForm = e.makeLoginForm;
+        if (WorkbenchForms* forms = b_.forms_)
+            fs.makeForm = [forms](ErrorHandler& h, AppState& a) {
+                return forms->makeLoginForm(h, a);
+            };
         ReportWorkbench* bench = &b_;
         fs.familyFaults = [bench] { return bench->openFaults(); };
         const bool read = vl::readfamily(fs);
@@ -523,8 +526,8 @@ ChooserEnv ReportWorkbench::chooserEnv() {
 void ReportWorkbench::showChooser(const QString& mode, const QString& caption) {
     ReportChooser chooser(chooserEnv(), *chooserActions_);
     chooser.setOpenMode(mode);
-    std::unique_ptr<NamedForm> form =
-        chooserForm_ ? chooserForm_(chooser) : std::make_unique<WindowlessChooserForm>(chooser);
+    std::unique_ptr<NamedForm> form = forms_ ? forms_->makeChooserForm(chooser)
+                                             : std::make_unique<WindowlessChooserForm>(chooser);
     chooser.load(caption);
     env_.ui.showForm(*form);
     // The chooser's texts ("Please Choose a Family", ...) end with it, however it closed.

@@ -58,8 +58,6 @@ struct WorkbenchEnv {
     // The hourglass of every step the workbench shows it for (the session's).
     BusyPointer& busy;
     const BlankReportSpecs& blankSpecs;
-    // The Login form of server families (empty: the windowless form).
-    LoginFormFactory makeLoginForm;
     // The batch login settings file (empty: the installation's default file).
     QString batchLoginFile;
     // Where the run logs the statements it sends with their times (null: the workbench's
@@ -67,9 +65,18 @@ struct WorkbenchEnv {
     StatementLog* statements = nullptr;
 };
 
-// Makes the chooser's form for a chooser (the window's is the Qt form; without one the
-// chooser is filled and closed at once).
-using ChooserFormFactory = std::function<std::unique_ptr<NamedForm>(ReportChooser&)>;
+// The window's forms of the workbench: the chooser's and the Login form of server
+// families. Optional: the window session attaches its implementation once (shell/), which
+// detaches itself before it goes; without one (the command line) the chooser is filled and
+// closed at once and the Login form is the windowless one.
+class WorkbenchForms {
+  public:
+    virtual ~WorkbenchForms() = default;
+    // The chooser's form over `chooser`; the caller owns it.
+    virtual std::unique_ptr<NamedForm> makeChooserForm(ReportChooser& chooser) = 0;
+    // The Login form of a server family; the caller owns it.
+    virtual std::unique_ptr<LoginForm> makeLoginForm(ErrorHandler& handler, AppState& app) = 0;
+};
 
 class ReportWorkbench {
   public:
@@ -114,10 +121,12 @@ class ReportWorkbench {
     // Writes the report as a workbook or a web page.
     bool exportTo(ExportKind kind, const QString& path);
 
-    // The chooser in a mode, shown through the interaction with the form the factory
-    // makes. Its buttons are the lifecycle's open and delete, New Report's start and the
-    // drill across below.
-    void setChooserForm(ChooserFormFactory factory) { chooserForm_ = std::move(factory); }
+    // The window's forms (null: none), set once when the window is attached.
+    void attachForms(WorkbenchForms* forms) { forms_ = forms; }
+    WorkbenchForms* forms() const { return forms_; }
+    // The chooser in a mode, shown through the interaction with the window's form (the
+    // windowless one without a window). Its buttons are the lifecycle's open and delete,
+    // New Report's start and the drill across below.
     void showChooser(const QString& mode, const QString& caption);
     // What showChooser gives the chooser: its services.
     ChooserEnv chooserEnv();
@@ -185,7 +194,7 @@ class ReportWorkbench {
     std::unique_ptr<calc::CalcHost> calcHost_;  // the pass's headings, run start and totals
     std::unique_ptr<calc::CalcEnv> calcEnv_;
     std::unique_ptr<calc::ReportCalc> calc_;
-    ChooserFormFactory chooserForm_;
+    WorkbenchForms* forms_ = nullptr;
     std::unique_ptr<ChooserHost> chooserHost_;        // the chooser's services
     std::unique_ptr<ChooserActions> chooserActions_;  // the chooser's buttons
     bool alsoWebPages_ = false;

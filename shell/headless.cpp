@@ -109,14 +109,30 @@ class WindowRun final : public query::RunWindow {
     bool lockFamily_;
 };
 
+// The workbench's forms in the interactive window: the Qt chooser over the window and the
+// Login dialog. Detaches itself from the workbench before it goes.
+class WindowForms final : public WorkbenchForms {
+  public:
+    WindowForms(ReportWorkbench& bench, window::MainWindow& window) : b_(bench), w_(window) {
+        b_.attachForms(this);
+    }
+    ~WindowForms() override { b_.attachForms(nullptr); }
+    std::unique_ptr<NamedForm> makeChooserForm(ReportChooser& chooser) override {
+        return std::make_unique<ChooserQtForm>(chooser, &w_);
+    }
+    std::unique_ptr<LoginForm> makeLoginForm(ErrorHandler& handler, AppState& app) override {
+        return qtLoginFormFactory()(handler, app);
+    }
+
+  private:
+    ReportWorkbench& b_;
+    window::MainWindow& w_;
+};
+
 // The workbench's commands and hooks on the main window.
 void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool interactive) {
     window::MainWindow& w = *s.window;
-    if (interactive) {
-        b.setChooserForm([&w](ReportChooser& c) -> std::unique_ptr<NamedForm> {
-            return std::make_unique<ChooserQtForm>(c, &w);
-        });
-    }
+    if (interactive) s.attachments.push_back(std::make_shared<WindowForms>(b, w));
     window::ActionRegistry& a = w.actions();
     ReportLifecycle& life = b.lifecycle();
     a.attach("mnuopen", [&life] { life.mnuopen_Click(); });
@@ -146,8 +162,7 @@ void attachWorkbenchToWindow(window::Session& s, ReportWorkbench& b, bool intera
 ReportWorkbench& attachReportWorkbench(window::Session& s, bool interactive) {
     WorkbenchEnv env{s.errors,      s.app,        s.settings, s.ui,    *s.meta,
                      *s.connection, *s.status,    s.panels(), s.timer, *s.keys,
-                     s.busy,        s.blankSpecs, {},         {}};
-    if (interactive) env.makeLoginForm = qtLoginFormFactory();
+                     s.busy,        s.blankSpecs, {}};
     env.statements = &s.statements;
     auto bench = std::make_shared<ReportWorkbench>(env);
     ReportWorkbench& b = *bench;

@@ -78,9 +78,10 @@ struct WorkbenchFixture {
         meta->OpenMetaWkSpc();
         connection->OpenEnvironment();
         status = std::make_unique<vl::StatusDisplay>(app, ui, keys, statusHost);
-        vl::reports::WorkbenchEnv env{
-            *handler, app,   settings, ui,   *meta,      *connection, *status,
-            bar,      timer, keys,     busy, blankSpecs, {},          folder + "/batch-logins"};
+        const QString logins = folder + "/batch-logins";
+        vl::reports::WorkbenchEnv env{*handler,    app,        settings, ui,    *meta,
+                                      *connection, *status,    bar,      timer, keys,
+                                      busy,        blankSpecs, logins};
         bench = std::make_unique<vl::reports::ReportWorkbench>(env);
     }
 

@@ -209,6 +209,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_NE(attached->bench.sortBreak().window, nullptr);
     EXPECT_NE(attached->formatting->window, nullptr);
     EXPECT_NE(attached->printing->commands().services().progress, nullptr);
+    // The chooser and the Login form are the window's dialogs, not the windowless forms.
+    EXPECT_NE(attached->bench.forms(), nullptr);
     // The workbench's steps show the session's hourglass: the wait cursor over the window,
     // gone again after the step.
     EXPECT_EQ(&attached->bench.busy(), &s->busy);
@@ -259,6 +261,7 @@ TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
     EXPECT_EQ(started.session->status->attachedWindow(), nullptr);
     EXPECT_EQ(started.bench->run().env().window, nullptr);
     EXPECT_EQ(started.bench->sortBreak().window, nullptr);
+    EXPECT_EQ(started.bench->forms(), nullptr);
     // Nor drill commands.
     EXPECT_EQ(started.bench->drill(), nullptr);
     EXPECT_EQ(started.bench->restart().drill(), nullptr);
