@@ -42,17 +42,22 @@ class WorkbenchDrillReport final : public DrillReport {
     AppState& app_;
 };
 
-// The workbench's side of the drill commands.
+// The workbench's side of the drill commands, attached to it while it exists.
 class WorkbenchDrillSide final : public reports::DrillSide {
   public:
-    WorkbenchDrillSide(DrillAnalysis& analysis, DrillAcross& across)
-        : analysis_(analysis), across_(across) {}
+    WorkbenchDrillSide(reports::ReportWorkbench& bench, DrillAnalysis& analysis,
+                       DrillAcross& across)
+        : bench_(bench), analysis_(analysis), across_(across) {
+        bench_.attachDrill(*this);
+    }
+    ~WorkbenchDrillSide() override { bench_.detachDrill(); }
     QString drillValue(int dimension) override { return analysis_.drillValue(dimension); }
     bool drillAcrossFromChooser(const QString& tag) override { return across_.cmdDARep_Click(tag); }
     void insertDrillAcrossColumns() override { across_.InsertDrillAcrossCols(); }
     void cancelDrillAcross() override { across_.cancel(); }
 
   private:
+    reports::ReportWorkbench& bench_;
     DrillAnalysis& analysis_;
     DrillAcross& across_;
 };
@@ -73,8 +78,7 @@ DrillParts makeDrillParts(reports::ReportWorkbench& bench, const DrillWiring& w)
     DrillAnalysis* analysis = parts.analysis.get();
     DrillAcross* across = parts.across.get();
     side.across = across;
-    parts.side = std::make_unique<WorkbenchDrillSide>(*analysis, *across);
-    bench.attachDrill(*parts.side);
+    parts.side = std::make_unique<WorkbenchDrillSide>(bench, *analysis, *across);
     return parts;
 }
 

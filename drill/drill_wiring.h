@@ -6,7 +6,7 @@
 // run in (DrillWindow, drill/drill_host.h), which must outlive the parts.
 //
 // The objects hold references to the workbench and its environment, which must outlive
-// them.
+// them (the parts' side detaches itself from the workbench when it goes).
 #include <memory>
 
 #include "drill/drill_across.h"
@@ -29,7 +29,8 @@ struct DrillParts {
     std::unique_ptr<DrillReport> report;
     std::unique_ptr<DrillAnalysis> analysis;
     std::unique_ptr<DrillAcross> across;
-    // The workbench's side of both (reports::DrillSide), attached to it; over the two.
+    // The workbench's side of both (reports::DrillSide), over the two: attached to the
+    // workbench while it exists, detached when it goes.
     std::unique_ptr<reports::DrillSide> side;
 };
 

@@ -92,8 +92,8 @@ class BatchHost {
 };
 
 // The window's side of a batch: the repaints only a main window has. Optional: the
-// window session attaches its implementation once (shell/), which outlives the runner;
-// the command line has none and the batch skips these steps.
+// window session attaches its implementation once (shell/), which detaches itself before
+// it goes; the command line has none and the batch skips these steps.
 class BatchWindow {
   public:
     virtual ~BatchWindow() = default;
@@ -193,6 +193,7 @@ class BatchRunner {
     BatchHooks& hooks() { return hooks_; }
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(BatchWindow& window) { window_ = &window; }
+    void detachWindow() { window_ = nullptr; }
     BatchWindow* window() const { return window_; }
 
     // One report outside the report folder, through the same open, run and copy as a

@@ -1,9 +1,9 @@
 #pragma once
 // The drill subsystem's side of the report procedures (drill analysis and drill across:
 // drill/drill_wiring.h). Optional: the drill wiring attaches its implementation once
-// through ReportWorkbench::attachDrill, and it outlives the workbench's use of it; a
-// session without drill commands (the command line) has none, and the procedures skip
-// these steps.
+// through ReportWorkbench::attachDrill and detaches itself (ReportWorkbench::detachDrill)
+// before it goes; a session without drill commands (the command line) has none, and the
+// procedures skip these steps.
 #include <QString>
 
 namespace vl::reports {

@@ -118,8 +118,8 @@ class LifecycleHost {
 
 // The window's side of the lifecycle: what only a main window has (menus, the report
 // area, the dimension lists, the title dialog). Optional: the window session attaches its
-// implementation once (shell/), which outlives the lifecycle; the command line has none
-// and the lifecycle skips these steps.
+// implementation once (shell/), which detaches itself before it goes; the command line has
+// none and the lifecycle skips these steps.
 class LifecycleWindow {
   public:
     virtual ~LifecycleWindow() = default;
@@ -152,9 +152,11 @@ class ReportLifecycle {
     ReportState& state() { return state_; }
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(LifecycleWindow& window) { window_ = &window; }
+    void detachWindow() { window_ = nullptr; }
     LifecycleWindow* window() const { return window_; }
     // The drill's side, set once when the drill commands are built (null: none).
     void attachDrill(DrillSide& drill) { drill_ = &drill; }
+    void detachDrill() { drill_ = nullptr; }
     DrillSide* drill() const { return drill_; }
     const LifecycleEnv& env() const { return env_; }
 

@@ -46,8 +46,8 @@ class NewReportSteps {
 
 // The window's side of New Report: what only a main window has (menus, the report area,
 // the dimension lists). Optional: the window session attaches its implementation once
-// (shell/), which outlives the command; the command line has none and New Report skips
-// these steps.
+// (shell/), which detaches itself before it goes; the command line has none and New
+// Report skips these steps.
 class NewReportWindow {
   public:
     virtual ~NewReportWindow() = default;
@@ -63,6 +63,7 @@ class NewReportCommand {
                      NewReportSteps& steps);
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(NewReportWindow& window) { window_ = &window; }
+    void detachWindow() { window_ = nullptr; }
     NewReportWindow* window() const { return window_; }
 
     // "New Report": drill-across counts 0, an expanded report collapses, then NewReport.

@@ -93,8 +93,8 @@ class BlankReportSpecs {
 
 // The window's side of clearandhide and globalRestart: what only a main window shows (the
 // report area, the star diagram and its legends, the title and group panels). Optional:
-// the window session attaches its implementation once (shell/), which outlives the
-// procedures; the command line has none and its steps are skipped. clearandhide ignores
+// the window session attaches its implementation once (shell/), which detaches itself
+// before it goes; the command line has none and its steps are skipped. clearandhide ignores
 // what these steps throw; globalRestart's error protocol handles it.
 class RestartWindow {
   public:
@@ -140,9 +140,11 @@ class RestartProcedures {
 
     // The window's side, set once when the window is attached (null: none).
     void attachWindow(RestartWindow& window) { window_ = &window; }
+    void detachWindow() { window_ = nullptr; }
     RestartWindow* window() const { return window_; }
     // The drill's side, set once when the drill commands are built (null: none).
     void attachDrill(DrillSide& drill) { drill_ = &drill; }
+    void detachDrill() { drill_ = nullptr; }
     DrillSide* drill() const { return drill_; }
 
   private:

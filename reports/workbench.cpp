@@ -444,6 +444,12 @@ void ReportWorkbench::attachDrill(DrillSide& drill) {
     lifecycle_->attachDrill(drill);
 }
 
+void ReportWorkbench::detachDrill() {
+    drill_ = nullptr;
+    restart_->detachDrill();
+    lifecycle_->detachDrill();
+}
+
 void ReportWorkbench::setCounts(int columns, int attributes) {
     grid_->setColumnCount(columns);
     grid_->setAttributeCount(attributes);

@@ -135,6 +135,8 @@ class ReportWorkbench {
     // lifecycle's end of a pending drill across. Null (the command line): the Drill Across
     // button does nothing and the other steps are skipped.
     void attachDrill(DrillSide& drill);
+    // The drill's side goes: the procedures skip its steps again.
+    void detachDrill();
     DrillSide* drill() const { return drill_; }
 
     // The family display readfamily draws on (the window's star diagram); null: only the

@@ -102,8 +102,29 @@ class WindowBatch final : public BatchWindow, WindowParts {
     void refreshWindow() override { mw().repaint(); }
 };
 
+// The four sides, attached to the workbench and the session while they exist: they detach
+// themselves before they go (the session's attachments go before the workbench).
 struct WindowSides {
-    explicit WindowSides(ReportWindow& w) : restart(w), lifecycle(w), newReport(w), batch(w) {}
+    explicit WindowSides(ReportWindow& w)
+        : work(w), restart(w), lifecycle(w), newReport(w), batch(w) {
+        ReportWorkbench& b = work.bench;
+        work.session.restartWindow = &restart;
+        b.restart().attachWindow(restart);
+        b.lifecycle().attachWindow(lifecycle);
+        b.newReport().attachWindow(newReport);
+        b.batch().attachWindow(batch);
+    }
+    ~WindowSides() {
+        ReportWorkbench& b = work.bench;
+        b.batch().detachWindow();
+        b.newReport().detachWindow();
+        b.lifecycle().detachWindow();
+        b.restart().detachWindow();
+        if (work.session.restartWindow == &restart) work.session.restartWindow = nullptr;
+    }
+    WindowSides(const WindowSides&) = delete;
+    WindowSides& operator=(const WindowSides&) = delete;
+    ReportWindow& work;
     WindowRestart restart;
     WindowLifecycle lifecycle;
     WindowNewReport newReport;
@@ -113,15 +134,7 @@ struct WindowSides {
 }  // namespace
 
 void attachWindowSides(ReportWindow& work) {
-    window::Session& s = work.session;
-    auto sides = std::make_shared<WindowSides>(work);
-    s.attachments.push_back(sides);
-    ReportWorkbench& b = work.bench;
-    s.restartWindow = &sides->restart;
-    b.restart().attachWindow(sides->restart);
-    b.lifecycle().attachWindow(sides->lifecycle);
-    b.newReport().attachWindow(sides->newReport);
-    b.batch().attachWindow(sides->batch);
+    work.session.attachments.push_back(std::make_shared<WindowSides>(work));
 }
 
 }  // namespace vl::reports

@@ -10,6 +10,8 @@ struct ReportWindow;
 // Creates the four sides (owned by the session), attaches them to the workbench of
 // `work` and makes the restart side the session's (Session::restartWindow). Call once,
 // after the star diagram is attached; the sides find it (or its absence) at each call.
+// They detach themselves, and clear Session::restartWindow, when the session lets them go
+// (before the workbench).
 void attachWindowSides(ReportWindow& work);
 
 }  // namespace vl::reports

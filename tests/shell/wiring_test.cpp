@@ -15,6 +15,7 @@
 #include <QSettings>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -231,6 +232,46 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     s->busy.setBusy(false);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The session lets its attachments go before the workbench (the last attached first): every
+// window side and the drill's leave the workbench as they go, and no pointer to them stays.
+TEST_F(WiringTest, TheWindowSidesDetachBeforeTheWorkbenchGoes) {
+    QtInteraction ui;
+    reports::ReportWindow* attached = nullptr;
+    window::StartupServices services = program::programServices();
+    program::ProgramSteps steps(ui, &attached);
+    window::StartupOptions options;
+    options.splash = false;
+    int code = 0;
+    auto s = window::startVelmora(ui, services, steps, options, &code, programFile);
+    ASSERT_NE(s, nullptr) << code;
+    ASSERT_NE(attached, nullptr);
+    reports::ReportWorkbench& b = attached->bench;
+    ASSERT_NE(b.restart().window(), nullptr);
+    ASSERT_NE(b.drill(), nullptr);
+    // The workbench is kept past the others, as the session's order keeps it past the
+    // attachments made after it.
+    std::shared_ptr<void> bench;
+    for (const std::shared_ptr<void>& a : s->attachments)
+        if (a.get() == &b) bench = a;
+    ASSERT_NE(bench, nullptr);
+    s->window->hide();
+    while (!s->attachments.empty()) s->attachments.pop_back();
+
+    EXPECT_EQ(s->restartWindow, nullptr);
+    EXPECT_EQ(b.restart().window(), nullptr);
+    EXPECT_EQ(b.lifecycle().window(), nullptr);
+    EXPECT_EQ(b.newReport().window(), nullptr);
+    EXPECT_EQ(b.batch().window(), nullptr);
+    EXPECT_EQ(b.forms(), nullptr);
+    EXPECT_EQ(b.columns().window(), nullptr);
+    EXPECT_EQ(b.run().env().window, nullptr);
+    EXPECT_EQ(b.sortBreak().window, nullptr);
+    EXPECT_EQ(b.drill(), nullptr);
+    EXPECT_EQ(b.restart().drill(), nullptr);
+    EXPECT_EQ(b.lifecycle().drill(), nullptr);
+    bench.reset();
 }
 
 TEST_F(WiringTest, TheCommandLineSessionSetsEveryRequiredHook) {
