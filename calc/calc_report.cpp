@@ -69,10 +69,6 @@ void ReportCalc::pointerNormal() {
     env_.busy.setBusy(false);
 }
 
-void ReportCalc::notBuilt(const QString& step) {
-    if (!summary_.stepsNotBuilt.contains(step)) summary_.stepsNotBuilt << step;
-}
-
 bool ReportCalc::hasColumnCalculation() const {
     const ReportGrid& rg = env_.grid;
     for (int c = rg.firstDataCol(); c <= rg.lastReportCol(); ++c)

@@ -103,7 +103,6 @@ struct CalcSummary {
     int cycles = 0;
     bool formulasPlaced = false;   // step 1 (or the step 7 slot) evaluated the columns
     int columnCalculations = 0;    // column-calculation columns computed per cycle
-    QStringList stepsNotBuilt;     // slots reached that did nothing
     bool headingsRebuilt = false;  // BuildColLabels was called
 };
 
@@ -135,8 +134,7 @@ class ReportCalc {
     void stepHeadings(double runStart);  // 12
     void stepHiddenDimensions();         // 13
     void removeResultFormulas();         // end of each cycle
-    void notBuilt(const QString& step);
-    void pointerNormal();  // the hourglass taken back, once
+    void pointerNormal();                // the hourglass taken back, once
 
     CalcEnv& env_;
     CalcSummary summary_;

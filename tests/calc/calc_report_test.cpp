@@ -104,7 +104,6 @@ TEST_F(CalcReportTest, ShowsValuesFormsAndColumnCalculations) {
     EXPECT_TRUE(s.headingsRebuilt);
     EXPECT_EQ(headingFlags, std::vector<bool>{false});
     EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(s.stepsNotBuilt.isEmpty()) << s.stepsNotBuilt.join(", ").toStdString();
 
     const QString log = timer.text();
     for (const char* t :

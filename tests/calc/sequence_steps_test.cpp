@@ -338,7 +338,6 @@ TEST_F(SequenceTest, CalcReportRanksAndCumulates) {
     EXPECT_EQ(column(kHeader), (QStringList{"R0", "R1", "R2", "R3"}));
     EXPECT_EQ(column(kData), (QStringList{"3", "1", "4", "1"}));
     EXPECT_EQ(column(kOther), (QStringList{"1", "3", "6", "10"}));
-    EXPECT_FALSE(calc.summary().stepsNotBuilt.contains("exceptions"));
 }
 
 TEST(MovingWindowSize, FromTheDisplayType) {
