@@ -9,11 +9,17 @@
 //   "Do you want to abort running report?" first: No lets the run go on and the command
 //   does nothing; Yes cancels the run and, once it has ended, the command runs as it
 //   would have (with its save question).
-// - The family display takes no drags or clicks while the run is on (the report area
-//   refuses drops itself; the command state disables every command that would change
-//   the report).
+//
+// The rest is not here: the family display is locked during a run by the run's window side
+// (query::RunWindow, attached by the window session), the report area refuses drops
+// itself, and the command state disables every command that would change the report.
+#include <QString>
+
+#include <functional>
+
 #include "app/window/main_window.h"
-#include "reports/workbench.h"
+#include "query/report_run.h"
+#include "ui/interaction.h"
 
 namespace vl::reports {
 

@@ -29,7 +29,6 @@
 #include "query/run_commands.h"
 #include "reports/forms/chooser_form.h"
 #include "reports/lifecycle.h"
-#include "reports/run_window.h"
 #include "shell/family_commands.h"
 #include "shell/report_window.h"
 
