@@ -102,7 +102,8 @@ class ChooserActions {
 class ChooserHost {
   public:
     virtual ~ChooserHost() = default;
-    // Opens the metadata database (throws VlError when it cannot).
+    // Opens the metadata database; null when it cannot, after the error protocol has
+    // reported why (MetaHandler::OpenMetaDB).
     virtual std::unique_ptr<engine::Database> openMetaDB() = 0;
     // The description of the current family's database (for "Drill Across").
     virtual QString currentDatabaseDescription() = 0;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include "app/errors.h"
 #include "app/utility.h"
 #include "layout/setup_area.h"

@@ -19,7 +19,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,7 +73,6 @@ struct ReportState {
     QString title;
     int columns = 0;
     int attributes = 0;
-    int dimensions = 0;
     int drillAcrossColumns = 0;  // before drill across; 0 when none
     int drillAcrossAttributes = 0;
     std::vector<DrillAcrossMark> drillAcrossMarks = std::vector<DrillAcrossMark>(kMaxDimensions);
@@ -92,7 +90,8 @@ class LifecycleHost {
     virtual int attributeCount() = 0;
     virtual int dimensionCount() = 0;
     virtual void setCounts(int columns, int attributes) = 0;
-    // Opens the metadata database (throws VlError when it cannot).
+    // Opens the metadata database; null when it cannot, after the error protocol has
+    // reported why (MetaHandler::OpenMetaDB).
     virtual std::unique_ptr<engine::Database> openMetaDB() = 0;
     // The restart procedures (reports/restart.h).
     virtual void globalRestart() = 0;

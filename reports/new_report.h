@@ -15,7 +15,6 @@
 // the report again, so the window is never left with half a report.
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include "app/app_state.h"

@@ -457,10 +457,7 @@ void ReportWorkbench::setCounts(int columns, int attributes) {
     state_.attributes = attributes;
 }
 
-void ReportWorkbench::setDimensionCount(int dimensions) {
-    grid_->setDimensionCount(dimensions);
-    state_.dimensions = dimensions;
-}
+void ReportWorkbench::setDimensionCount(int dimensions) { grid_->setDimensionCount(dimensions); }
 
 void ReportWorkbench::clearReport() {
     setCounts(0, 0);

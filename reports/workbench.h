@@ -103,7 +103,8 @@ class ReportWorkbench {
     // The hourglass the workbench's steps show (the session's).
     BusyPointer& busy() { return env_.busy; }
 
-    // The report's counts: the grid's (the one copy the run reads too) and the state's.
+    // The report's counts: the grid's (the one copy the run reads too) and, for N and A,
+    // the state's.
     void setCounts(int columns, int attributes);
     void setDimensionCount(int dimensions);
 
