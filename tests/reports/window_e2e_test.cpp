@@ -636,6 +636,20 @@ TEST_F(WindowE2ETest, SecondFamilyAfterTheFirst) {
                           "WHERE s.COUNTRY = 'USA' GROUP BY s.COUNTRY",
                           1),
                   1);
+
+    // Closing it (unsaved) takes the diagram down through the window's side of
+    // clearandhide: one hidden panel left, the lists empty, nothing expanded.
+    ui.answer(Answer::No);
+    trigger("mnuClose");
+    expectCommands("CLOSE REPORT");
+    EXPECT_EQ(star().panelCount(), 1);
+    EXPECT_FALSE(star().factPanel()->isVisible());
+    EXPECT_FALSE(star().dimensionPanel(0)->isVisible());
+    EXPECT_EQ(star().familyList()->count(), 0);
+    EXPECT_EQ(star().dimensionList(0)->count(), 0);
+    EXPECT_EQ(star().dimensionNames()->count(), 0);
+    EXPECT_EQ(star().findChildren<QListWidget*>("DimensionList3").size(), 0);
+    EXPECT_FALSE(star().state().expanded);
 }
 
 TEST_F(WindowE2ETest, AFailingRunIsReportedAndTheWindowGoesOn) {
