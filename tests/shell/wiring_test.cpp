@@ -4,8 +4,8 @@
 // that gains a hook does not compile here until the hook is listed. Required
 // collaborators that are interfaces (HeadingView, ReportEdits, ChartHost, ...) need no
 // check here: a missing one does not compile. The window's optional sides (ColumnWindow,
-// StatusWindow, RunWindow, ...) are pointers: set in the window session, null on the
-// command line.
+// StatusWindow, RunWindow, WorkbenchForms, ...) are pointers: set in the window session,
+// null on the command line, and detached again before the workbench goes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -271,6 +271,7 @@ TEST_F(WiringTest, TheWindowSidesDetachBeforeTheWorkbenchGoes) {
     EXPECT_EQ(b.drill(), nullptr);
     EXPECT_EQ(b.restart().drill(), nullptr);
     EXPECT_EQ(b.lifecycle().drill(), nullptr);
+    EXPECT_EQ(s->status->attachedWindow(), nullptr);
     bench.reset();
 }
 
