@@ -32,11 +32,12 @@ export QT_QPA_PLATFORM=offscreen
 cd "$build"
 status=0
 ctest --output-on-failure --timeout 900 -R "^(pg_server_start|pg_server_stop|$(IFS='|'; echo "${tests[*]}"))\$" || status=1
-# The parallel batch's tests are left out: clang 14's ThreadSanitizer aborts in its own fork
-# handler (CHECK failed ... ForkAfter) when the instrumented program starts child
-# processes of its own (the headless tests' other cases start the sanitized program too).
+# The parallel batch's tests (every one has "Parallel" in its name) are left out: clang 14's
+# ThreadSanitizer aborts in its own fork handler (CHECK failed ... ForkAfter, exit 66) when
+# the instrumented program starts child processes of its own (the headless tests' other
+# cases start the sanitized program too).
 VELMORA_PROGRAM="$build/bin/velmora" "$VELMORA_BUILD/tests/reports/reports_headless_test" \
-  --gtest_filter='-Headless.AParallelBatchWritesWhatASequentialOneWrites:Headless.SigtermStopsAParallelBatchInReportOrder' \
+  --gtest_filter='-Headless.*Parallel*' \
   || status=1
 if ls "$report"/race.* >/dev/null 2>&1 && grep -l "WARNING: ThreadSanitizer" "$report"/race.* >/dev/null; then
   echo "ThreadSanitizer reported:" >&2
