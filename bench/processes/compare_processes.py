@@ -138,15 +138,22 @@ def versus(a_name, a, b_name, b, runs):
          [(a_name + " wall s", ta), (b_name + " wall s", tb), ("ratio", ratio)])
 
 
+def report_script(v, report, scratch):
+    """The statements one --run of `report` sends, and a script of them for the engine's
+    own client."""
+    sql = os.path.join(scratch, "run.sql")
+    v.run(report, sql)
+    statements = statements_of(sql)
+    script = os.path.join(scratch, "statement.sql")
+    with open(script, "w") as f:
+        f.write("\n".join(statements) + "\n")
+    return statements, script
+
+
 def sqlite(args):
     with tempfile.TemporaryDirectory() as scratch:
         v = Velmora(args.program, args.sample, scratch)
-        sql = os.path.join(scratch, "run.sql")
-        v.run(args.report, sql)
-        statements = statements_of(sql)
-        script = os.path.join(scratch, "statement.sql")
-        with open(script, "w") as f:
-            f.write("\n".join(statements) + "\n")
+        statements, script = report_script(v, args.report, scratch)
         warehouse = os.path.join(args.sample, "RETAIL.MDB")
 
         def shell():
@@ -178,12 +185,7 @@ def pg_setup(args, scratch):
                                         pg["VELMORA_PG_PASSWORD"].replace("\\", "\\\\")
                                         .replace(":", "\\:")))
     os.chmod(logins, 0o600)
-    sql = os.path.join(scratch, "run.sql")
-    v.run(args.report, sql)
-    statements = statements_of(sql)
-    script = os.path.join(scratch, "statement.sql")
-    with open(script, "w") as f:
-        f.write("\n".join(statements) + "\n")
+    statements, script = report_script(v, args.report, scratch)
     env = dict(os.environ, PGPASSWORD=pg["VELMORA_PG_PASSWORD"])
     cmd = ["psql", "-X", "-q", "-h", pg["VELMORA_PG_HOST"], "-p", pg["VELMORA_PG_PORT"],
            "-U", pg["VELMORA_PG_USER"], "-d", args.dbname]

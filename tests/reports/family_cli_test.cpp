@@ -10,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 #include <QUuid>
 
 #include <map>
@@ -367,25 +366,11 @@ TEST(OwnWarehouse, PostgresqlWithAndWithoutForeignKeys) {
                 << prog.errors.toStdString();
             expectSameRows(writtenRows(prog.folder + "/region.txt", 1), sqlRows(db, kRegionSql));
 
-            // Sessions begun on the database so far, once every other one has ended.
-            const auto sessionsBegun = [&] {
-                QSqlQuery q(db);
-                for (int i = 0; i < 100; ++i) {
-                    EXPECT_TRUE(q.exec("SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
-                                       dbName + "' AND pid <> pg_backend_pid()"));
-                    if (q.next() && q.value(0).toInt() == 0) break;
-                    QThread::msleep(50);
-                }
-                EXPECT_TRUE(q.exec("SELECT pg_stat_clear_snapshot()"));
-                EXPECT_TRUE(q.exec("SELECT sessions FROM pg_stat_database WHERE datname = '" +
-                                   dbName + "'"));
-                return q.next() ? q.value(0).toLongLong() : -1;
-            };
-            const qint64 before = sessionsBegun();
+            const qint64 before = vltest::pgSessionsBegun(db, dbName);
             ASSERT_EQ(prog.run({"--check-family", "Shop"}), 0) << prog.output.toStdString();
             // Checking a family runs no report: the family's login and the write connection
             // (asked whether the login may create tables), none for a run's session.
-            EXPECT_EQ(sessionsBegun() - before, 2);
+            EXPECT_EQ(vltest::pgSessionsBegun(db, dbName) - before, 2);
             runAll(db, {"ALTER TABLE outlet RENAME COLUMN outlet_id TO outlet_no"});
             EXPECT_EQ(prog.run({"--check-family", "Shop"}), 1);
             EXPECT_TRUE(

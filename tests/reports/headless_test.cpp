@@ -54,14 +54,7 @@ struct Program {
     // `timeoutMs` (it is killed then).
     int run(const QStringList& args, int timeoutMs = 120000) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", folder + "/cfg");
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");  // the program chooses offscreen itself
-        for (const auto& [name, value] : environment) env.insert(name, value);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(folder);
+        prepare(p);
         const int limit = fileSizeLimit;
         if (limit >= 0) {
             // A disk that takes no more bytes: every write past `limit` bytes of a file
@@ -87,6 +80,18 @@ struct Program {
         errors = QString::fromUtf8(p.readAllStandardError());
         if (!ended) return -2;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // The program's surroundings in `p`: this test's settings, no display, the test's
+    // variables, the test folder current.
+    void prepare(QProcess& p) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", folder + "/cfg");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");  // the program chooses offscreen itself
+        for (const auto& [name, value] : environment) env.insert(name, value);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder);
     }
     // Runs a copy of the program in a folder of its own: a start that ends writes its
     // error log into the program's folder.
@@ -687,13 +692,7 @@ void makeWestRegionEndless(const QString& sampleFolder) {
 // or -1 when the program did not end by itself within a minute.
 int runAndSignal(Program& p, const QStringList& args, int signo) {
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", p.folder + "/cfg");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    proc.setProcessEnvironment(env);
-    proc.setWorkingDirectory(p.folder);
+    p.prepare(proc);
     proc.start(p.program, args);
     EXPECT_TRUE(proc.waitForStarted());
     const auto workerStarted = [&] {
@@ -775,6 +774,17 @@ QStringList batchSteps(qint64 parent) {
     return out;
 }
 
+// After a stopped parallel batch: no hidden work folder among the results, and no process
+// of one of its reports left.
+void expectNoWorkFolderNorStep(const Program& p) {
+    EXPECT_EQ(QDir(p.query + "/Results/")
+                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression("^\\.")),
+              QStringList());
+    for (const QString& left : batchSteps(0))
+        EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
+}
+
 // SIGTERM to a parallel batch: its reports' processes end, the report that was running
 // in report order is "Report cancelled.", the one before it is written, nothing after it
 // is (although its process had finished), no work folder and no process stays; 143.
@@ -785,12 +795,7 @@ TEST(Headless, SigtermStopsAParallelBatchInReportOrder) {
         if (f != "rep00001.qry" && f != "rep00003.qry") QFile::remove(p.query + "/" + f);
     vltest::writeBytes(p.query + "/rep00004.qry", vltest::readAll(p.query + "/rep00001.qry"));
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", p.folder + "/cfg");
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    proc.setProcessEnvironment(env);
-    proc.setWorkingDirectory(p.folder);
+    p.prepare(proc);
     proc.start(p.program, {"--batch", "Night", "--jobs", "3"});
     ASSERT_TRUE(proc.waitForStarted());
     const QString results = p.query + "/Results/";
@@ -811,12 +816,7 @@ TEST(Headless, SigtermStopsAParallelBatchInReportOrder) {
     EXPECT_TRUE(log.contains("Report cancelled.")) << log.toStdString();
     EXPECT_FALSE(log.contains("rep00004.qry")) << log.toStdString();
     EXPECT_EQ(QDir(results).entryList({"Night0*"}, QDir::Files), QStringList{"Night0001.txt"});
-    EXPECT_EQ(QDir(results)
-                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
-                  .filter(QRegularExpression("^\\.")),
-              QStringList());
-    for (const QString& left : batchSteps(0))
-        EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
+    expectNoWorkFolderNorStep(p);
 }
 
 // Results that are not the whole report are written but never count as complete: each
@@ -1213,12 +1213,7 @@ TEST(Headless, SigtermStopsTheParallelBatchsOwnReport) {
     for (const char* f : {"rep00003.qry", "rep00004.qry", "rep00005.qry", "rep00006.qry"})
         QFile::remove(p.query + "/" + f);
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", p.folder + "/cfg");
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    proc.setProcessEnvironment(env);
-    proc.setWorkingDirectory(p.folder);
+    p.prepare(proc);
     proc.start(p.program, {"--batch", "Night", "--jobs", "3"});
     ASSERT_TRUE(proc.waitForStarted());
     const QString results = p.query + "/Results/";
@@ -1242,12 +1237,7 @@ TEST(Headless, SigtermStopsTheParallelBatchsOwnReport) {
     EXPECT_TRUE(log.contains("Report cancelled.")) << log.toStdString();
     EXPECT_FALSE(log.contains("rep00001.qry")) << log.toStdString();
     EXPECT_EQ(QDir(results).entryList({"Night0*"}, QDir::Files), QStringList());
-    EXPECT_EQ(QDir(results)
-                  .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
-                  .filter(QRegularExpression("^\\.")),
-              QStringList());
-    for (const QString& left : batchSteps(0))
-        EXPECT_FALSE(left.contains(p.folder)) << left.toStdString();
+    expectNoWorkFolderNorStep(p);
 }
 
 // The processes a parallel batch starts beside its own start-up end with it when the batch

@@ -452,20 +452,7 @@ TEST_F(WindowPgTest, CommandLineRunOpensNoWriteConnection) {
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     };
-    // Sessions begun on the database so far, once every other one has ended.
-    auto sessionsBegun = [&] {
-        QSqlQuery q(hand);
-        for (int i = 0; i < 100; ++i) {
-            EXPECT_TRUE(q.exec("SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
-                               database + "' AND pid <> pg_backend_pid()"));
-            if (q.next() && q.value(0).toInt() == 0) break;
-            QThread::msleep(50);
-        }
-        EXPECT_TRUE(q.exec("SELECT pg_stat_clear_snapshot()"));
-        EXPECT_TRUE(
-            q.exec("SELECT sessions FROM pg_stat_database WHERE datname = '" + database + "'"));
-        return q.next() ? q.value(0).toLongLong() : -1;
-    };
+    auto sessionsBegun = [&] { return vltest::pgSessionsBegun(hand, database); };
     run();
     const qint64 before = sessionsBegun();
     run();

@@ -165,20 +165,31 @@ class WiringTest : public ::testing::Test {
         QSettings("Velmora", "Velmora").clear();
     }
 
+    // The window session as the program starts it, with its report window in `attached`.
+    std::unique_ptr<window::Session> startWindowSession(QtInteraction& ui,
+                                                        reports::ReportWindow*& attached) {
+        services_ = program::programServices();
+        steps_ = std::make_unique<program::ProgramSteps>(ui, &attached);
+        window::StartupOptions options;
+        options.splash = false;
+        int code = 0;
+        auto s = window::startVelmora(ui, services_, *steps_, options, &code, programFile);
+        EXPECT_NE(s, nullptr) << code;
+        return s;
+    }
+
     QString folder;
     QString programFile;
+    // What a started window session was given; they outlive it.
+    window::StartupServices services_;
+    std::unique_ptr<program::ProgramSteps> steps_;
 };
 
 TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     QtInteraction ui;
     reports::ReportWindow* attached = nullptr;
-    window::StartupServices services = program::programServices();
-    program::ProgramSteps steps(ui, &attached);
-    window::StartupOptions options;
-    options.splash = false;
-    int code = 0;
-    auto s = window::startVelmora(ui, services, steps, options, &code, programFile);
-    ASSERT_NE(s, nullptr) << code;
+    auto s = startWindowSession(ui, attached);
+    ASSERT_NE(s, nullptr);
     ASSERT_NE(attached, nullptr);
     ASSERT_NE(attached->drill, nullptr);
 
@@ -192,7 +203,7 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
     auto* star = dynamic_cast<display::StarDisplay*>(attached->familyDisplay);
     ASSERT_NE(star, nullptr);
 
-    QStringList all = unset(services) + unset(s->window->hooks()) +
+    QStringList all = unset(services_) + unset(s->window->hooks()) +
                       workbenchUnset(attached->bench) +
                       unset(attached->printing->commands().services()) + unset(*attached->studies) +
                       unset(*attached->browser) + unset(star->services()) + unset(*attached->area);
@@ -239,13 +250,8 @@ TEST_F(WiringTest, TheWindowSessionSetsEveryRequiredHook) {
 TEST_F(WiringTest, TheWindowSidesDetachBeforeTheWorkbenchGoes) {
     QtInteraction ui;
     reports::ReportWindow* attached = nullptr;
-    window::StartupServices services = program::programServices();
-    program::ProgramSteps steps(ui, &attached);
-    window::StartupOptions options;
-    options.splash = false;
-    int code = 0;
-    auto s = window::startVelmora(ui, services, steps, options, &code, programFile);
-    ASSERT_NE(s, nullptr) << code;
+    auto s = startWindowSession(ui, attached);
+    ASSERT_NE(s, nullptr);
     ASSERT_NE(attached, nullptr);
     reports::ReportWorkbench& b = attached->bench;
     ASSERT_NE(b.restart().window(), nullptr);

@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QThread>
 #include <QUuid>
 
 #include <optional>
@@ -98,6 +99,22 @@ inline QString pgFreshDatabase(const PgServer& s, const QString& name,
     }
     QSqlDatabase::removeDatabase(conn);
     return ok ? name : QString();
+}
+
+// Sessions begun on `database` so far (the server's count), read once every session but
+// `hand`'s own has ended (waiting up to five seconds): the difference of two readings is
+// what the code between them logged in.
+inline qint64 pgSessionsBegun(QSqlDatabase& hand, const QString& database) {
+    QSqlQuery q(hand);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(q.exec("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database +
+                           "' AND pid <> pg_backend_pid()"));
+        if (q.next() && q.value(0).toInt() == 0) break;
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()")));
+    EXPECT_TRUE(q.exec("SELECT sessions FROM pg_stat_database WHERE datname = '" + database + "'"));
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 // Connect text for QPSQL: "POSTGRESQL;host=... port=... dbname=... user=... password=...".
